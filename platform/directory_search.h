@@ -1,0 +1,29 @@
+#pragma once
+// DOS-style names on a POSIX directory. In the program's setting names are
+// case-insensitive, so "SONGS.DAT", "Songs.dat" and an existing "songs.dat" are
+// one file.
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/file_system.h"
+
+namespace quav {
+
+// Attribute mask admitting every entry kind (read-only, hidden, system,
+// volume label, directory, archive).
+inline constexpr unsigned kAnyEntryKind = 0x3F;
+
+// Searches the current directory for `name` and reports the entry's name as DOS
+// would: upper-cased. A name with a directory part or a wildcard matches nothing.
+// Directories count only when the mask admits them (0x10).
+std::optional<std::string> FindFirstEntry(FileSystem& files, std::string_view name,
+                                          unsigned attributeMask);
+
+// The on-disk spelling of the entry in the current directory whose name equals
+// `name` ignoring case, an exact spelling first. Empty when there is none (or
+// the name has a directory part).
+std::optional<std::string> ResolveEntryName(FileSystem& files, std::string_view name);
+
+}  // namespace quav

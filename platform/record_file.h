@@ -1,0 +1,75 @@
+#pragma once
+// A file of fixed-size records, read and written through a buffer so that a
+// pass over a file of thousands of records costs a handful of system calls.
+// Every failure raises the run-time error stop with the DOS code and the
+// location given at construction.
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/file_system.h"
+
+namespace quav {
+
+class RecordFile {
+ public:
+  RecordFile(FileSystem& files, std::size_t recordSize, std::string location);
+  ~RecordFile();  // closes without reporting, for the error path only
+  RecordFile(const RecordFile&) = delete;
+  RecordFile& operator=(const RecordFile&) = delete;
+
+  // Opens an existing file for reading and writing, at record 0. The name is
+  // resolved ignoring case. Missing file: code 2.
+  void OpenExisting(std::string_view name);
+  // Creates or truncates, resolving an existing entry ignoring case; a new file
+  // takes `name` as spelled.
+  void Create(std::string_view name);
+  // Creates `name` anew without following a symbolic link: a stale entry of
+  // that name (any case) is removed first, then the file is made with O_EXCL.
+  void CreateFresh(std::string_view name);
+
+  // Whole records in the file; a partial record at the end does not count.
+  std::int64_t Size();
+  std::int64_t Position() const { return position_; }
+  bool Eof() { return position_ >= Size(); }
+  void Seek(std::int64_t record);
+  // Reads the record at the position and advances; past the end: code 100.
+  void Read(std::span<std::uint8_t> record);
+  // Writes the record at the position and advances. A write that cannot be
+  // completed is code 101, and the file is first cut back to its length
+  // before the failed write so no partial record stays behind.
+  void Write(std::span<const std::uint8_t> record);
+  // Writes buffered records and makes the file durable (fsync).
+  void Sync();
+  // Writes buffered records and closes.
+  void Close();
+
+  // The name as it stands on disk, once opened or created.
+  const std::string& NameOnDisk() const { return nameOnDisk_; }
+
+ private:
+  void Flush();
+  void FailWrite(int error);
+
+  FileSystem& files_;
+  std::size_t recordSize_;
+  std::string location_;
+  std::string nameOnDisk_;
+  int fd_ = -1;
+  std::int64_t position_ = 0;       // in records
+  std::int64_t sizeRecords_ = -1;   // cached whole-record size, -1 unknown
+  long long sizeBytes_ = 0;         // bytes on disk including a partial tail
+  // Read buffer: records [readStart_, readStart_ + readCount_) of the file.
+  std::vector<std::uint8_t> readBuffer_;
+  std::int64_t readStart_ = 0;
+  std::int64_t readCount_ = 0;
+  // Write buffer: records starting at writeStart_, contiguous.
+  std::vector<std::uint8_t> writeBuffer_;
+  std::int64_t writeStart_ = 0;
+};
+
+}  // namespace quav

@@ -1,0 +1,30 @@
+#pragma once
+// The program's one way to stop on a failed file or device operation. Platform
+// code raises it where the failure happens; the shell catches it once, restores
+// the terminal, writes "Runtime error N at LOCATION." and exits with status N.
+
+#include <string>
+#include <utility>
+
+namespace quav {
+
+// DOS codes the run-time error stop reports besides the operating system's own.
+inline constexpr int kReadPastEnd = 100;
+inline constexpr int kWriteFault = 101;
+inline constexpr int kDeviceErrorBase = 150;      // 150 + device error number
+inline constexpr int kDeviceWriteFault = 160;     // printer could not be written
+
+struct RunTimeError {
+  int code;
+  std::string location;  // operation and file, e.g. "PrintSongList, Songs.dat"
+};
+
+[[noreturn]] inline void RaiseRunTimeError(int code, std::string location) {
+  throw RunTimeError{code, std::move(location)};
+}
+
+// Input ran out (a script or pipe ended). Not an error of the file: the shell
+// ends with 0 at the menu and 1 inside an operation.
+struct EndOfInput {};
+
+}  // namespace quav

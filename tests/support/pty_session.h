@@ -1,0 +1,57 @@
+#pragma once
+// Drives the real program in a pseudo-terminal (forkpty), the way a user at a
+// terminal does: keys in, exact screen bytes out.
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quav::test {
+
+struct PtyOptions {
+  std::string locale = "C.UTF-8";            // LANG and LC_ALL for the child
+  std::map<std::string, std::string> env;    // extra variables (PATH for a stand-in lp ...)
+  bool stdinFromPty = true;                  // false: stdin is /dev/null
+};
+
+class PtySession {
+ public:
+  // Starts the program built by this tree (QUAVEDIT_BINARY) with `args` in `dir`.
+  PtySession(const std::filesystem::path& dir, std::vector<std::string> args,
+             PtyOptions options = {});
+  ~PtySession();  // kills the child if it still runs
+  PtySession(const PtySession&) = delete;
+  PtySession& operator=(const PtySession&) = delete;
+
+  void Send(std::string_view bytes);
+  // Reads until `text` has appeared in the output after `from` bytes (default:
+  // anywhere) or the timeout passes. True when it appeared.
+  bool WaitFor(std::string_view text, std::chrono::milliseconds timeout = std::chrono::seconds(5),
+               std::size_t from = 0);
+  // Reads until the output has been quiet for `quiet`.
+  void Settle(std::chrono::milliseconds quiet = std::chrono::milliseconds(150));
+  // Everything the program wrote so far, raw (CR LF line ends, escape codes).
+  const std::string& Output() const { return output_; }
+  // Waits for the program to end; its exit status, or 128 + signal, or -1 on timeout.
+  int WaitExit(std::chrono::milliseconds timeout = std::chrono::seconds(10));
+  pid_t Pid() const { return pid_; }
+  int MasterFd() const { return master_; }
+
+ private:
+  bool Pump(std::chrono::milliseconds timeout);  // one read; false on timeout/EOF
+  pid_t pid_ = -1;
+  int master_ = -1;
+  int status_ = -1;
+  bool exited_ = false;
+  std::string output_;
+};
+
+// The escape codes for clear screen and home that the program writes on a terminal.
+inline constexpr std::string_view kClearScreen = "\x1b[H\x1b[2J";
+
+}  // namespace quav::test
