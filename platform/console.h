@@ -45,6 +45,8 @@ class Console {
   virtual std::string ReadLine(std::size_t maxChars) = 0;
 
   virtual void Pause(int milliseconds) = 0;
+  // Writes out what is buffered (before the program ends or writes elsewhere).
+  virtual void Flush() {}
   void WaitForAnyKey() { (void)ReadKey(); }
 };
 

@@ -1,6 +1,7 @@
 #pragma once
 // Small file helpers for tests: a fresh directory, whole-file read and write.
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <string_view>

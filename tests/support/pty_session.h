@@ -3,6 +3,7 @@
 // terminal does: keys in, exact screen bytes out.
 
 #include <sys/types.h>
+#include <termios.h>
 
 #include <chrono>
 #include <filesystem>
@@ -41,15 +42,22 @@ class PtySession {
   int WaitExit(std::chrono::milliseconds timeout = std::chrono::seconds(10));
   pid_t Pid() const { return pid_; }
   int MasterFd() const { return master_; }
+  // The terminal's settings before the program started, and as they are now.
+  const struct termios& InitialSettings() const { return initialSettings_; }
+  struct termios CurrentSettings() const;
 
  private:
   bool Pump(std::chrono::milliseconds timeout);  // one read; false on timeout/EOF
   pid_t pid_ = -1;
   int master_ = -1;
+  int slave_ = -1;
+  struct termios initialSettings_ = {};
   int status_ = -1;
   bool exited_ = false;
   std::string output_;
 };
+
+bool SameSettings(const struct termios& a, const struct termios& b);
 
 // The escape codes for clear screen and home that the program writes on a terminal.
 inline constexpr std::string_view kClearScreen = "\x1b[H\x1b[2J";

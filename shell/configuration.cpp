@@ -1,0 +1,133 @@
+#include "shell/configuration.h"
+
+#include "platform/directory_search.h"
+#include "platform/text_file.h"
+#include "platform/text_to_integer.h"
+#include "shell/program_exit.h"
+
+namespace quav {
+
+namespace {
+
+constexpr std::size_t kArgumentCapacity = 70;
+
+bool IsSeparator(char c) { return static_cast<unsigned char>(c) <= ' '; }
+
+std::string_view Trim(std::string_view text) {
+  while (!text.empty() && IsSeparator(text.front())) text.remove_prefix(1);
+  while (!text.empty() && IsSeparator(text.back())) text.remove_suffix(1);
+  return text;
+}
+
+bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    if (lower(a[i]) != lower(b[i])) return false;
+  }
+  return true;
+}
+
+[[noreturn]] void EndAfterKey(Console& console) {
+  try {
+    console.WaitForAnyKey();
+  } catch (const EndOfInput&) {
+    // No key will come; ending now is what the key would have done.
+  }
+  throw ProgramExit{0, {}};
+}
+
+void ShowUsage(Console& console) {
+  console.ClearScreen();
+  console.WriteLine("         Quavrel Song Data File Utility");
+  console.WriteLine();
+  console.WriteLine("Usage: QUAVEDIT [CFGNAME]");
+  console.WriteLine("where [CFGNAME] is the name.ext of the config file");
+  console.WriteLine();
+  console.WriteLine();
+  console.WriteLine("                 <Press a key>");
+}
+
+}  // namespace
+
+std::string ConfigurationArgument(int argc, const char* const* argv) {
+  // The words of the command tail are separated by blanks and control
+  // characters, so a quoted argument with a blank in it gives its first word.
+  std::string tail;
+  for (int i = 1; i < argc; ++i) {
+    tail += argv[i];
+    tail += ' ';
+  }
+  std::size_t start = 0;
+  while (start < tail.size() && IsSeparator(tail[start])) ++start;
+  std::size_t end = start;
+  while (end < tail.size() && !IsSeparator(tail[end])) ++end;
+  std::string word = tail.substr(start, std::min(end - start, kArgumentCapacity));
+  for (char& c : word) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return word;
+}
+
+ParsedConfiguration ParseConfiguration(const std::vector<std::string>& lines) {
+  Configuration configuration;
+  bool haveMark = false;
+  bool firstMeaningful = true;
+  for (std::size_t number = 1; number <= lines.size(); ++number) {
+    std::string_view line = Trim(lines[number - 1]);
+    if (line.empty() || line.front() == ';' || line.front() == '#') continue;
+    const bool first = firstMeaningful;
+    firstMeaningful = false;
+    std::size_t equals = line.find('=');
+    if (equals == std::string_view::npos) {
+      if (first && !haveMark) {
+        if (auto mark = ParseInteger(line)) {
+          configuration.headerMark = *mark;
+          haveMark = true;
+        }
+      }
+      continue;
+    }
+    std::string_view key = Trim(line.substr(0, equals));
+    std::string_view value = Trim(line.substr(equals + 1));
+    if (EqualsIgnoringCase(key, "HeaderMark")) {
+      if (haveMark) continue;  // the first mark holds
+      auto mark = ParseInteger(value);
+      if (!mark) {
+        return {std::nullopt, "line " + std::to_string(number) + ": HeaderMark \"" +
+                                  std::string(value) + "\" is not an integer"};
+      }
+      configuration.headerMark = *mark;
+      haveMark = true;
+    } else if (EqualsIgnoringCase(key, "Printer")) {
+      configuration.printerPath = std::string(value);
+    }
+  }
+  if (!haveMark) return {std::nullopt, "no HeaderMark line"};
+  return {configuration, {}};
+}
+
+Configuration ReadConfiguration(Console& console, FileSystem& files, int argc,
+                                const char* const* argv) {
+  const std::string argument = ConfigurationArgument(argc, argv);
+  if (argument.empty()) {
+    ShowUsage(console);
+    EndAfterKey(console);
+  }
+  auto found = FindFirstEntry(files, argument, kAnyEntryKind);
+  if (!found || *found != argument) {
+    console.WriteLine("Config file " + argument + " not found. Program Terminated.");
+    console.WriteLine("         Press a key to continue");
+    EndAfterKey(console);
+  }
+  ParsedConfiguration parsed =
+      ParseConfiguration(ReadTextLines(files, argument, "ReadConfiguration, " + argument));
+  if (!parsed.configuration) {
+    // The game rejects a data file with the wrong mark, so guessing one would
+    // only create files it cannot read.
+    throw ProgramExit{1, "Config file " + argument + ": " + parsed.problem + "."};
+  }
+  return *parsed.configuration;
+}
+
+}  // namespace quav

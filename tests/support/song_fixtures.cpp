@@ -1,0 +1,48 @@
+#include "tests/support/song_fixtures.h"
+
+#include <cstring>
+
+#include "songfile/scramble.h"
+
+namespace quav::test {
+
+SongRecord MakeSong(const SongSpec& spec, std::int16_t position) {
+  SongRecord record;
+  record.Level = spec.level;
+  record.Clue.Assign(spec.clue);
+  record.Title.Assign(spec.title);
+  record.Lyrics.Assign(spec.lyrics);
+  ScrambleText(record.Clue);
+  ScrambleText(record.Title);
+  ScrambleText(record.Lyrics);
+  record.Number = spec.number == -1 ? position : spec.number;
+  return record;
+}
+
+std::string MakeSongFile(std::int32_t headerMark, const std::vector<SongSpec>& songs) {
+  std::string bytes;
+  bytes.reserve((songs.size() + 1) * kSongRecordSize);
+  auto append = [&bytes](const SongRecord& record) {
+    RecordBytes encoded = EncodeSongRecord(record);
+    bytes.append(reinterpret_cast<const char*>(encoded.data()), encoded.size());
+  };
+  append(MakeHeaderRecord(headerMark));
+  for (std::size_t i = 0; i < songs.size(); ++i) {
+    append(MakeSong(songs[i], static_cast<std::int16_t>(i + 1)));
+  }
+  return bytes;
+}
+
+SongRecord RecordAt(std::string_view fileBytes, std::size_t position) {
+  RecordBytes encoded;
+  std::memcpy(encoded.data(), fileBytes.data() + position * kSongRecordSize, kSongRecordSize);
+  return DecodeSongRecord(encoded);
+}
+
+std::string PlainTitle(const SongRecord& record) {
+  SongRecord copy = record;
+  UnscrambleText(copy.Title);
+  return std::string(copy.Title.View());
+}
+
+}  // namespace quav::test
