@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/file_system.h"
 
@@ -25,5 +26,14 @@ std::optional<std::string> FindFirstEntry(FileSystem& files, std::string_view na
 // `name` ignoring case, an exact spelling first. Empty when there is none (or
 // the name has a directory part).
 std::optional<std::string> ResolveEntryName(FileSystem& files, std::string_view name);
+
+// Every entry in the current directory whose name equals `name` ignoring case:
+// the exact spelling first, the others in byte order. Empty for a name with a
+// directory part; nullopt when the directory cannot be read.
+std::optional<std::vector<std::string>> MatchingEntryNames(FileSystem& files,
+                                                           std::string_view name);
+
+// ASCII letters compare without regard to case; other bytes as they are.
+bool NamesEqualIgnoringCase(std::string_view a, std::string_view b);
 
 }  // namespace quav

@@ -52,18 +52,24 @@ class RecordFile {
   const std::string& NameOnDisk() const { return nameOnDisk_; }
 
  private:
+  void OpenAs(const std::string& path, int flags);
+  void Fill();
   void Flush();
-  void FailWrite(int error);
+  [[noreturn]] void FailWrite(int error, long long lengthBefore);
+  int MoveTo(long long offset);  // 0 or -errno
+  std::int64_t Capacity() const;
+  std::int64_t Buffered() const;
 
   FileSystem& files_;
   std::size_t recordSize_;
   std::string location_;
   std::string nameOnDisk_;
   int fd_ = -1;
-  std::int64_t position_ = 0;       // in records
-  std::int64_t sizeRecords_ = -1;   // cached whole-record size, -1 unknown
-  long long sizeBytes_ = 0;         // bytes on disk including a partial tail
-  // Read buffer: records [readStart_, readStart_ + readCount_) of the file.
+  std::int64_t position_ = 0;  // in records
+  long long sizeBytes_ = 0;    // on disk, a partial tail included
+  long long fileOffset_ = -1;  // the descriptor's offset, -1 unknown
+  // Read buffer: records [readStart_, readStart_ + readCount_) of the file,
+  // kept current when a buffered write lands inside it.
   std::vector<std::uint8_t> readBuffer_;
   std::int64_t readStart_ = 0;
   std::int64_t readCount_ = 0;

@@ -1,0 +1,91 @@
+// The real file system calls behind FileSystem: EINTR retried, -errno returned.
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+
+#include "platform/file_system.h"
+
+namespace quav {
+namespace {
+
+template <typename Call>
+auto Retried(Call call) -> decltype(call()) {
+  for (;;) {
+    const auto result = call();
+    if (result >= 0) return result;
+    if (errno != EINTR) return -errno;
+  }
+}
+
+class SystemFileSystem final : public FileSystem {
+ public:
+  int Open(const std::string& path, int flags, mode_t mode) override {
+    return Retried([&] { return ::open(path.c_str(), flags, mode); });
+  }
+  long Read(int fd, void* buffer, std::size_t size) override {
+    return Retried([&] { return ::read(fd, buffer, size); });
+  }
+  long Write(int fd, const void* buffer, std::size_t size) override {
+    return Retried([&] { return ::write(fd, buffer, size); });
+  }
+  long long Seek(int fd, long long offset, int whence) override {
+    return Retried([&] { return static_cast<long long>(::lseek(fd, offset, whence)); });
+  }
+  int Fstat(int fd, struct stat* info) override {
+    return Retried([&] { return ::fstat(fd, info); });
+  }
+  int Ftruncate(int fd, long long length) override {
+    return Retried([&] { return ::ftruncate(fd, length); });
+  }
+  int Fsync(int fd) override {
+    return Retried([&] { return ::fsync(fd); });
+  }
+  int Close(int fd) override {
+    // Not retried: on Linux the descriptor is gone even when close reports
+    // EINTR, and a second close could hit a descriptor opened meanwhile.
+    if (::close(fd) == 0 || errno == EINTR) return 0;
+    return -errno;
+  }
+  int Rename(const std::string& from, const std::string& to) override {
+    return Retried([&] { return ::rename(from.c_str(), to.c_str()); });
+  }
+  int Unlink(const std::string& path) override {
+    return Retried([&] { return ::unlink(path.c_str()); });
+  }
+  int Lstat(const std::string& path, struct stat* info) override {
+    return Retried([&] { return ::lstat(path.c_str(), info); });
+  }
+  int ListDirectory(std::vector<std::string>& names) override {
+    names.clear();
+    DIR* directory = ::opendir(".");
+    if (directory == nullptr) return -errno;
+    for (;;) {
+      errno = 0;
+      const dirent* entry = ::readdir(directory);
+      if (entry == nullptr) break;
+      const std::string name = entry->d_name;
+      if (name != "." && name != "..") names.push_back(name);
+    }
+    const int error = errno;
+    ::closedir(directory);
+    return error == 0 ? 0 : -error;
+  }
+  int Lock(int fd) override {
+    return Retried([&] { return ::flock(fd, LOCK_EX); });
+  }
+};
+
+}  // namespace
+
+FileSystem& SystemFiles() {
+  static SystemFileSystem files;
+  return files;
+}
+
+}  // namespace quav

@@ -1,0 +1,76 @@
+#include "songfile/song_record.h"
+
+#include <algorithm>
+
+namespace quav {
+namespace {
+
+constexpr std::size_t kLevelOffset = 0;
+constexpr std::size_t kClueOffset = 1;
+constexpr std::size_t kTitleOffset = 162;
+constexpr std::size_t kLyricsOffset = 238;
+
+template <std::size_t Capacity>
+void EncodeText(const CountedText<Capacity>& text, RecordBytes& bytes, std::size_t offset) {
+  bytes[offset] = static_cast<std::uint8_t>(text.Length());
+  std::copy(text.Chars().begin(), text.Chars().end(),
+            bytes.begin() + static_cast<std::ptrdiff_t>(offset + 1));
+}
+
+// Keeps every character byte, those after the length included, so a record
+// read and written again is unchanged.
+template <std::size_t Capacity>
+void DecodeText(const RecordBytes& bytes, std::size_t offset, CountedText<Capacity>& text) {
+  const auto first = bytes.begin() + static_cast<std::ptrdiff_t>(offset + 1);
+  std::copy(first, first + static_cast<std::ptrdiff_t>(Capacity), text.Chars().begin());
+  text.SetStoredLength(bytes[offset]);
+}
+
+static_assert(kClueOffset + 1 + 160 == kTitleOffset);
+static_assert(kTitleOffset + 1 + 75 == kLyricsOffset);
+static_assert(kLyricsOffset + 1 + 160 == kNumberOffset);
+static_assert(kNumberOffset + 2 == kSongRecordSize);
+
+}  // namespace
+
+RecordBytes EncodeSongRecord(const SongRecord& record) {
+  RecordBytes bytes{};
+  bytes[kLevelOffset] = static_cast<std::uint8_t>(record.Level);
+  EncodeText(record.Clue, bytes, kClueOffset);
+  EncodeText(record.Title, bytes, kTitleOffset);
+  EncodeText(record.Lyrics, bytes, kLyricsOffset);
+  SetStoredNumber(bytes, record.Number);
+  return bytes;
+}
+
+SongRecord DecodeSongRecord(const RecordBytes& bytes) {
+  SongRecord record;
+  record.Level = static_cast<char>(bytes[kLevelOffset]);
+  DecodeText(bytes, kClueOffset, record.Clue);
+  DecodeText(bytes, kTitleOffset, record.Title);
+  DecodeText(bytes, kLyricsOffset, record.Lyrics);
+  record.Number = StoredNumber(bytes);
+  return record;
+}
+
+SongRecord MakeHeaderRecord(std::int32_t headerMark) {
+  SongRecord header;  // texts empty, their bytes zero
+  header.Level = kHeaderLevel;
+  header.Number = static_cast<std::int16_t>(static_cast<std::uint16_t>(
+      static_cast<std::uint32_t>(headerMark) & 0xFFFFu));
+  return header;
+}
+
+std::int16_t StoredNumber(const RecordBytes& bytes) {
+  const auto value = static_cast<std::uint16_t>(bytes[kNumberOffset] |
+                                                (bytes[kNumberOffset + 1] << 8));
+  return static_cast<std::int16_t>(value);
+}
+
+void SetStoredNumber(RecordBytes& bytes, std::int16_t number) {
+  const auto value = static_cast<std::uint16_t>(number);
+  bytes[kNumberOffset] = static_cast<std::uint8_t>(value & 0xFFu);
+  bytes[kNumberOffset + 1] = static_cast<std::uint8_t>(value >> 8);
+}
+
+}  // namespace quav
