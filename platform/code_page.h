@@ -1,0 +1,31 @@
+#pragma once
+// Code page 437, the character set the data file is stored in, and its
+// conversion to and from the terminal's character set.
+
+#include <string>
+#include <string_view>
+
+namespace quav {
+
+// The character a CP437 code shows. 0x01-0x1F and 0x7F are their glyphs
+// (smiley ... house); 0x00 maps to U+0000.
+char32_t Cp437ToUnicode(unsigned char code);
+// The CP437 code of a character; ASCII maps to itself, '?' when CP437 lacks it.
+unsigned char UnicodeToCp437(char32_t ch);
+
+// Whether the user's locale (LANG, LC_ALL ...) uses UTF-8. Leaves the
+// program's own locale as it was.
+bool LocaleIsUtf8();
+
+// Stored bytes as text for the terminal. UTF-8: each byte becomes its CP437
+// glyph (0x00 a blank). Other charsets: bytes pass through, except control
+// bytes (0x00-0x1F, 0x7F and the C1 range 0x80-0x9F), which become '?', so a
+// data file can never send a control sequence to the terminal.
+void AppendStoredText(std::string& out, std::string_view cp437, bool utf8);
+std::string StoredTextForTerminal(std::string_view cp437, bool utf8);
+
+// Typed UTF-8 text as CP437 bytes, one byte per character; a character
+// CP437 lacks, and every invalid byte, becomes '?'.
+std::string Utf8ToCp437(std::string_view utf8);
+
+}  // namespace quav
