@@ -1,0 +1,110 @@
+#include "platform/terminal_console.h"
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <ctime>
+
+#include "platform/code_page.h"
+#include "platform/line_editor.h"
+#include "platform/run_time_error.h"
+#include "platform/terminal_codes.h"
+#include "platform/terminal_mode.h"
+
+namespace quav {
+namespace {
+
+// A long list written without a key read in between is written in pieces.
+constexpr std::size_t kFlushThreshold = 64 * 1024;
+
+// True when a byte (or end of input) is ready within the time.
+bool WaitForInput(int inputFd, int milliseconds) {
+  pollfd fd{inputFd, POLLIN, 0};
+  for (;;) {
+    int ready = poll(&fd, 1, milliseconds);
+    if (ready >= 0) return ready > 0;
+    if (errno != EINTR) return true;  // let read report it
+  }
+}
+
+}  // namespace
+
+TerminalConsole::TerminalConsole(int inputFd, int outputFd)
+    : inputFd_(inputFd),
+      outputFd_(outputFd),
+      inputIsTerminal_(EnterKeyMode(inputFd)),
+      outputIsTerminal_(isatty(outputFd) != 0),
+      utf8_(LocaleIsUtf8()),
+      decoder_(utf8_) {}
+
+TerminalConsole::~TerminalConsole() {
+  Flush();
+  RestoreTerminal();
+}
+
+void TerminalConsole::ClearScreen() {
+  if (outputIsTerminal_) pending_ += kClearScreenCode;
+}
+
+void TerminalConsole::Write(std::string_view text) {
+  pending_ += text;
+  if (pending_.size() >= kFlushThreshold) Flush();
+}
+
+void TerminalConsole::WriteStored(std::string_view cp437) {
+  AppendStoredText(pending_, cp437, utf8_);
+  if (pending_.size() >= kFlushThreshold) Flush();
+}
+
+void TerminalConsole::Flush() {
+  std::size_t done = 0;
+  while (done < pending_.size()) {
+    ssize_t written = write(outputFd_, pending_.data() + done, pending_.size() - done);
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) break;  // the screen is gone; nothing to tell it
+    done += static_cast<std::size_t>(written);
+  }
+  pending_.clear();
+}
+
+int TerminalConsole::ReadKey() {
+  Flush();
+  while (!decoder_.HasKey()) {
+    if (inputEnded_) throw EndOfInput{};
+    ReadMoreInput();
+  }
+  return decoder_.NextKey();
+}
+
+void TerminalConsole::ReadMoreInput() {
+  if (decoder_.AwaitingSequence() && !WaitForInput(inputFd_, kEscapeTimeoutMs)) {
+    decoder_.TimeoutPassed();
+    return;
+  }
+  unsigned char bytes[256];
+  ssize_t count;
+  do {
+    count = read(inputFd_, bytes, sizeof bytes);
+  } while (count < 0 && errno == EINTR);
+  if (count <= 0) {  // end of file, or a terminal that hung up
+    decoder_.InputEnded();
+    inputEnded_ = true;
+    return;
+  }
+  for (ssize_t i = 0; i < count; ++i) decoder_.Feed(bytes[i]);
+}
+
+std::string TerminalConsole::ReadLine(std::size_t maxChars) {
+  return ReadEditedLine(*this, maxChars, inputIsTerminal_);
+}
+
+void TerminalConsole::Pause(int milliseconds) {
+  Flush();
+  if (milliseconds <= 0) return;
+  timespec left{milliseconds / 1000, static_cast<long>(milliseconds % 1000) * 1000000L};
+  while (nanosleep(&left, &left) != 0 && errno == EINTR) {
+  }
+}
+
+}  // namespace quav

@@ -1,0 +1,90 @@
+#include "platform/terminal_mode.h"
+
+#include <termios.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdlib>
+
+namespace quav {
+namespace {
+
+constexpr int kRestoringSignals[] = {SIGINT, SIGTERM, SIGHUP};
+constexpr int kSignalCount = sizeof kRestoringSignals / sizeof kRestoringSignals[0];
+
+// Only what a signal handler may touch: plain data, written before the
+// handlers are installed.
+struct termios savedSettings;
+int terminalFd = -1;
+volatile std::sig_atomic_t keyModeActive = 0;
+struct sigaction previousActions[kSignalCount];
+volatile std::sig_atomic_t handlersInstalled = 0;
+
+void RestoreHandlers() {
+  if (!handlersInstalled) return;
+  for (int i = 0; i < kSignalCount; ++i) sigaction(kRestoringSignals[i], &previousActions[i], nullptr);
+  handlersInstalled = 0;
+}
+
+// Puts the terminal back, then lets the signal do what it would have done.
+void OnTerminatingSignal(int signal) {
+  RestoreTerminal();
+  struct sigaction byDefault {};
+  byDefault.sa_handler = SIG_DFL;
+  sigemptyset(&byDefault.sa_mask);
+  sigaction(signal, &byDefault, nullptr);
+  raise(signal);  // delivered as soon as the handler returns
+}
+
+void InstallHandlers() {
+  for (int i = 0; i < kSignalCount; ++i) {
+    struct sigaction current {};
+    sigaction(kRestoringSignals[i], nullptr, &current);
+    previousActions[i] = current;
+  }
+  handlersInstalled = 1;
+  for (int i = 0; i < kSignalCount; ++i) {
+    // A signal the caller chose to ignore (nohup) stays ignored.
+    if (previousActions[i].sa_handler == SIG_IGN) continue;
+    struct sigaction ours {};
+    ours.sa_handler = OnTerminatingSignal;
+    sigemptyset(&ours.sa_mask);
+    for (int other : kRestoringSignals) sigaddset(&ours.sa_mask, other);
+    ours.sa_flags = SA_RESTART;
+    sigaction(kRestoringSignals[i], &ours, nullptr);
+  }
+}
+
+}  // namespace
+
+bool EnterKeyMode(int fd) {
+  if (keyModeActive || !isatty(fd) || tcgetattr(fd, &savedSettings) != 0) return false;
+  terminalFd = fd;
+  static bool atExitRegistered = false;
+  if (!atExitRegistered) atExitRegistered = std::atexit(RestoreTerminal) == 0;
+  InstallHandlers();
+
+  struct termios keys = savedSettings;
+  keys.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | IEXTEN);
+  keys.c_iflag &= ~static_cast<tcflag_t>(ICRNL | INLCR | IGNCR | IXON | ISTRIP);
+  keys.c_cc[VMIN] = 1;
+  keys.c_cc[VTIME] = 0;
+  keyModeActive = 1;
+  if (tcsetattr(fd, TCSANOW, &keys) != 0) {
+    keyModeActive = 0;
+    RestoreHandlers();
+    return false;
+  }
+  return true;
+}
+
+void RestoreTerminal() {
+  if (keyModeActive) {
+    // Cleared only afterwards, so a signal arriving mid-way restores too.
+    tcsetattr(terminalFd, TCSANOW, &savedSettings);
+    keyModeActive = 0;
+  }
+  RestoreHandlers();
+}
+
+}  // namespace quav
