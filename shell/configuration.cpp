@@ -1,6 +1,7 @@
 #include "shell/configuration.h"
 
 #include "platform/directory_search.h"
+#include "platform/run_time_error.h"
 #include "platform/text_file.h"
 #include "platform/text_to_integer.h"
 #include "shell/program_exit.h"
