@@ -10,6 +10,7 @@
 
 #include "platform/console.h"
 #include "platform/key_decoder.h"
+#include "platform/terminal_mode.h"  // RestoreTerminal, for the program's last words
 
 namespace quav {
 

@@ -9,7 +9,9 @@
 namespace quav {
 namespace {
 
-constexpr int kRestoringSignals[] = {SIGINT, SIGTERM, SIGHUP};
+// Ctrl-C and Ctrl-\ from the keyboard, kill, a closed terminal, a closed
+// output pipe: each ends the program with the terminal in key mode.
+constexpr int kRestoringSignals[] = {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGPIPE};
 constexpr int kSignalCount = sizeof kRestoringSignals / sizeof kRestoringSignals[0];
 
 // Only what a signal handler may touch: plain data, written before the

@@ -76,7 +76,7 @@ TEST_F(TerminalModeTest, NotATerminalIsLeftAlone) {
 }
 
 TEST_F(TerminalModeTest, SignalsRestoreThenEndTheProgram) {
-  for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+  for (int signal : {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGPIPE}) {
     int status = InChild([&] {
       if (!EnterKeyMode(slave_)) return 100;
       raise(signal);
