@@ -1,6 +1,7 @@
 #include "platform/terminal_mode.h"
 
 #include <pty.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -40,7 +41,11 @@ class TerminalModeTest : public ::testing::Test {
   template <typename Body>
   int InChild(Body body) {
     pid_t pid = fork();
-    if (pid == 0) _exit(body());
+    if (pid == 0) {
+      rlimit noCore{0, 0};
+      setrlimit(RLIMIT_CORE, &noCore);  // SIGQUIT would leave a core file
+      _exit(body());
+    }
     int status = 0;
     waitpid(pid, &status, 0);
     return status;
