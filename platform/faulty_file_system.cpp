@@ -40,9 +40,13 @@ void FaultyFileSystem::ClearFaults() {
   failNextWrite_ = false;
 }
 
-void FaultyFileSystem::ResetCounts() { counts_.fill(0); }
+void FaultyFileSystem::ResetCounts() {
+  counts_.fill(0);
+  trace_.clear();
+}
 
 int FaultyFileSystem::Enter(FileCall kind) {
+  trace_.push_back(kind);
   const long own = ++counts_[static_cast<std::size_t>(kind)];
   const long any = ++counts_[static_cast<std::size_t>(FileCall::kAny)];
   if (fault_.k == 0) return 0;

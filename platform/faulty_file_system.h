@@ -50,6 +50,8 @@ class FaultyFileSystem final : public FileSystem {
   void ResetCounts();
 
   long Calls(FileCall kind) const { return counts_[static_cast<std::size_t>(kind)]; }
+  // The kind of every call since construction or ResetCounts, in order.
+  const std::vector<FileCall>& Trace() const { return trace_; }
   // True once an armed fault has been injected.
   bool Injected() const { return injected_; }
 
@@ -80,6 +82,7 @@ class FaultyFileSystem final : public FileSystem {
 
   FileSystem& inner_;
   std::array<long, kFileCallKinds> counts_{};
+  std::vector<FileCall> trace_;
   Fault fault_;
   long shortWrite_ = 0;  // 0: none armed
   std::size_t shortBytes_ = 0;

@@ -1,0 +1,339 @@
+#include "platform/record_file.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/faulty_file_system.h"
+#include "platform/run_time_error.h"
+#include "tests/support/files.h"
+#include "tests/support/in_temp_dir.h"
+
+namespace quav::test {
+namespace {
+
+constexpr std::size_t kSize = 401;
+using Record = std::array<std::uint8_t, kSize>;
+const std::string kWhere = "Test, SONGS.DAT";
+
+// A record whose every byte tells which record it is.
+Record Numbered(std::int64_t n) {
+  Record record;
+  for (std::size_t i = 0; i < kSize; ++i) {
+    record[i] = static_cast<std::uint8_t>((static_cast<std::size_t>(n) * 7 + i) % 251);
+  }
+  return record;
+}
+
+std::string Bytes(const Record& record) { return {record.begin(), record.end()}; }
+
+std::string NumberedFile(std::int64_t records) {
+  std::string bytes;
+  for (std::int64_t n = 0; n < records; ++n) bytes += Bytes(Numbered(n));
+  return bytes;
+}
+
+// Runs `body` and returns the run-time error it raised, failing if none.
+template <typename Body>
+RunTimeError Raised(Body body) {
+  try {
+    body();
+  } catch (const RunTimeError& error) {
+    return error;
+  }
+  ADD_FAILURE() << "no run-time error";
+  return {};
+}
+
+class RecordFileTest : public InTempDir {};
+
+TEST_F(RecordFileTest, APassOverThirtyThousandRecordsIsAHandfulOfCalls) {
+  constexpr std::int64_t kRecords = 30000;
+  FaultyFileSystem counting(SystemFiles());
+  {
+    RecordFile file(counting, kSize, kWhere);
+    file.Create("SONGS.DAT");
+    for (std::int64_t n = 0; n < kRecords; ++n) file.Write(Numbered(n));
+    EXPECT_EQ(file.Size(), kRecords);  // buffered records count
+    file.Close();
+  }
+  EXPECT_LE(counting.Calls(FileCall::kWrite), 16);
+  ASSERT_EQ(std::filesystem::file_size("SONGS.DAT"), kRecords * kSize);
+
+  counting.ResetCounts();
+  RecordFile file(counting, kSize, kWhere);
+  file.OpenExisting("SONGS.DAT");
+  EXPECT_EQ(file.Size(), kRecords);
+  Record record;
+  for (std::int64_t n = 0; n < kRecords; ++n) {
+    ASSERT_FALSE(file.Eof());
+    file.Read(record);
+    ASSERT_EQ(record, Numbered(n)) << n;
+  }
+  EXPECT_TRUE(file.Eof());
+  EXPECT_LE(counting.Calls(FileCall::kRead), 16);
+  EXPECT_LE(counting.Calls(FileCall::kAny), 40);
+  const RunTimeError error = Raised([&] { file.Read(record); });
+  EXPECT_EQ(error.code, 100);
+  EXPECT_EQ(error.location, kWhere);
+}
+
+TEST_F(RecordFileTest, APartialTailIsNotARecordAndTheNextAppendCoversIt) {
+  WriteFileBytes("SONGS.DAT", NumberedFile(2) + std::string(100, '\x55'));
+  RecordFile file(SystemFiles(), kSize, kWhere);
+  file.OpenExisting("SONGS.DAT");
+  EXPECT_EQ(file.Size(), 2);
+  Record record;
+  file.Seek(2);
+  EXPECT_TRUE(file.Eof());
+  EXPECT_EQ(Raised([&] { file.Read(record); }).code, 100);
+
+  file.Seek(2);
+  file.Write(Numbered(2));
+  EXPECT_EQ(file.Size(), 3);
+  file.Close();
+  EXPECT_EQ(ReadFileBytes("SONGS.DAT"), NumberedFile(3));
+}
+
+TEST_F(RecordFileTest, ReadingAnEmptyFileOrBeforeTheStartIsPastTheEnd) {
+  WriteFileBytes("SONGS.DAT", "");
+  RecordFile file(SystemFiles(), kSize, kWhere);
+  file.OpenExisting("SONGS.DAT");
+  Record record;
+  EXPECT_TRUE(file.Eof());
+  EXPECT_EQ(Raised([&] { file.Read(record); }).code, 100);
+  file.Seek(-1);
+  EXPECT_EQ(Raised([&] { file.Read(record); }).code, 100);
+}
+
+TEST_F(RecordFileTest, ABufferedWriteIsSeenByTheNextReadOfThatRecord) {
+  WriteFileBytes("SONGS.DAT", NumberedFile(5));
+  RecordFile file(SystemFiles(), kSize, kWhere);
+  file.OpenExisting("SONGS.DAT");
+  Record record;
+  file.Read(record);  // the whole file is in the read buffer now
+  file.Seek(2);
+  file.Write(Numbered(40));
+  file.Seek(2);
+  file.Read(record);
+  EXPECT_EQ(record, Numbered(40));
+  file.Read(record);
+  EXPECT_EQ(record, Numbered(3));
+  EXPECT_EQ(file.Position(), 4);
+  file.Close();
+  const std::string expected = NumberedFile(2) + Bytes(Numbered(40)) + Bytes(Numbered(3)) +
+                               Bytes(Numbered(4));
+  EXPECT_EQ(ReadFileBytes("SONGS.DAT"), expected);
+}
+
+struct WriteFault {
+  const char* name;
+  int error;          // for the write (or the one after a short one)
+  long shortBytes;    // -1: the write fails outright
+};
+
+class RecordFileWriteFaultTest : public RecordFileTest,
+                                 public ::testing::WithParamInterface<WriteFault> {};
+
+TEST_P(RecordFileWriteFaultTest, CutsTheFileBackAndRaisesWriteFault) {
+  const WriteFault& fault = GetParam();
+  const std::string before = NumberedFile(2);
+  WriteFileBytes("SONGS.DAT", before);
+  FaultyFileSystem files(SystemFiles());
+  if (fault.shortBytes < 0) {
+    files.FailCall(FileCall::kWrite, 1, fault.error);
+  } else {
+    files.ShortenWrite(1, static_cast<std::size_t>(fault.shortBytes), fault.error);
+  }
+  RecordFile file(files, kSize, kWhere);
+  file.OpenExisting("SONGS.DAT");
+  file.Seek(2);
+  file.Write(Numbered(2));
+  file.Write(Numbered(3));
+  const RunTimeError error = Raised([&] { file.Close(); });
+  EXPECT_TRUE(files.Injected());
+  EXPECT_EQ(error.code, 101);
+  EXPECT_EQ(error.location, kWhere);
+  EXPECT_EQ(ReadFileBytes("SONGS.DAT"), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, RecordFileWriteFaultTest,
+    ::testing::Values(WriteFault{"NoSpace", ENOSPC, -1}, WriteFault{"Io", EIO, -1},
+                      WriteFault{"TooBig", EFBIG, -1}, WriteFault{"Quota", EDQUOT, -1},
+                      WriteFault{"ShortThenNoSpace", ENOSPC, 500},
+                      WriteFault{"NothingWritten", 0, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(RecordFileTest, AShortWriteThatGoesOnIsCompleted) {
+  FaultyFileSystem files(SystemFiles());
+  files.ShortenWrite(1, 123, 0);
+  RecordFile file(files, kSize, kWhere);
+  file.Create("SONGS.DAT");
+  for (int n = 0; n < 3; ++n) file.Write(Numbered(n));
+  file.Close();
+  EXPECT_TRUE(files.Injected());
+  EXPECT_EQ(ReadFileBytes("SONGS.DAT"), NumberedFile(3));
+}
+
+// An append fails at each of its calls in turn: the file is left as it was or
+// with the whole new record, and the code is the one for that kind of call.
+TEST_F(RecordFileTest, AnAppendFailingAtAnyCallLeavesOldOrNewFile) {
+  const std::string before = NumberedFile(2);
+  const std::string after = NumberedFile(3);
+  auto append = [](FileSystem& files) {
+    RecordFile file(files, kSize, kWhere);
+    file.OpenExisting("SONGS.DAT");
+    file.Seek(file.Size());
+    file.Write(Numbered(2));
+    file.Sync();
+    file.Close();
+  };
+  WriteFileBytes("SONGS.DAT", before);
+  FaultyFileSystem counting(SystemFiles());
+  append(counting);
+  ASSERT_EQ(ReadFileBytes("SONGS.DAT"), after);
+  const std::vector<FileCall> calls = counting.Trace();
+  ASSERT_GE(calls.size(), 5u);
+
+  for (std::size_t k = 1; k <= calls.size(); ++k) {
+    SCOPED_TRACE(std::string("call ") + std::to_string(k) + ", " + FileCallName(calls[k - 1]));
+    WriteFileBytes("SONGS.DAT", before);
+    FaultyFileSystem files(SystemFiles());
+    files.FailCall(FileCall::kAny, static_cast<long>(k), EIO);
+    int code = 0;
+    try {
+      append(files);
+    } catch (const RunTimeError& error) {
+      code = error.code;
+      EXPECT_EQ(error.location, kWhere);
+    }
+    const std::string now = ReadFileBytes("SONGS.DAT");
+    EXPECT_TRUE(now == before || now == after) << now.size();
+    switch (calls[k - 1]) {
+      case FileCall::kListDirectory:  // the name is then taken as given
+        EXPECT_EQ(code, 0);
+        EXPECT_EQ(now, after);
+        break;
+      case FileCall::kOpen:
+      case FileCall::kFstat:
+        EXPECT_EQ(code, 5);
+        EXPECT_EQ(now, before);
+        break;
+      case FileCall::kSeek:
+      case FileCall::kWrite:
+        EXPECT_EQ(code, 101);
+        EXPECT_EQ(now, before);
+        break;
+      case FileCall::kFsync:
+        EXPECT_EQ(code, 101);
+        break;
+      case FileCall::kClose:
+        EXPECT_EQ(code, 5);
+        break;
+      default:
+        ADD_FAILURE() << "unexpected call";
+    }
+  }
+}
+
+TEST_F(RecordFileTest, FsyncFailureIsAWriteFault) {
+  FaultyFileSystem files(SystemFiles());
+  files.FailCall(FileCall::kFsync, 1, EIO);
+  RecordFile file(files, kSize, kWhere);
+  file.Create("SONGS.DAT");
+  file.Write(Numbered(0));
+  EXPECT_EQ(Raised([&] { file.Sync(); }).code, 101);
+}
+
+TEST_F(RecordFileTest, OpenResolvesTheNameIgnoringCaseExactSpellingFirst) {
+  WriteFileBytes("songs.dat", NumberedFile(1));
+  {
+    RecordFile file(SystemFiles(), kSize, kWhere);
+    file.OpenExisting("SONGS.DAT");
+    EXPECT_EQ(file.NameOnDisk(), "songs.dat");
+    Record record;
+    file.Read(record);
+    EXPECT_EQ(record, Numbered(0));
+    file.Close();
+  }
+  WriteFileBytes("SONGS.DAT", NumberedFile(2));
+  RecordFile file(SystemFiles(), kSize, kWhere);
+  file.OpenExisting("SONGS.DAT");
+  EXPECT_EQ(file.NameOnDisk(), "SONGS.DAT");
+  EXPECT_EQ(file.Size(), 2);
+  file.Close();
+  file.OpenExisting("songs.dat");
+  EXPECT_EQ(file.Size(), 1);
+  file.Close();
+}
+
+TEST_F(RecordFileTest, CreateTruncatesAnEntryOfAnyCaseOrMakesTheNameAsSpelled) {
+  WriteFileBytes("songs.dat", NumberedFile(3));
+  RecordFile file(SystemFiles(), kSize, kWhere);
+  file.Create("SONGS.DAT");
+  EXPECT_EQ(file.Size(), 0);
+  file.Write(Numbered(9));
+  file.Close();
+  EXPECT_FALSE(std::filesystem::exists("SONGS.DAT") &&
+               !std::filesystem::equivalent("SONGS.DAT", "songs.dat"));
+  EXPECT_EQ(ReadFileBytes("songs.dat"), Bytes(Numbered(9)));
+
+  file.Create("New.Dat");
+  file.Close();
+  EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status("New.Dat")));
+  EXPECT_EQ(std::filesystem::file_size("New.Dat"), 0u);
+}
+
+TEST_F(RecordFileTest, OpenFailuresGiveTheDosCode) {
+  RecordFile file(SystemFiles(), kSize, kWhere);
+  EXPECT_EQ(Raised([&] { file.OpenExisting("SONGS.DAT"); }).code, 2);
+  std::filesystem::create_directory("Songs.dat");
+  const RunTimeError error = Raised([&] { file.OpenExisting("SONGS.DAT"); });
+  EXPECT_EQ(error.code, 5);
+  EXPECT_EQ(error.location, kWhere);
+}
+
+TEST_F(RecordFileTest, AReadOnlyFileCannotBeOpenedForReadingAndWriting) {
+  if (geteuid() == 0) GTEST_SKIP() << "root may write any file";
+  WriteFileBytes("SONGS.DAT", NumberedFile(1));
+  std::filesystem::permissions("SONGS.DAT", std::filesystem::perms::owner_read);
+  RecordFile file(SystemFiles(), kSize, kWhere);
+  EXPECT_EQ(Raised([&] { file.OpenExisting("SONGS.DAT"); }).code, 5);
+}
+
+TEST_F(RecordFileTest, CreateFreshReplacesALinkWithoutTouchingItsTarget) {
+  WriteFileBytes("victim", "keep me");
+  std::filesystem::create_symlink("victim", "songs.Tmp");
+  std::filesystem::create_symlink("nowhere", "SONGS.TMP");  // dangling, other case
+  RecordFile file(SystemFiles(), kSize, kWhere);
+  file.CreateFresh("songs.Tmp");
+  file.Write(Numbered(0));
+  file.Close();
+  EXPECT_EQ(ReadFileBytes("victim"), "keep me");
+  EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status("songs.Tmp")));
+  EXPECT_EQ(ReadFileBytes("songs.Tmp"), Bytes(Numbered(0)));
+  EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status("SONGS.TMP")));
+  EXPECT_EQ(file.NameOnDisk(), "songs.Tmp");
+}
+
+TEST_F(RecordFileTest, CreateFreshOverAStaleFileStartsEmpty) {
+  WriteFileBytes("songs.tmp", NumberedFile(4));
+  RecordFile file(SystemFiles(), kSize, kWhere);
+  file.CreateFresh("songs.Tmp");
+  EXPECT_EQ(file.Size(), 0);
+  file.Close();
+  EXPECT_FALSE(std::filesystem::exists("songs.tmp"));
+  EXPECT_EQ(std::filesystem::file_size("songs.Tmp"), 0u);
+}
+
+}  // namespace
+}  // namespace quav::test
