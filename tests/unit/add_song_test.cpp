@@ -1,0 +1,261 @@
+// AddSong and ReadTwoLineText in-process: a scripted console and the real file
+// services in a fresh directory, or the fault-injecting ones around them.
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "operations/operations.h"
+#include "operations/read_two_line_text.h"
+#include "platform/faulty_file_system.h"
+#include "platform/run_time_error.h"
+#include "platform/scripted_console.h"
+#include "songfile/counted_text.h"
+#include "songfile/song_record.h"
+#include "tests/support/files.h"
+#include "tests/support/song_fixtures.h"
+
+namespace quav::test {
+namespace {
+
+constexpr std::int32_t kMark = 4321;
+
+struct JoinCase {
+  const char* name;
+  std::string first;   // as typed
+  std::string second;  // as typed
+  std::string stored;
+};
+
+class ReadTwoLineTextTest : public ::testing::TestWithParam<JoinCase> {};
+
+TEST_P(ReadTwoLineTextTest, JoinsFirstBlankSecondWithinTheLimits) {
+  const JoinCase& c = GetParam();
+  ScriptedConsole console(c.first + "\r" + c.second + "\r");
+  CountedText<160> clue;
+  clue.Assign("left over");
+  ReadTwoLineText(console, clue);
+  EXPECT_EQ(std::string(clue.View()), c.stored);
+  EXPECT_EQ(console.KeysLeft(), 0u);  // both lines were read, nothing more
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ReadTwoLineTextTest,
+    ::testing::Values(
+        JoinCase{"Plain", "first", "second", "first second"},
+        JoinCase{"FirstLineFillsTheField", std::string(160, 'a'), "gone", std::string(160, 'a')},
+        JoinCase{"FirstLineCutAt160", std::string(170, 'a'), "gone", std::string(160, 'a')},
+        JoinCase{"EmptyFirstLine", "", "second", " second"},
+        JoinCase{"TwoEmptyLines", "", "", " "},
+        JoinCase{"SecondLineCutAt80", "ab", std::string(90, 'b'), "ab " + std::string(80, 'b')},
+        JoinCase{"TotalCutAt160", std::string(100, 'c'), std::string(80, 'd'),
+                 std::string(100, 'c') + " " + std::string(59, 'd')},
+        JoinCase{"OneRoomLeftTakesTheBlank", std::string(159, 'e'), "x",
+                 std::string(159, 'e') + " "},
+        JoinCase{"Cp437BytesCountOnce", std::string(160, '\x82'), "x",
+                 std::string(160, '\x82')}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+// Runs each test in a fresh directory, as the program runs in the current one.
+class AddSongTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    saved_ = std::filesystem::current_path();
+    std::filesystem::current_path(dir_.Path());
+  }
+  void TearDown() override { std::filesystem::current_path(saved_); }
+
+  std::string SongFileBytes() const { return ReadFileBytes(dir_ / "SONGS.DAT"); }
+
+  TempDir dir_;
+  std::filesystem::path saved_;
+};
+
+std::string Bytes(const RecordBytes& record) {
+  return std::string(reinterpret_cast<const char*>(record.data()), record.size());
+}
+
+TEST_F(AddSongTest, WholeDialogueOnTheScreen) {
+  ScriptedConsole console("x2Line one\rLine two\rA Title\rLa la\rla\rqA", /*echo=*/true);
+  Workspace workspace{console, SystemFiles(), kMark, {}};
+  AddSong(workspace);
+  EXPECT_EQ(console.Output(),
+            "\x1b[H\x1b[2J"
+            "Add a Song to the Database.\n"
+            "Choose difficulty Level:\n"
+            "1. Beginner\n"
+            "2. Intermediate\n"
+            "3. Advanced\n"
+            "4. Expert\n"
+            "5. Bonus\n"
+            "2\n"
+            "Enter Song Clue. 2 lines.  Press Enter when done.\n"
+            "Line one\n"
+            "Line two\n"
+            "\n"
+            "Enter Song Title. 75 Characters max. Press Enter when done.\n"
+            "A Title\n"
+            "\n"
+            "Enter Lyrics. 2 lines. Press Enter when Done.\n"
+            "note: lyrics will not be shown in Bonus Round.\n"
+            "La la\n"
+            "la\n"
+            "\n"
+            "Press A to add this song or D to discard.\n"
+            "Song added to SONGS.DAT\n");
+  EXPECT_EQ(console.TotalPauseMs(), 1000);
+  EXPECT_EQ(console.KeysLeft(), 0u);
+  EXPECT_EQ(SongFileBytes(),
+            MakeSongFile(kMark, {{'2', "A Title", "Line one Line two", "La la la"}}));
+}
+
+TEST_F(AddSongTest, TitleKeepsItsFirst75Characters) {
+  const std::string title = std::string(75, 'T') + std::string(15, 'u');
+  ScriptedConsole console("5c\rc\r" + title + "\rl\rl\rA");
+  Workspace workspace{console, SystemFiles(), kMark, {}};
+  AddSong(workspace);
+  const SongRecord song = RecordAt(SongFileBytes(), 1);
+  EXPECT_EQ(PlainTitle(song), std::string(75, 'T'));
+  EXPECT_EQ(song.Level, '5');
+  EXPECT_EQ(song.Number, 1);
+}
+
+TEST_F(AddSongTest, DiscardPausesNotAndWritesNothing) {
+  ScriptedConsole console("1c\rc\rt\rl\rl\rd");
+  Workspace workspace{console, SystemFiles(), kMark, {}};
+  AddSong(workspace);
+  EXPECT_EQ(console.TotalPauseMs(), 0);
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "SONGS.DAT"));
+  EXPECT_TRUE(console.Output().ends_with("Press A to add this song or D to discard.\n"))
+      << console.Output();
+}
+
+TEST_F(AddSongTest, PartialTailIsOverwrittenByTheNewSong) {
+  const std::string one = MakeSongFile(kMark, {{'1', "One"}});
+  WriteFileBytes(dir_ / "SONGS.DAT", one + std::string(200, '\x7f'));
+  ScriptedConsole console("3c\rc\rTwo\rl\rl\rA");
+  Workspace workspace{console, SystemFiles(), kMark, {}};
+  AddSong(workspace);
+  EXPECT_EQ(SongFileBytes(), MakeSongFile(kMark, {{'1', "One"}, {'3', "Two", "c c", "l l"}}));
+}
+
+TEST_F(AddSongTest, FileOfOneRecordShortOfFullTakesSong32767) {
+  std::string file = MakeSongFile(kMark, {});
+  const std::string song = Bytes(EncodeSongRecord(MakeSong({'1', "x"}, 1)));
+  for (int i = 1; i < kMaxSongs; ++i) file += song;
+  WriteFileBytes(dir_ / "SONGS.DAT", file);
+  ScriptedConsole console("4c\rc\rLast\rl\rl\rA");
+  Workspace workspace{console, SystemFiles(), kMark, {}};
+  AddSong(workspace);
+  const std::string after = SongFileBytes();
+  ASSERT_EQ(after.size(), 32768 * kSongRecordSize);
+  EXPECT_EQ(RecordAt(after, 32767).Number, 32767);
+  EXPECT_EQ(PlainTitle(RecordAt(after, 32767)), "Last");
+  EXPECT_TRUE(after.compare(0, file.size(), file) == 0);
+}
+
+TEST_F(AddSongTest, FullFileGetsOneLineThePauseAndNoWrite) {
+  std::string file = MakeSongFile(kMark, {});
+  const std::string song = Bytes(EncodeSongRecord(MakeSong({'1', "x"}, 1)));
+  for (int i = 1; i <= kMaxSongs; ++i) file += song;
+  WriteFileBytes(dir_ / "SONGS.DAT", file);
+  ScriptedConsole console("4c\rc\rLast\rl\rl\rA");
+  FaultyFileSystem files(SystemFiles());
+  Workspace workspace{console, files, kMark, {}};
+  AddSong(workspace);
+  const std::string& out = console.Output();
+  EXPECT_EQ(out.substr(out.find("discard.\n")), "discard.\nSONGS.DAT is full: 32767 songs.\n");
+  EXPECT_EQ(console.TotalPauseMs(), 1000);
+  EXPECT_EQ(files.Calls(FileCall::kWrite), 0);
+  EXPECT_EQ(files.Calls(FileCall::kFtruncate), 0);
+  EXPECT_TRUE(SongFileBytes() == file);
+}
+
+TEST_F(AddSongTest, CountsRecordsWithoutAReadPerRecord) {
+  std::string file = MakeSongFile(kMark, {});
+  const std::string song = Bytes(EncodeSongRecord(MakeSong({'1', "x"}, 1)));
+  for (int i = 1; i <= 30000; ++i) file += song;
+  WriteFileBytes(dir_ / "SONGS.DAT", file);
+  ScriptedConsole console("4c\rc\rNext\rl\rl\rA");
+  FaultyFileSystem files(SystemFiles());
+  Workspace workspace{console, files, kMark, {}};
+  AddSong(workspace);
+  EXPECT_LE(files.Calls(FileCall::kRead), 2);
+  EXPECT_EQ(RecordAt(SongFileBytes(), 30001).Number, 30001);
+}
+
+TEST_F(AddSongTest, EmptyFileIsAReadPastTheEndAndStaysEmpty) {
+  WriteFileBytes(dir_ / "SONGS.DAT", "");
+  ScriptedConsole console("1c\rc\rt\rl\rl\rA");
+  Workspace workspace{console, SystemFiles(), kMark, {}};
+  try {
+    AddSong(workspace);
+    ADD_FAILURE() << "no run-time error";
+  } catch (const RunTimeError& error) {
+    EXPECT_EQ(error.code, 100);
+    EXPECT_EQ(error.location, "AddSong, SONGS.DAT");
+  }
+  EXPECT_EQ(SongFileBytes(), "");
+  EXPECT_EQ(console.Output().find("Song added"), std::string::npos);
+}
+
+struct WriteFault {
+  const char* name;
+  bool shortFirst;  // part of the record reaches the file before the error
+  int error;
+};
+
+class AddSongWriteFaultTest : public AddSongTest,
+                              public ::testing::WithParamInterface<WriteFault> {};
+
+TEST_P(AddSongWriteFaultTest, IsError101AndTheSongsStayIntact) {
+  const std::string two = MakeSongFile(kMark, {{'1', "One"}, {'2', "Two"}});
+  WriteFileBytes(dir_ / "SONGS.DAT", two);
+  ScriptedConsole console("1c\rc\rThree\rl\rl\rA");
+  FaultyFileSystem files(SystemFiles());
+  if (GetParam().shortFirst) {
+    files.ShortenWrite(1, 100, GetParam().error);
+  } else {
+    files.FailCall(FileCall::kWrite, 1, GetParam().error);
+  }
+  Workspace workspace{console, files, kMark, {}};
+  try {
+    AddSong(workspace);
+    ADD_FAILURE() << "no run-time error";
+  } catch (const RunTimeError& error) {
+    EXPECT_EQ(error.code, 101);
+    EXPECT_EQ(error.location, "AddSong, SONGS.DAT");
+  }
+  EXPECT_TRUE(files.Injected());
+  EXPECT_EQ(SongFileBytes(), two);
+  EXPECT_EQ(console.Output().find("Song added"), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, AddSongWriteFaultTest,
+                         ::testing::Values(WriteFault{"DiskFull", false, ENOSPC},
+                                           WriteFault{"IoError", false, EIO},
+                                           WriteFault{"ShortThenDiskFull", true, ENOSPC}),
+                         [](const auto& test) { return std::string(test.param.name); });
+
+TEST_F(AddSongTest, FailedSyncIsError101BeforeTheSongIsReported) {
+  const std::string two = MakeSongFile(kMark, {{'1', "One"}, {'2', "Two"}});
+  WriteFileBytes(dir_ / "SONGS.DAT", two);
+  ScriptedConsole console("1c\rc\rThree\rl\rl\rA");
+  FaultyFileSystem files(SystemFiles());
+  files.FailCall(FileCall::kFsync, 1, EIO);
+  Workspace workspace{console, files, kMark, {}};
+  try {
+    AddSong(workspace);
+    ADD_FAILURE() << "no run-time error";
+  } catch (const RunTimeError& error) {
+    EXPECT_EQ(error.code, 101);
+  }
+  EXPECT_EQ(console.Output().find("Song added"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace quav::test
