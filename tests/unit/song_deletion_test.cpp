@@ -28,6 +28,7 @@ struct DeletionCase {
   std::int32_t chosen;
   std::vector<Kept> kept;
 };
+void PrintTo(const DeletionCase& test, std::ostream* out) { *out << test.name; }
 
 class SongDeletionTest : public ::testing::TestWithParam<DeletionCase> {};
 

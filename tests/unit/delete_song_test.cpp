@@ -1,0 +1,202 @@
+// DeleteSong in-process: the file work under injected faults, its durability
+// order and its cost.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "operations/operations.h"
+#include "platform/faulty_file_system.h"
+#include "platform/run_time_error.h"
+#include "platform/scripted_console.h"
+#include "songfile/song_record.h"
+#include "tests/support/files.h"
+#include "tests/support/in_temp_dir.h"
+#include "tests/support/song_fixtures.h"
+
+namespace quav::test {
+namespace {
+
+constexpr std::int32_t kMark = 7;
+
+std::vector<SongSpec> Songs(std::size_t count) {
+  std::vector<SongSpec> songs;
+  for (std::size_t i = 1; i <= count; ++i) {
+    songs.push_back({static_cast<char>('1' + i % 5), "Song " + std::to_string(i)});
+  }
+  return songs;
+}
+
+std::vector<SongSpec> Without(std::vector<SongSpec> songs, std::size_t number) {
+  songs.erase(songs.begin() + static_cast<long>(number - 1));
+  return songs;
+}
+
+class DeleteSongTest : public InTempDir {
+ protected:
+  DeleteSongTest() : faulty_(SystemFiles()) {}
+
+  void Prepare(const std::string& bytes) {
+    std::filesystem::remove("songs.Tmp");
+    WriteFileBytes("SONGS.DAT", bytes);
+    faulty_.ClearFaults();
+    faulty_.ResetCounts();
+  }
+  // Menu key 3 has been taken by the loop; these are the keys after it.
+  void Run(std::string_view keys) {
+    ScriptedConsole console(keys);
+    Workspace workspace{console, faulty_, kMark, {}};
+    DeleteSong(workspace);
+    output_ = console.Output();
+  }
+  RunTimeError RunExpectingError(std::string_view keys) {
+    try {
+      Run(keys);
+    } catch (const RunTimeError& error) {
+      return error;
+    }
+    ADD_FAILURE() << "no run-time error";
+    return {};
+  }
+
+  FaultyFileSystem faulty_;
+  std::string output_;
+};
+
+TEST_F(DeleteSongTest, WriteFailureMidwayLeavesOriginalAndNoPartialRecord) {
+  // Large enough that songs.Tmp is written in several buffered writes.
+  const std::string original = MakeSongFile(kMark, Songs(6000));
+  Prepare(original);
+  faulty_.ShortenWrite(2, 1000, ENOSPC);
+  const RunTimeError error = RunExpectingError("17\rY");
+  EXPECT_EQ(error.code, 101);
+  EXPECT_EQ(error.location, "DeleteSong, songs.Tmp");
+  EXPECT_EQ(ReadFileBytes("SONGS.DAT"), original);
+  const std::string temp = ReadFileBytes("songs.Tmp");  // stays behind
+  EXPECT_GT(temp.size(), 0u);
+  EXPECT_EQ(temp.size() % kSongRecordSize, 0u);
+  EXPECT_EQ(output_, "");  // not reached: the error ended the run
+}
+
+TEST_F(DeleteSongTest, EveryFailedCallBeforeTheRenameLeavesTheOriginal) {
+  const std::string original = MakeSongFile(kMark, Songs(5));
+  const std::string result = MakeSongFile(kMark, Without(Songs(5), 2));
+  Prepare(original);
+  Run("2\rY");
+  ASSERT_EQ(ReadFileBytes("SONGS.DAT"), result);
+  const std::vector<FileCall> trace = faulty_.Trace();
+  const auto rename = std::find(trace.begin(), trace.end(), FileCall::kRename);
+  ASSERT_NE(rename, trace.end());
+
+  std::vector<long> seen(kFileCallKinds, 0);
+  for (auto call = trace.begin(); call != trace.end(); ++call) {
+    const long k = ++seen[static_cast<std::size_t>(*call)];
+    SCOPED_TRACE(std::string(FileCallName(*call)) + " #" + std::to_string(k));
+    Prepare(original);
+    faulty_.FailCall(*call, k, EIO);
+    bool stopped = false;
+    try {
+      Run("2\rY");
+    } catch (const RunTimeError& error) {
+      stopped = true;
+      EXPECT_NE(error.code, 0);
+      EXPECT_EQ(error.location.rfind("DeleteSong, ", 0), 0u) << error.location;
+    }
+    ASSERT_TRUE(faulty_.Injected());
+    const std::string now = ReadFileBytes("SONGS.DAT");
+    if (!stopped) {
+      // A failure the file services get round (a directory listing) must
+      // still give the complete result.
+      EXPECT_TRUE(now == result) << "file of " << now.size() << " bytes";
+    } else {
+      // Up to and with the rename the old file stands; after it, the new one.
+      EXPECT_TRUE(now == (call <= rename ? original : result)) << "file of " << now.size() << " bytes";
+    }
+  }
+}
+
+TEST_F(DeleteSongTest, TempFileIsSyncedBeforeTheRenameAndTheDirectoryAfter) {
+  Prepare(MakeSongFile(kMark, Songs(3)));
+  Run("1\rY");
+  const std::vector<FileCall>& trace = faulty_.Trace();
+  const auto rename = std::find(trace.begin(), trace.end(), FileCall::kRename);
+  ASSERT_NE(rename, trace.end());
+  EXPECT_EQ(std::count(trace.begin(), trace.end(), FileCall::kRename), 1);
+  EXPECT_NE(std::find(trace.begin(), rename, FileCall::kFsync), rename);
+  EXPECT_NE(std::find(rename, trace.end(), FileCall::kFsync), trace.end());
+  EXPECT_EQ(faulty_.Calls(FileCall::kUnlink), 0);  // no erase of the data file first
+}
+
+TEST_F(DeleteSongTest, FailedRenameKeepsOriginalAndCompleteTempFile) {
+  const std::string original = MakeSongFile(kMark, Songs(4));
+  Prepare(original);
+  faulty_.FailCall(FileCall::kRename, 1, EACCES);
+  const RunTimeError error = RunExpectingError("4\rY");
+  EXPECT_EQ(error.code, 5);
+  EXPECT_EQ(ReadFileBytes("SONGS.DAT"), original);
+  EXPECT_EQ(ReadFileBytes("songs.Tmp"), MakeSongFile(kMark, Songs(3)));
+}
+
+TEST_F(DeleteSongTest, DirectorySyncFailureIsAWriteFaultAfterTheReplacement) {
+  Prepare(MakeSongFile(kMark, Songs(4)));
+  faulty_.FailCall(FileCall::kFsync, 2, EIO);  // the first is songs.Tmp's
+  const RunTimeError error = RunExpectingError("1\rY");
+  EXPECT_EQ(error.code, 101);
+  EXPECT_EQ(ReadFileBytes("SONGS.DAT"), MakeSongFile(kMark, Without(Songs(4), 1)));
+}
+
+TEST_F(DeleteSongTest, DirectoryThatCannotBeSyncedIsNoFailure) {
+  Prepare(MakeSongFile(kMark, Songs(4)));
+  faulty_.FailCall(FileCall::kFsync, 2, EINVAL);
+  Run("1\rY");
+  EXPECT_EQ(ReadFileBytes("SONGS.DAT"), MakeSongFile(kMark, Without(Songs(4), 1)));
+  EXPECT_FALSE(std::filesystem::exists("songs.Tmp"));
+}
+
+TEST_F(DeleteSongTest, LargestFileIsReadAndWrittenInFewCalls) {
+  std::string file = MakeSongFile(kMark, {});
+  RecordBytes song = EncodeSongRecord(MakeSong({'2', "Same"}, 0));
+  for (std::int32_t number = 1; number <= kMaxSongs; ++number) {
+    SetStoredNumber(song, static_cast<std::int16_t>(number));
+    file.append(reinterpret_cast<const char*>(song.data()), song.size());
+  }
+  Prepare(file);
+  Run("32767\rY");
+  EXPECT_EQ(ReadFileBytes("SONGS.DAT"), file.substr(0, file.size() - kSongRecordSize));
+  // 13 MB each way; one call per record would be 32768 each.
+  EXPECT_LT(faulty_.Calls(FileCall::kRead), 40);
+  EXPECT_LT(faulty_.Calls(FileCall::kWrite), 40);
+}
+
+TEST_F(DeleteSongTest, InputThatEndsInTheDialogueWritesNothing) {
+  const std::string original = MakeSongFile(kMark, Songs(2));
+  for (const char* keys : {"1", "1\r", "0\r"}) {
+    SCOPED_TRACE(keys);
+    Prepare(original);
+    EXPECT_THROW(Run(keys), EndOfInput);
+    EXPECT_EQ(ReadFileBytes("SONGS.DAT"), original);
+    EXPECT_FALSE(std::filesystem::exists("songs.Tmp"));
+  }
+}
+
+TEST_F(DeleteSongTest, DialogueWithoutEcho) {
+  Prepare(MakeSongFile(kMark, Songs(2)));
+  ScriptedConsole console("0\r2\rzy");
+  Workspace workspace{console, faulty_, kMark, {}};
+  DeleteSong(workspace);
+  EXPECT_EQ(console.Output(),
+            "Delete a Song From SONGS.DAT\n"
+            "There are 2 songs in SONGS.DAT numbered 1 to 2\n"
+            "Enter the number of the song you wish to delete: "
+            "Delete Song # 2.  Are you sure? Y/N \n"
+            "Deleting song # 2 from SONGS.DAT.....Done.\n");
+  EXPECT_EQ(console.TotalPauseMs(), 1000);
+  EXPECT_EQ(console.KeysLeft(), 0u);
+}
+
+}  // namespace
+}  // namespace quav::test
