@@ -1,0 +1,203 @@
+// Runs the benchmarks, then prints each figure beside its floor or reference
+// with the ratio and the target it must meet. Figures are the median of the
+// repetitions of this run.
+
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Collected {
+  std::vector<double> seconds;     // real time per iteration, one per repetition
+  std::vector<double> cpuSeconds;  // process CPU time per iteration
+  double medianSeconds = -1;       // the library's medians, when only those are shown
+  double medianCpuSeconds = -1;
+  double peakKiB = 0;
+};
+
+double Seconds(const benchmark::BenchmarkReporter::Run& run) {
+  return run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
+}
+double CpuSeconds(const benchmark::BenchmarkReporter::Run& run) {
+  return run.GetAdjustedCPUTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
+}
+
+// Keeps every repetition's figures besides printing them as usual.
+class CollectingReporter : public benchmark::ConsoleReporter {
+ public:
+  using ConsoleReporter::ConsoleReporter;
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& run : runs) {
+      if (run.error_occurred) continue;
+      const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+      if (run.run_type != Run::RT_Iteration && !median) continue;
+      std::string name = run.benchmark_name();
+      if (median) name.erase(name.size() - run.aggregate_name.size() - 1);  // "_median"
+      Collected& collected = results_[BaseName(name)];
+      if (median) {
+        // Shown alone when only aggregates are displayed; it then stands for
+        // all the repetitions.
+        collected.medianSeconds = Seconds(run);
+        collected.medianCpuSeconds = CpuSeconds(run);
+      } else {
+        collected.seconds.push_back(Seconds(run));
+        collected.cpuSeconds.push_back(CpuSeconds(run));
+      }
+      if (auto peak = run.counters.find("peak_KiB"); peak != run.counters.end()) {
+        collected.peakKiB = std::max(collected.peakKiB, peak->second.value);
+      }
+    }
+    ConsoleReporter::ReportRuns(runs);
+  }
+  const Collected* Find(const std::string& name) const {
+    auto found = results_.find(name);
+    return found == results_.end() ? nullptr : &found->second;
+  }
+
+ private:
+  // "BM_X/32767/repeats:5/manual_time" -> "BM_X/32767"
+  static std::string BaseName(std::string name) {
+    for (const char* suffix : {"/manual_time", "/real_time"}) {
+      if (auto at = name.find(suffix); at != std::string::npos) name.erase(at);
+    }
+    if (auto at = name.find("/repeats:"); at != std::string::npos) name.erase(at);
+    return name;
+  }
+  std::map<std::string, Collected> results_;
+};
+
+double Median(std::vector<double> values) {
+  if (values.empty()) return -1;
+  std::sort(values.begin(), values.end());
+  const std::size_t n = values.size();
+  return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+double Median(const Collected& collected, bool cpu) {
+  if (cpu) {
+    return collected.cpuSeconds.empty() ? collected.medianCpuSeconds
+                                        : Median(collected.cpuSeconds);
+  }
+  return collected.seconds.empty() ? collected.medianSeconds : Median(collected.seconds);
+}
+
+std::string Time(double seconds) {
+  char text[32];
+  if (seconds >= 1) {
+    std::snprintf(text, sizeof text, "%.2f s", seconds);
+  } else if (seconds >= 1e-3) {
+    std::snprintf(text, sizeof text, "%.2f ms", seconds * 1e3);
+  } else {
+    std::snprintf(text, sizeof text, "%.1f us", seconds * 1e6);
+  }
+  return text;
+}
+
+struct Row {
+  const char* figure;
+  const char* benchmark;
+  const char* reference;  // nullptr: absolute
+  const char* referenceLabel;
+  double limit;           // ratio to stay within; 0: shown only
+  bool cpu = false;       // compare CPU time instead of real time
+};
+
+void PrintTable(const CollectingReporter& results) {
+  const std::vector<Row> rows = {
+      {"numeric listing, 32767 songs", "BM_ListNumeric/32767", "BM_ListFloor/32767",
+       "floor: read + write text", 2.0},
+      {"alphabetical listing, 32767 songs", "BM_ListAlphabetical/32767", "BM_ListNumeric/32767",
+       "numeric listing", 1.5},
+      {"alphabetical listing, 499 songs", "BM_ListAlphabetical/499", nullptr, "", 0},
+      {"delete 1 of 32767 songs", "BM_DeleteSong/32767", "BM_DeleteFloor/32767",
+       "floor: copy + fsyncs + rename", 1.5},
+      {"add to 10 songs", "BM_AddSong/10", "BM_AddFloor/10", "floor: append + fsync", 0},
+      {"add to 1000 songs", "BM_AddSong/1000", "BM_AddSong/10", "add to 10 songs", 0},
+      {"add to 32766 songs (largest)", "BM_AddSong/32766", "BM_AddSong/10", "add to 10 songs",
+       1.5},
+      {"add to 32766 songs (largest)", "BM_AddSong/32766", "BM_AddFloor/32766",
+       "floor: append + fsync", 0},
+      // Without the wait for the disk, which dominates the real time above.
+      {"add to 1000 songs, CPU time", "BM_AddSong/1000", "BM_AddSong/10",
+       "add to 10 songs, CPU time", 0, true},
+      {"add to 32766 songs, CPU time", "BM_AddSong/32766", "BM_AddSong/10",
+       "add to 10 songs, CPU time", 0, true},
+  };
+  std::printf("\n%-34s %11s  %-30s %11s %7s  %s\n", "figure", "time", "measured against",
+              "its time", "ratio", "target");
+  for (const Row& row : rows) {
+    const Collected* figure = results.Find(row.benchmark);
+    if (figure == nullptr) {
+      std::printf("%-34s %11s\n", row.figure, "no result");
+      continue;
+    }
+    const double seconds = Median(*figure, row.cpu);
+    if (row.reference == nullptr) {
+      std::printf("%-34s %11s  %-30s %11s %7s  %s\n", row.figure, Time(seconds).c_str(),
+                  "(absolute)", "", "", "");
+      continue;
+    }
+    const Collected* reference = results.Find(row.reference);
+    if (reference == nullptr) {
+      std::printf("%-34s %11s  %-30s %11s\n", row.figure, Time(seconds).c_str(),
+                  row.referenceLabel, "no result");
+      continue;
+    }
+    const double base = Median(*reference, row.cpu);
+    const double ratio = seconds / base;
+    char target[48] = "";
+    if (row.limit > 0) {
+      std::snprintf(target, sizeof target, "<= %.1fx %s", row.limit,
+                    ratio <= row.limit ? "met" : "MISSED");
+    }
+    std::printf("%-34s %11s  %-30s %11s %6.2fx  %s\n", row.figure, Time(seconds).c_str(),
+                row.referenceLabel, Time(base).c_str(), ratio, target);
+  }
+
+  constexpr double kMemoryLimitKiB = 8 * 1024;
+  const struct {
+    const char* figure;
+    const char* benchmark;
+    bool limited;
+  } memory[] = {
+      {"peak memory, start and quit", "BM_ProcessIdle", false},
+      {"peak memory, numeric listing", "BM_ProcessListNumeric/32767", true},
+      {"peak memory, alphabetical list", "BM_ProcessListAlphabetical/32767", true},
+  };
+  std::printf("\n%-34s %11s  %-30s %11s\n", "whole process (build/quavedit)", "peak RSS",
+              "run time (median)", "target");
+  for (const auto& row : memory) {
+    const Collected* figure = results.Find(row.benchmark);
+    if (figure == nullptr) {
+      std::printf("%-34s %11s\n", row.figure, "no result");
+      continue;
+    }
+    char peak[32];
+    std::snprintf(peak, sizeof peak, "%.0f KiB", figure->peakKiB);
+    std::printf("%-34s %11s  %-30s %11s\n", row.figure, peak,
+                Time(Median(*figure, false)).c_str(),
+                !row.limited ? ""
+                : figure->peakKiB < kMemoryLimitKiB ? "< 8 MiB met"
+                                                    : "< 8 MiB MISSED");
+  }
+  std::printf("\nonline CPUs: %ld\n", ::sysconf(_SC_NPROCESSORS_ONLN));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  CollectingReporter reporter(isatty(STDOUT_FILENO) ? benchmark::ConsoleReporter::OO_ColorTabular
+                                                    : benchmark::ConsoleReporter::OO_Tabular);
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  PrintTable(reporter);
+  benchmark::Shutdown();
+  return 0;
+}

@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# Builds the benchmarks in a Release tree of their own (build-bench) and runs
+# them: each figure and its floor, five repetitions interleaved at random so
+# machine noise falls on both alike, then the table of medians and ratios.
+# Extra arguments go to the benchmark program, e.g.
+#   bash tools/bench.sh --benchmark_filter=List
+set -euo pipefail
+cd "$(dirname "$0")/.."
+jobs=$(nproc 2>/dev/null || echo 2)
+
+cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DQUAVEDIT_SANITIZE=OFF \
+  -DQUAVEDIT_TESTS=OFF -DQUAVEDIT_BENCH=ON >/dev/null
+cmake --build build-bench -j "$jobs" --target quav_bench
+echo "machine: $(nproc) CPUs online"
+build-bench/quav_bench --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true \
+  --benchmark_display_aggregates_only=true "$@"
