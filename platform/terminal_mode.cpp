@@ -17,14 +17,17 @@ constexpr int kSignalCount = sizeof kRestoringSignals / sizeof kRestoringSignals
 // Only what a signal handler may touch: plain data, written before the
 // handlers are installed.
 struct termios savedSettings;
+struct termios keySettings;
 int terminalFd = -1;
 volatile std::sig_atomic_t keyModeActive = 0;
 struct sigaction previousActions[kSignalCount];
+struct sigaction previousStopAction;
 volatile std::sig_atomic_t handlersInstalled = 0;
 
 void RestoreHandlers() {
   if (!handlersInstalled) return;
   for (int i = 0; i < kSignalCount; ++i) sigaction(kRestoringSignals[i], &previousActions[i], nullptr);
+  sigaction(SIGTSTP, &previousStopAction, nullptr);
   handlersInstalled = 0;
 }
 
@@ -38,7 +41,37 @@ void OnTerminatingSignal(int signal) {
   raise(signal);  // delivered as soon as the handler returns
 }
 
+// Ctrl-Z: give the shell its terminal back while stopped, and take key mode
+// up again when continued (fg).
+void OnStopSignal(int) {
+  const bool wasActive = keyModeActive;
+  if (wasActive) tcsetattr(terminalFd, TCSANOW, &savedSettings);
+  struct sigaction byDefault {};
+  byDefault.sa_handler = SIG_DFL;
+  sigemptyset(&byDefault.sa_mask);
+  sigaction(SIGTSTP, &byDefault, nullptr);
+  sigset_t stop;
+  sigemptyset(&stop);
+  sigaddset(&stop, SIGTSTP);
+  sigprocmask(SIG_UNBLOCK, &stop, nullptr);
+  raise(SIGTSTP);  // stops here until continued
+  struct sigaction ours {};
+  ours.sa_handler = OnStopSignal;
+  sigemptyset(&ours.sa_mask);
+  ours.sa_flags = SA_RESTART;
+  sigaction(SIGTSTP, &ours, nullptr);
+  if (wasActive && keyModeActive) tcsetattr(terminalFd, TCSANOW, &keySettings);
+}
+
 void InstallHandlers() {
+  sigaction(SIGTSTP, nullptr, &previousStopAction);
+  if (previousStopAction.sa_handler != SIG_IGN) {
+    struct sigaction ours {};
+    ours.sa_handler = OnStopSignal;
+    sigemptyset(&ours.sa_mask);
+    ours.sa_flags = SA_RESTART;
+    sigaction(SIGTSTP, &ours, nullptr);
+  }
   for (int i = 0; i < kSignalCount; ++i) {
     struct sigaction current {};
     sigaction(kRestoringSignals[i], nullptr, &current);
@@ -66,7 +99,8 @@ bool EnterKeyMode(int fd) {
   if (!atExitRegistered) atExitRegistered = std::atexit(RestoreTerminal) == 0;
   InstallHandlers();
 
-  struct termios keys = savedSettings;
+  struct termios& keys = keySettings;
+  keys = savedSettings;
   keys.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | IEXTEN);
   keys.c_iflag &= ~static_cast<tcflag_t>(ICRNL | INLCR | IGNCR | IXON | ISTRIP);
   keys.c_cc[VMIN] = 1;
