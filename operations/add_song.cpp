@@ -7,6 +7,8 @@
 #include "operations/operations.h"
 #include "operations/read_two_line_text.h"
 #include "platform/directory_search.h"
+#include "platform/file_lock.h"
+#include "platform/run_time_error.h"
 #include "songfile/scramble.h"
 #include "songfile/song_file.h"
 #include "songfile/song_record.h"
@@ -19,16 +21,28 @@ constexpr int kAddedPauseMs = 1000;
 
 enum class AppendResult { kAdded, kFileFull };
 
-// All file work of an addition, from the presence check to the last close, in
-// one place so it can be held under one lock. Sets song.Number.
-AppendResult AppendSong(FileSystem& files, std::int32_t headerMark, SongRecord& song) {
-  const auto found = FindFirstEntry(files, kSongFileName, kAnyEntryKind);
-  if (!found || *found != kSongFileName) {
-    SongFile created(files, std::string(kLocation));
-    created.Records().Create(kSongFileName);
+// Makes SONGS.DAT with its header record. It never truncates: a file the
+// search missed (a directory listing that failed) is left as it is, to be
+// appended to. A creation that fails half-way removes the file it made, so
+// no empty SONGS.DAT is left behind to stop every later addition.
+void CreateSongFile(FileSystem& files, std::int32_t headerMark) {
+  SongFile created(files, std::string(kLocation));
+  if (!created.Records().CreateNew(kSongFileName)) return;
+  try {
     created.WriteRecord(MakeHeaderRecord(headerMark));
     created.Records().Close();
+  } catch (const RunTimeError&) {
+    files.Unlink(std::string(kSongFileName));
+    throw;
   }
+}
+
+// All file work of an addition, from the presence check to the last close,
+// under the directory lock. Sets song.Number.
+AppendResult AppendSong(FileSystem& files, std::int32_t headerMark, SongRecord& song) {
+  DirectoryLock lock(files, std::string(kLocation));
+  const auto found = FindFirstEntry(files, kSongFileName, kAnyEntryKind);
+  if (!found || *found != kSongFileName) CreateSongFile(files, headerMark);
 
   SongFile file(files, std::string(kLocation));
   file.Records().OpenExisting(kSongFileName);
@@ -39,6 +53,7 @@ AppendResult AppendSong(FileSystem& files, std::int32_t headerMark, SongRecord& 
   const std::int64_t records = file.Records().Size();
   if (records > kMaxSongs) {
     file.Records().Close();
+    lock.Release();
     return AppendResult::kFileFull;
   }
   song.Number = static_cast<std::int16_t>(records);
@@ -46,6 +61,7 @@ AppendResult AppendSong(FileSystem& files, std::int32_t headerMark, SongRecord& 
   file.WriteRecord(song);
   file.Records().Sync();  // on disk before the user is told so
   file.Records().Close();
+  lock.Release();
   return AppendResult::kAdded;
 }
 

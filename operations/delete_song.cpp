@@ -6,6 +6,7 @@
 
 #include "operations/operations.h"
 #include "operations/song_deletion.h"
+#include "platform/file_lock.h"
 #include "platform/file_replace.h"
 #include "platform/record_file.h"
 #include "platform/text_to_integer.h"
@@ -18,10 +19,12 @@ const std::string kDataLocation = "DeleteSong, Songs.dat";
 const std::string kTempLocation = "DeleteSong, songs.Tmp";
 
 std::int64_t CountRecords(FileSystem& files) {
+  DirectoryLock lock(files, kDataLocation);
   RecordFile data(files, kSongRecordSize, kDataLocation);
   data.OpenExisting(kSongFileMixedName);
   const std::int64_t records = data.Size();
   data.Close();
+  lock.Release();
   return records;
 }
 
@@ -30,17 +33,20 @@ void RefuseTooManySongs(Console& console) {
   console.WaitForAnyKey();
 }
 
-// All the file work of a delete, in one place. Writes the whole new file as
-// songs.Tmp, makes it durable, and only then renames it over the data file
-// under the data file's own spelling on disk. A failure before the rename
+// All the file work of a delete, under the directory lock so that no add or
+// other delete comes between the reading and the rename. Writes the whole new
+// file as songs.Tmp, makes it durable, and only then renames it over the data
+// file under the data file's own spelling on disk. A failure before the rename
 // leaves the data file untouched (and songs.Tmp behind). False: the file has
 // grown past kMaxDeleteRecords and nothing was written.
 bool RewriteWithoutSong(FileSystem& files, std::int32_t chosen) {
+  DirectoryLock lock(files, kDataLocation);
   RecordFile data(files, kSongRecordSize, kDataLocation);
   data.OpenExisting(kSongFileMixedName);
   const std::int64_t records = data.Size();  // whole records: a partial tail is dropped
   if (records > kMaxDeleteRecords) {
     data.Close();
+    lock.Release();
     return false;
   }
   RecordFile temp(files, kSongRecordSize, kTempLocation);
@@ -56,6 +62,7 @@ bool RewriteWithoutSong(FileSystem& files, std::int32_t chosen) {
   temp.Close();
   data.Close();
   ReplaceFile(files, temp.NameOnDisk(), data.NameOnDisk(), kTempLocation);
+  lock.Release();
   return true;
 }
 

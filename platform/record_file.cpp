@@ -64,6 +64,21 @@ void RecordFile::CreateFresh(std::string_view name) {
   OpenAs(std::string(name), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW);
 }
 
+bool RecordFile::CreateNew(std::string_view name) {
+  std::vector<std::string> names;
+  const int listed = files_.ListDirectory(names);
+  if (listed < 0) RaiseRunTimeError(DosCodeForErrno(-listed), location_);
+  for (const std::string& entry : names) {
+    if (NamesEqualIgnoringCase(entry, name)) return false;
+  }
+  if (fd_ >= 0) Close();
+  const std::string path(name);
+  const int fd = files_.Open(path, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, kNewFileMode);
+  if (fd < 0) RaiseRunTimeError(DosCodeForErrno(-fd), location_);
+  Adopt(fd, path, 0);  // made just now: empty, nothing to ask
+  return true;
+}
+
 void RecordFile::OpenAs(const std::string& path, int flags) {
   if (fd_ >= 0) Close();
   const int fd = files_.Open(path, flags | O_CLOEXEC, kNewFileMode);
@@ -74,10 +89,14 @@ void RecordFile::OpenAs(const std::string& path, int flags) {
     files_.Close(fd);
     RaiseRunTimeError(DosCodeForErrno(-stated), location_);
   }
+  Adopt(fd, path, static_cast<long long>(info.st_size));
+}
+
+void RecordFile::Adopt(int fd, const std::string& path, long long sizeBytes) {
   fd_ = fd;
   nameOnDisk_ = path;
   position_ = 0;
-  sizeBytes_ = static_cast<long long>(info.st_size);
+  sizeBytes_ = sizeBytes;
   fileOffset_ = 0;
   readStart_ = 0;
   readCount_ = 0;

@@ -31,6 +31,11 @@ class RecordFile {
   // Creates `name` anew without following a symbolic link: a stale entry of
   // that name (any case) is removed first, then the file is made with O_EXCL.
   void CreateFresh(std::string_view name);
+  // Creates `name` as a new empty file and never touches an existing one:
+  // false, with nothing opened, when an entry of that name (any case) exists.
+  // A directory that cannot be read is a run-time error, as then nothing
+  // tells whether the file is there.
+  bool CreateNew(std::string_view name);
 
   // Whole records in the file; a partial record at the end does not count.
   std::int64_t Size();
@@ -53,6 +58,7 @@ class RecordFile {
 
  private:
   void OpenAs(const std::string& path, int flags);
+  void Adopt(int fd, const std::string& path, long long sizeBytes);
   void Fill();
   void Flush();
   [[noreturn]] void FailWrite(int error, long long lengthBefore);
