@@ -1,0 +1,74 @@
+#include "tests/fuzz/scratch_directory.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <system_error>
+
+namespace quav::fuzz {
+namespace {
+
+std::filesystem::path& ScratchPath() {
+  static std::filesystem::path path;
+  return path;
+}
+
+void RemoveScratch() {
+  std::error_code ignored;
+  if (!ScratchPath().empty()) std::filesystem::remove_all(ScratchPath(), ignored);
+}
+
+const std::filesystem::path& MakeScratch() {
+  if (!ScratchPath().empty()) return ScratchPath();
+  std::error_code error;
+  std::string base = std::filesystem::is_directory("/dev/shm", error) &&
+                             ::access("/dev/shm", W_OK) == 0
+                         ? "/dev/shm"
+                         : std::filesystem::temp_directory_path().string();
+  std::string pattern = base + "/quavfuzz-XXXXXX";
+  if (::mkdtemp(pattern.data()) == nullptr) Fail("cannot make a scratch directory in " + base);
+  ScratchPath() = pattern;
+  std::atexit(RemoveScratch);
+  return ScratchPath();
+}
+
+}  // namespace
+
+InScratchDirectory::InScratchDirectory() : previous_(::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+  if (previous_ < 0) Fail("cannot open the current directory");
+  if (::chdir(MakeScratch().c_str()) != 0) Fail("cannot enter the scratch directory");
+}
+
+InScratchDirectory::~InScratchDirectory() {
+  if (::fchdir(previous_) != 0) Fail("cannot go back to the starting directory");
+  ::close(previous_);
+}
+
+void WriteWholeFile(const std::string& name, std::string_view bytes) {
+  std::ofstream out(name, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  if (!out) Fail("cannot write " + name);
+}
+
+std::optional<std::string> ReadWholeFile(const std::string& name) {
+  std::ifstream in(name, std::ios::binary);
+  if (!in) return std::nullopt;
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void RemoveFile(const std::string& name) {
+  std::error_code ignored;
+  std::filesystem::remove(name, ignored);
+}
+
+void Fail(const std::string& what) {
+  std::fprintf(stderr, "fuzz check failed: %s\n", what.c_str());
+  std::abort();
+}
+
+}  // namespace quav::fuzz
