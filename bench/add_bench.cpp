@@ -54,7 +54,7 @@ void BM_AddFloor(benchmark::State& state) {
   }
 }
 
-BENCHMARK(BM_AddFloor)->Arg(10)->Arg(32766)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_AddFloor)->Arg(10)->Arg(1000)->Arg(32766)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_AddSong)->Arg(10)->Arg(1000)->Arg(32766)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
