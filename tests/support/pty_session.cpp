@@ -46,10 +46,11 @@ PtySession::PtySession(const std::filesystem::path& dir, std::vector<std::string
     setenv("LC_ALL", options.locale.c_str(), 1);
     setenv("TERM", "xterm", 1);
     for (const auto& [name, value] : options.env) setenv(name.c_str(), value.c_str(), 1);
-    if (!options.stdinFromPty) {
-      int null = open("/dev/null", O_RDONLY);
-      dup2(null, 0);
-      close(null);
+    if (!options.stdinFromPty || !options.stdinPath.empty()) {
+      int input = open(options.stdinPath.empty() ? "/dev/null" : options.stdinPath.c_str(), O_RDONLY);
+      if (input < 0) _exit(124);
+      dup2(input, 0);
+      close(input);
     }
     std::vector<char*> argv;
     std::string binary = QUAVEDIT_BINARY;

@@ -18,6 +18,7 @@ struct PtyOptions {
   std::string locale = "C.UTF-8";            // LANG and LC_ALL for the child
   std::map<std::string, std::string> env;    // extra variables (PATH for a stand-in lp ...)
   bool stdinFromPty = true;                  // false: stdin is /dev/null
+  std::string stdinPath;                     // set: stdin reads this file (output stays the pty)
 };
 
 class PtySession {
