@@ -14,6 +14,7 @@
 #include "operations/list_destination.h"
 #include "operations/operations.h"
 #include "operations/title_index.h"
+#include "platform/file_lock.h"
 #include "songfile/scramble.h"
 #include "songfile/song_file.h"
 
@@ -36,13 +37,15 @@ struct ListExtent {
   bool cut = false;
 };
 
-// All file work of a listing is in the two functions below. Neither waits for
-// a key, so the data file is never held open while the user reads the screen.
+// All file work of a listing is in the two functions below, each under the
+// directory lock. Neither waits for a key, so neither the data file nor the
+// lock is held while the user reads the screen.
 
 // One pass over the data file in file order: the number of records, and every
 // record's number, level and stored title into the index, sorted for the
 // alphabetical order.
 ListExtent ReadSongs(Workspace& workspace, TitleIndex& index, bool alphabetical) {
+  DirectoryLock lock(workspace.files, kDataLocation);
   SongFile file(workspace.files, kDataLocation);
   file.Records().OpenExisting(kSongFileMixedName);
   const std::int64_t records = file.Records().Size();
@@ -56,16 +59,19 @@ ListExtent ReadSongs(Workspace& workspace, TitleIndex& index, bool alphabetical)
     FillTitleIndex(index, file, extent.records);
   }
   file.Records().Close();
+  lock.Release();
   return extent;
 }
 
 // The list starts from a fresh read of the header, which is not listed: a file
 // without even the header stops here, after the heading.
 void ReadHeader(Workspace& workspace) {
+  DirectoryLock lock(workspace.files, kDataLocation);
   SongFile file(workspace.files, kDataLocation);
   file.Records().OpenExisting(kSongFileMixedName);
   (void)file.ReadRecord();
   file.Records().Close();
+  lock.Release();
 }
 
 // Makes `line` the song line without its end: five blanks, the number, blanks
@@ -85,7 +91,10 @@ void ComposeSongLine(std::string& line, std::int16_t number, char level,
 
 // Writes the song lines and the level report. Entry j holds what the record at
 // its remembered position holds, so a file whose numbers and positions
-// disagree still lists every record once, each with its own number.
+// disagree still lists every record once, each with its own number. The
+// header is the entry from position 0: the first one, unless a damaged header
+// with a title was sorted away from there, and then it is still not listed
+// and no song is left out in its place.
 void WriteList(Workspace& workspace, ListDestination& destination, const TitleIndex& index,
                std::int32_t records) {
   destination.WriteLine();
@@ -98,7 +107,8 @@ void WriteList(Workspace& workspace, ListDestination& destination, const TitleIn
   std::array<std::int16_t, 5> levelCounts{};
   std::int16_t screenLines = 0;
   std::string line;
-  for (std::int32_t entry = 2; entry <= records; ++entry) {
+  for (std::int32_t entry = 1; entry <= records; ++entry) {
+    if (index.Position(entry) == 0) continue;
     const char level = index.Level(entry);
     TitleIndex::Title title = index.TitleOf(entry);
     UnscrambleText(title);

@@ -62,10 +62,13 @@ bool TitleLess(std::string_view a, std::string_view b) {
                                       });
 }
 
-// The order of positions 1..records-1 the alphabetical listing follows.
+// The order of positions 1..records-1 the alphabetical listing follows: all
+// records ordered by stored title, the header among them (the exchange
+// procedure up to its limit, by title and position beyond), and then every
+// record but the header's.
 std::vector<std::size_t> AlphabeticalOrder(std::string_view file, std::size_t records) {
-  std::vector<std::size_t> order(records > 0 ? records - 1 : 0);
-  std::iota(order.begin(), order.end(), std::size_t{1});
+  std::vector<std::size_t> order(records);
+  std::iota(order.begin(), order.end(), std::size_t{0});
   auto title = [&](std::size_t position) { return StoredTitle(RecordAt(file, position)); };
   if (records <= kExchangeSortLimit) {
     for (std::size_t i = 0; i < order.size(); ++i) {
@@ -78,6 +81,7 @@ std::vector<std::size_t> AlphabeticalOrder(std::string_view file, std::size_t re
       return TitleLess(title(a), title(b));
     });
   }
+  order.erase(std::find(order.begin(), order.end(), std::size_t{0}));
   return order;
 }
 

@@ -58,6 +58,14 @@ std::string NumbersOutOfOrder() {
                               {'5', "Charlie", "clue", "lyrics", -5}});
 }
 
+// A header whose title is not empty, which sorts after a song's title.
+std::string HeaderWithATitle() {
+  std::string file = MakeSongFile(kMark, {{'1', "Alpha"}, {'2', "Charlie"}});
+  const std::string title = Bytes(MakeSong({'1', "Bravo"}, 0)).substr(162, 76);
+  file.replace(162, 76, title);
+  return file;
+}
+
 // 32768 songs: one more than a file can number.
 std::string OverFull() {
   return GenerateSongFile(kMaxSongs, kMark, 9) + Bytes(MakeSong({'2', "One Too Many"}, -32768));
@@ -163,6 +171,10 @@ INSTANTIATE_TEST_SUITE_P(
                    [](const std::string&) {
                      return MakeSongFile(kMark, {{'1', "Bravo"}, {'3', "Delta"}, {'5', "Charlie"}});
                    }},
+        // A header with a title is still the header: the alphabetical listing
+        // neither shows it nor leaves a song out for it.
+        DamageCase{"HeaderWithATitleListedAlphabetically", HeaderWithATitle, "2as ", 0,
+                   {Listed("     1   1 Alpha\n     2   2 Charlie\n")}, After::kUnchanged},
         // More than 32768 records: listed up to 32767 songs with a note; add
         // and delete refuse in one line and write nothing.
         DamageCase{"OverFullListed", OverFull, "2ns" + std::string(1500, ' '), 0,
