@@ -59,15 +59,14 @@ void TitleIndex::SortByTitle(std::int32_t count) {
   // whatever the sort, and an in-place one needs no buffer.
   std::sort(items_.begin(), items_.begin() + count,
             [this](const SortItem& a, const SortItem& b) { return Before(a, b); });
-  for (std::size_t slot = 0; slot < n; ++slot) order_[slot] = items_[slot].slot;
 
   // Moves the entries into the sorted order in place, one permutation cycle at
-  // a time: slot k is to receive the entry now in slot order_[k].
+  // a time: slot k is to receive the entry now in slot items_[k].slot.
   for (std::size_t start = 0; start < n; ++start) {
     std::size_t slot = start;
     for (;;) {
-      const auto from = static_cast<std::size_t>(order_[slot]);
-      order_[slot] = static_cast<std::int32_t>(slot);  // placed
+      const auto from = static_cast<std::size_t>(items_[slot].slot);
+      items_[slot].slot = static_cast<std::int32_t>(slot);  // placed
       if (from == start) break;
       Swap(static_cast<std::int32_t>(slot + 1), static_cast<std::int32_t>(from + 1));
       slot = from;

@@ -53,9 +53,8 @@ class TitleIndex {
   std::array<char, kCapacity> levels_{};
   std::array<Title, kCapacity> titles_{};
   std::array<std::int32_t, kCapacity> positions_{};
-  // Scratch of the sort: the items, and the permutation of slots they end in.
+  // Scratch of the sort.
   std::array<SortItem, kCapacity> items_{};
-  std::array<std::int32_t, kCapacity> order_{};
 };
 
 // Stored titles compared as byte strings: the first differing byte decides,
