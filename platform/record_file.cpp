@@ -132,9 +132,8 @@ void RecordFile::Fill() {
   if (position_ < 0 || position_ >= Size()) RaiseRunTimeError(kReadPastEnd, location_);
   const std::int64_t wanted = std::min(Capacity(), Size() - position_);
   const std::size_t bytes = static_cast<std::size_t>(wanted) * recordSize_;
-  if (readBuffer_.size() < bytes) {
-    readBuffer_.resize(static_cast<std::size_t>(Capacity()) * recordSize_);
-  }
+  // Only as large as this file needs: a small file costs no megabyte.
+  if (readBuffer_.size() < bytes) readBuffer_.resize(bytes);
   if (MoveTo(position_ * static_cast<long long>(recordSize_)) < 0) {
     RaiseRunTimeError(kReadPastEnd, location_);
   }
