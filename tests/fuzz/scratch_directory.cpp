@@ -7,7 +7,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <system_error>
 
 namespace quav::fuzz {
@@ -56,9 +55,13 @@ void WriteWholeFile(const std::string& name, std::string_view bytes) {
 }
 
 std::optional<std::string> ReadWholeFile(const std::string& name) {
-  std::ifstream in(name, std::ios::binary);
+  std::ifstream in(name, std::ios::binary | std::ios::ate);
   if (!in) return std::nullopt;
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  std::string bytes(static_cast<std::size_t>(in.tellg()), '\0');
+  in.seekg(0);
+  in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  if (!in) Fail("cannot read " + name);
+  return bytes;
 }
 
 void RemoveFile(const std::string& name) {

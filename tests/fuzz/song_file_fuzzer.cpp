@@ -34,7 +34,9 @@ constexpr std::size_t kTitleOffset = 162;
 constexpr std::size_t kTitleCapacity = 75;
 constexpr std::size_t kExchangeSortLimit = 500;
 constexpr std::size_t kMaxRecords = 32768;
-constexpr std::size_t kMaxFileBytes = std::size_t{2} << 20;
+// Room for a repeated file past the exchange-sort limit, and no more: bigger
+// files only make each run slower.
+constexpr std::size_t kMaxFileBytes = 640 * 401;
 constexpr std::uint8_t kScrambleOffset = 53;
 const std::string kSongFile = "SONGS.DAT";
 const std::string kHyphens = "   -------------------------------------------";
