@@ -72,13 +72,21 @@ class BufferedPrinter : public Printer {
   std::string pending_;
 };
 
-// A device or file given by path: the raw CP437 bytes, as the game's machine
-// sent them.
+// A device or file given by path: the raw CP437 bytes with CR LF line ends,
+// as the game's machine sent them (a line printer needs the CR to return).
 class DevicePrinter final : public BufferedPrinter {
  public:
   using BufferedPrinter::BufferedPrinter;
   ~DevicePrinter() override { CloseDescriptor(); }
 
+  void Write(std::string_view text) override {
+    for (std::size_t end; (end = text.find('\n')) != std::string_view::npos;
+         text.remove_prefix(end + 1)) {
+      Append(text.substr(0, end));
+      Append("\r\n");
+    }
+    Append(text);
+  }
   void WriteStored(std::string_view cp437) override { Append(cp437); }
   void Close() override {
     Flush();

@@ -354,7 +354,8 @@ TEST(ListTest, PrinterPathReceivesTheRawListWithoutPauses) {
   program.List('n', 'p');
   EXPECT_EQ(program.Session().Output(), kPrintedScreen);
   program.Exit();
-  EXPECT_EQ(ReadFileBytes(printed), ListText(lines, counts, false, "\n"));
+  // Raw bytes with CR LF line ends, as a DOS machine sends a printer.
+  EXPECT_EQ(ReadFileBytes(printed), ListText(lines, counts, false, "\r\n"));
 }
 
 // A stand-in `lp` in its own directory, first on PATH.

@@ -27,17 +27,17 @@ std::optional<int> CodeOf(auto body) {
   return std::nullopt;
 }
 
-TEST(DevicePrinterTest, WritesTheRawBytesToThePath) {
+TEST(DevicePrinterTest, WritesTheRawBytesWithCrLfLineEndsToThePath) {
   TempDir dir;
   const std::string path = (dir / "lpt1.out").string();
   WriteFileBytes(path, "old contents that must go");
   auto printer = OpenPrinter(SystemFiles(), path, kWhere);
-  printer->Write("Songs\r\n");
-  printer->WriteStored("\x01\x82t\xe9\x1b[2J");
+  printer->Write("\n\nSongs\n");
+  printer->WriteStored("\x01\x82t\xe9\x1b[2J\n");  // stored bytes pass as they are
   const std::string many(10000, 'x');
-  printer->Write(many);
+  printer->Write(many + "\nend");
   printer->Close();
-  EXPECT_EQ(ReadFileBytes(path), "Songs\r\n\x01\x82t\xe9\x1b[2J" + many);
+  EXPECT_EQ(ReadFileBytes(path), "\r\n\r\nSongs\r\n\x01\x82t\xe9\x1b[2J\n" + many + "\r\nend");
 }
 
 TEST(DevicePrinterTest, FailuresGiveTheirCodes) {
