@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: once in the Release build, once with
-# AddressSanitizer and UBSan.
+# AddressSanitizer and UBSan; then each fuzz target for a minute.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc 2>/dev/null || echo 2)
@@ -13,3 +13,6 @@ cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DQUAVEDIT_SANITIZE=ON -DQUAVE
 cmake --build build-asan -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir build-asan --output-on-failure -j "$jobs"
+
+# Bounded fuzzing from the committed seed corpora (a longer run: tools/fuzz.sh SECONDS).
+bash tools/fuzz.sh 60

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <random>
+#include <ostream>
 #include <string>
 #include <thread>
 
@@ -37,6 +38,7 @@ struct CrashCase {
   const char* keys;  // from the menu to the end of the file work
   const char* done;  // written once the file work is over
 };
+void PrintTo(const CrashCase& c, std::ostream* out) { *out << c.name; }
 
 class CrashTest : public ::testing::TestWithParam<CrashCase> {};
 

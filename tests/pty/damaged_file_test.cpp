@@ -3,6 +3,7 @@
 // nothing it should not. The README's "Reliability" section lists the same.
 
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -83,6 +84,7 @@ struct DamageCase {
   std::function<std::string(const std::string&)> expected = nullptr;  // for kExactly
   std::vector<std::string> notShown = {};
 };
+void PrintTo(const DamageCase& c, std::ostream* out) { *out << c.name; }
 
 class DamagedFileTest : public ::testing::TestWithParam<DamageCase> {};
 

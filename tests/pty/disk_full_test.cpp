@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <ostream>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -80,6 +81,7 @@ struct FullCase {
   const char* keys;
   const char* error;
 };
+void PrintTo(const FullCase& c, std::ostream* out) { *out << c.name; }
 
 class DiskFullTest : public ::testing::TestWithParam<FullCase> {};
 

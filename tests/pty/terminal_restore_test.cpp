@@ -5,6 +5,7 @@
 #include <signal.h>
 
 #include <chrono>
+#include <ostream>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -35,6 +36,7 @@ struct ErrorCase {
   int code;
   const char* line;
 };
+void PrintTo(const ErrorCase& c, std::ostream* out) { *out << c.name; }
 
 class RunTimeErrorRestoreTest : public ::testing::TestWithParam<ErrorCase> {};
 
@@ -85,6 +87,7 @@ struct SignalCase {
   bool typed;           // Ctrl-C at the keyboard rather than kill()
   bool added = false;   // the song was on disk before the signal came
 };
+void PrintTo(const SignalCase& c, std::ostream* out) { *out << c.name; }
 
 class SignalInOperationTest : public ::testing::TestWithParam<SignalCase> {};
 

@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <filesystem>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,7 @@ struct SweepCase {
   std::int32_t songs;  // in SONGS.DAT before; -1: no file
   const char* keys;
 };
+void PrintTo(const SweepCase& c, std::ostream* out) { *out << c.name; }
 
 // The errno a call of each kind typically fails with.
 int ErrnoFor(FileCall kind) {
