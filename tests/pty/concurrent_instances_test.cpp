@@ -86,13 +86,19 @@ void ExpectAllAdded(std::vector<std::string> appended, int instances, int songsE
   EXPECT_EQ(appended, expected);
 }
 
-TEST(ConcurrentInstancesTest, InstancesAddingAtOnceLoseNoSong) {
+// Into a file of kSongs songs, and into no file at all, which the first of
+// them creates.
+class ConcurrentAddTest : public ::testing::TestWithParam<bool> {};
+
+TEST_P(ConcurrentAddTest, InstancesAddingAtOnceLoseNoSong) {
   constexpr int kInstances = 8;
   constexpr int kSongsEach = 3;
+  const bool fileThere = GetParam();
   TempDir dir;
   WriteConfig(dir.Path(), kMark);
-  const std::string before = GenerateSongFile(kSongs, kMark, 3);
-  WriteFileBytes(dir / "SONGS.DAT", before);
+  // Without a file, what the first add creates: the header alone.
+  const std::string before = GenerateSongFile(fileThere ? kSongs : 0, kMark, 3);
+  if (fileThere) WriteFileBytes(dir / "SONGS.DAT", before);
 
   std::vector<std::string> scripts;
   for (int i = 1; i <= kInstances; ++i) {
@@ -108,6 +114,9 @@ TEST(ConcurrentInstancesTest, InstancesAddingAtOnceLoseNoSong) {
   ExpectNumberedByPosition(after);
   ExpectAllAdded(TitlesFrom(after, Records(before)), kInstances, kSongsEach);
 }
+
+INSTANTIATE_TEST_SUITE_P(File, ConcurrentAddTest, ::testing::Values(true, false),
+                         [](const auto& info) { return info.param ? "There" : "Missing"; });
 
 TEST(ConcurrentInstancesTest, ADeleteWhileOthersAddLosesNoSong) {
   constexpr int kAdders = 5;
