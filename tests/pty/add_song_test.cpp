@@ -22,14 +22,6 @@ using namespace std::chrono_literals;
 
 constexpr std::int32_t kMark = 0x12345678;  // only the low 16 bits reach the file
 
-const std::string kMenu = std::string(kClearScreen) +
-                          "Quavrel Song Data File Utility.\r\n"
-                          "\r\n"
-                          "\r\n"
-                          "1. Add a song to Data File.\r\n"
-                          "2. Print a Songlist.\r\n"
-                          "3. Delete a song from Data File.\r\n"
-                          "4. Exit Program.\r\n";
 
 const std::string kLevelPrompt = std::string(kClearScreen) +
                                  "Add a Song to the Database.\r\n"

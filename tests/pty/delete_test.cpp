@@ -22,14 +22,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-const std::string kMenu = std::string(kClearScreen) +
-                          "Quavrel Song Data File Utility.\r\n"
-                          "\r\n"
-                          "\r\n"
-                          "1. Add a song to Data File.\r\n"
-                          "2. Print a Songlist.\r\n"
-                          "3. Delete a song from Data File.\r\n"
-                          "4. Exit Program.\r\n";
 constexpr std::string_view kPrompt = "Enter the number of the song you wish to delete: ";
 
 std::vector<SongSpec> FiveSongs() {

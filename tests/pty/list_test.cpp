@@ -26,14 +26,6 @@ using namespace std::chrono_literals;
 
 constexpr std::int32_t kMark = 321;
 
-const std::string kMenu = std::string(kClearScreen) +
-                          "Quavrel Song Data File Utility.\r\n"
-                          "\r\n"
-                          "\r\n"
-                          "1. Add a song to Data File.\r\n"
-                          "2. Print a Songlist.\r\n"
-                          "3. Delete a song from Data File.\r\n"
-                          "4. Exit Program.\r\n";
 const std::string kOrderPrompt = "Press N for numeric or A for alphabetical order\r\n";
 const std::string kSorting = "sorting songlist....\r\n";
 const std::string kDestinationPrompt = "Print to <S>creen or <P>rinter? <S/P> ";

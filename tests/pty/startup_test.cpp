@@ -13,14 +13,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-const std::string kMenu = std::string(kClearScreen) +
-                          "Quavrel Song Data File Utility.\r\n"
-                          "\r\n"
-                          "\r\n"
-                          "1. Add a song to Data File.\r\n"
-                          "2. Print a Songlist.\r\n"
-                          "3. Delete a song from Data File.\r\n"
-                          "4. Exit Program.\r\n";
 
 std::string NotFound(const std::string& shown) {
   return "Config file " + shown + " not found. Program Terminated.\r\n"

@@ -63,4 +63,14 @@ bool SameSettings(const struct termios& a, const struct termios& b);
 // The escape codes for clear screen and home that the program writes on a terminal.
 inline constexpr std::string_view kClearScreen = "\x1b[H\x1b[2J";
 
+// The main menu as the terminal receives it, cleared screen first.
+inline const std::string kMenu = std::string(kClearScreen) +
+                                 "Quavrel Song Data File Utility.\r\n"
+                                 "\r\n"
+                                 "\r\n"
+                                 "1. Add a song to Data File.\r\n"
+                                 "2. Print a Songlist.\r\n"
+                                 "3. Delete a song from Data File.\r\n"
+                                 "4. Exit Program.\r\n";
+
 }  // namespace quav::test
