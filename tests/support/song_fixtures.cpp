@@ -3,19 +3,13 @@
 #include <cstring>
 
 #include "songfile/scramble.h"
+#include "tests/generator/song_generator.h"
 
 namespace quav::test {
 
 SongRecord MakeSong(const SongSpec& spec, std::int16_t position) {
-  SongRecord record;
-  record.Level = spec.level;
-  record.Clue.Assign(spec.clue);
-  record.Title.Assign(spec.title);
-  record.Lyrics.Assign(spec.lyrics);
-  ScrambleText(record.Clue);
-  ScrambleText(record.Title);
-  ScrambleText(record.Lyrics);
-  record.Number = spec.number == -1 ? position : spec.number;
+  SongRecord record = StoredSong({spec.level, spec.clue, spec.title, spec.lyrics}, position);
+  if (spec.number != -1) record.Number = spec.number;
   return record;
 }
 
