@@ -14,9 +14,13 @@
 namespace quav {
 namespace {
 
-// Each buffer holds this much, in whole records: a pass over 30,000 song
-// records is about a dozen reads.
+// The write buffer holds this much, in whole records.
 constexpr std::size_t kBufferBytes = std::size_t{1} << 20;
+// Reads start at the first size and double up to the second: the header alone
+// costs one small read, and a pass over 30,000 song records is about
+// 25 reads into a buffer that stays in the processor's cache.
+constexpr std::size_t kFirstFillBytes = std::size_t{64} << 10;
+constexpr std::size_t kReadBufferBytes = std::size_t{512} << 10;
 constexpr mode_t kNewFileMode = 0666;  // narrowed by the umask
 
 }  // namespace
@@ -34,6 +38,10 @@ RecordFile::~RecordFile() {
 
 std::int64_t RecordFile::Capacity() const {
   return static_cast<std::int64_t>(std::max<std::size_t>(1, kBufferBytes / recordSize_));
+}
+
+std::int64_t RecordFile::ReadCapacity() const {
+  return static_cast<std::int64_t>(std::max<std::size_t>(1, nextFillBytes_ / recordSize_));
 }
 
 std::int64_t RecordFile::Buffered() const {
@@ -100,6 +108,7 @@ void RecordFile::Adopt(int fd, const std::string& path, long long sizeBytes) {
   fileOffset_ = 0;
   readStart_ = 0;
   readCount_ = 0;
+  nextFillBytes_ = kFirstFillBytes;
   writeBuffer_.clear();
   writeStart_ = 0;
 }
@@ -117,11 +126,17 @@ void RecordFile::Seek(std::int64_t record) {
 
 void RecordFile::Read(std::span<std::uint8_t> record) {
   if (record.size() != recordSize_) throw std::invalid_argument("RecordFile::Read: size");
+  const std::span<const std::uint8_t> bytes = ReadInPlace(1);
+  std::copy(bytes.begin(), bytes.end(), record.begin());
+}
+
+std::span<const std::uint8_t> RecordFile::ReadInPlace(std::int64_t most) {
   if (position_ < readStart_ || position_ >= readStart_ + readCount_) Fill();
+  const std::int64_t count = std::clamp<std::int64_t>(most, 1, readStart_ + readCount_ - position_);
   const auto from = static_cast<std::size_t>(position_ - readStart_) * recordSize_;
-  std::copy_n(readBuffer_.begin() + static_cast<std::ptrdiff_t>(from), recordSize_,
-              record.begin());
-  ++position_;
+  position_ += count;
+  return std::span<const std::uint8_t>(readBuffer_).subspan(
+      from, static_cast<std::size_t>(count) * recordSize_);
 }
 
 // Loads the records from the position on. A read that fails outright is
@@ -130,9 +145,10 @@ void RecordFile::Fill() {
   Flush();
   readCount_ = 0;
   if (position_ < 0 || position_ >= Size()) RaiseRunTimeError(kReadPastEnd, location_);
-  const std::int64_t wanted = std::min(Capacity(), Size() - position_);
+  const std::int64_t wanted = std::min(ReadCapacity(), Size() - position_);
   const std::size_t bytes = static_cast<std::size_t>(wanted) * recordSize_;
-  // Only as large as this file needs: a small file costs no megabyte.
+  nextFillBytes_ = std::min(nextFillBytes_ * 2, kReadBufferBytes);
+  // Only as large as this file needs: a small file costs no large buffer.
   if (readBuffer_.size() < bytes) readBuffer_.resize(bytes);
   if (MoveTo(position_ * static_cast<long long>(recordSize_)) < 0) {
     RaiseRunTimeError(kReadPastEnd, location_);

@@ -1,6 +1,6 @@
 #pragma once
 // A file of fixed-size records, read and written through a buffer so that a
-// pass over a file of thousands of records costs a handful of system calls.
+// pass over a file of thousands of records costs a few dozen system calls.
 // Every failure raises the run-time error stop with the DOS code and the
 // location given at construction.
 
@@ -44,6 +44,11 @@ class RecordFile {
   void Seek(std::int64_t record);
   // Reads the record at the position and advances; past the end: code 100.
   void Read(std::span<std::uint8_t> record);
+  // Reads records in place: the whole records from the position on that the
+  // read buffer holds (filling it first if it holds none there), at most
+  // `most` and at least one, and advances past them. The bytes stay valid
+  // until the next call on this file. Past the end: code 100.
+  std::span<const std::uint8_t> ReadInPlace(std::int64_t most);
   // Writes the record at the position and advances. A write that cannot be
   // completed is code 101, and the file is first cut back to its length
   // before the failed write so no partial record stays behind.
@@ -64,6 +69,7 @@ class RecordFile {
   [[noreturn]] void FailWrite(int error, long long lengthBefore);
   int MoveTo(long long offset);  // 0 or -errno
   std::int64_t Capacity() const;
+  std::int64_t ReadCapacity() const;
   std::int64_t Buffered() const;
 
   FileSystem& files_;
@@ -79,6 +85,9 @@ class RecordFile {
   std::vector<std::uint8_t> readBuffer_;
   std::int64_t readStart_ = 0;
   std::int64_t readCount_ = 0;
+  // Bytes the next fill may read: small at first, so a file opened for its
+  // header costs little, doubling to kReadBufferBytes for a pass.
+  std::size_t nextFillBytes_ = 0;
   // Write buffer: records starting at writeStart_, contiguous.
   std::vector<std::uint8_t> writeBuffer_;
   std::int64_t writeStart_ = 0;

@@ -79,7 +79,7 @@ TEST_F(RecordFileTest, APassOverThirtyThousandRecordsIsAHandfulOfCalls) {
     ASSERT_EQ(record, Numbered(n)) << n;
   }
   EXPECT_TRUE(file.Eof());
-  EXPECT_LE(counting.Calls(FileCall::kRead), 16);
+  EXPECT_LE(counting.Calls(FileCall::kRead), 32);
   EXPECT_LE(counting.Calls(FileCall::kAny), 40);
   const RunTimeError error = Raised([&] { file.Read(record); });
   EXPECT_EQ(error.code, 100);
