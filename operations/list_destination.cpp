@@ -12,6 +12,10 @@ class ScreenDestination final : public ListDestination {
   explicit ScreenDestination(Console& console) : console_(console) {}
   void Write(std::string_view text) override { console_.Write(text); }
   void WriteStored(std::string_view cp437) override { console_.WriteStored(cp437); }
+  void WriteStoredLine(std::string_view cp437) override {
+    console_.WriteStored(cp437);
+    console_.Write("\n");
+  }
   bool PausesForKeys() const override { return true; }
   void Close() override {}
 
@@ -24,6 +28,10 @@ class PrinterDestination final : public ListDestination {
   explicit PrinterDestination(std::unique_ptr<Printer> printer) : printer_(std::move(printer)) {}
   void Write(std::string_view text) override { printer_->Write(text); }
   void WriteStored(std::string_view cp437) override { printer_->WriteStored(cp437); }
+  void WriteStoredLine(std::string_view cp437) override {
+    printer_->WriteStored(cp437);
+    printer_->Write("\n");
+  }
   bool PausesForKeys() const override { return false; }
   void Close() override { printer_->Close(); }
 

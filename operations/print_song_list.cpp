@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
-#include <iterator>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -37,16 +37,16 @@ struct ListExtent {
   bool cut = false;
 };
 
-// All file work of a listing is in the two functions below, each under the
-// directory lock. Neither waits for a key, so neither the data file nor the
-// lock is held while the user reads the screen.
+// The data file is opened, and its size taken, under the directory lock;
+// the lock is let go before any key is awaited, while the file stays open.
+// Reading through the open descriptor is a consistent picture of the file as
+// it was then: an add appends after the last whole record, and a delete puts
+// a new file in its place by a rename, leaving the open one as it was.
 
-// One pass over the data file in file order: the number of records, and every
-// record's number, level and stored title into the index, sorted for the
-// alphabetical order.
-ListExtent ReadSongs(Workspace& workspace, TitleIndex& index, bool alphabetical) {
+// Opens the data file and takes the records the listing covers; for the
+// alphabetical order it also fills and sorts the index.
+ListExtent OpenSongs(Workspace& workspace, SongFile& file, TitleIndex& index, bool alphabetical) {
   DirectoryLock lock(workspace.files, kDataLocation);
-  SongFile file(workspace.files, kDataLocation);
   file.Records().OpenExisting(kSongFileMixedName);
   const std::int64_t records = file.Records().Size();
   ListExtent extent;
@@ -55,88 +55,128 @@ ListExtent ReadSongs(Workspace& workspace, TitleIndex& index, bool alphabetical)
   if (alphabetical) {
     workspace.console.WriteLine("sorting songlist....");
     SortTitles(index, file, extent.records);
-  } else {
-    FillTitleIndex(index, file, extent.records);
   }
-  file.Records().Close();
   lock.Release();
   return extent;
 }
 
-// The list starts from a fresh read of the header, which is not listed: a file
-// without even the header stops here, after the heading.
-void ReadHeader(Workspace& workspace) {
-  DirectoryLock lock(workspace.files, kDataLocation);
-  SongFile file(workspace.files, kDataLocation);
-  file.Records().OpenExisting(kSongFileMixedName);
-  (void)file.ReadRecord();
-  file.Records().Close();
-  lock.Release();
+// Writes the song lines and counts the levels.
+class SongLines {
+ public:
+  SongLines(Workspace& workspace, ListDestination& destination)
+      : console_(workspace.console),
+        destination_(destination),
+        pauses_(destination.PausesForKeys()) {}
+
+  // One line: five blanks, the number, blanks to 4 characters, the level, a
+  // blank and the title unscrambled. Level and title are bytes from the file;
+  // the number column is ASCII, which CP437 shows as itself, so the line goes
+  // out whole as stored text.
+  // `field` is a whole stored title field (kTitleCapacity bytes), of which the
+  // first `length` are the title.
+  void Add(std::int16_t number, char level, const std::uint8_t* field, std::size_t length) {
+    char* out = line_.data();
+    out = std::fill_n(out, 5, ' ');
+    char* const digits = out;
+    out = std::to_chars(out, line_.data() + line_.size(), number).ptr;
+    const auto width = static_cast<std::size_t>(out - digits);
+    if (width < kNumberWidth) out = std::fill_n(out, kNumberWidth - width, ' ');
+    *out++ = level;
+    *out++ = ' ';
+    // The whole field, a fixed count the compiler turns into a few vector
+    // operations; only the title's length of it goes out.
+    for (std::size_t k = 0; k < kTitleCapacity; ++k) {
+      out[k] = static_cast<char>(static_cast<std::uint8_t>(field[k] - ScrambleOffset));
+    }
+    out += length;
+    destination_.WriteStoredLine(
+        std::string_view(line_.data(), static_cast<std::size_t>(out - line_.data())));
+
+    if (level >= '1' && level <= '5') {
+      auto& count = levelCounts_[static_cast<std::size_t>(level - '1')];
+      count = static_cast<std::int16_t>(count + 1);
+    }
+    screenLines_ = static_cast<std::int16_t>(screenLines_ + 1);
+    if (pauses_ && screenLines_ == kLinesPerScreen) {
+      destination_.Write("        <Any Key to Continue>");
+      console_.WaitForAnyKey();
+      console_.WriteLine();
+      screenLines_ = 0;
+    }
+  }
+
+  std::int16_t LevelCount(std::size_t level) const { return levelCounts_[level]; }
+
+ private:
+  Console& console_;
+  ListDestination& destination_;
+  const bool pauses_;
+  std::array<std::int16_t, 5> levelCounts_{};
+  std::int16_t screenLines_ = 0;
+  // Five blanks, "-32768", the level, a blank and the longest title.
+  std::array<char, 5 + 6 + 2 + kTitleCapacity> line_{};
+};
+
+// The songs in file order, straight from the file's read buffer: the header
+// (position 0, not listed) and the records after it.
+void WriteInFileOrder(SongLines& lines, SongFile& file, std::int32_t records) {
+  RecordFile& data = file.Records();
+  data.Seek(0);
+  (void)data.ReadInPlace(1);  // a file without even the header stops here
+  for (std::int32_t next = 1; next < records;) {
+    const std::span<const std::uint8_t> chunk = data.ReadInPlace(records - next);
+    for (std::size_t at = 0; at < chunk.size(); at += kSongRecordSize) {
+      const StoredSongFields song(chunk.subspan(at).first<kSongRecordSize>());
+      lines.Add(song.Number(), song.Level(), song.TitleField(), song.Title().size());
+    }
+    next += static_cast<std::int32_t>(chunk.size() / kSongRecordSize);
+  }
 }
 
-// Makes `line` the song line without its end: five blanks, the number, blanks
-// to 4 characters, the level, a blank and the (unscrambled) title.
-void ComposeSongLine(std::string& line, std::int16_t number, char level,
-                     const TitleIndex::Title& title) {
-  line.assign("     ");
-  char digits[8];
-  const auto written = std::to_chars(std::begin(digits), std::end(digits), number).ptr;
-  const auto width = static_cast<std::size_t>(written - digits);
-  line.append(digits, width);
-  if (width < kNumberWidth) line.append(kNumberWidth - width, ' ');
-  line.push_back(level);
-  line.push_back(' ');
-  line.append(title.View());
+// The songs in index order. Entry j holds what the record at its remembered
+// position holds, so a file whose numbers and positions disagree still lists
+// every record once, each with its own number. The header is the entry from
+// position 0: the first one, unless a damaged header with a title was sorted
+// away from there, and then it is still not listed and no song is left out in
+// its place.
+void WriteInIndexOrder(SongLines& lines, SongFile& file, const TitleIndex& index,
+                       std::int32_t records) {
+  RecordFile& data = file.Records();
+  data.Seek(0);
+  (void)data.ReadInPlace(1);  // a file without even the header stops here
+  // Entries are read in sorted order, scattered over the index: each is asked
+  // for a few lines ahead so its loading overlaps the lines before it.
+  constexpr std::int32_t kAhead = 8;
+  for (std::int32_t entry = 1; entry <= std::min(records, kAhead); ++entry) index.Prefetch(entry);
+  for (std::int32_t entry = 1; entry <= records; ++entry) {
+    if (entry + kAhead <= records) index.Prefetch(entry + kAhead);
+    if (index.Position(entry) == 0) continue;
+    const TitleIndex::Title& title = index.TitleOf(entry);
+    lines.Add(index.Number(entry), index.Level(entry), title.Chars().data(), title.Length());
+  }
 }
 
-// Writes the song lines and the level report. Entry j holds what the record at
-// its remembered position holds, so a file whose numbers and positions
-// disagree still lists every record once, each with its own number. The
-// header is the entry from position 0: the first one, unless a damaged header
-// with a title was sorted away from there, and then it is still not listed
-// and no song is left out in its place.
-void WriteList(Workspace& workspace, ListDestination& destination, const TitleIndex& index,
-               std::int32_t records) {
+void WriteList(Workspace& workspace, ListDestination& destination, SongFile& file,
+               const TitleIndex& index, std::int32_t records, bool alphabetical) {
   destination.WriteLine();
   destination.WriteLine();
   destination.WriteLine("  Quavrel Songlist.  Filename: " + std::string(kSongFileMixedName));
   destination.WriteLine("   Song# Lvl    Title");
   destination.WriteLine(kHyphenLine);
-  ReadHeader(workspace);
 
-  std::array<std::int16_t, 5> levelCounts{};
-  std::int16_t screenLines = 0;
-  std::string line;
-  for (std::int32_t entry = 1; entry <= records; ++entry) {
-    if (index.Position(entry) == 0) continue;
-    const char level = index.Level(entry);
-    TitleIndex::Title title = index.TitleOf(entry);
-    UnscrambleText(title);
-
-    // Level and title are bytes from the file; the number column is ASCII,
-    // which CP437 shows as itself, so the line goes out whole as stored text.
-    ComposeSongLine(line, index.Number(entry), level, title);
-    destination.WriteStored(line);
-    destination.WriteLine();
-    if (level >= '1' && level <= '5') {
-      auto& count = levelCounts[static_cast<std::size_t>(level - '1')];
-      count = static_cast<std::int16_t>(count + 1);
-    }
-
-    screenLines = static_cast<std::int16_t>(screenLines + 1);
-    if (destination.PausesForKeys() && screenLines == kLinesPerScreen) {
-      destination.Write("        <Any Key to Continue>");
-      workspace.console.WaitForAnyKey();
-      workspace.console.WriteLine();
-      screenLines = 0;
-    }
+  SongLines lines(workspace, destination);
+  if (alphabetical) {
+    WriteInIndexOrder(lines, file, index, records);
+  } else {
+    WriteInFileOrder(lines, file, records);
   }
+  file.Records().Close();
 
   destination.WriteLine();
   destination.WriteLine(kHyphenLine);
   destination.WriteLine("     Report:  Number of songs in each level.");
   for (std::size_t level = 0; level < kLevelLabels.size(); ++level) {
-    destination.WriteLine(std::string(kLevelLabels[level]) + std::to_string(levelCounts[level]));
+    destination.WriteLine(std::string(kLevelLabels[level]) + std::to_string(lines.LevelCount(level)));
   }
 }
 
@@ -147,7 +187,8 @@ void PrintSongList(Workspace& workspace, TitleIndex& index) {
   console.WriteLine("Press N for numeric or A for alphabetical order");
   const bool alphabetical = WaitForKeyIn(console, "NA", true) == 'A';
 
-  const ListExtent extent = ReadSongs(workspace, index, alphabetical);
+  SongFile file(workspace.files, kDataLocation);
+  const ListExtent extent = OpenSongs(workspace, file, index, alphabetical);
 
   console.Write("Print to <S>creen or <P>rinter? <S/P> ");
   const bool printer = WaitForKeyIn(console, "SP", true) == 'P';
@@ -160,7 +201,7 @@ void PrintSongList(Workspace& workspace, TitleIndex& index) {
     destination = OpenScreenDestination(console);
   }
 
-  WriteList(workspace, *destination, index, extent.records);
+  WriteList(workspace, *destination, file, index, extent.records, alphabetical);
   destination->Close();
 
   if (printer) console.WriteLine(" Done.");

@@ -4,12 +4,15 @@
 namespace quav {
 
 void FillTitleIndex(TitleIndex& index, SongFile& file, std::int32_t count) {
-  TitleIndex::Title title;
-  for (std::int32_t entry = 1; entry <= count; ++entry) {
-    const auto position = static_cast<std::int32_t>(file.Records().Position());
-    const SongRecord record = file.ReadRecord();
-    title.Assign(record.Title.View());
-    index.Set(entry, record.Number, record.Level, title, position);
+  // Straight from the file's read buffer: only number, level and title of
+  // each record are touched.
+  std::int32_t entry = 1;
+  while (entry <= count) {
+    auto position = static_cast<std::int32_t>(file.Records().Position());
+    const std::span<const std::uint8_t> records = file.Records().ReadInPlace(count - entry + 1);
+    for (std::size_t at = 0; at < records.size(); at += kSongRecordSize) {
+      index.SetFromRecord(entry++, records.subspan(at).first<kSongRecordSize>(), position++);
+    }
   }
 }
 

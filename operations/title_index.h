@@ -1,7 +1,7 @@
 #pragma once
-// The index the song list is written from: for every record read, in file
-// order, its song number, level, title as stored (still scrambled) and its
-// position in the file. One program-wide area sized for the largest file,
+// The index the alphabetical song list is written from: for every record read,
+// in file order, its song number, level, title as stored (still scrambled) and
+// its position in the file. One program-wide area sized for the largest file,
 // allocated once. Entries count from 1; entry 1 is the first record read (the
 // header).
 
@@ -9,6 +9,7 @@
 #include <compare>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 
 #include "songfile/counted_text.h"
 #include "songfile/song_file.h"
@@ -22,39 +23,60 @@ class TitleIndex {
   // Up to this many records the order is exactly the one the exchange
   // procedure leaves, ties included; beyond it equal titles keep file order.
   static constexpr std::int32_t kExchangeSortLimit = 500;
-  static constexpr std::size_t kTitleCapacity = 80;
+  // Stored titles hold at most this many characters, so nothing is cut.
+  static constexpr std::size_t kTitleCapacity = quav::kTitleCapacity;
   using Title = CountedText<kTitleCapacity>;
 
-  std::int16_t Number(std::int32_t entry) const { return numbers_[Slot(entry)]; }
-  char Level(std::int32_t entry) const { return levels_[Slot(entry)]; }
-  const Title& TitleOf(std::int32_t entry) const { return titles_[Slot(entry)]; }
-  std::int32_t Position(std::int32_t entry) const { return positions_[Slot(entry)]; }
+  std::int16_t Number(std::int32_t entry) const { return At(entry).number; }
+  char Level(std::int32_t entry) const { return At(entry).level; }
+  const Title& TitleOf(std::int32_t entry) const { return At(entry).title; }
+  std::int32_t Position(std::int32_t entry) const { return At(entry).position; }
+  // Asks the processor to start loading an entry that is needed soon.
+  void Prefetch(std::int32_t entry) const {
+    __builtin_prefetch(&At(entry));
+    __builtin_prefetch(reinterpret_cast<const char*>(&At(entry)) + sizeof(Entry) - 1);
+  }
 
   void Set(std::int32_t entry, std::int16_t number, char level, const Title& title,
            std::int32_t position);
+  // Entry `entry` from the bytes of the record at `position`.
+  void SetFromRecord(std::int32_t entry, std::span<const std::uint8_t, kSongRecordSize> record,
+                     std::int32_t position);
   // Exchanges entries i and j whole.
   void Swap(std::int32_t i, std::int32_t j);
   // Sorts entries 1..count by stored title, equal titles by position, in
-  // O(count log count), using the index's own scratch area.
+  // O(count log count), using the index's own scratch area. Entries stay where
+  // they are; only the order they are seen in changes.
   void SortByTitle(std::int32_t count);
 
- private:
-  // What the sort moves: a slot and the first sixteen bytes of its title as two
-  // numbers, big end first, so most comparisons stay in a compact array.
+  // What the sort moves: the leading bytes of a title as numbers, big end
+  // first, and the entry's slot in the low bits.
   struct SortItem {
-    std::array<std::uint64_t, 2> key;
-    std::int32_t slot;
+    std::uint64_t high;
+    std::uint64_t low;
   };
 
-  static std::size_t Slot(std::int32_t entry) { return static_cast<std::size_t>(entry - 1); }
-  bool Before(const SortItem& a, const SortItem& b) const;
+ private:
+  struct Entry {
+    std::int32_t position;
+    std::int16_t number;
+    char level;
+    Title title;
+  };
+  static std::size_t Index(std::int32_t entry) { return static_cast<std::size_t>(entry - 1); }
+  const Entry& At(std::int32_t entry) const {
+    return entries_[static_cast<std::size_t>(order_[Index(entry)])];
+  }
+  Entry& At(std::int32_t entry) { return entries_[static_cast<std::size_t>(order_[Index(entry)])]; }
+    bool Before(const SortItem& a, const SortItem& b) const;
 
-  std::array<std::int16_t, kCapacity> numbers_{};
-  std::array<char, kCapacity> levels_{};
-  std::array<Title, kCapacity> titles_{};
-  std::array<std::int32_t, kCapacity> positions_{};
+  std::array<Entry, kCapacity> entries_{};
+  // Entry j is entries_[order_[j - 1]]: set to j - 1 when the entry is set,
+  // and to the sorted permutation by SortByTitle.
+  std::array<std::uint16_t, kCapacity> order_{};
   // Scratch of the sort.
   std::array<SortItem, kCapacity> items_{};
+  std::array<SortItem, kCapacity> spareItems_{};
 };
 
 // Stored titles compared as byte strings: the first differing byte decides,

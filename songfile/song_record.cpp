@@ -5,11 +5,6 @@
 namespace quav {
 namespace {
 
-constexpr std::size_t kLevelOffset = 0;
-constexpr std::size_t kClueOffset = 1;
-constexpr std::size_t kTitleOffset = 162;
-constexpr std::size_t kLyricsOffset = 238;
-
 template <std::size_t Capacity>
 void EncodeText(const CountedText<Capacity>& text, RecordBytes& bytes, std::size_t offset) {
   bytes[offset] = static_cast<std::uint8_t>(text.Length());
@@ -27,7 +22,7 @@ void DecodeText(const RecordBytes& bytes, std::size_t offset, CountedText<Capaci
 }
 
 static_assert(kClueOffset + 1 + 160 == kTitleOffset);
-static_assert(kTitleOffset + 1 + 75 == kLyricsOffset);
+static_assert(kTitleOffset + 1 + kTitleCapacity == kLyricsOffset);
 static_assert(kLyricsOffset + 1 + 160 == kNumberOffset);
 static_assert(kNumberOffset + 2 == kSongRecordSize);
 
