@@ -18,14 +18,20 @@ namespace {
 const std::string kDataLocation = "DeleteSong, Songs.dat";
 const std::string kTempLocation = "DeleteSong, songs.Tmp";
 
-std::int64_t CountRecords(FileSystem& files) {
+// What the dialogue was shown: the record count, and which file it counted.
+struct CountedFile {
+  std::int64_t records = 0;
+  RecordFile::Identity identity;
+};
+
+CountedFile CountRecords(FileSystem& files) {
   DirectoryLock lock(files, kDataLocation);
   RecordFile data(files, kSongRecordSize, kDataLocation);
   data.OpenExisting(kSongFileMixedName);
-  const std::int64_t records = data.Size();
+  const CountedFile counted{data.Size(), data.OpenedIdentity()};
   data.Close();
   lock.Release();
-  return records;
+  return counted;
 }
 
 void RefuseTooManySongs(Console& console) {
@@ -33,21 +39,34 @@ void RefuseTooManySongs(Console& console) {
   console.WaitForAnyKey();
 }
 
+void RefuseReplacedFile(Console& console) {
+  console.WriteLine("SONGS.DAT was changed by another delete. Nothing deleted. Press a key.");
+  console.WaitForAnyKey();
+}
+
+enum class RewriteResult { kDone, kTooManySongs, kFileReplaced };
+
 // All the file work of a delete, under the directory lock so that no add or
 // other delete comes between the reading and the rename. Writes the whole new
 // file as songs.Tmp, makes it durable, and only then renames it over the data
 // file under the data file's own spelling on disk. A failure before the rename
-// leaves the data file untouched (and songs.Tmp behind). False: the file has
-// grown past kMaxDeleteRecords and nothing was written.
-bool RewriteWithoutSong(FileSystem& files, std::int32_t chosen) {
+// leaves the data file untouched (and songs.Tmp behind). Nothing is written
+// when the file has grown past kMaxDeleteRecords, or when another instance
+// replaced it since it was counted: the number typed may then name another
+// song. (Adds only append, so the typed number still names the same song.)
+RewriteResult RewriteWithoutSong(FileSystem& files, const RecordFile::Identity& counted,
+                                 std::int32_t chosen) {
   DirectoryLock lock(files, kDataLocation);
   RecordFile data(files, kSongRecordSize, kDataLocation);
   data.OpenExisting(kSongFileMixedName);
   const std::int64_t records = data.Size();  // whole records: a partial tail is dropped
-  if (records > kMaxDeleteRecords) {
+  const RewriteResult refusal = records > kMaxDeleteRecords          ? RewriteResult::kTooManySongs
+                                : !(data.OpenedIdentity() == counted) ? RewriteResult::kFileReplaced
+                                                                      : RewriteResult::kDone;
+  if (refusal != RewriteResult::kDone) {
     data.Close();
     lock.Release();
-    return false;
+    return refusal;
   }
   RecordFile temp(files, kSongRecordSize, kTempLocation);
   temp.CreateFresh(kTempFileName);
@@ -63,14 +82,15 @@ bool RewriteWithoutSong(FileSystem& files, std::int32_t chosen) {
   data.Close();
   ReplaceFile(files, temp.NameOnDisk(), data.NameOnDisk(), kTempLocation);
   lock.Release();
-  return true;
+  return RewriteResult::kDone;
 }
 
 }  // namespace
 
 void DeleteSong(Workspace& workspace) {
   Console& console = workspace.console;
-  const std::int64_t records = CountRecords(workspace.files);
+  const CountedFile counted = CountRecords(workspace.files);
+  const std::int64_t records = counted.records;
   if (records > kMaxDeleteRecords) {
     RefuseTooManySongs(console);
     return;
@@ -92,10 +112,16 @@ void DeleteSong(Workspace& workspace) {
   console.WriteStored(answer);
   console.Write(" from SONGS.DAT.....");
   console.Flush();  // shown while the file is rewritten
-  if (!RewriteWithoutSong(workspace.files, TextToInteger(answer))) {
-    console.WriteLine();
-    RefuseTooManySongs(console);
-    return;
+  switch (RewriteWithoutSong(workspace.files, counted.identity, TextToInteger(answer))) {
+    case RewriteResult::kDone: break;
+    case RewriteResult::kTooManySongs:
+      console.WriteLine();
+      RefuseTooManySongs(console);
+      return;
+    case RewriteResult::kFileReplaced:
+      console.WriteLine();
+      RefuseReplacedFile(console);
+      return;
   }
   console.WriteLine("Done.");
   console.Pause(1000);

@@ -98,10 +98,13 @@ void RecordFile::OpenAs(const std::string& path, int flags) {
     RaiseRunTimeError(DosCodeForErrno(-stated), location_);
   }
   Adopt(fd, path, static_cast<long long>(info.st_size));
+  identity_ = {static_cast<unsigned long long>(info.st_dev),
+               static_cast<unsigned long long>(info.st_ino)};
 }
 
 void RecordFile::Adopt(int fd, const std::string& path, long long sizeBytes) {
   fd_ = fd;
+  identity_ = {};
   nameOnDisk_ = path;
   position_ = 0;
   sizeBytes_ = sizeBytes;

@@ -61,7 +61,17 @@ class RecordFile {
   // The name as it stands on disk, once opened or created.
   const std::string& NameOnDisk() const { return nameOnDisk_; }
 
+  // Which file an opened name reached, so a caller can tell whether the file
+  // was replaced between two openings (a delete renames a new file in).
+  struct Identity {
+    unsigned long long device = 0;
+    unsigned long long inode = 0;
+    friend bool operator==(const Identity&, const Identity&) = default;
+  };
+  const Identity& OpenedIdentity() const { return identity_; }
+
  private:
+  Identity identity_;
   void OpenAs(const std::string& path, int flags);
   void Adopt(int fd, const std::string& path, long long sizeBytes);
   void Fill();

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -449,6 +450,62 @@ TEST(DeleteTest, WriteFailureMidwayLeavesTheOriginalAndStopsWith101) {
   // songs.Tmp stays, holding no partial record.
   EXPECT_EQ(Entries(dir), (std::vector<std::string>{"QUAV.CFG", "SONGS.DAT", "songs.Tmp"}));
   EXPECT_EQ(ReadFileBytes(dir / "songs.Tmp").size() % kSongRecordSize, 0u);
+}
+
+}  // namespace
+}  // namespace quav::test
+
+namespace quav::test {
+namespace {
+
+// Another instance may change the file while this one waits for the answer.
+// An add only appends, so the typed number still names the song shown; a
+// delete replaces the file, and the number may now name another song.
+TEST(DeleteWhileOthersWorkTest, AnAddInBetweenStillDeletesTheSongShown) {
+  TempDir dir;
+  WriteConfig(dir.Path(), 7);
+  WriteFileBytes(dir / "SONGS.DAT", MakeSongFile(7, FiveSongs()));
+  Program program(dir);
+  program.Session().Send("3");
+  ASSERT_TRUE(program.Session().WaitFor(kPrompt));
+  std::vector<SongSpec> six = FiveSongs();
+  six.push_back({'1', "Foxtrot"});
+  const std::string grown = MakeSongFile(7, six);
+  {
+    std::ofstream out(dir / "SONGS.DAT", std::ios::binary | std::ios::app);
+    out.write(grown.data() + 6 * kSongRecordSize, kSongRecordSize);
+  }
+  program.Session().Send("2\r");
+  ASSERT_TRUE(program.Session().WaitFor("Y/N \r\n"));
+  program.Session().Send("y");
+  ASSERT_TRUE(program.Session().WaitFor(Confirmed("2") + kMenu));
+  program.Exit();
+  EXPECT_EQ(ReadFileBytes(dir / "SONGS.DAT"), MakeSongFile(7, Without(six, 2)));
+}
+
+TEST(DeleteWhileOthersWorkTest, AFileReplacedInBetweenIsLeftAsItIs) {
+  TempDir dir;
+  WriteConfig(dir.Path(), 7);
+  WriteFileBytes(dir / "SONGS.DAT", MakeSongFile(7, FiveSongs()));
+  Program program(dir);
+  program.Session().Send("3");
+  ASSERT_TRUE(program.Session().WaitFor(kPrompt));
+  // What another instance's delete of song 1 leaves: a new file renamed in.
+  const std::string replaced = MakeSongFile(7, Without(FiveSongs(), 1));
+  WriteFileBytes(dir / "other.tmp", replaced);
+  std::filesystem::rename(dir / "other.tmp", dir / "SONGS.DAT");
+  program.Session().Send("2\r");
+  ASSERT_TRUE(program.Session().WaitFor("Y/N \r\n"));
+  program.Session().Send("Y");
+  ASSERT_TRUE(program.Session().WaitFor(
+      "Deleting song # 2 from SONGS.DAT.....\r\n"
+      "SONGS.DAT was changed by another delete. Nothing deleted. Press a key.\r\n"));
+  EXPECT_EQ(ReadFileBytes(dir / "SONGS.DAT"), replaced);
+  program.Session().Send(" ");
+  ASSERT_TRUE(program.Session().WaitFor("Press a key.\r\n" + kMenu));
+  program.Exit();
+  EXPECT_EQ(ReadFileBytes(dir / "SONGS.DAT"), replaced);
+  EXPECT_EQ(Entries(dir), kAfterSuccess);
 }
 
 }  // namespace
