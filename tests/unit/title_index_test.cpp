@@ -162,6 +162,91 @@ TEST(TitleIndexTest, AFullIndexSortsStablyAndQuickly) {
   EXPECT_LT(elapsed, std::chrono::seconds(2));
 }
 
+// By stored title, equal titles by position, whatever order they were set in.
+std::vector<Entry> SortedByTitleAndPosition(std::vector<Entry> entries) {
+  std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
+    if (Greater(b.title, a.title)) return true;
+    if (Greater(a.title, b.title)) return false;
+    return a.position < b.position;
+  });
+  return entries;
+}
+
+// Titles built from a few long pieces, so most share 10 to 40 leading bytes
+// and many are equal; lengths fall on both sides of 16 and zero bytes and
+// bytes above 0x7F occur right where titles start to differ.
+std::vector<Entry> LongPrefixEntries(std::size_t songs, unsigned seed, bool shufflePositions) {
+  const std::vector<std::string> pieces = {"Love Me ", "Love Me T", "Tender",
+                                           std::string("\0", 1), "\xff", std::string("\x80") + "a",
+                                           "Night", "Nigh", "", "Q"};
+  std::mt19937 random(seed);
+  std::vector<std::int32_t> positions(songs + 1);
+  for (std::size_t k = 0; k <= songs; ++k) positions[k] = static_cast<std::int32_t>(k);
+  if (shufflePositions) std::shuffle(positions.begin() + 1, positions.end(), random);
+  std::vector<Entry> entries = {{0x1234, "", 0}};
+  std::vector<std::string> made;
+  for (std::size_t k = 1; k <= songs; ++k) {
+    std::string title;
+    if (!made.empty() && random() % 4 == 0) {
+      title = made[random() % made.size()];
+    } else {
+      const std::size_t count = 1 + random() % 6;
+      for (std::size_t piece = 0; piece < count && title.size() < 70; ++piece) {
+        title += pieces[random() % pieces.size()];
+      }
+      title.resize(std::min<std::size_t>(title.size(), 75));
+      made.push_back(title);
+    }
+    entries.push_back({static_cast<std::int16_t>(k), title, positions[k]});
+  }
+  return entries;
+}
+
+TEST(TitleIndexTest, LongSharedPrefixesAndDuplicatesSortByTitleThenPosition) {
+  for (const bool shuffled : {false, true}) {
+    for (const std::size_t songs : {501u, 3000u, 32767u}) {
+      const auto seed = static_cast<unsigned>(songs) + (shuffled ? 1u : 0u);
+      const auto entries = LongPrefixEntries(songs, seed, shuffled);
+      auto index = NewIndex();
+      Fill(*index, entries);
+      OrderTitles(*index, static_cast<std::int32_t>(entries.size()));
+      EXPECT_EQ(Read(*index, entries.size()), SortedByTitleAndPosition(entries))
+          << songs << " songs, positions shuffled: " << shuffled;
+    }
+  }
+}
+
+TEST(TitleIndexTest, AFullIndexOfOneTitleSortsByPositionQuickly) {
+  const std::size_t records = TitleIndex::kCapacity;
+  for (const std::size_t length : {5u, 16u, 75u}) {
+    // Positions falling: every entry has to move.
+    std::vector<Entry> entries = {{1, "", 0}};
+    for (std::size_t k = 1; k < records; ++k) {
+      entries.push_back({static_cast<std::int16_t>(k), std::string(length, 'M'),
+                         static_cast<std::int32_t>(records - k)});
+    }
+    auto index = NewIndex();
+    Fill(*index, entries);
+    const auto start = std::chrono::steady_clock::now();
+    OrderTitles(*index, static_cast<std::int32_t>(records));
+    const auto elapsed = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(Read(*index, records), SortedByTitleAndPosition(entries)) << length << " bytes";
+    EXPECT_LT(elapsed, std::chrono::seconds(1)) << length << " bytes";
+  }
+}
+
+TEST(TitleIndexTest, ASortAfterSwapsOrdersTheSwappedEntries) {
+  auto entries = LongPrefixEntries(700, 5, false);
+  auto index = NewIndex();
+  Fill(*index, entries);
+  for (const auto& [i, j] : {std::pair{2, 600}, std::pair{3, 4}, std::pair{701, 10}}) {
+    SwapEntries(*index, i, j);
+    std::swap(entries[static_cast<std::size_t>(i - 1)], entries[static_cast<std::size_t>(j - 1)]);
+  }
+  OrderTitles(*index, static_cast<std::int32_t>(entries.size()));
+  EXPECT_EQ(Read(*index, entries.size()), SortedByTitleAndPosition(entries));
+}
+
 TEST(TitleIndexTest, SwapEntriesExchangesEntriesWhole) {
   const std::vector<Entry> entries = {{0, "", 0}, {5, "long title", 3}, {-2, "x", 9}};
   auto index = NewIndex();
