@@ -39,7 +39,7 @@ TerminalConsole::TerminalConsole(int inputFd, int outputFd)
       decoder_(utf8_) {}
 
 TerminalConsole::~TerminalConsole() {
-  Flush();
+  WritePending();
   RestoreTerminal();
 }
 
@@ -57,15 +57,26 @@ void TerminalConsole::WriteStored(std::string_view cp437) {
   if (pending_.size() >= kFlushThreshold) Flush();
 }
 
-void TerminalConsole::Flush() {
+bool TerminalConsole::WritePending() {
   std::size_t done = 0;
+  bool written = true;
   while (done < pending_.size()) {
-    ssize_t written = write(outputFd_, pending_.data() + done, pending_.size() - done);
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) break;  // the screen is gone; nothing to tell it
-    done += static_cast<std::size_t>(written);
+    ssize_t put = write(outputFd_, pending_.data() + done, pending_.size() - done);
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) {
+      written = false;
+      break;
+    }
+    done += static_cast<std::size_t>(put);
   }
   pending_.clear();
+  return written;
+}
+
+void TerminalConsole::Flush() {
+  // A screen that is gone has nobody to tell; a file or pipe that cannot take
+  // the list (a full disk) must not end as if it had.
+  if (!WritePending() && !outputIsTerminal_) RaiseRunTimeError(kWriteFault, "standard output");
 }
 
 int TerminalConsole::ReadKey() {

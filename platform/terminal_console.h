@@ -28,12 +28,14 @@ class TerminalConsole : public Console {
   int ReadKey() override;
   std::string ReadLine(std::size_t maxChars) override;  // echoes on a terminal only
   void Pause(int milliseconds) override;
+  // A failed write to a file or pipe is the run-time error 101.
   void Flush() override;
 
   bool InputIsTerminal() const { return inputIsTerminal_; }
 
  private:
   void ReadMoreInput();
+  bool WritePending();  // false when not all of it could be written
 
   int inputFd_;
   int outputFd_;

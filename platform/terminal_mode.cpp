@@ -3,6 +3,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
 
@@ -10,8 +11,8 @@ namespace quav {
 namespace {
 
 // Ctrl-C and Ctrl-\ from the keyboard, kill, a closed terminal, a closed
-// output pipe: each ends the program with the terminal in key mode.
-constexpr int kRestoringSignals[] = {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGPIPE};
+// output pipe, an abort: each ends the program with the terminal in key mode.
+constexpr int kRestoringSignals[] = {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGPIPE, SIGABRT};
 constexpr int kSignalCount = sizeof kRestoringSignals / sizeof kRestoringSignals[0];
 
 // Only what a signal handler may touch: plain data, written before the
@@ -31,62 +32,58 @@ void RestoreHandlers() {
   handlersInstalled = 0;
 }
 
+// Sets `handler` for `signal`, blocking `alsoBlocked` while it runs.
+void SetAction(int signal, void (*handler)(int), const sigset_t* alsoBlocked = nullptr) {
+  struct sigaction action {};
+  action.sa_handler = handler;
+  if (alsoBlocked != nullptr) action.sa_mask = *alsoBlocked;
+  else sigemptyset(&action.sa_mask);
+  action.sa_flags = handler == SIG_DFL ? 0 : SA_RESTART;
+  sigaction(signal, &action, nullptr);
+}
+
 // Puts the terminal back, then lets the signal do what it would have done.
 void OnTerminatingSignal(int signal) {
+  const int savedErrno = errno;
   RestoreTerminal();
-  struct sigaction byDefault {};
-  byDefault.sa_handler = SIG_DFL;
-  sigemptyset(&byDefault.sa_mask);
-  sigaction(signal, &byDefault, nullptr);
+  SetAction(signal, SIG_DFL);
   raise(signal);  // delivered as soon as the handler returns
+  errno = savedErrno;
 }
 
 // Ctrl-Z: give the shell its terminal back while stopped, and take key mode
 // up again when continued (fg).
 void OnStopSignal(int) {
+  const int savedErrno = errno;
   const bool wasActive = keyModeActive;
   if (wasActive) tcsetattr(terminalFd, TCSANOW, &savedSettings);
-  struct sigaction byDefault {};
-  byDefault.sa_handler = SIG_DFL;
-  sigemptyset(&byDefault.sa_mask);
-  sigaction(SIGTSTP, &byDefault, nullptr);
+  SetAction(SIGTSTP, SIG_DFL);
   sigset_t stop;
   sigemptyset(&stop);
   sigaddset(&stop, SIGTSTP);
   sigprocmask(SIG_UNBLOCK, &stop, nullptr);
   raise(SIGTSTP);  // stops here until continued
-  struct sigaction ours {};
-  ours.sa_handler = OnStopSignal;
-  sigemptyset(&ours.sa_mask);
-  ours.sa_flags = SA_RESTART;
-  sigaction(SIGTSTP, &ours, nullptr);
+  SetAction(SIGTSTP, OnStopSignal);
   if (wasActive && keyModeActive) tcsetattr(terminalFd, TCSANOW, &keySettings);
+  errno = savedErrno;
 }
 
 void InstallHandlers() {
   sigaction(SIGTSTP, nullptr, &previousStopAction);
-  if (previousStopAction.sa_handler != SIG_IGN) {
-    struct sigaction ours {};
-    ours.sa_handler = OnStopSignal;
-    sigemptyset(&ours.sa_mask);
-    ours.sa_flags = SA_RESTART;
-    sigaction(SIGTSTP, &ours, nullptr);
-  }
+  if (previousStopAction.sa_handler != SIG_IGN) SetAction(SIGTSTP, OnStopSignal);
   for (int i = 0; i < kSignalCount; ++i) {
     struct sigaction current {};
     sigaction(kRestoringSignals[i], nullptr, &current);
     previousActions[i] = current;
   }
   handlersInstalled = 1;
+  sigset_t restoring;
+  sigemptyset(&restoring);
+  for (int other : kRestoringSignals) sigaddset(&restoring, other);
   for (int i = 0; i < kSignalCount; ++i) {
     // A signal the caller chose to ignore (nohup) stays ignored.
     if (previousActions[i].sa_handler == SIG_IGN) continue;
-    struct sigaction ours {};
-    ours.sa_handler = OnTerminatingSignal;
-    sigemptyset(&ours.sa_mask);
-    for (int other : kRestoringSignals) sigaddset(&ours.sa_mask, other);
-    ours.sa_flags = SA_RESTART;
-    sigaction(kRestoringSignals[i], &ours, nullptr);
+    SetAction(kRestoringSignals[i], OnTerminatingSignal, &restoring);
   }
 }
 
@@ -97,14 +94,15 @@ bool EnterKeyMode(int fd) {
   terminalFd = fd;
   static bool atExitRegistered = false;
   if (!atExitRegistered) atExitRegistered = std::atexit(RestoreTerminal) == 0;
-  InstallHandlers();
 
+  // Filled before the handlers that read it are installed.
   struct termios& keys = keySettings;
   keys = savedSettings;
   keys.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | IEXTEN);
   keys.c_iflag &= ~static_cast<tcflag_t>(ICRNL | INLCR | IGNCR | IXON | ISTRIP);
   keys.c_cc[VMIN] = 1;
   keys.c_cc[VTIME] = 0;
+  InstallHandlers();
   keyModeActive = 1;
   if (tcsetattr(fd, TCSANOW, &keys) != 0) {
     keyModeActive = 0;

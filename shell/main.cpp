@@ -2,6 +2,8 @@
 // Usage: quavedit CFGNAME
 
 #include <cstdio>
+#include <exception>
+#include <string>
 
 #include "platform/file_system.h"
 #include "platform/run_time_error.h"
@@ -11,25 +13,24 @@
 
 int main(int argc, char** argv) {
   int status = 0;
-  const char* message = nullptr;
-  std::string text;
+  std::string message;
   {
     quav::TerminalConsole console;
     try {
       status = quav::RunMainLoop(console, quav::SystemFiles(), argc, argv);
+      console.Flush();
     } catch (const quav::RunTimeError& error) {
       status = error.code;
-      text = "Runtime error " + std::to_string(error.code) + " at " + error.location + ".";
-      message = text.c_str();
+      message = "Runtime error " + std::to_string(error.code) + " at " + error.location + ".";
     } catch (const quav::ProgramExit& exit) {
       status = exit.status;
-      if (!exit.message.empty()) {
-        text = exit.message;
-        message = text.c_str();
-      }
+      message = exit.message;
+    } catch (const std::exception& error) {
+      // Not a file failure: nothing the run-time error codes name.
+      status = 1;
+      message = std::string("quavedit: ") + error.what();
     }
-    console.Flush();
-  }  // the terminal's settings are restored here, before the last line
-  if (message != nullptr) std::fprintf(stderr, "%s\n", message);
+  }  // the screen is written out and the terminal restored here, before the last line
+  if (!message.empty()) std::fprintf(stderr, "%s\n", message.c_str());
   return status;
 }
