@@ -100,7 +100,11 @@ class SpoolerPrinter final : public BufferedPrinter {
  public:
   SpoolerPrinter(FileSystem& files, int fd, pid_t child, std::string location)
       : BufferedPrinter(files, fd, std::move(location)), child_(child), utf8_(LocaleIsUtf8()) {}
+  // Reached without Close only when the listing failed part-way: the
+  // spooler is stopped before it sees the end of its input, so a truncated
+  // list is not printed as if it were whole.
   ~SpoolerPrinter() override {
+    if (child_ > 0) kill(child_, SIGTERM);
     CloseDescriptor();
     Reap();
   }
@@ -153,10 +157,15 @@ class SpoolerPrinter final : public BufferedPrinter {
 
 std::unique_ptr<Printer> StartSpooler(FileSystem& files, const std::string& location) {
   int ends[2];
-  if (pipe2(ends, O_CLOEXEC) < 0) RaiseRunTimeError(kDeviceWriteFault, location);
+  if (pipe(ends) < 0) RaiseRunTimeError(kDeviceWriteFault, location);
+  fcntl(ends[0], F_SETFD, FD_CLOEXEC);
+  fcntl(ends[1], F_SETFD, FD_CLOEXEC);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, ends[0], STDIN_FILENO);
+  // Its "request id is ..." would land in the middle of our screen line; its
+  // error messages still reach standard error.
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
   // The spooler starts with SIGPIPE at its default whatever we inherited.
   posix_spawnattr_t attributes;
   posix_spawnattr_init(&attributes);

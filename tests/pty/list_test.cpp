@@ -367,8 +367,11 @@ TEST(ListTest, SpoolerGetsTheListOnItsInputInTheConsoleCharacterSet) {
   Counts counts;
   Prepare(dir, PrinterSongs(lines, utf8Lines, counts));
   const std::string spooled = (dir / "spooled").string();
-  Program program(dir, WithSpooler(dir, "echo \"$#\" > '" + spooled + ".args'\nexec cat > '" +
-                                            spooled + "'\n"));
+  // Like a real spooler it reports the job on its standard output, which must
+  // not reach the screen (the exact screen below has no room for it).
+  Program program(dir, WithSpooler(dir, "echo \"$#\" > '" + spooled +
+                                            ".args'\necho 'request id is lp-1 (1 file(s))'\n"
+                                            "exec cat > '" + spooled + "'\n"));
   program.List('A', 'P');
   EXPECT_EQ(program.Session().Output(), kMenu + kOrderPrompt + kSorting + kDestinationPrompt +
                                             "Printing Songlist.... Done.\r\n" + kLastPrompt +
