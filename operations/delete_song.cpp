@@ -34,13 +34,15 @@ CountedFile CountRecords(FileSystem& files) {
   return counted;
 }
 
-void RefuseTooManySongs(Console& console) {
-  console.WriteLine("SONGS.DAT holds more than 32767 songs. Nothing deleted. Press a key.");
-  console.WaitForAnyKey();
-}
+constexpr int kDeletedPauseMs = 1000;
+constexpr std::size_t kAnswerCapacity = 8;
+const std::string kTooManySongsText =
+    "SONGS.DAT holds more than " + std::to_string(kMaxSongs) + " songs.";
+const std::string kReplacedText = "SONGS.DAT was changed by another delete.";
 
-void RefuseReplacedFile(Console& console) {
-  console.WriteLine("SONGS.DAT was changed by another delete. Nothing deleted. Press a key.");
+// The line stays until a key, so the menu's redraw does not wipe it at once.
+void Refuse(Console& console, const std::string& why) {
+  console.WriteLine(why + " Nothing deleted. Press a key.");
   console.WaitForAnyKey();
 }
 
@@ -92,7 +94,7 @@ void DeleteSong(Workspace& workspace) {
   const CountedFile counted = CountRecords(workspace.files);
   const std::int64_t records = counted.records;
   if (records > kMaxDeleteRecords) {
-    RefuseTooManySongs(console);
+    Refuse(console, kTooManySongsText);
     return;
   }
   const std::string songs = std::to_string(records - 1);
@@ -100,8 +102,8 @@ void DeleteSong(Workspace& workspace) {
   console.WriteLine("There are " + songs + " songs in SONGS.DAT numbered 1 to " + songs);
   console.Write("Enter the number of the song you wish to delete: ");
 
-  std::string answer = console.ReadLine(8);
-  while (answer == "0") answer = console.ReadLine(8);
+  std::string answer = console.ReadLine(kAnswerCapacity);
+  while (answer == "0") answer = console.ReadLine(kAnswerCapacity);
 
   console.Write("Delete Song # ");
   console.WriteStored(answer);
@@ -116,15 +118,15 @@ void DeleteSong(Workspace& workspace) {
     case RewriteResult::kDone: break;
     case RewriteResult::kTooManySongs:
       console.WriteLine();
-      RefuseTooManySongs(console);
+      Refuse(console, kTooManySongsText);
       return;
     case RewriteResult::kFileReplaced:
       console.WriteLine();
-      RefuseReplacedFile(console);
+      Refuse(console, kReplacedText);
       return;
   }
   console.WriteLine("Done.");
-  console.Pause(1000);
+  console.Pause(kDeletedPauseMs);
 }
 
 }  // namespace quav

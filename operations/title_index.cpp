@@ -116,10 +116,11 @@ void TitleIndex::SortByTitle(std::int32_t count) {
 }
 
 std::strong_ordering CompareTitles(const TitleIndex::Title& a, const TitleIndex::Title& b) {
-  const auto aBytes = std::span(a.Chars()).first(a.Length());
-  const auto bBytes = std::span(b.Chars()).first(b.Length());
-  return std::lexicographical_compare_three_way(aBytes.begin(), aBytes.end(), bBytes.begin(),
-                                                bBytes.end());
+  // memcmp compares as unsigned bytes; on a common prefix the shorter is smaller.
+  const std::size_t common = std::min(a.Length(), b.Length());
+  const int bytes = common == 0 ? 0 : std::memcmp(a.Chars().data(), b.Chars().data(), common);
+  if (bytes != 0) return bytes < 0 ? std::strong_ordering::less : std::strong_ordering::greater;
+  return a.Length() <=> b.Length();
 }
 
 bool TitleGreater(const TitleIndex::Title& a, const TitleIndex::Title& b) {

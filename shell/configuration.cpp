@@ -20,15 +20,6 @@ std::string_view Trim(std::string_view text) {
   return text;
 }
 
-bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
-}
-
 [[noreturn]] void EndAfterKey(Console& console) {
   try {
     console.WaitForAnyKey();
@@ -91,7 +82,7 @@ ParsedConfiguration ParseConfiguration(const std::vector<std::string>& lines) {
     }
     std::string_view key = Trim(line.substr(0, equals));
     std::string_view value = Trim(line.substr(equals + 1));
-    if (EqualsIgnoringCase(key, "HeaderMark")) {
+    if (NamesEqualIgnoringCase(key, "HeaderMark")) {
       if (haveMark) continue;  // the first mark holds
       auto mark = ParseInteger(value);
       if (!mark) {
@@ -100,7 +91,7 @@ ParsedConfiguration ParseConfiguration(const std::vector<std::string>& lines) {
       }
       configuration.headerMark = *mark;
       haveMark = true;
-    } else if (EqualsIgnoringCase(key, "Printer")) {
+    } else if (NamesEqualIgnoringCase(key, "Printer")) {
       configuration.printerPath = std::string(value);
     }
   }

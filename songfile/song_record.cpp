@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/text_to_integer.h"
+
 namespace quav {
 namespace {
 
@@ -51,8 +53,7 @@ SongRecord DecodeSongRecord(const RecordBytes& bytes) {
 SongRecord MakeHeaderRecord(std::int32_t headerMark) {
   SongRecord header;  // texts empty, their bytes zero
   header.Level = kHeaderLevel;
-  header.Number = static_cast<std::int16_t>(static_cast<std::uint16_t>(
-      static_cast<std::uint32_t>(headerMark) & 0xFFFFu));
+  header.Number = Low16(headerMark);
   return header;
 }
 
