@@ -72,6 +72,9 @@ RewriteResult RewriteWithoutSong(FileSystem& files, const RecordFile::Identity& 
   }
   RecordFile temp(files, kSongRecordSize, kTempLocation);
   temp.CreateFresh(kTempFileName);
+  // The new file takes the old one's place, so it takes its permissions too
+  // (the game's account may read it through its group).
+  temp.SetModeIfPossible(data.OpenedMode());
 
   SongDeletion deletion(chosen);
   RecordBytes record;

@@ -12,6 +12,7 @@ const char* FileCallName(FileCall kind) {
     case FileCall::kSeek: return "seek";
     case FileCall::kFstat: return "fstat";
     case FileCall::kFtruncate: return "ftruncate";
+    case FileCall::kFchmod: return "fchmod";
     case FileCall::kFsync: return "fsync";
     case FileCall::kClose: return "close";
     case FileCall::kRename: return "rename";
@@ -92,6 +93,11 @@ long long FaultyFileSystem::Seek(int fd, long long offset, int whence) {
 int FaultyFileSystem::Fstat(int fd, struct stat* info) {
   if (const int error = Enter(FileCall::kFstat)) return -error;
   return inner_.Fstat(fd, info);
+}
+
+int FaultyFileSystem::Fchmod(int fd, mode_t mode) {
+  if (const int error = Enter(FileCall::kFchmod)) return -error;
+  return inner_.Fchmod(fd, mode);
 }
 
 int FaultyFileSystem::Ftruncate(int fd, long long length) {

@@ -20,6 +20,7 @@ enum class FileCall {
   kSeek,
   kFstat,
   kFtruncate,
+  kFchmod,
   kFsync,
   kClose,
   kRename,
@@ -61,6 +62,7 @@ class FaultyFileSystem final : public FileSystem {
   long long Seek(int fd, long long offset, int whence) override;
   int Fstat(int fd, struct stat* info) override;
   int Ftruncate(int fd, long long length) override;
+  int Fchmod(int fd, mode_t mode) override;
   int Fsync(int fd) override;
   int Close(int fd) override;
   int Rename(const std::string& from, const std::string& to) override;

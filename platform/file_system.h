@@ -23,6 +23,7 @@ class FileSystem {
   virtual long long Seek(int fd, long long offset, int whence) = 0;       // offset or -errno
   virtual int Fstat(int fd, struct stat* info) = 0;
   virtual int Ftruncate(int fd, long long length) = 0;
+  virtual int Fchmod(int fd, mode_t mode) = 0;
   virtual int Fsync(int fd) = 0;
   virtual int Close(int fd) = 0;
   virtual int Rename(const std::string& from, const std::string& to) = 0;

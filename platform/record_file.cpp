@@ -100,11 +100,17 @@ void RecordFile::OpenAs(const std::string& path, int flags) {
   Adopt(fd, path, static_cast<long long>(info.st_size));
   identity_ = {static_cast<unsigned long long>(info.st_dev),
                static_cast<unsigned long long>(info.st_ino)};
+  mode_ = static_cast<unsigned>(info.st_mode) & 07777u;
+}
+
+void RecordFile::SetModeIfPossible(unsigned mode) {
+  if (fd_ >= 0 && files_.Fchmod(fd_, static_cast<mode_t>(mode)) == 0) mode_ = mode;
 }
 
 void RecordFile::Adopt(int fd, const std::string& path, long long sizeBytes) {
   fd_ = fd;
   identity_ = {};
+  mode_ = 0;
   nameOnDisk_ = path;
   position_ = 0;
   sizeBytes_ = sizeBytes;

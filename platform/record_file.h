@@ -69,9 +69,15 @@ class RecordFile {
     friend bool operator==(const Identity&, const Identity&) = default;
   };
   const Identity& OpenedIdentity() const { return identity_; }
+  // The permission bits of the file as opened.
+  unsigned OpenedMode() const { return mode_; }
+  // Gives the file these permission bits, as far as the file system allows:
+  // one that cannot (a FAT stick) keeps its own, and the records still count.
+  void SetModeIfPossible(unsigned mode);
 
  private:
   Identity identity_;
+  unsigned mode_ = 0;
   void OpenAs(const std::string& path, int flags);
   void Adopt(int fd, const std::string& path, long long sizeBytes);
   void Fill();

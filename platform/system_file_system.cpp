@@ -43,6 +43,9 @@ class SystemFileSystem final : public FileSystem {
   int Ftruncate(int fd, long long length) override {
     return Retried([&] { return ::ftruncate(fd, length); });
   }
+  int Fchmod(int fd, mode_t mode) override {
+    return Retried([&] { return ::fchmod(fd, mode); });
+  }
   int Fsync(int fd) override {
     return Retried([&] { return ::fsync(fd); });
   }

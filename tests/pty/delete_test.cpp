@@ -510,3 +510,23 @@ TEST(DeleteWhileOthersWorkTest, AFileReplacedInBetweenIsLeftAsItIs) {
 
 }  // namespace
 }  // namespace quav::test
+
+namespace quav::test {
+namespace {
+
+TEST(DeletePermissionsTest, TheRewrittenFileKeepsTheOldFilesPermissions) {
+  TempDir dir;
+  WriteConfig(dir.Path(), 7);
+  WriteFileBytes(dir / "SONGS.DAT", MakeSongFile(7, FiveSongs()));
+  ASSERT_EQ(chmod((dir / "SONGS.DAT").c_str(), 0640), 0);
+  Program program(dir);
+  program.Delete({"2"}, "Y");
+  program.Exit();
+  EXPECT_EQ(ReadFileBytes(dir / "SONGS.DAT"), MakeSongFile(7, Without(FiveSongs(), 2)));
+  struct stat info {};
+  ASSERT_EQ(stat((dir / "SONGS.DAT").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0640u);
+}
+
+}  // namespace
+}  // namespace quav::test

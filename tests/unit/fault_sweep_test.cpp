@@ -72,7 +72,8 @@ std::optional<int> ExpectedCode(const std::vector<FileCall>& trace, std::size_t 
     case FileCall::kUnlink:
     case FileCall::kLock: return 5;  // access denied, DOS's word for the rest
     case FileCall::kListDirectory:
-    case FileCall::kLstat: return std::nullopt;
+    case FileCall::kLstat:
+    case FileCall::kFchmod: return std::nullopt;  // kept where the file system allows
     default: return 5;
   }
 }
