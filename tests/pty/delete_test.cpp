@@ -452,22 +452,26 @@ TEST(DeleteTest, WriteFailureMidwayLeavesTheOriginalAndStopsWith101) {
   EXPECT_EQ(ReadFileBytes(dir / "songs.Tmp").size() % kSongRecordSize, 0u);
 }
 
-}  // namespace
-}  // namespace quav::test
+// A config with mark 7 and songs 1 to 5 in `dir`.
+void PrepareFiveSongs(const TempDir& dir) {
+  WriteConfig(dir.Path(), 7);
+  WriteFileBytes(dir / "SONGS.DAT", MakeSongFile(7, FiveSongs()));
+}
 
-namespace quav::test {
-namespace {
+// Key 3, up to the question for the song's number.
+void StartDelete(Program& program) {
+  program.Session().Send("3");
+  ASSERT_TRUE(program.Session().WaitFor(kPrompt));
+}
 
 // Another instance may change the file while this one waits for the answer.
 // An add only appends, so the typed number still names the song shown; a
 // delete replaces the file, and the number may now name another song.
 TEST(DeleteWhileOthersWorkTest, AnAddInBetweenStillDeletesTheSongShown) {
   TempDir dir;
-  WriteConfig(dir.Path(), 7);
-  WriteFileBytes(dir / "SONGS.DAT", MakeSongFile(7, FiveSongs()));
+  PrepareFiveSongs(dir);
   Program program(dir);
-  program.Session().Send("3");
-  ASSERT_TRUE(program.Session().WaitFor(kPrompt));
+  StartDelete(program);
   std::vector<SongSpec> six = FiveSongs();
   six.push_back({'1', "Foxtrot"});
   const std::string grown = MakeSongFile(7, six);
@@ -485,11 +489,9 @@ TEST(DeleteWhileOthersWorkTest, AnAddInBetweenStillDeletesTheSongShown) {
 
 TEST(DeleteWhileOthersWorkTest, AFileReplacedInBetweenIsLeftAsItIs) {
   TempDir dir;
-  WriteConfig(dir.Path(), 7);
-  WriteFileBytes(dir / "SONGS.DAT", MakeSongFile(7, FiveSongs()));
+  PrepareFiveSongs(dir);
   Program program(dir);
-  program.Session().Send("3");
-  ASSERT_TRUE(program.Session().WaitFor(kPrompt));
+  StartDelete(program);
   // What another instance's delete of song 1 leaves: a new file renamed in.
   const std::string replaced = MakeSongFile(7, Without(FiveSongs(), 1));
   WriteFileBytes(dir / "other.tmp", replaced);
@@ -508,16 +510,9 @@ TEST(DeleteWhileOthersWorkTest, AFileReplacedInBetweenIsLeftAsItIs) {
   EXPECT_EQ(Entries(dir), kAfterSuccess);
 }
 
-}  // namespace
-}  // namespace quav::test
-
-namespace quav::test {
-namespace {
-
 TEST(DeletePermissionsTest, TheRewrittenFileKeepsTheOldFilesPermissions) {
   TempDir dir;
-  WriteConfig(dir.Path(), 7);
-  WriteFileBytes(dir / "SONGS.DAT", MakeSongFile(7, FiveSongs()));
+  PrepareFiveSongs(dir);
   ASSERT_EQ(chmod((dir / "SONGS.DAT").c_str(), 0640), 0);
   Program program(dir);
   program.Delete({"2"}, "Y");
