@@ -60,12 +60,17 @@ std::unique_ptr<PtySession> StartAtMenu(const TempDir& dir) {
   return session;
 }
 
-// Types a whole song and the confirmation key, and waits for the menu again.
-void AddThroughDialogue(PtySession& session, const TypedSong& song, char confirm) {
+// Key 1 and a whole song, up to the question whether to add it.
+void TypeSong(PtySession& session, const TypedSong& song) {
   session.Send("1");
   ASSERT_TRUE(session.WaitFor("5. Bonus\r\n"));
   session.Send(std::string(1, song.level) + LinesOf(song));
   ASSERT_TRUE(session.WaitFor("Press A to add this song or D to discard.\r\n"));
+}
+
+// Types a whole song and the confirmation key, and waits for the menu again.
+void AddThroughDialogue(PtySession& session, const TypedSong& song, char confirm) {
+  TypeSong(session, song);
   const std::size_t before = session.Output().size();
   session.Send(std::string(1, confirm));
   ASSERT_TRUE(session.WaitFor("4. Exit Program.\r\n", 5s, before));
@@ -141,10 +146,7 @@ TEST(AddSongTest, FourthSongIntoAFileOfThreeGetsNumberFour) {
   WriteFileBytes(dir / "SONGS.DAT", three);
   auto session = StartAtMenu(dir);
   const TypedSong song{'4', "clue one", "clue two", "Fourth", "la la", "la"};
-  session->Send("1");
-  ASSERT_TRUE(session->WaitFor("5. Bonus\r\n"));
-  session->Send(std::string(1, song.level) + LinesOf(song));
-  ASSERT_TRUE(session->WaitFor("discard.\r\n"));
+  TypeSong(*session, song);
   // Other keys are ignored; a lower-case "a" counts as "A".
   const std::size_t before = session->Output().size();
   session->Send("xq\r1");
@@ -228,10 +230,7 @@ TEST(AddSongTest, FullFileIsRefusedWithOneLineAndLeftAlone) {
   WriteFileBytes(dir / "SONGS.DAT", full);
   auto session = StartAtMenu(dir);
   const TypedSong typed{'1', "c", "c", "One too many", "l", "l"};
-  session->Send("1");
-  ASSERT_TRUE(session->WaitFor("5. Bonus\r\n"));
-  session->Send(std::string(1, typed.level) + LinesOf(typed));
-  ASSERT_TRUE(session->WaitFor("discard.\r\n"));
+  TypeSong(*session, typed);
   const std::size_t before = session->Output().size();
   session->Send("A");
   ASSERT_TRUE(session->WaitFor("4. Exit Program.\r\n", 5s, before));
@@ -245,10 +244,7 @@ TEST(AddSongTest, EmptyFileStopsWithReadPastEndAndStaysEmpty) {
   TempDir dir;
   WriteFileBytes(dir / "SONGS.DAT", "");
   auto session = StartAtMenu(dir);
-  session->Send("1");
-  ASSERT_TRUE(session->WaitFor("5. Bonus\r\n"));
-  session->Send("1c\rc\rt\rl\rl\r");
-  ASSERT_TRUE(session->WaitFor("discard.\r\n"));
+  TypeSong(*session, {'1', "c", "c", "t", "l", "l"});
   const std::size_t before = session->Output().size();
   session->Send("A");
   EXPECT_EQ(session->WaitExit(), 100);
@@ -290,10 +286,7 @@ TEST(AddSongTest, WriteCutShortByTheFileSizeLimitIsError101AndLeavesTheSongsInta
   }
 
   ASSERT_TRUE(session->WaitFor("4. Exit Program.\r\n"));
-  session->Send("1");
-  ASSERT_TRUE(session->WaitFor("5. Bonus\r\n"));
-  session->Send("1c\rc\rt\rl\rl\r");
-  ASSERT_TRUE(session->WaitFor("discard.\r\n"));
+  TypeSong(*session, {'1', "c", "c", "t", "l", "l"});
   const std::size_t before = session->Output().size();
   session->Send("A");
   EXPECT_EQ(session->WaitExit(), 101);
