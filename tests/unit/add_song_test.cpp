@@ -17,6 +17,7 @@
 #include "songfile/counted_text.h"
 #include "songfile/song_record.h"
 #include "tests/support/files.h"
+#include "tests/support/raised.h"
 #include "tests/support/song_fixtures.h"
 
 namespace quav::test {
@@ -192,13 +193,9 @@ TEST_F(AddSongTest, EmptyFileIsAReadPastTheEndAndStaysEmpty) {
   WriteFileBytes(dir_ / "SONGS.DAT", "");
   ScriptedConsole console("1c\rc\rt\rl\rl\rA");
   Workspace workspace{console, SystemFiles(), kMark, {}};
-  try {
-    AddSong(workspace);
-    ADD_FAILURE() << "no run-time error";
-  } catch (const RunTimeError& error) {
-    EXPECT_EQ(error.code, 100);
-    EXPECT_EQ(error.location, "AddSong, SONGS.DAT");
-  }
+  const RunTimeError error = Raised([&] { AddSong(workspace); });
+  EXPECT_EQ(error.code, 100);
+  EXPECT_EQ(error.location, "AddSong, SONGS.DAT");
   EXPECT_EQ(SongFileBytes(), "");
   EXPECT_EQ(console.Output().find("Song added"), std::string::npos);
 }
@@ -223,13 +220,9 @@ TEST_P(AddSongWriteFaultTest, IsError101AndTheSongsStayIntact) {
     files.FailCall(FileCall::kWrite, 1, GetParam().error);
   }
   Workspace workspace{console, files, kMark, {}};
-  try {
-    AddSong(workspace);
-    ADD_FAILURE() << "no run-time error";
-  } catch (const RunTimeError& error) {
-    EXPECT_EQ(error.code, 101);
-    EXPECT_EQ(error.location, "AddSong, SONGS.DAT");
-  }
+  const RunTimeError error = Raised([&] { AddSong(workspace); });
+  EXPECT_EQ(error.code, 101);
+  EXPECT_EQ(error.location, "AddSong, SONGS.DAT");
   EXPECT_TRUE(files.Injected());
   EXPECT_EQ(SongFileBytes(), two);
   EXPECT_EQ(console.Output().find("Song added"), std::string::npos);
@@ -248,12 +241,8 @@ TEST_F(AddSongTest, FailedSyncIsError101BeforeTheSongIsReported) {
   FaultyFileSystem files(SystemFiles());
   files.FailCall(FileCall::kFsync, 1, EIO);
   Workspace workspace{console, files, kMark, {}};
-  try {
-    AddSong(workspace);
-    ADD_FAILURE() << "no run-time error";
-  } catch (const RunTimeError& error) {
-    EXPECT_EQ(error.code, 101);
-  }
+  const RunTimeError error = Raised([&] { AddSong(workspace); });
+  EXPECT_EQ(error.code, 101);
   EXPECT_EQ(console.Output().find("Song added"), std::string::npos);
 }
 

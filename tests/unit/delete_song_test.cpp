@@ -16,6 +16,7 @@
 #include "songfile/song_record.h"
 #include "tests/support/files.h"
 #include "tests/support/in_temp_dir.h"
+#include "tests/support/raised.h"
 #include "tests/support/song_fixtures.h"
 
 namespace quav::test {
@@ -54,13 +55,7 @@ class DeleteSongTest : public InTempDir {
     output_ = console.Output();
   }
   RunTimeError RunExpectingError(std::string_view keys) {
-    try {
-      Run(keys);
-    } catch (const RunTimeError& error) {
-      return error;
-    }
-    ADD_FAILURE() << "no run-time error";
-    return {};
+    return test::Raised([&] { Run(keys); });
   }
 
   FaultyFileSystem faulty_;

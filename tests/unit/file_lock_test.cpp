@@ -14,6 +14,7 @@
 #include "platform/file_lock.h"
 #include "platform/run_time_error.h"
 #include "tests/support/in_temp_dir.h"
+#include "tests/support/raised.h"
 
 namespace quav::test {
 namespace {
@@ -55,13 +56,10 @@ TEST_F(DirectoryLockTest, IsLetGoWhenAnErrorUnwindsPastIt) {
 TEST_F(DirectoryLockTest, ALockThatCannotBeTakenIsARunTimeErrorAndLeavesNothingOpen) {
   FaultyFileSystem files(SystemFiles());
   files.FailCall(FileCall::kLock, 1, ENOLCK);
-  try {
-    DirectoryLock lock(files, "AddSong, SONGS.DAT");
-    ADD_FAILURE() << "no run-time error";
-  } catch (const RunTimeError& error) {
-    EXPECT_EQ(error.code, 5);
-    EXPECT_EQ(error.location, "AddSong, SONGS.DAT");
-  }
+  const RunTimeError error =
+      test::Raised([&] { DirectoryLock lock(files, "AddSong, SONGS.DAT"); });
+  EXPECT_EQ(error.code, 5);
+  EXPECT_EQ(error.location, "AddSong, SONGS.DAT");
   EXPECT_EQ(files.Calls(FileCall::kOpen), 1);
   EXPECT_EQ(files.Calls(FileCall::kClose), 1);
 }
@@ -69,12 +67,9 @@ TEST_F(DirectoryLockTest, ALockThatCannotBeTakenIsARunTimeErrorAndLeavesNothingO
 TEST_F(DirectoryLockTest, ADirectoryThatCannotBeOpenedIsItsDosCode) {
   FaultyFileSystem files(SystemFiles());
   files.FailCall(FileCall::kOpen, 1, EACCES);
-  try {
-    DirectoryLock lock(files, "DeleteSong, Songs.dat");
-    ADD_FAILURE() << "no run-time error";
-  } catch (const RunTimeError& error) {
-    EXPECT_EQ(error.code, 5);
-  }
+  const RunTimeError error =
+      test::Raised([&] { DirectoryLock lock(files, "DeleteSong, Songs.dat"); });
+  EXPECT_EQ(error.code, 5);
   EXPECT_EQ(files.Calls(FileCall::kLock), 0);
 }
 

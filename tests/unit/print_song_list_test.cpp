@@ -14,6 +14,7 @@
 #include "platform/run_time_error.h"
 #include "platform/scripted_console.h"
 #include "tests/support/files.h"
+#include "tests/support/raised.h"
 #include "tests/support/song_fixtures.h"
 
 namespace quav {
@@ -70,14 +71,9 @@ class PrintSongListTest : public ::testing::Test {
   RunTimeError ListFailing(const std::string& keys, std::string& output) {
     ScriptedConsole console(keys);
     Workspace workspace{console, SystemFiles(), kMark, {}};
-    try {
-      PrintSongList(workspace, ProgramTitleIndex());
-    } catch (const RunTimeError& error) {
-      output = console.Output();
-      return error;
-    }
-    ADD_FAILURE() << "no run-time error";
-    return {};
+    const RunTimeError error = test::Raised([&] { PrintSongList(workspace, ProgramTitleIndex()); });
+    output = console.Output();
+    return error;
   }
 
   test::TempDir dir_;

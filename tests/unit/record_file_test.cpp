@@ -16,6 +16,7 @@
 #include "platform/run_time_error.h"
 #include "tests/support/files.h"
 #include "tests/support/in_temp_dir.h"
+#include "tests/support/raised.h"
 
 namespace quav::test {
 namespace {
@@ -39,18 +40,6 @@ std::string NumberedFile(std::int64_t records) {
   std::string bytes;
   for (std::int64_t n = 0; n < records; ++n) bytes += Bytes(Numbered(n));
   return bytes;
-}
-
-// Runs `body` and returns the run-time error it raised, failing if none.
-template <typename Body>
-RunTimeError Raised(Body body) {
-  try {
-    body();
-  } catch (const RunTimeError& error) {
-    return error;
-  }
-  ADD_FAILURE() << "no run-time error";
-  return {};
 }
 
 class RecordFileTest : public InTempDir {};
