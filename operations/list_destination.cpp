@@ -11,7 +11,6 @@ class ScreenDestination final : public ListDestination {
  public:
   explicit ScreenDestination(Console& console) : console_(console) {}
   void Write(std::string_view text) override { console_.Write(text); }
-  void WriteStored(std::string_view cp437) override { console_.WriteStored(cp437); }
   void WriteStoredLine(std::string_view cp437) override {
     console_.WriteStored(cp437);
     console_.Write("\n");
@@ -27,7 +26,6 @@ class PrinterDestination final : public ListDestination {
  public:
   explicit PrinterDestination(std::unique_ptr<Printer> printer) : printer_(std::move(printer)) {}
   void Write(std::string_view text) override { printer_->Write(text); }
-  void WriteStored(std::string_view cp437) override { printer_->WriteStored(cp437); }
   void WriteStoredLine(std::string_view cp437) override {
     printer_->WriteStored(cp437);
     printer_->Write("\n");

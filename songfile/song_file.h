@@ -25,11 +25,6 @@ class SongFile {
   RecordFile& Records() { return file_; }
   void Read(RecordBytes& bytes) { file_.Read(bytes); }
   void Write(const RecordBytes& bytes) { file_.Write(bytes); }
-  SongRecord ReadRecord() {
-    RecordBytes bytes;
-    file_.Read(bytes);
-    return DecodeSongRecord(bytes);
-  }
   void WriteRecord(const SongRecord& record) { file_.Write(EncodeSongRecord(record)); }
 
  private:
