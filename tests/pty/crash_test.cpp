@@ -1,8 +1,8 @@
 // The real program killed with SIGKILL at random moments while it adds a song
 // to, or deletes one from, a file of a few thousand songs. After every kill
 // SONGS.DAT is there and is either the complete old file or the complete new
-// one. The moments are drawn from a fixed seed, spread over the time a run
-// takes to finish its file work; which of them land inside that work depends
+// one. The moments are drawn from a fixed seed, spread over twice the time a
+// run takes to finish its file work; which of them land inside that work depends
 // on the machine, so the test also shows that both outcomes occurred.
 
 #include <signal.h>
@@ -65,7 +65,10 @@ TEST_P(CrashTest, EveryKillLeavesTheOldFileOrTheNewOneWhole) {
   ASSERT_NE(after, before);
 
   std::mt19937_64 random(kSeed);
-  std::uniform_int_distribution<long> moment(0, static_cast<long>(work.count()) * 11 / 10);
+  // Up to twice the measured time: runs under a loaded machine (the sanitizer
+  // build, tests in parallel) take longer than the one measured, and the kills
+  // must still reach past the end of the file work for both outcomes to show.
+  std::uniform_int_distribution<long> moment(0, static_cast<long>(work.count()) * 2);
   int oldFiles = 0;
   int newFiles = 0;
   int tempLeft = 0;  // a delete killed while songs.Tmp was being written
