@@ -1,0 +1,46 @@
+#pragma once
+// A ByteSource read through a buffer, a byte at a time with one byte of
+// look-ahead: what the readers' hand-written parsers need.
+
+#include <cstddef>
+#include <string_view>
+#include <vector>
+
+#include "interchange/byte_source.h"
+
+namespace quav {
+
+class BufferedBytes {
+ public:
+  static constexpr int kEnd = -1;
+
+  explicit BufferedBytes(ByteSource& source) : source_(source), buffer_(kBufferSize) {}
+
+  // The next byte (0..255) without taking it, or kEnd.
+  int Peek() {
+    if (begin_ == end_ && !Fill(1)) return kEnd;
+    return static_cast<unsigned char>(buffer_[begin_]);
+  }
+  int Get() {
+    int byte = Peek();
+    if (byte != kEnd) ++begin_;
+    return byte;
+  }
+  // Takes `prefix` when the input continues with all of it.
+  bool SkipPrefix(std::string_view prefix);
+
+ private:
+  static constexpr std::size_t kBufferSize = 64 * 1024;
+
+  // Reads until at least `count` bytes are buffered; false if the input ends
+  // first.
+  bool Fill(std::size_t count);
+
+  ByteSource& source_;
+  std::vector<char> buffer_;
+  std::size_t begin_ = 0;
+  std::size_t end_ = 0;
+  bool ended_ = false;
+};
+
+}  // namespace quav

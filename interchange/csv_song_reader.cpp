@@ -1,0 +1,175 @@
+#include "interchange/csv_song_reader.h"
+
+#include <array>
+
+#include "platform/message_text.h"
+
+namespace quav {
+namespace {
+
+constexpr int kEnd = BufferedBytes::kEnd;
+// More columns than this in the header row are not looked at one by one.
+constexpr std::size_t kHeaderKeep = 32;
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+}  // namespace
+
+CsvSongReader::CsvSongReader(ByteSource& source, bool lossy) : in_(source), lossy_(lossy) {}
+
+FieldText* CsvSongReader::StartField(std::size_t keep) {
+  if (row_.count++ >= keep) return nullptr;
+  if (row_.fields.size() < row_.count) row_.fields.emplace_back();
+  FieldText& field = row_.fields[row_.count - 1];
+  field.Clear();
+  return &field;
+}
+
+void CsvSongReader::Malformed(const char* why) {
+  row_.malformed = why;
+  for (int c = in_.Get(); c != kEnd; c = in_.Get()) {
+    if (c == '\n') {
+      ++line_;
+      break;
+    }
+  }
+}
+
+CsvSongReader::Read CsvSongReader::ReadRow(std::size_t keep) {
+  for (;;) {
+    row_.line = line_;
+    row_.count = 0;
+    row_.malformed.clear();
+    if (in_.Peek() == kEnd) return Read::kEnd;
+    bool quoted = false;  // some field of the row was quoted
+    bool data = false;    // the row held a byte of data
+    FieldText* field = StartField(keep);
+    // Takes the LF of a CRLF; true when `c` ends the row.
+    auto endsRow = [this](int& c) {
+      if (c == '\r' && in_.Peek() == '\n') c = in_.Get();
+      return c == '\n' || c == kEnd;
+    };
+    int c = in_.Get();
+    for (;;) {
+      if (c == '"') {
+        quoted = true;
+        for (;;) {
+          c = in_.Get();
+          if (c == kEnd) {
+            Malformed("unterminated quoted field");
+            return Read::kRow;
+          }
+          if (c == '"') {
+            if (in_.Peek() != '"') break;
+            in_.Get();
+          } else if (c == '\n') {
+            ++line_;
+          }
+          data = true;
+          if (field != nullptr) field->Put(static_cast<char>(c));
+        }
+        c = in_.Get();
+        if (c != ',' && !endsRow(c)) {
+          Malformed("text after a closing quote");
+          return Read::kRow;
+        }
+      } else {
+        while (c != ',' && !endsRow(c)) {
+          if (c == '"') {
+            Malformed("quote inside an unquoted field");
+            return Read::kRow;
+          }
+          if (c == '\r') {
+            Malformed("carriage return outside quotes");
+            return Read::kRow;
+          }
+          data = true;
+          if (field != nullptr) field->Put(static_cast<char>(c));
+          c = in_.Get();
+        }
+      }
+      if (c != ',') break;
+      field = StartField(keep);
+      c = in_.Get();
+    }
+    if (c == '\n') ++line_;
+    if (quoted || data || row_.count > 1) return Read::kRow;
+    // A completely empty line: not a row.
+  }
+}
+
+bool CsvSongReader::ReadHeader(std::vector<InputProblem>& problems) {
+  in_.SkipPrefix(kByteOrderMark);
+  if (ReadRow(kHeaderKeep) == Read::kEnd) {
+    problems.push_back({line_, "no header row naming the columns"});
+    return false;
+  }
+  if (!row_.malformed.empty()) {
+    problems.push_back({row_.line, row_.malformed});
+    return false;
+  }
+  const std::size_t before = problems.size();
+  std::array<bool, kSongFieldCount> seen{};
+  for (std::size_t i = 0; i < row_.count && i < kHeaderKeep; ++i) {
+    const FieldText& name = row_.fields[i];
+    std::optional<SongField> field;
+    if (!name.cut) field = SongFieldNamed(name.text, true);
+    if (!field) {
+      problems.push_back({row_.line, "unknown column " + QuotedValue(name.text)});
+    } else if (seen[static_cast<std::size_t>(*field)]) {
+      problems.push_back({row_.line, "duplicate column " + QuotedValue(name.text)});
+    } else {
+      seen[static_cast<std::size_t>(*field)] = true;
+      columns_.push_back(*field);
+    }
+  }
+  if (row_.count > kHeaderKeep) {
+    problems.push_back({row_.line, "too many columns (" + std::to_string(row_.count) + ")"});
+  }
+  for (SongField required : {SongField::kLevel, SongField::kTitle}) {
+    if (!seen[static_cast<std::size_t>(required)]) {
+      problems.push_back(
+          {row_.line, "missing column " + QuotedValue(std::string(SongFieldName(required)))});
+    }
+  }
+  return problems.size() == before;
+}
+
+bool CsvSongReader::Next(SongInput& song, std::vector<InputProblem>& problems) {
+  if (stopped_) return false;
+  if (!started_) {
+    started_ = true;
+    if (!ReadHeader(problems)) {
+      stopped_ = true;
+      return false;
+    }
+  }
+  if (ReadRow(columns_.size()) == Read::kEnd) {
+    stopped_ = true;
+    return false;
+  }
+  if (!row_.malformed.empty()) {
+    problems.push_back({row_.line, row_.malformed});
+    return true;
+  }
+  if (row_.count != columns_.size()) {
+    problems.push_back({row_.line, std::string(row_.count < columns_.size() ? "too few" : "too many") +
+                                       " fields (" + std::to_string(row_.count) + ", expected " +
+                                       std::to_string(columns_.size()) + ")"});
+    return true;
+  }
+  SongFieldValues values;
+  for (std::size_t i = 0; i < columns_.size(); ++i) {
+    const FieldText* text = &row_.fields[i];
+    switch (columns_[i]) {
+      case SongField::kNumber: break;  // songs are numbered by their position
+      case SongField::kLevel: values.level = text; break;
+      case SongField::kTitle: values.title = text; break;
+      case SongField::kClue: values.clue = text; break;
+      case SongField::kLyrics: values.lyrics = text; break;
+    }
+  }
+  SongFromFields(values, row_.line, lossy_, song, problems);
+  return true;
+}
+
+}  // namespace quav

@@ -1,0 +1,51 @@
+#pragma once
+// Songs from CSV (RFC 4180). The first row names the columns, in any order
+// and any case: title and level are required, clue and lyrics optional,
+// number allowed and ignored. A UTF-8 byte order mark before it is skipped.
+// Lines end in LF or CRLF; a CR or LF inside a quoted field is data, a CR
+// anywhere else is malformed. Completely empty lines are skipped. Blanks are
+// part of a field, never trimmed.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "interchange/buffered_bytes.h"
+#include "interchange/song_fields.h"
+#include "interchange/song_reader.h"
+
+namespace quav {
+
+class CsvSongReader final : public SongReader {
+ public:
+  CsvSongReader(ByteSource& source, bool lossy);
+  bool Next(SongInput& song, std::vector<InputProblem>& problems) override;
+
+ private:
+  // One row as read: its fields (only the first `kept` of them stored) and
+  // how many it had.
+  struct Row {
+    std::int64_t line = 0;
+    std::vector<FieldText> fields;
+    std::size_t count = 0;
+    std::string malformed;  // why the row is not CSV, else empty
+  };
+  enum class Read { kEnd, kRow };
+
+  Read ReadRow(std::size_t keep);
+  // Takes the rest of a malformed row's line and records why.
+  void Malformed(const char* why);
+  FieldText* StartField(std::size_t keep);
+  bool ReadHeader(std::vector<InputProblem>& problems);
+
+  BufferedBytes in_;
+  bool lossy_;
+  std::int64_t line_ = 1;
+  bool started_ = false;
+  bool stopped_ = false;
+  Row row_;
+  std::vector<SongField> columns_;
+};
+
+}  // namespace quav

@@ -1,0 +1,13 @@
+#pragma once
+// JSON text for the export: strings in UTF-8, escaping only what RFC 8259
+// requires (the quote, the backslash and U+0000-U+001F).
+
+#include <string>
+#include <string_view>
+
+namespace quav {
+
+// `utf8` as a JSON string, quotes included.
+void AppendJsonString(std::string& out, std::string_view utf8);
+
+}  // namespace quav

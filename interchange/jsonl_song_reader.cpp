@@ -1,0 +1,314 @@
+#include "interchange/jsonl_song_reader.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "platform/message_text.h"
+#include "platform/utf8.h"
+
+namespace quav {
+namespace {
+
+constexpr int kEnd = BufferedBytes::kEnd;
+// Values nested deeper than this are refused rather than followed.
+constexpr int kMaxDepth = 64;
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+// Thrown inside the reader when a line is not JSON; Next catches it.
+struct JsonSyntaxError {
+  std::int64_t column;
+  std::string what;
+};
+
+bool IsDigit(int c) { return c >= '0' && c <= '9'; }
+
+std::string Described(int c) {
+  if (c == kEnd) return "the end of the input";
+  if (c == '\n') return "the end of the line";
+  if (c < 0x20 || c >= 0x7F) {
+    char text[16];
+    std::snprintf(text, sizeof text, "byte 0x%02X", static_cast<unsigned>(c));
+    return text;
+  }
+  return std::string("'") + static_cast<char>(c) + "'";
+}
+
+}  // namespace
+
+JsonlSongReader::JsonlSongReader(ByteSource& source, bool lossy) : in_(source), lossy_(lossy) {}
+
+int JsonlSongReader::Get() {
+  int c = in_.Get();
+  if (c != kEnd) ++column_;
+  return c;
+}
+
+void JsonlSongReader::Fail(const std::string& what) const {
+  throw JsonSyntaxError{column_ + 1, what};
+}
+
+// JSON's blanks except LF, which ends the record.
+void JsonlSongReader::SkipBlanks() {
+  for (int c = Peek(); c == ' ' || c == '\t' || c == '\r'; c = Peek()) Get();
+}
+
+void JsonlSongReader::Expect(char c) {
+  if (Peek() != static_cast<unsigned char>(c)) {
+    Fail(std::string("expected '") + c + "', found " + Described(Peek()));
+  }
+  Get();
+}
+
+void JsonlSongReader::SkipToLineEnd() {
+  for (int c = Get(); c != kEnd; c = Get()) {
+    if (c == '\n') {
+      ++line_;
+      break;
+    }
+  }
+}
+
+char32_t JsonlSongReader::ReadHex4() {
+  char32_t value = 0;
+  for (int i = 0; i < 4; ++i) {
+    int c = Peek();
+    char32_t digit;
+    if (IsDigit(c)) {
+      digit = static_cast<char32_t>(c - '0');
+    } else if (c >= 'a' && c <= 'f') {
+      digit = static_cast<char32_t>(c - 'a' + 10);
+    } else if (c >= 'A' && c <= 'F') {
+      digit = static_cast<char32_t>(c - 'A' + 10);
+    } else {
+      Fail("\\u needs four hex digits, found " + Described(c));
+    }
+    Get();
+    value = value * 16 + digit;
+  }
+  return value;
+}
+
+void JsonlSongReader::ReadString(FieldText& text) {
+  text.Clear();
+  Expect('"');
+  std::string encoded;
+  for (;;) {
+    int c = Peek();
+    if (c == kEnd || c == '\n') Fail("unterminated string");
+    if (c < 0x20) Fail("control character " + Described(c) + " in a string");
+    Get();
+    if (c == '"') return;
+    if (c != '\\') {
+      text.Put(static_cast<char>(c));
+      continue;
+    }
+    const std::int64_t escapeColumn = column_;
+    c = Peek();
+    const char* simple = std::strchr("\"\\/bfnrt", c);
+    if (c != kEnd && c != 0 && simple != nullptr) {
+      Get();
+      static constexpr char kDecoded[] = "\"\\/\b\f\n\r\t";
+      text.Put(kDecoded[simple - "\"\\/bfnrt"]);
+      continue;
+    }
+    if (c != 'u') Fail("invalid escape: backslash then " + Described(c));
+    Get();
+    char32_t ch = ReadHex4();
+    auto loneSurrogate = [&] {
+      throw JsonSyntaxError{escapeColumn, "lone surrogate in a \\u escape"};
+    };
+    if (ch >= 0xDC00 && ch <= 0xDFFF) loneSurrogate();
+    if (ch >= 0xD800 && ch <= 0xDBFF) {
+      if (Peek() != '\\') loneSurrogate();
+      Get();
+      if (Peek() != 'u') loneSurrogate();
+      Get();
+      char32_t low = ReadHex4();
+      if (low < 0xDC00 || low > 0xDFFF) loneSurrogate();
+      ch = 0x10000 + ((ch - 0xD800) << 10) + (low - 0xDC00);
+    }
+    encoded.clear();
+    AppendUtf8(encoded, ch);
+    for (char byte : encoded) text.Put(byte);
+  }
+}
+
+void JsonlSongReader::ReadNumber(FieldText& text) {
+  text.Clear();
+  auto take = [&] { text.Put(static_cast<char>(Get())); };
+  auto digits = [&] {
+    if (!IsDigit(Peek())) Fail("expected a digit in a number, found " + Described(Peek()));
+    while (IsDigit(Peek())) take();
+  };
+  if (Peek() == '-') take();
+  if (Peek() == '0') {
+    take();
+  } else {
+    digits();
+  }
+  if (Peek() == '.') {
+    take();
+    digits();
+  }
+  if (Peek() == 'e' || Peek() == 'E') {
+    take();
+    if (Peek() == '+' || Peek() == '-') take();
+    digits();
+  }
+}
+
+void JsonlSongReader::ReadLiteral(const char* word) {
+  for (const char* p = word; *p != '\0'; ++p) {
+    if (Peek() != static_cast<unsigned char>(*p)) Fail(std::string("invalid literal, expected ") + word);
+    Get();
+  }
+}
+
+void JsonlSongReader::ReadValue(Value& value, int depth) {
+  if (depth > kMaxDepth) Fail("values nested too deeply");
+  int c = Peek();
+  value.kind = Kind::kOther;
+  value.text.Clear();
+  if (c == '"') {
+    value.kind = Kind::kString;
+    ReadString(value.text);
+  } else if (c == '-' || IsDigit(c)) {
+    value.kind = Kind::kNumber;
+    ReadNumber(value.text);
+  } else if (c == 't') {
+    ReadLiteral("true");
+  } else if (c == 'f') {
+    ReadLiteral("false");
+  } else if (c == 'n') {
+    ReadLiteral("null");
+  } else if (c == '[' || c == '{') {
+    const bool object = c == '{';
+    const char close = object ? '}' : ']';
+    Get();
+    SkipBlanks();
+    if (Peek() == close) {
+      Get();
+      return;
+    }
+    Value inner;
+    for (;;) {
+      SkipBlanks();
+      if (object) {
+        if (Peek() != '"') Fail("expected a key in quotes, found " + Described(Peek()));
+        ReadString(inner.text);
+        SkipBlanks();
+        Expect(':');
+        SkipBlanks();
+      }
+      ReadValue(inner, depth + 1);
+      SkipBlanks();
+      if (Peek() == close) break;
+      if (Peek() != ',') {
+        Fail(std::string("expected ',' or '") + close + "', found " + Described(Peek()));
+      }
+      Get();
+    }
+    Get();
+  } else {
+    Fail("expected a value, found " + Described(c));
+  }
+}
+
+void JsonlSongReader::ReadObject() {
+  for (bool& seen : seen_) seen = false;
+  Expect('{');
+  SkipBlanks();
+  if (Peek() == '}') {
+    Get();
+    return;
+  }
+  for (;;) {
+    SkipBlanks();
+    if (Peek() != '"') Fail("expected a key in quotes, found " + Described(Peek()));
+    ReadString(key_.text);
+    SkipBlanks();
+    Expect(':');
+    SkipBlanks();
+    std::optional<SongField> field;
+    if (!key_.text.cut) field = SongFieldNamed(key_.text.text, false);
+    const std::size_t index = field ? static_cast<std::size_t>(*field) : 0;
+    if (!field || seen_[index]) {
+      ReadValue(scratch_, 1);
+      problems_.push_back(
+          {rowLine_, (field ? "duplicate key " : "unknown key ") + QuotedValue(key_.text.text)});
+    } else {
+      seen_[index] = true;
+      ReadValue(fields_[index], 1);
+    }
+    SkipBlanks();
+    if (Peek() == '}') break;
+    if (Peek() != ',') Fail("expected ',' or '}', found " + Described(Peek()));
+    Get();
+  }
+  Get();
+}
+
+bool JsonlSongReader::Next(SongInput& song, std::vector<InputProblem>& problems) {
+  if (!started_) {
+    started_ = true;
+    in_.SkipPrefix(kByteOrderMark);
+  }
+  for (;;) {
+    rowLine_ = line_;
+    column_ = 0;
+    SkipBlanks();
+    if (Peek() == kEnd) return false;
+    if (Peek() != '\n') break;
+    Get();
+    ++line_;  // a blank line
+  }
+  problems_.clear();
+  try {
+    ReadObject();
+    SkipBlanks();
+    if (Peek() != '\n' && Peek() != kEnd) Fail("text after the object: " + Described(Peek()));
+    if (Get() == '\n') ++line_;
+  } catch (const JsonSyntaxError& error) {
+    problems.push_back({rowLine_, "malformed JSON at column " + std::to_string(error.column) +
+                                      ": " + error.what});
+    SkipToLineEnd();
+    return true;
+  }
+
+  SongFieldValues values;
+  auto given = [this](SongField field) -> const Value* {
+    const std::size_t index = static_cast<std::size_t>(field);
+    return seen_[index] ? &fields_[index] : nullptr;
+  };
+  for (SongField required : {SongField::kLevel, SongField::kTitle}) {
+    if (given(required) == nullptr) {
+      problems_.push_back({rowLine_, "missing key " + QuotedValue(std::string(SongFieldName(required)))});
+    }
+  }
+  if (const Value* number = given(SongField::kNumber); number && number->kind != Kind::kNumber) {
+    problems_.push_back({rowLine_, "number must be a number"});
+  }
+  if (const Value* level = given(SongField::kLevel); level) {
+    if (level->kind == Kind::kOther) {
+      problems_.push_back({rowLine_, "level must be a number or a string"});
+    } else {
+      values.level = &level->text;
+    }
+  }
+  const FieldText** texts[] = {&values.title, &values.clue, &values.lyrics};
+  const SongField textFields[] = {SongField::kTitle, SongField::kClue, SongField::kLyrics};
+  for (std::size_t i = 0; i < 3; ++i) {
+    const Value* text = given(textFields[i]);
+    if (text == nullptr) continue;
+    if (text->kind != Kind::kString) {
+      problems_.push_back({rowLine_, std::string(SongFieldName(textFields[i])) + " must be a string"});
+    } else {
+      *texts[i] = &text->text;
+    }
+  }
+  problems.insert(problems.end(), problems_.begin(), problems_.end());
+  SongFromFields(values, rowLine_, lossy_, song, problems);
+  return true;
+}
+
+}  // namespace quav

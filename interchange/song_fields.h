@@ -1,0 +1,68 @@
+#pragma once
+// What the CSV and JSON Lines readers share: the names of the fields, the
+// level as text, and a text field checked and converted to stored bytes.
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "interchange/song_reader.h"
+
+namespace quav {
+
+enum class SongField { kNumber, kLevel, kTitle, kClue, kLyrics };
+inline constexpr std::size_t kSongFieldCount = 5;
+
+// The most bytes of one field a reader keeps. Far above any text that fits a
+// record even when escaped, it bounds the memory an absurd field can take.
+inline constexpr std::size_t kFieldKeepLimit = 64 * 1024;
+
+std::string_view SongFieldName(SongField field);
+// The field `name` names, exactly or ignoring ASCII case.
+std::optional<SongField> SongFieldNamed(std::string_view name, bool ignoreCase);
+
+// A field's text as read, with whether it ran past kFieldKeepLimit (and was
+// cut there).
+struct FieldText {
+  std::string text;
+  bool cut = false;
+
+  void Clear() {
+    text.clear();
+    cut = false;
+  }
+  void Put(char c) {
+    if (text.size() < kFieldKeepLimit) {
+      text.push_back(c);
+    } else {
+      cut = true;
+    }
+  }
+};
+
+// The stored level byte for "1".."5" or a level's name in any case.
+std::optional<char> LevelFromText(std::string_view text);
+
+// Checks the fields of one row and fills `song` from them; appends a problem
+// for each field that is wrong. An absent clue or lyrics is null, and empty;
+// a null level or title (absent, which the caller reports) makes no song.
+// True when the row is a song.
+struct SongFieldValues {
+  const FieldText* level = nullptr;
+  const FieldText* title = nullptr;
+  const FieldText* clue = nullptr;
+  const FieldText* lyrics = nullptr;
+};
+bool SongFromFields(const SongFieldValues& values, std::int64_t line, bool lossy, SongInput& song,
+                    std::vector<InputProblem>& problems);
+
+// Text from the input in double quotes, made safe for a message.
+std::string QuotedValue(std::string_view text);
+
+// `level "7" is not 1 to 5`.
+std::string BadLevelProblem(const FieldText& level);
+
+}  // namespace quav

@@ -1,0 +1,15 @@
+#include "interchange/song_reader.h"
+
+#include "interchange/csv_song_reader.h"
+#include "interchange/jsonl_song_reader.h"
+
+namespace quav {
+
+SongReader::~SongReader() = default;
+
+std::unique_ptr<SongReader> MakeSongReader(ExportFormat format, ByteSource& source, bool lossy) {
+  if (format == ExportFormat::kJsonl) return std::make_unique<JsonlSongReader>(source, lossy);
+  return std::make_unique<CsvSongReader>(source, lossy);
+}
+
+}  // namespace quav

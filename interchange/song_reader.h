@@ -1,0 +1,50 @@
+#pragma once
+// Songs read from an import file, a row or line at a time. A reader checks
+// everything it can without the song file: the format, the fields, the level,
+// the characters and the lengths; the front end turns each problem into a
+// FILE:LINE message.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "interchange/byte_source.h"
+#include "interchange/export_format.h"
+
+namespace quav {
+
+struct InputProblem {
+  std::int64_t line = 0;  // physical line of the input, from 1
+  // Starts with the field it concerns: `level "7" is not 1 to 5`,
+  // `title is 80 characters, at most 75`, `clue: invalid UTF-8`.
+  std::string text;
+
+  friend bool operator==(const InputProblem&, const InputProblem&) = default;
+};
+
+// One accepted song. Texts are CP437 bytes, not scrambled, within their
+// fields' capacities; level is '1'..'5'.
+struct SongInput {
+  std::int64_t line = 0;  // where its row starts
+  char level = '1';
+  std::string title;
+  std::string clue;
+  std::string lyrics;
+};
+
+class SongReader {
+ public:
+  virtual ~SongReader();
+  // Reads the next row. False at the end of the input (after a problem that
+  // stops the reading, such as a bad CSV header row, the end comes at once).
+  // True when a row was read: it is a song in `song` when this call appended
+  // no problems; otherwise every problem of the row was appended, each naming
+  // its field, and `song` is to be ignored.
+  virtual bool Next(SongInput& song, std::vector<InputProblem>& problems) = 0;
+};
+
+// `lossy` stores '?' for a character CP437 lacks instead of rejecting it.
+std::unique_ptr<SongReader> MakeSongReader(ExportFormat format, ByteSource& source, bool lossy);
+
+}  // namespace quav

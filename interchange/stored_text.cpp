@@ -1,0 +1,67 @@
+#include "interchange/stored_text.h"
+
+#include <cstdio>
+
+#include "platform/code_page.h"
+#include "platform/utf8.h"
+
+namespace quav {
+namespace {
+
+std::string NoFormProblem(char32_t ch) {
+  char text[48];
+  std::snprintf(text, sizeof text, "character U+%04X has no CP437 form", static_cast<unsigned>(ch));
+  return text;
+}
+
+}  // namespace
+
+void AppendStoredAsUtf8(std::string& out, std::string_view cp437) {
+  for (char c : cp437) {
+    auto code = static_cast<unsigned char>(c);
+    if (code < 0x80 && code >= 0x20 && code != 0x7F) {
+      out.push_back(c);  // the common case, without the table
+    } else {
+      AppendUtf8(out, code == 0 ? kStoredNullSymbol : Cp437ToUnicode(code));
+    }
+  }
+}
+
+std::string StoredToUtf8(std::string_view cp437) {
+  std::string out;
+  AppendStoredAsUtf8(out, cp437);
+  return out;
+}
+
+StoredTextResult Utf8ToStored(std::string_view utf8, bool lossy) {
+  StoredTextResult result;
+  result.bytes.reserve(utf8.size());
+  auto fail = [&result](std::string problem) {
+    if (result.problem.empty()) result.problem = std::move(problem);
+    result.bytes.push_back('?');
+  };
+  Utf8Decoder decoder;
+  for (std::size_t i = 0; i < utf8.size();) {
+    Utf8Step step = decoder.Feed(static_cast<unsigned char>(utf8[i]));
+    if (!step.retry) ++i;
+    if (step.kind == Utf8Step::kInvalid) {
+      fail("invalid UTF-8");
+    } else if (step.kind == Utf8Step::kChar) {
+      if (step.ch < 0x80) {
+        result.bytes.push_back(static_cast<char>(step.ch));
+      } else if (step.ch == kStoredNullSymbol) {
+        result.bytes.push_back('\0');
+      } else if (unsigned char code = UnicodeToCp437(step.ch); code != '?') {
+        result.bytes.push_back(static_cast<char>(code));
+      } else if (lossy) {
+        result.bytes.push_back('?');
+      } else {
+        fail(NoFormProblem(step.ch));
+      }
+    }
+  }
+  if (decoder.Reset()) fail("invalid UTF-8");
+  return result;
+}
+
+}  // namespace quav
