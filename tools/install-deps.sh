@@ -1,0 +1,75 @@
+#!/usr/bin/env bash
+# Installs what one of the README's commands needs and this machine lacks.
+#
+#   bash tools/install-deps.sh demo   # a C++ compiler, make and CMake
+#   bash tools/install-deps.sh test   # those, plus what the tests, the fuzzing,
+#                                     # the manual page lint, the package and
+#                                     # the printing test use
+#
+# Only missing packages are installed (dpkg -s), with apt-get when run as root;
+# otherwise the apt-get command to run is printed and the exit status is 1.
+# Kept to bash 3.2 (no associative arrays, no mapfile), the shell macOS has.
+set -eu
+
+mode=${1:-}
+case "$mode" in
+  demo | test) ;;
+  *)
+    echo "usage: bash tools/install-deps.sh demo|test" >&2
+    exit 2
+    ;;
+esac
+
+demo_packages="g++ make cmake"
+test_packages="$demo_packages libgtest-dev libgmock-dev libbenchmark-dev
+  clang libclang-rt-14-dev strace groff-base dpkg-dev file
+  cups cups-bsd printer-driver-cups-pdf poppler-utils"
+if [ "$mode" = demo ]; then
+  wanted=$demo_packages
+else
+  wanted=$test_packages
+fi
+
+# Without dpkg (not Debian) the packages cannot be looked up: the build tools
+# are checked by their commands and the rest is left to the system's packages.
+if ! command -v dpkg >/dev/null 2>&1; then
+  absent=""
+  for tool in c++ make cmake; do
+    command -v "$tool" >/dev/null 2>&1 || absent="$absent $tool"
+  done
+  if [ -n "$absent" ]; then
+    echo "install-deps: missing:$absent (install a C++20 compiler, make and CMake 3.20 or later)" >&2
+    exit 1
+  fi
+  if [ "$mode" = test ]; then
+    echo "install-deps: not a Debian system; install GoogleTest, Google Benchmark, clang, groff," \
+      "CUPS with a PDF queue and poppler yourself (tests that need a missing one are skipped)" >&2
+  fi
+  exit 0
+fi
+
+missing=""
+for package in $wanted; do
+  # dpkg -s also knows removed packages whose configuration is kept; only an
+  # installed one counts.
+  status=$(dpkg-query -W -f='${db:Status-Status}' "$package" 2>/dev/null || true)
+  [ "$status" = installed ] || missing="$missing $package"
+done
+missing=${missing# }
+
+if [ -z "$missing" ]; then
+  exit 0
+fi
+
+if [ "$(id -u)" -ne 0 ]; then
+  echo "install-deps: this needs packages that are not installed: $missing" >&2
+  echo "install them as root with:" >&2
+  echo "  apt-get update && apt-get install -y --no-install-recommends $missing" >&2
+  exit 1
+fi
+
+echo "install-deps: installing $missing"
+export DEBIAN_FRONTEND=noninteractive
+apt-get update -qq
+# shellcheck disable=SC2086  # the list is split into package names on purpose
+apt-get install -y -qq --no-install-recommends $missing
