@@ -12,6 +12,7 @@
 #include "songfile/scramble.h"
 #include "songfile/song_file.h"
 #include "songfile/song_record.h"
+#include "songfile/song_store.h"
 
 namespace quav {
 namespace {
@@ -21,28 +22,24 @@ constexpr int kAddedPauseMs = 1000;
 
 enum class AppendResult { kAdded, kFileFull };
 
-// Makes SONGS.DAT with its header record. It never truncates: a file the
-// search missed (a directory listing that failed) is left as it is, to be
-// appended to. A creation that fails half-way removes the file it made, so
-// no empty SONGS.DAT is left behind to stop every later addition.
-void CreateSongFile(FileSystem& files, std::int32_t headerMark) {
-  SongFile created(files, std::string(kLocation));
-  if (!created.Records().CreateNew(kSongFileName)) return;
-  try {
-    created.WriteRecord(MakeHeaderRecord(headerMark));
-    created.Records().Close();
-  } catch (const RunTimeError&) {
-    files.Unlink(std::string(kSongFileName));
-    throw;
-  }
-}
-
 // All file work of an addition, from the presence check to the last close,
 // under the directory lock. Sets song.Number.
 AppendResult AppendSong(FileSystem& files, std::int32_t headerMark, SongRecord& song) {
   DirectoryLock lock(files, std::string(kLocation));
   const auto found = FindFirstEntry(files, kSongFileName, kAnyEntryKind);
-  if (!found || *found != kSongFileName) CreateSongFile(files, headerMark);
+  if (!found || *found != kSongFileName) {
+    // The first song: the header and the song are made whole as songs.Tmp
+    // and linked into place, so a crash leaves no file or the finished one,
+    // never an empty file that would stop every later addition. The link
+    // never replaces a file the search missed; the song is then appended.
+    song.Number = 1;
+    const RecordBytes records[] = {EncodeSongRecord(MakeHeaderRecord(headerMark)),
+                                   EncodeSongRecord(song)};
+    if (CreateSongFile(files, std::string(kLocation), records)) {
+      lock.Release();
+      return AppendResult::kAdded;
+    }
+  }
 
   SongFile file(files, std::string(kLocation));
   file.Records().OpenExisting(kSongFileName);

@@ -7,10 +7,10 @@
 #include "operations/operations.h"
 #include "operations/song_deletion.h"
 #include "platform/file_lock.h"
-#include "platform/file_replace.h"
 #include "platform/record_file.h"
 #include "platform/text_to_integer.h"
 #include "songfile/song_file.h"
+#include "songfile/song_store.h"
 
 namespace quav {
 namespace {
@@ -48,46 +48,48 @@ void Refuse(Console& console, const std::string& why) {
 
 enum class RewriteResult { kDone, kTooManySongs, kFileReplaced };
 
-// All the file work of a delete, under the directory lock so that no add or
-// other delete comes between the reading and the rename. Writes the whole new
-// file as songs.Tmp, makes it durable, and only then renames it over the data
-// file under the data file's own spelling on disk. A failure before the rename
-// leaves the data file untouched (and songs.Tmp behind). Nothing is written
-// when the file has grown past kMaxDeleteRecords, or when another instance
-// replaced it since it was counted: the number typed may then name another
-// song. (Adds only append, so the typed number still names the same song.)
+// The rewrite without the chosen song, through the shared safe replace: the
+// whole new file as songs.Tmp, then one rename. Nothing is written when the
+// file has grown past kMaxDeleteRecords, or when another instance replaced it
+// since it was counted: the number typed may then name another song. (Adds
+// only append, so the typed number still names the same song.)
+class SongRemoval final : public SongFileChange {
+ public:
+  SongRemoval(const RecordFile::Identity& counted, std::int32_t chosen)
+      : counted_(counted), chosen_(chosen) {}
+
+  bool Wanted(RecordFile& old) override {
+    if (old.Size() > kMaxDeleteRecords) {
+      result_ = RewriteResult::kTooManySongs;
+    } else if (!(old.OpenedIdentity() == counted_)) {
+      result_ = RewriteResult::kFileReplaced;
+    }
+    return result_ == RewriteResult::kDone;
+  }
+
+  void Write(RecordFile* old, RecordFile& fresh) override {
+    const std::int64_t records = old->Size();  // whole records: a partial tail is dropped
+    SongDeletion deletion(chosen_);
+    RecordBytes record;
+    for (std::int64_t position = 0; position < records; ++position) {
+      old->Read(record);
+      if (deletion.Take(record)) fresh.Write(record);
+    }
+  }
+
+  RewriteResult Result() const { return result_; }
+
+ private:
+  RecordFile::Identity counted_;
+  std::int32_t chosen_;
+  RewriteResult result_ = RewriteResult::kDone;
+};
+
 RewriteResult RewriteWithoutSong(FileSystem& files, const RecordFile::Identity& counted,
                                  std::int32_t chosen) {
-  DirectoryLock lock(files, kDataLocation);
-  RecordFile data(files, kSongRecordSize, kDataLocation);
-  data.OpenExisting(kSongFileMixedName);
-  const std::int64_t records = data.Size();  // whole records: a partial tail is dropped
-  const RewriteResult refusal = records > kMaxDeleteRecords          ? RewriteResult::kTooManySongs
-                                : !(data.OpenedIdentity() == counted) ? RewriteResult::kFileReplaced
-                                                                      : RewriteResult::kDone;
-  if (refusal != RewriteResult::kDone) {
-    data.Close();
-    lock.Release();
-    return refusal;
-  }
-  RecordFile temp(files, kSongRecordSize, kTempLocation);
-  temp.CreateFresh(kTempFileName);
-  // The new file takes the old one's place, so it takes its permissions too
-  // (the game's account may read it through its group).
-  temp.SetModeIfPossible(data.OpenedMode());
-
-  SongDeletion deletion(chosen);
-  RecordBytes record;
-  for (std::int64_t position = 0; position < records; ++position) {
-    data.Read(record);
-    if (deletion.Take(record)) temp.Write(record);
-  }
-  temp.Sync();
-  temp.Close();
-  data.Close();
-  ReplaceFile(files, temp.NameOnDisk(), data.NameOnDisk(), kTempLocation);
-  lock.Release();
-  return RewriteResult::kDone;
+  SongRemoval removal(counted, chosen);
+  ChangeSongFile(files, {kDataLocation, kTempLocation}, removal, false);
+  return removal.Result();
 }
 
 }  // namespace

@@ -17,6 +17,8 @@ const char* FileCallName(FileCall kind) {
     case FileCall::kClose: return "close";
     case FileCall::kRename: return "rename";
     case FileCall::kUnlink: return "unlink";
+    case FileCall::kLink: return "link";
+    case FileCall::kReadlink: return "readlink";
     case FileCall::kLstat: return "lstat";
     case FileCall::kListDirectory: return "list directory";
     case FileCall::kLock: return "lock";
@@ -124,6 +126,16 @@ int FaultyFileSystem::Rename(const std::string& from, const std::string& to) {
 int FaultyFileSystem::Unlink(const std::string& path) {
   if (const int error = Enter(FileCall::kUnlink)) return -error;
   return inner_.Unlink(path);
+}
+
+int FaultyFileSystem::Link(const std::string& from, const std::string& to) {
+  if (const int error = Enter(FileCall::kLink)) return -error;
+  return inner_.Link(from, to);
+}
+
+int FaultyFileSystem::Readlink(const std::string& path, std::string& target) {
+  if (const int error = Enter(FileCall::kReadlink)) return -error;
+  return inner_.Readlink(path, target);
 }
 
 int FaultyFileSystem::Lstat(const std::string& path, struct stat* info) {

@@ -25,6 +25,8 @@ enum class FileCall {
   kClose,
   kRename,
   kUnlink,
+  kLink,
+  kReadlink,
   kLstat,
   kListDirectory,
   kLock,
@@ -67,6 +69,8 @@ class FaultyFileSystem final : public FileSystem {
   int Close(int fd) override;
   int Rename(const std::string& from, const std::string& to) override;
   int Unlink(const std::string& path) override;
+  int Link(const std::string& from, const std::string& to) override;
+  int Readlink(const std::string& path, std::string& target) override;
   int Lstat(const std::string& path, struct stat* info) override;
   int ListDirectory(std::vector<std::string>& names) override;
   int Lock(int fd) override;

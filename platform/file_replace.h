@@ -9,12 +9,22 @@
 
 namespace quav {
 
-// Renames `from` over `to` in the current directory, then syncs the directory
-// so the rename itself is durable. `from` should already be synced. Failures
+// Renames `from` over `to`, both in `directory`, then syncs that directory so
+// the rename itself is durable. `from` should already be synced. Failures
 // raise the run-time error stop at `location`: the DOS code of the rename, or
 // 101 when the directory cannot be synced. A file system that cannot sync a
 // directory at all (EINVAL) is taken as having nothing to sync.
 void ReplaceFile(FileSystem& files, const std::string& from, const std::string& to,
-                 const std::string& location);
+                 const std::string& directory, const std::string& location);
+
+// Gives the finished file `from` the name `to` without ever replacing a file:
+// false, with nothing changed, when `to` exists. On success `from` is removed
+// again and `directory` synced, so the new name is durable. `from` should
+// already be synced. Failures raise the run-time error stop as ReplaceFile.
+bool LinkNewFile(FileSystem& files, const std::string& from, const std::string& to,
+                 const std::string& directory, const std::string& location);
+
+// Syncs a directory, so entries made or renamed in it survive a crash.
+void SyncDirectory(FileSystem& files, const std::string& directory, const std::string& location);
 
 }  // namespace quav

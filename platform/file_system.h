@@ -28,6 +28,10 @@ class FileSystem {
   virtual int Close(int fd) = 0;
   virtual int Rename(const std::string& from, const std::string& to) = 0;
   virtual int Unlink(const std::string& path) = 0;
+  // A second name for a file; fails with -EEXIST rather than replace one.
+  virtual int Link(const std::string& from, const std::string& to) = 0;
+  // What a symbolic link holds, in `target`.
+  virtual int Readlink(const std::string& path, std::string& target) = 0;
   virtual int Lstat(const std::string& path, struct stat* info) = 0;
   // Names in the current directory, without "." and "..".
   virtual int ListDirectory(std::vector<std::string>& names) = 0;

@@ -52,6 +52,12 @@ void RecordFile::OpenExisting(std::string_view name) {
   OpenAs(ResolveEntryName(files_, name).value_or(std::string(name)), O_RDWR);
 }
 
+void RecordFile::OpenForReading(std::string_view name) {
+  OpenAs(ResolveEntryName(files_, name).value_or(std::string(name)), O_RDONLY);
+}
+
+void RecordFile::OpenPath(const std::string& path) { OpenAs(path, O_RDWR); }
+
 void RecordFile::Create(std::string_view name) {
   OpenAs(ResolveEntryName(files_, name).value_or(std::string(name)),
          O_RDWR | O_CREAT | O_TRUNC);
@@ -70,6 +76,12 @@ void RecordFile::CreateFresh(std::string_view name) {
     }
   }
   OpenAs(std::string(name), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW);
+}
+
+void RecordFile::CreateFreshPath(const std::string& path) {
+  const int removed = files_.Unlink(path);
+  if (removed < 0 && removed != -ENOENT) RaiseRunTimeError(DosCodeForErrno(-removed), location_);
+  OpenAs(path, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW);
 }
 
 bool RecordFile::CreateNew(std::string_view name) {

@@ -25,6 +25,11 @@ class RecordFile {
   // Opens an existing file for reading and writing, at record 0. The name is
   // resolved ignoring case. Missing file: code 2.
   void OpenExisting(std::string_view name);
+  // Opens an existing file for reading only, at record 0, the name resolved
+  // ignoring case: a program that only reads needs no right to write it.
+  void OpenForReading(std::string_view name);
+  // Opens the file at `path` exactly as given, for reading and writing.
+  void OpenPath(const std::string& path);
   // Creates or truncates, resolving an existing entry ignoring case; a new file
   // takes `name` as spelled.
   void Create(std::string_view name);
@@ -36,6 +41,9 @@ class RecordFile {
   // A directory that cannot be read is a run-time error, as then nothing
   // tells whether the file is there.
   bool CreateNew(std::string_view name);
+  // CreateFresh for a path that may lie in another directory: an entry at
+  // exactly that path goes first, then the file is made with O_EXCL.
+  void CreateFreshPath(const std::string& path);
 
   // Whole records in the file; a partial record at the end does not count.
   std::int64_t Size();

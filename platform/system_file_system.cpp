@@ -61,6 +61,23 @@ class SystemFileSystem final : public FileSystem {
   int Unlink(const std::string& path) override {
     return Retried([&] { return ::unlink(path.c_str()); });
   }
+  int Link(const std::string& from, const std::string& to) override {
+    return Retried([&] { return ::link(from.c_str(), to.c_str()); });
+  }
+  int Readlink(const std::string& path, std::string& target) override {
+    std::string buffer(256, '\0');
+    for (;;) {
+      const long length = Retried([&] {
+        return static_cast<long>(::readlink(path.c_str(), buffer.data(), buffer.size()));
+      });
+      if (length < 0) return static_cast<int>(length);
+      if (static_cast<std::size_t>(length) < buffer.size()) {
+        target.assign(buffer.data(), static_cast<std::size_t>(length));
+        return 0;
+      }
+      buffer.resize(buffer.size() * 2);  // it may have been cut: ask again with room
+    }
+  }
   int Lstat(const std::string& path, struct stat* info) override {
     return Retried([&] { return ::lstat(path.c_str(), info); });
   }

@@ -102,12 +102,10 @@ class FaultSweepTest : public InTempDir, public ::testing::WithParamInterface<Sw
     return std::nullopt;
   }
 
-  // What SONGS.DAT may hold after a failure: the old file up to the call that
-  // commits the new one, the new one after it. A file being created may also
-  // stand with its header alone, a valid file without songs.
+  // What SONGS.DAT may hold after a failure: the old file (or none) up to the
+  // call that commits the new one, the new one after it.
   bool Acceptable(const std::optional<std::string>& now, bool committed) const {
-    if (now == (committed ? after_ : before_)) return true;
-    return !committed && !before_ && now == GenerateSongFile(0, kMark);
+    return now == (committed ? after_ : before_);
   }
 
   static std::optional<std::string> SongFile() {
@@ -138,8 +136,11 @@ TEST_P(FaultSweepTest, EveryFailedCallStopsWithItsCodeAndLosesNothing) {
   ASSERT_NE(after_, before_);
 
   // The call after which the new file stands: the song's write for an add, the
-  // rename for a delete. A failure of it or before it leaves the old file.
-  const FileCall committing = c.operation == Operation::kAdd ? FileCall::kWrite : FileCall::kRename;
+  // link for an add that creates the file, the rename for a delete. A failure
+  // of it or before it leaves the old file.
+  const FileCall committing = c.operation == Operation::kDelete ? FileCall::kRename
+                              : before_                         ? FileCall::kWrite
+                                                                : FileCall::kLink;
   const auto commit = std::find(trace.rbegin(), trace.rend(), committing);
   ASSERT_NE(commit, trace.rend());
   const std::size_t commitAt = static_cast<std::size_t>(trace.rend() - commit) - 1;
