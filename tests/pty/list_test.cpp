@@ -402,7 +402,12 @@ TEST_P(PrinterFailureTest, StopsWithTheRunTimeError) {
   TempDir dir;
   Prepare(dir, {{'1', "Alpha"}, {'2', "Bravo"}}, test.configLine);
   PtyOptions options = WithSpooler(dir, test.script);
-  if (test.script.empty()) std::filesystem::remove(dir / "bin" / "lp");
+  if (test.script.empty()) {
+    // No spooler at all: not even the system's own lp may be found, whatever
+    // this machine has installed.
+    std::filesystem::remove(dir / "bin" / "lp");
+    options.env["PATH"] = (dir / "bin").string();
+  }
   PtySession session(dir.Path(), {"QUAV.CFG"}, options);
   ASSERT_TRUE(session.WaitFor("4. Exit Program.\r\n"));
   session.Send("2n");
