@@ -56,6 +56,23 @@ std::string WithoutModifiers(std::string_view csi) {
   return key;
 }
 
+bool IsPrintableAscii(unsigned char byte) { return byte >= 0x20 && byte <= 0x7E; }
+
+// The PC scan code of Alt with a printable key: the letter keys' own scan
+// codes (either case), the digit row's Alt codes 120-129 (1 to 9, then 0),
+// and kAltOtherScanCode for the rest.
+int AltScanCode(unsigned char byte) {
+  static constexpr unsigned char kLetterScanCodes[26] = {
+      30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50,  // A to M
+      49, 24, 25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44,  // N to Z
+  };
+  if (byte >= 'a' && byte <= 'z') return kLetterScanCodes[byte - 'a'];
+  if (byte >= 'A' && byte <= 'Z') return kLetterScanCodes[byte - 'A'];
+  if (byte >= '1' && byte <= '9') return 120 + (byte - '1');
+  if (byte == '0') return 129;
+  return kAltOtherScanCode;
+}
+
 bool IsCsiParameterOrIntermediate(unsigned char byte) { return byte >= 0x20 && byte <= 0x3F; }
 bool IsFinal(unsigned char byte) { return byte >= 0x40 && byte <= 0x7E; }
 
@@ -69,8 +86,9 @@ void KeyDecoder::Feed(unsigned char byte) {
     case State::kEscape:
       if (byte == '[') return StartSequence(State::kCsi, '[');
       if (byte == 'O') return StartSequence(State::kSs3, 'O');
-      keys_.push_back(kKeyEscape);  // ESC then a plain key: two keys
       state_ = State::kGround;
+      if (IsPrintableAscii(byte)) return PushAlt(byte);
+      keys_.push_back(kKeyEscape);  // ESC then a control or non-ASCII key: two keys
       FeedGround(byte);
       return;
     case State::kCsi:
@@ -80,18 +98,22 @@ void KeyDecoder::Feed(unsigned char byte) {
         break;
       }
       if (IsFinal(byte)) return Finish(static_cast<char>(byte));
-      state_ = State::kGround;  // cut short: drop it, the byte stands alone
+      CutSequence();  // the byte stands alone
       FeedGround(byte);
       return;
     case State::kSs3:
-      if (byte >= 0x30 && byte <= 0x3F) return;  // a modifier
+      if (byte >= 0x30 && byte <= 0x3F) {  // a modifier
+        introducerOnly_ = false;
+        return;
+      }
       [[fallthrough]];
     case State::kLinuxFunction:
       if (IsFinal(byte)) return Finish(static_cast<char>(byte));
-      state_ = State::kGround;
+      CutSequence();
       FeedGround(byte);
       return;
   }
+  introducerOnly_ = false;
   if (length_ < kMaxSequence) {
     sequence_[length_++] = static_cast<char>(byte);
   } else {
@@ -104,11 +126,26 @@ void KeyDecoder::StartSequence(State state, char introducer) {
   sequence_[0] = introducer;
   length_ = 1;
   overflow_ = false;
+  introducerOnly_ = true;
+}
+
+void KeyDecoder::CutSequence() {
+  const bool alone = introducerOnly_;
+  state_ = State::kGround;
+  introducerOnly_ = false;
+  // ESC [ or ESC O alone was Alt with that key; anything longer is dropped.
+  if (alone) PushAlt(static_cast<unsigned char>(sequence_[0]));
+}
+
+void KeyDecoder::PushAlt(unsigned char byte) {
+  keys_.push_back(kKeyExtended);
+  keys_.push_back(AltScanCode(byte));
 }
 
 void KeyDecoder::Finish(char final) {
   State state = state_;
   state_ = State::kGround;
+  introducerOnly_ = false;
   if (overflow_ || length_ >= kMaxSequence) return;
   sequence_[length_++] = final;
   std::string_view sequence(sequence_, length_);
@@ -150,8 +187,12 @@ void KeyDecoder::FeedUtf8(unsigned char byte) {
 }
 
 void KeyDecoder::TimeoutPassed() {
-  if (state_ == State::kEscape) keys_.push_back(kKeyEscape);
-  state_ = State::kGround;
+  if (state_ == State::kEscape) {
+    keys_.push_back(kKeyEscape);
+    state_ = State::kGround;
+    return;
+  }
+  CutSequence();
 }
 
 void KeyDecoder::InputEnded() {

@@ -3,6 +3,14 @@
 // plain characters, and keys that send an escape sequence as the two codes
 // 0 and their PC scan code. Pure: the caller reads the bytes and tells the
 // decoder when the escape timeout has passed.
+//
+// ESC is read three ways:
+//   ESC [ ... final, ESC O final   a key from the table (cursor, F-keys ...)
+//   ESC then a printable ASCII byte before the timeout
+//                                  Alt plus that key, as the PC keyboard gives
+//                                  it: 0, then the key's scan code
+//   ESC alone until the timeout    the Escape key, 27
+// ESC [ and ESC O with nothing after them are Alt+[ and Alt+Shift+O.
 
 #include <cstddef>
 #include <deque>
@@ -15,6 +23,11 @@ namespace quav {
 // the Escape key.
 inline constexpr int kEscapeTimeoutMs = 30;
 
+// The second code of Alt with a key that has no scan code here (punctuation,
+// space). No PC key has it, and it is neither a digit nor a letter, so no
+// prompt takes it for a choice, even when it reads the second code as a key.
+inline constexpr int kAltOtherScanCode = 0xFF;
+
 class KeyDecoder {
  public:
   // utf8: the terminal sends UTF-8, and multibyte characters become their
@@ -25,7 +38,8 @@ class KeyDecoder {
   // An escape sequence has begun: wait at most kEscapeTimeoutMs for the next
   // byte, then call TimeoutPassed.
   bool AwaitingSequence() const { return state_ != State::kGround; }
-  // No further byte came: a lone ESC is the Escape key, a cut sequence is dropped.
+  // No further byte came: a lone ESC is the Escape key, ESC [ or ESC O alone
+  // is Alt with that key, a longer cut sequence is dropped.
   void TimeoutPassed();
   // Input has ended: as TimeoutPassed, and an unfinished character is '?'.
   void InputEnded();
@@ -40,6 +54,9 @@ class KeyDecoder {
   void FeedUtf8(unsigned char byte);
   void Finish(char final);
   void StartSequence(State state, char introducer);
+  // The sequence ends before its final byte.
+  void CutSequence();
+  void PushAlt(unsigned char byte);
 
   bool utf8_;
   State state_ = State::kGround;
@@ -50,6 +67,7 @@ class KeyDecoder {
   char sequence_[kMaxSequence] = {};
   std::size_t length_ = 0;
   bool overflow_ = false;
+  bool introducerOnly_ = false;  // nothing after ESC [ or ESC O yet
   Utf8Decoder utf8Decoder_;
   std::deque<int> keys_;
 };

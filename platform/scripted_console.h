@@ -15,7 +15,8 @@ class ScriptedConsole : public Console {
  public:
   // `keys` are the raw bytes a user would type (escape sequences, CR ...),
   // decoded as from a pipe; all of them are there at once, so ESC followed
-  // by anything but '[' or 'O', or at the end, is the Escape key.
+  // by a printable key is Alt with it, and ESC before a control key or at
+  // the end is the Escape key.
   // echo: line input echoes as on a terminal. utf8: the keys are UTF-8.
   explicit ScriptedConsole(std::string_view keys, bool echo = false, bool utf8 = false);
 

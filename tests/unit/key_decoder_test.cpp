@@ -83,11 +83,52 @@ TEST(KeyDecoderTest, UnknownSequencesAreDroppedWhole) {
 TEST(KeyDecoderTest, LoneEscapeIsTheEscapeKey) {
   ExpectAll({
       {"at end", "\x1b", {27}},
-      {"then a letter", "\x1bx", {27, 'x'}},
-      {"then a digit", "\x1b" "1", {27, '1'}},
       {"twice", "\x1b\x1b", {27, 27}},
       {"before a sequence", "\x1b\x1b[A", {27, 0, 72}},
       {"after text", "a\x1b", {'a', 27}},
+      {"then Enter", "\x1b\r", {27, 13}},
+      {"then a control key", "\x1b\t", {27, 9}},
+      {"then DEL", "\x1b\x7f", {27, 8}},
+      {"then a Latin-1 byte", "\x1b\xe9", {27, 0xE9}},
+  }, false);
+  ExpectAll({{"then a UTF-8 character", "\x1b\xc3\xa9", {27, 0x82}}}, true);
+}
+
+// The PC keyboard's Alt codes, written out here rather than derived, so that
+// a wrong entry in the decoder's table shows.
+TEST(KeyDecoderTest, EscapeThenAPrintableKeyIsAltWithIt) {
+  const std::string letters = "abcdefghijklmnopqrstuvwxyz";
+  const int letterCodes[26] = {30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50,
+                               49, 24, 25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44};
+  for (std::size_t i = 0; i < letters.size(); ++i) {
+    const char lower = letters[i];
+    const char upper = static_cast<char>(lower - 'a' + 'A');
+    EXPECT_EQ(Decode(std::string("\x1b") + lower), (std::vector<int>{0, letterCodes[i]})) << lower;
+    EXPECT_EQ(Decode(std::string("\x1b") + upper), (std::vector<int>{0, letterCodes[i]})) << upper;
+    EXPECT_EQ(Decode(std::string("\x1b") + lower, true), (std::vector<int>{0, letterCodes[i]}))
+        << lower << " in UTF-8";
+  }
+  const std::string digits = "1234567890";
+  for (std::size_t i = 0; i < digits.size(); ++i) {
+    EXPECT_EQ(Decode(std::string("\x1b") + digits[i]), (std::vector<int>{0, 120 + static_cast<int>(i)}))
+        << digits[i];
+  }
+  ExpectAll({
+      {"space", "\x1b ", {0, 0xFF}},
+      {"comma", "\x1b,", {0, 0xFF}},
+      {"period", "\x1b.", {0, 0xFF}},
+      {"tilde", "\x1b~", {0, 0xFF}},
+      {"backslash", "\x1b\\", {0, 0xFF}},
+      {"Alt+[ alone", "\x1b[", {0, 0xFF}},
+      {"Alt+Shift+O alone", "\x1bO", {0, 24}},
+      {"Alt+[ then Enter", "\x1b[\r", {0, 0xFF, 13}},
+      {"Alt+Shift+O then Enter", "\x1bO\r", {0, 24, 13}},
+      {"Alt+[ then Escape", "\x1b[\x1b", {0, 0xFF, 27}},
+      {"in a word", "a\x1bxb", {'a', 0, 45, 'b'}},
+      {"twice", "\x1b" "a\x1b" "d", {0, 30, 0, 32}},
+      {"Escape then Alt", "\x1b\x1b" "a", {27, 0, 30}},
+      {"after a sequence", "\x1b[A\x1bq", {0, 72, 0, 16}},
+      {"after CR", "\r\x1b" "a", {13, 0, 30}},
   }, false);
 }
 
@@ -145,6 +186,36 @@ TEST(KeyDecoderTest, TimeoutTellsLoneEscapeFromSequence) {
   ASSERT_TRUE(decoder.HasKey());
   EXPECT_EQ(decoder.NextKey(), '[');
   EXPECT_EQ(decoder.NextKey(), 'A');
+  EXPECT_FALSE(decoder.HasKey());
+}
+
+TEST(KeyDecoderTest, KeyBeforeTheTimeoutMakesAnAltKey) {
+  KeyDecoder decoder(false);
+  decoder.Feed(0x1b);
+  EXPECT_TRUE(decoder.AwaitingSequence());
+  decoder.Feed('d');
+  EXPECT_FALSE(decoder.AwaitingSequence());
+  ASSERT_EQ(decoder.KeysWaiting(), 2u);
+  EXPECT_EQ(decoder.NextKey(), 0);
+  EXPECT_EQ(decoder.NextKey(), 32);
+}
+
+TEST(KeyDecoderTest, TimeoutAfterAnIntroducerIsAltWithIt) {
+  for (char introducer : {'[', 'O'}) {
+    KeyDecoder decoder(false);
+    decoder.Feed(0x1b);
+    decoder.Feed(static_cast<unsigned char>(introducer));
+    EXPECT_TRUE(decoder.AwaitingSequence());
+    decoder.TimeoutPassed();
+    EXPECT_FALSE(decoder.AwaitingSequence());
+    ASSERT_EQ(decoder.KeysWaiting(), 2u) << introducer;
+    EXPECT_EQ(decoder.NextKey(), 0);
+    EXPECT_EQ(decoder.NextKey(), introducer == 'O' ? 24 : 0xFF);
+  }
+  // A modifier after ESC O makes it a cut key, which is dropped.
+  KeyDecoder decoder(false);
+  for (char byte : {'\x1b', 'O', '5'}) decoder.Feed(static_cast<unsigned char>(byte));
+  decoder.TimeoutPassed();
   EXPECT_FALSE(decoder.HasKey());
 }
 

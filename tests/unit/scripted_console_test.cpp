@@ -22,7 +22,7 @@ std::vector<int> ReadAllKeys(ScriptedConsole& console) {
 
 TEST(ScriptedConsoleTest, KeysAreDecodedThenInputEnds) {
   ScriptedConsole console("1\x1b[3~\x1bx\x7f\x1b");
-  EXPECT_EQ(ReadAllKeys(console), (std::vector<int>{'1', 0, 83, 27, 'x', 8, 27}));
+  EXPECT_EQ(ReadAllKeys(console), (std::vector<int>{'1', 0, 83, 0, 45, 8, 27}));
   EXPECT_THROW(console.ReadKey(), EndOfInput);
 }
 
