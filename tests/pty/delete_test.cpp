@@ -77,14 +77,15 @@ class Program {
   PtySession session_;
 };
 
-std::vector<std::string> Entries(const TempDir& dir) {
+std::vector<std::string> Entries(const std::filesystem::path& dir) {
   std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(dir.Path())) {
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
     names.push_back(entry.path().filename().string());
   }
   std::sort(names.begin(), names.end());
   return names;
 }
+std::vector<std::string> Entries(const TempDir& dir) { return Entries(dir.Path()); }
 
 const std::vector<std::string> kAfterSuccess = {"QUAV.CFG", "SONGS.DAT"};
 
@@ -389,6 +390,42 @@ TEST(DeleteTest, LinkAtTempNameIsNotFollowed) {
   EXPECT_EQ(ReadFileBytes(dir / "SONGS.DAT"), MakeSongFile(7, Without(FiveSongs(), 4)));
   EXPECT_FALSE(std::filesystem::is_symlink(dir / "SONGS.DAT"));
   EXPECT_EQ(Entries(dir), (std::vector<std::string>{"QUAV.CFG", "SONGS.DAT", "victim.txt"}));
+}
+
+// The song file kept elsewhere and reached through a link (as the game's
+// installation may keep it): the link stays, and whoever reads through it
+// sees the song gone.
+TEST(DeleteTest, SongFileBehindALinkIsReplacedWhereItLies) {
+  TempDir dir;
+  WriteConfig(dir.Path(), 7);
+  std::filesystem::create_directory(dir / "game");
+  WriteFileBytes(dir / "game" / "songs.dat", MakeSongFile(7, FiveSongs()));
+  std::filesystem::permissions(dir / "game" / "songs.dat", std::filesystem::perms(0640));
+  std::filesystem::create_symlink("game/songs.dat", dir / "SONGS.DAT");
+  Program program(dir);
+  program.Delete({"2"}, "Y");
+  program.Exit();
+  ASSERT_TRUE(std::filesystem::is_symlink(dir / "SONGS.DAT"));
+  EXPECT_EQ(std::filesystem::read_symlink(dir / "SONGS.DAT"), "game/songs.dat");
+  EXPECT_EQ(ReadFileBytes(dir / "game" / "songs.dat"), MakeSongFile(7, Without(FiveSongs(), 2)));
+  EXPECT_EQ(std::filesystem::status(dir / "game" / "songs.dat").permissions(),
+            std::filesystem::perms(0640));
+  EXPECT_EQ(Entries(dir), (std::vector<std::string>{"QUAV.CFG", "SONGS.DAT", "game"}));
+  EXPECT_EQ(Entries(dir / "game"), std::vector<std::string>{"songs.dat"});
+}
+
+TEST(DeleteTest, LinkThatLeadsNowhereIsAMissingFile) {
+  TempDir dir;
+  WriteConfig(dir.Path(), 7);
+  std::filesystem::create_symlink("gone/SONGS.DAT", dir / "SONGS.DAT");
+  PtySession session(dir.Path(), {"QUAV.CFG"});
+  ASSERT_TRUE(session.WaitFor("4. Exit Program.\r\n"));
+  session.Send("3");
+  EXPECT_EQ(session.WaitExit(), 2);
+  EXPECT_NE(session.Output().find("Runtime error 2 at DeleteSong, Songs.dat."), std::string::npos)
+      << session.Output();
+  EXPECT_EQ(Entries(dir), (std::vector<std::string>{"QUAV.CFG", "SONGS.DAT"}));
+  EXPECT_TRUE(std::filesystem::is_symlink(dir / "SONGS.DAT"));
 }
 
 TEST(DeleteTest, StaleTempFileIsReplaced) {

@@ -17,6 +17,7 @@
 #include "songfile/counted_text.h"
 #include "songfile/song_record.h"
 #include "tests/support/files.h"
+#include "tests/support/forwarding_file_system.h"
 #include "tests/support/raised.h"
 #include "tests/support/song_fixtures.h"
 
@@ -244,6 +245,56 @@ TEST_F(AddSongTest, FailedSyncIsError101BeforeTheSongIsReported) {
   const RunTimeError error = Raised([&] { AddSong(workspace); });
   EXPECT_EQ(error.code, 101);
   EXPECT_EQ(console.Output().find("Song added"), std::string::npos);
+}
+
+// The first song into a missing file: made whole beside the name and linked
+// into place, so the name never stands for a file without its song.
+TEST_F(AddSongTest, FirstSongIsLinkedIntoPlaceWhole) {
+  ScriptedConsole console("3c\rc\rFirst\rl\rl\rA");
+  FaultyFileSystem files(SystemFiles());
+  Workspace workspace{console, files, kMark, {}};
+  AddSong(workspace);
+  EXPECT_EQ(SongFileBytes(), MakeSongFile(kMark, {{'3', "First", "c c", "l l"}}));
+  EXPECT_EQ(files.Calls(FileCall::kLink), 1);
+  EXPECT_EQ(files.Calls(FileCall::kRename), 0);
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "songs.Tmp"));
+}
+
+// Another writer makes SONGS.DAT between the search and the link: the link
+// does not replace it, and the song is appended to it as usual.
+class FileAppearsAtLink final : public ForwardingFileSystem {
+ public:
+  FileAppearsAtLink(FileSystem& inner, std::string bytes)
+      : ForwardingFileSystem(inner), bytes_(std::move(bytes)) {}
+  int Link(const std::string& from, const std::string& to) override {
+    WriteFileBytes(to, bytes_);
+    return inner_.Link(from, to);
+  }
+
+ private:
+  std::string bytes_;
+};
+
+TEST_F(AddSongTest, FileThatAppearsBeforeTheLinkIsAppendedTo) {
+  const std::string other = MakeSongFile(99, {{'1', "Theirs"}});
+  ScriptedConsole console("3c\rc\rMine\rl\rl\rA");
+  FileAppearsAtLink files(SystemFiles(), other);
+  Workspace workspace{console, files, kMark, {}};
+  AddSong(workspace);
+  EXPECT_EQ(SongFileBytes(), MakeSongFile(99, {{'1', "Theirs"}, {'3', "Mine", "c c", "l l"}}));
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "songs.Tmp"));
+}
+
+// A file system without hard links (a FAT stick) still gets the new file.
+TEST_F(AddSongTest, FileSystemWithoutLinksGetsTheFileByRename) {
+  ScriptedConsole console("3c\rc\rFirst\rl\rl\rA");
+  FaultyFileSystem files(SystemFiles());
+  files.FailCall(FileCall::kLink, 1, EPERM, true);
+  Workspace workspace{console, files, kMark, {}};
+  AddSong(workspace);
+  EXPECT_EQ(SongFileBytes(), MakeSongFile(kMark, {{'3', "First", "c c", "l l"}}));
+  EXPECT_EQ(files.Calls(FileCall::kRename), 1);
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "songs.Tmp"));
 }
 
 }  // namespace
