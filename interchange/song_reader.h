@@ -31,6 +31,8 @@ struct SongInput {
   std::string title;
   std::string clue;
   std::string lyrics;
+
+  friend bool operator==(const SongInput&, const SongInput&) = default;
 };
 
 class SongReader {

@@ -1,0 +1,120 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "interchange/csv_writer.h"
+#include "interchange/json_writer.h"
+#include "interchange/song_export_writer.h"
+
+namespace quav {
+namespace {
+
+TEST(CsvWriterTest, QuotesOnlyWhatNeedsIt) {
+  struct Case {
+    std::string field;
+    std::string written;
+  } cases[] = {
+      {"plain", "plain"},
+      {"", ""},
+      {"in side", "in side"},
+      {"a,b", "\"a,b\""},
+      {"say \"hi\"", "\"say \"\"hi\"\"\""},
+      {"\"", "\"\"\"\""},
+      {"a\rb", "\"a\rb\""},
+      {"a\nb", "\"a\nb\""},
+      {" lead", "\" lead\""},
+      {"trail ", "\"trail \""},
+      {"\tx", "\"\tx\""},
+      {"x\t", "\"x\t\""},
+      {" ", "\" \""},
+      {"caf\xc3\xa9;'", "caf\xc3\xa9;'"},
+  };
+  for (const Case& c : cases) {
+    std::string out = "<";
+    AppendCsvField(out, c.field);
+    EXPECT_EQ(out, "<" + c.written) << c.field;
+  }
+}
+
+TEST(CsvWriterTest, RowJoinsFieldsAndEndsInCrlf) {
+  std::string out;
+  AppendCsvRow(out, {"a", "b,c", "", "d"});
+  AppendCsvRow(out, {""});
+  EXPECT_EQ(out, "a,\"b,c\",,d\r\n\r\n");
+}
+
+TEST(JsonWriterTest, EscapesQuoteBackslashAndControlCharacters) {
+  struct Case {
+    std::string text;
+    std::string written;
+  } cases[] = {
+      {"plain", "\"plain\""},
+      {"", "\"\""},
+      {"a\"b\\c", "\"a\\\"b\\\\c\""},
+      {"\n\r\t\b\f", "\"\\n\\r\\t\\b\\f\""},
+      {std::string("\0\x01\x1f", 3), "\"\\u0000\\u0001\\u001f\""},
+      {"/ \x7f caf\xc3\xa9 \xe2\x90\x80", "\"/ \x7f caf\xc3\xa9 \xe2\x90\x80\""},
+  };
+  for (const Case& c : cases) {
+    std::string out;
+    AppendJsonString(out, c.text);
+    EXPECT_EQ(out, c.written);
+  }
+}
+
+TEST(SongExportWriterTest, CsvHeaderAndRows) {
+  SongExportWriter writer(ExportFormat::kCsv);
+  std::string out;
+  writer.Begin(out);
+  writer.Song(out, 1, '2', "Caf\x82", "Clue, with comma", "");
+  writer.Song(out, 17, '5', " blank", "say \"x\"", "a\x01" "b");
+  EXPECT_EQ(out,
+            "number,level,title,clue,lyrics\r\n"
+            "1,2,Caf\xc3\xa9,\"Clue, with comma\",\r\n"
+            "17,5,\" blank\",\"say \"\"x\"\"\",a\xe2\x98\xba" "b\r\n");
+}
+
+TEST(SongExportWriterTest, JsonLines) {
+  SongExportWriter writer(ExportFormat::kJsonl);
+  std::string out;
+  writer.Begin(out);
+  EXPECT_EQ(out, "");
+  writer.Song(out, 1, '2', "T \"q\"", std::string("a\0b", 3), "back\\slash");
+  writer.Song(out, 32768, '1', "", "", "");
+  EXPECT_EQ(out,
+            "{\"number\":1,\"level\":2,\"title\":\"T \\\"q\\\"\",\"clue\":\"a\xe2\x90\x80" "b\","
+            "\"lyrics\":\"back\\\\slash\"}\n"
+            "{\"number\":32768,\"level\":1,\"title\":\"\",\"clue\":\"\",\"lyrics\":\"\"}\n");
+}
+
+// A damaged record's level is written as the character it holds, so an
+// export shows it rather than hiding or "fixing" it.
+TEST(SongExportWriterTest, LevelOutsideOneToFiveIsItsCharacter) {
+  struct Case {
+    char level;
+    std::string csv;
+    std::string json;
+  } cases[] = {
+      {'0', "0", "\"0\""},
+      {'6', "6", "\"6\""},
+      {'R', "R", "\"R\""},
+      {',', "\",\"", "\",\""},
+      {' ', "\" \"", "\" \""},
+      {'"', "\"\"\"\"", "\"\\\"\""},
+      {'\0', "\xe2\x90\x80", "\"\xe2\x90\x80\""},
+      {'\x82', "\xc3\xa9", "\"\xc3\xa9\""},
+  };
+  for (const Case& c : cases) {
+    std::string csv;
+    SongExportWriter(ExportFormat::kCsv).Song(csv, 3, c.level, "t", "", "");
+    EXPECT_EQ(csv, "3," + c.csv + ",t,,\r\n") << int(c.level);
+    std::string json;
+    SongExportWriter(ExportFormat::kJsonl).Song(json, 3, c.level, "t", "", "");
+    EXPECT_EQ(json, "{\"number\":3,\"level\":" + c.json +
+                        ",\"title\":\"t\",\"clue\":\"\",\"lyrics\":\"\"}\n")
+        << int(c.level);
+  }
+}
+
+}  // namespace
+}  // namespace quav
