@@ -1,6 +1,7 @@
 #include "shell/configuration.h"
 
 #include "platform/directory_search.h"
+#include "platform/message_text.h"
 #include "platform/run_time_error.h"
 #include "platform/text_file.h"
 #include "platform/text_to_integer.h"
@@ -87,7 +88,7 @@ ParsedConfiguration ParseConfiguration(const std::vector<std::string>& lines) {
       auto mark = ParseInteger(value);
       if (!mark) {
         return {std::nullopt, "line " + std::to_string(number) + ": HeaderMark \"" +
-                                  std::string(value) + "\" is not an integer"};
+                                  QuotedForMessage(value) + "\" is not an integer"};
       }
       configuration.headerMark = *mark;
       haveMark = true;
@@ -106,18 +107,20 @@ Configuration ReadConfiguration(Console& console, FileSystem& files, int argc,
     ShowUsage(console);
     EndAfterKey(console);
   }
+  // The name comes from the command line: shown only made safe and short.
+  const std::string shownName = QuotedForMessage(argument);
   auto found = FindFirstEntry(files, argument, kAnyEntryKind);
   if (!found || *found != argument) {
-    console.WriteLine("Config file " + argument + " not found. Program Terminated.");
+    console.WriteLine("Config file " + shownName + " not found. Program Terminated.");
     console.WriteLine("         Press a key to continue");
     EndAfterKey(console);
   }
   ParsedConfiguration parsed =
-      ParseConfiguration(ReadTextLines(files, argument, "ReadConfiguration, " + argument));
+      ParseConfiguration(ReadTextLines(files, argument, "ReadConfiguration, " + shownName));
   if (!parsed.configuration) {
     // The game rejects a data file with the wrong mark, so guessing one would
     // only create files it cannot read.
-    throw ProgramExit{1, "Config file " + argument + ": " + parsed.problem + "."};
+    throw ProgramExit{1, "Config file " + shownName + ": " + parsed.problem + "."};
   }
   return *parsed.configuration;
 }
