@@ -53,7 +53,7 @@ PtySession::PtySession(const std::filesystem::path& dir, std::vector<std::string
       close(input);
     }
     std::vector<char*> argv;
-    std::string binary = QUAVEDIT_BINARY;
+    std::string binary = options.program.empty() ? QUAVEDIT_BINARY : options.program;
     argv.push_back(binary.data());
     for (auto& arg : args) argv.push_back(arg.data());
     argv.push_back(nullptr);

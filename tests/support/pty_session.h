@@ -19,11 +19,13 @@ struct PtyOptions {
   std::map<std::string, std::string> env;    // extra variables (PATH for a stand-in lp ...)
   bool stdinFromPty = true;                  // false: stdin is /dev/null
   std::string stdinPath;                     // set: stdin reads this file (output stays the pty)
+  std::string program;                       // set: run this binary, not the one this tree built
 };
 
 class PtySession {
  public:
-  // Starts the program built by this tree (QUAVEDIT_BINARY) with `args` in `dir`.
+  // Starts the program built by this tree (QUAVEDIT_BINARY, or options.program) with
+  // `args` in `dir`.
   PtySession(const std::filesystem::path& dir, std::vector<std::string> args,
              PtyOptions options = {});
   ~PtySession();  // kills the child if it still runs

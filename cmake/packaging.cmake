@@ -1,0 +1,29 @@
+# The Debian package of both programs, made by CPack from the install rules:
+#   cpack -G DEB --config build/CPackConfig.cmake   (or: cmake --build build --target package)
+# gives build/package/quavedit_VERSION_ARCH.deb. The version is the project's
+# one version number, the same that --version prints.
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME quavedit)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_VENDOR "Quavrel")
+set(CPACK_PACKAGE_CONTACT "Quavrel tools team <tools@quavrel.invalid>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "maintain SONGS.DAT, the song file of the Quavrel music quiz game")
+# One string, its lines kept short for the package's Description field.
+string(CONCAT CPACK_PACKAGE_DESCRIPTION
+  "quavedit adds, lists, prints and deletes songs in SONGS.DAT from a menu\n"
+  "at a terminal. quavsongs exports the songs to CSV or JSON Lines, imports\n"
+  "them back, and checks and repairs a damaged song file; both take the same\n"
+  "lock and replace the file safely.")
+set(CPACK_PACKAGE_DIRECTORY ${CMAKE_BINARY_DIR}/package)
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+
+# Debian's own file name, quavedit_VERSION_ARCH.deb, and its Depends line
+# worked out by dpkg-shlibdeps (dpkg-dev) from the libraries the programs link.
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${CPACK_PACKAGE_CONTACT}")
+set(CPACK_DEBIAN_PACKAGE_SECTION games)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+
+include(CPack)
