@@ -11,8 +11,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
 jobs=$(nproc 2>/dev/null || echo 2)
-targets=(song_file_fuzzer keys_fuzzer)
-declare -A max_len=([song_file_fuzzer]=32768 [keys_fuzzer]=4096)
+targets=(song_file_fuzzer keys_fuzzer interchange_fuzzer)
+declare -A max_len=([song_file_fuzzer]=32768 [keys_fuzzer]=4096 [interchange_fuzzer]=4096)
 
 cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
   -DQUAVEDIT_FUZZ=ON -DQUAVEDIT_TESTS=OFF -DQUAVEDIT_BENCH=OFF >/dev/null
