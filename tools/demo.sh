@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
-# Builds the program and starts it on the demo folder (a config file, and the
-# song file it makes as you add songs).
+# Builds both programs (tests and benchmarks off, so a compiler, make and CMake
+# are all it needs, and it installs those when missing) and starts quavedit on
+# the demo folder (a config file, a sample song list to import, and the song
+# file it makes as you add songs).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build build -j "$(nproc 2>/dev/null || echo 2)" --target quavedit
+bash tools/install-deps.sh demo
+cmake -S . -B build-demo -DCMAKE_BUILD_TYPE=Release -DQUAVEDIT_TESTS=OFF -DQUAVEDIT_BENCH=OFF >/dev/null
+cmake --build build-demo -j "$(nproc 2>/dev/null || echo 2)"
 cd demo
-exec ../build/quavedit QUAV.CFG
+exec ../build-demo/quavedit QUAV.CFG

@@ -1,15 +1,19 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: once in the Release build, once with
-# AddressSanitizer and UBSan; then each fuzz target for a minute.
+# AddressSanitizer and UBSan (each also builds the Debian package, lints the
+# manual pages and prints through a private CUPS scheduler); then each fuzz
+# target for a minute. What it needs is installed first when missing.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+bash tools/install-deps.sh test
 jobs=$(nproc 2>/dev/null || echo 2)
 
-cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DQUAVEDIT_TESTS=ON >/dev/null
 cmake --build build -j "$jobs"
 ctest --test-dir build --output-on-failure -j "$jobs"
 
-cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DQUAVEDIT_SANITIZE=ON -DQUAVEDIT_BENCH=OFF >/dev/null
+cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DQUAVEDIT_SANITIZE=ON -DQUAVEDIT_TESTS=ON \
+  -DQUAVEDIT_BENCH=OFF >/dev/null
 cmake --build build-asan -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir build-asan --output-on-failure -j "$jobs"
