@@ -4,7 +4,6 @@
 #include "platform/message_text.h"
 #include "platform/run_time_error.h"
 #include "platform/text_file.h"
-#include "platform/text_to_integer.h"
 #include "shell/program_exit.h"
 
 namespace quav {
@@ -14,12 +13,6 @@ namespace {
 constexpr std::size_t kArgumentCapacity = 70;
 
 bool IsSeparator(char c) { return static_cast<unsigned char>(c) <= ' '; }
-
-std::string_view Trim(std::string_view text) {
-  while (!text.empty() && IsSeparator(text.front())) text.remove_prefix(1);
-  while (!text.empty() && IsSeparator(text.back())) text.remove_suffix(1);
-  return text;
-}
 
 [[noreturn]] void EndAfterKey(Console& console) {
   try {
@@ -60,44 +53,6 @@ std::string ConfigurationArgument(int argc, const char* const* argv) {
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
   }
   return word;
-}
-
-ParsedConfiguration ParseConfiguration(const std::vector<std::string>& lines) {
-  Configuration configuration;
-  bool haveMark = false;
-  bool firstMeaningful = true;
-  for (std::size_t number = 1; number <= lines.size(); ++number) {
-    std::string_view line = Trim(lines[number - 1]);
-    if (line.empty() || line.front() == ';' || line.front() == '#') continue;
-    const bool first = firstMeaningful;
-    firstMeaningful = false;
-    std::size_t equals = line.find('=');
-    if (equals == std::string_view::npos) {
-      if (first && !haveMark) {
-        if (auto mark = ParseInteger(line)) {
-          configuration.headerMark = *mark;
-          haveMark = true;
-        }
-      }
-      continue;
-    }
-    std::string_view key = Trim(line.substr(0, equals));
-    std::string_view value = Trim(line.substr(equals + 1));
-    if (NamesEqualIgnoringCase(key, "HeaderMark")) {
-      if (haveMark) continue;  // the first mark holds
-      auto mark = ParseInteger(value);
-      if (!mark) {
-        return {std::nullopt, "line " + std::to_string(number) + ": HeaderMark \"" +
-                                  QuotedForMessage(value) + "\" is not an integer"};
-      }
-      configuration.headerMark = *mark;
-      haveMark = true;
-    } else if (NamesEqualIgnoringCase(key, "Printer")) {
-      configuration.printerPath = std::string(value);
-    }
-  }
-  if (!haveMark) return {std::nullopt, "no HeaderMark line"};
-  return {configuration, {}};
 }
 
 Configuration ReadConfiguration(Console& console, FileSystem& files, int argc,

@@ -1,0 +1,43 @@
+#pragma once
+// A small GNU-style argument parser: long options as --name=value or
+// --name value, any unambiguous prefix of a long name, short options as
+// -o FILE or -oFILE, "--" ending the options and "-" an operand (standard
+// input). Options and operands may be mixed unless the caller asks to stop
+// at the first operand (the subcommand, as git does).
+
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quav {
+
+struct OptionSpec {
+  std::string_view longName;  // without the dashes
+  char shortName = 0;         // 0: no short form
+  bool takesValue = false;
+};
+
+struct GivenOption {
+  std::string_view longName;  // the spec's full name, whatever prefix was typed
+  std::string value;
+};
+
+struct ParsedArguments {
+  std::vector<GivenOption> options;
+  std::vector<std::string> operands;
+};
+
+// A command line that does not follow the rules: what `what` says goes after
+// "quavsongs: " in the one-line complaint.
+struct UsageError {
+  std::string what;
+};
+
+// Parses `args` (without the program name) against `specs`. With
+// `stopAtFirstOperand` the first operand and everything after it are
+// operands. Raises UsageError.
+ParsedArguments ParseArguments(std::span<const std::string> args,
+                               std::span<const OptionSpec> specs, bool stopAtFirstOperand);
+
+}  // namespace quav

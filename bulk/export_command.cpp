@@ -1,0 +1,118 @@
+// export: every song of SONGS.DAT, in file order, as CSV or JSON Lines. The
+// records counted when the file was opened are streamed a read buffer at a
+// time, so memory stays small whatever the file's size.
+
+#include <fcntl.h>
+
+#include <algorithm>
+#include <memory>
+
+#include "bulk/bulk_failure.h"
+#include "bulk/format_choice.h"
+#include "bulk/song_file_reading.h"
+#include "bulk/subcommands.h"
+#include "interchange/song_export_writer.h"
+#include "platform/dos_error.h"
+#include "platform/message_text.h"
+#include "platform/run_time_error.h"
+#include "songfile/scramble.h"
+#include "songfile/song_record.h"
+
+namespace quav {
+namespace {
+
+constexpr std::size_t kOutputChunk = 256 * 1024;
+constexpr std::int64_t kRecordsPerRead = 1024;
+constexpr std::size_t kTextCapacity = 160;
+constexpr mode_t kNewFileMode = 0666;  // narrowed by the umask
+
+// A text field's characters, unscrambled, its length clamped to the capacity
+// as every reader of the file clamps it.
+std::string_view StoredText(const std::uint8_t* record, std::size_t offset, std::size_t capacity,
+                            std::string& into) {
+  const std::size_t length = std::min<std::size_t>(record[offset], capacity);
+  into.resize(length);
+  for (std::size_t i = 0; i < length; ++i) {
+    into[i] = static_cast<char>(static_cast<std::uint8_t>(record[offset + 1 + i] - ScrambleOffset));
+  }
+  return into;
+}
+
+// The file -o names, created or emptied, closed when done.
+class OutputFile {
+ public:
+  OutputFile(FileSystem& files, const std::string& path)
+      : files_(files), location_(QuotedForMessage(path)) {
+    fd_ = files.Open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, kNewFileMode);
+    if (fd_ < 0) RaiseRunTimeError(DosCodeForErrno(-fd_), location_);
+    sink_ = std::make_unique<DescriptorSink>(files, fd_, location_, 0);
+  }
+  ~OutputFile() {
+    if (fd_ >= 0) files_.Close(fd_);
+  }
+  TextSink& Sink() { return *sink_; }
+  void Close() {
+    const int closed = files_.Close(fd_);
+    fd_ = -1;
+    if (closed < 0) RaiseRunTimeError(DosCodeForWriteErrno(-closed), location_);
+  }
+
+ private:
+  FileSystem& files_;
+  std::string location_;
+  int fd_ = -1;
+  std::unique_ptr<DescriptorSink> sink_;
+};
+
+}  // namespace
+
+int ExportSongs(FileSystem& files, const ExportOptions& options, TextSink& out, TextSink& err) {
+  OpenedSongFile song = OpenSongFileForReading(files);
+  const std::int64_t songs = song.wholeRecords - 1;
+  const long long partial = song.sizeBytes % static_cast<long long>(kSongRecordSize);
+  // Said before the data starts, so a terminal shows them above it.
+  if (partial != 0) {
+    err.Write(std::string(kProgramPrefix) + "warning: SONGS.DAT ends in a partial record of " +
+              std::to_string(partial) + " bytes; it is left out\n");
+  }
+  if (songs > kMaxSongs) {
+    err.Write(std::string(kProgramPrefix) + "warning: SONGS.DAT holds " + std::to_string(songs) +
+              " songs; the game holds only " + std::to_string(kMaxSongs) + "\n");
+  }
+  std::unique_ptr<OutputFile> file;
+  if (!options.outputPath.empty()) file = std::make_unique<OutputFile>(files, options.outputPath);
+  TextSink& sink = file ? file->Sink() : out;
+
+  SongExportWriter writer(ChosenFormat(options.format, options.outputPath));
+  std::string text;
+  text.reserve(kOutputChunk + 4096);
+  writer.Begin(text);
+  std::string title, clue, lyrics;
+  RecordFile& records = *song.records;
+  records.Seek(1);
+  while (records.Position() < song.wholeRecords) {
+    const std::span<const std::uint8_t> chunk =
+        records.ReadInPlace(std::min(kRecordsPerRead, song.wholeRecords - records.Position()));
+    for (std::size_t at = 0; at < chunk.size(); at += kSongRecordSize) {
+      const std::uint8_t* record = chunk.data() + at;
+      writer.Song(text, StoredSongFields(std::span<const std::uint8_t, kSongRecordSize>(
+                                             record, kSongRecordSize))
+                            .Number(),
+                  static_cast<char>(record[kLevelOffset]),
+                  StoredText(record, kTitleOffset, kTitleCapacity, title),
+                  StoredText(record, kClueOffset, kTextCapacity, clue),
+                  StoredText(record, kLyricsOffset, kTextCapacity, lyrics));
+      if (text.size() >= kOutputChunk) {
+        sink.Write(text);
+        text.clear();
+      }
+    }
+  }
+  records.Close();
+  sink.Write(text);
+  sink.Flush();
+  if (file) file->Close();
+  return 0;
+}
+
+}  // namespace quav

@@ -1,0 +1,25 @@
+#include "bulk/header_mark.h"
+
+#include "bulk/bulk_failure.h"
+#include "platform/directory_search.h"
+#include "platform/message_text.h"
+#include "platform/text_file.h"
+#include "songfile/configuration_file.h"
+
+namespace quav {
+
+std::optional<std::int32_t> ChosenHeaderMark(FileSystem& files, const MarkChoice& choice) {
+  if (choice.mark) return choice.mark;
+  if (choice.configName.empty()) return std::nullopt;
+  const std::string shownName = QuotedForMessage(choice.configName);
+  // As quavedit: a name in the current directory, matched ignoring case.
+  if (!FindFirstEntry(files, choice.configName, kAnyEntryKind)) {
+    throw BulkFailure{"config file " + shownName + " not found"};
+  }
+  const ParsedConfiguration parsed =
+      ParseConfiguration(ReadTextLines(files, choice.configName, shownName));
+  if (!parsed.configuration) throw BulkFailure{"config file " + shownName + ": " + parsed.problem};
+  return parsed.configuration->headerMark;
+}
+
+}  // namespace quav

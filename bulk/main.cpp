@@ -1,0 +1,71 @@
+// quavsongs: export, import, check and repair SONGS.DAT in bulk.
+// Only wiring: the command line, -C, standard streams and the one place a
+// failed file operation becomes its line and status 1.
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <string>
+#include <vector>
+
+#include "bulk/command_line.h"
+#include "bulk/descriptor_source.h"
+#include "bulk/quavsongs_command.h"
+#include "bulk/run_time_message.h"
+#include "bulk/text_sink.h"
+#include "platform/file_system.h"
+#include "platform/message_text.h"
+#include "platform/run_time_error.h"
+
+namespace {
+
+constexpr std::size_t kStandardOutputBuffer = 256 * 1024;
+
+void WriteError(const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); }
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::vector<std::string> args(argv + 1, argv + argc);
+  quav::FileSystem& files = quav::SystemFiles();
+  quav::DescriptorSink out(files, STDOUT_FILENO, "standard output", kStandardOutputBuffer);
+  quav::DescriptorSink err(files, STDERR_FILENO, "standard error", 0);
+  try {
+    const auto parsed = quav::ParseQuavsongsCommand(args);
+    if (const auto* shown = std::get_if<quav::ShowText>(&parsed)) {
+      out.Write(shown->text);
+      out.Flush();
+      return 0;
+    }
+    const auto& command = std::get<quav::Command>(parsed);
+    for (const std::string& directory : command.directories) {
+      if (::chdir(directory.c_str()) != 0) {
+        WriteError("quavsongs: cannot change to directory \"" + quav::QuotedForMessage(directory) +
+                   "\": " + std::strerror(errno));
+        return 1;
+      }
+    }
+    quav::DescriptorSource in(files, STDIN_FILENO, "standard input");
+    const int status = quav::RunCommand(files, command, in, out, err);
+    out.Flush();
+    return status;
+  } catch (const quav::UsageError& usage) {
+    WriteError("quavsongs: " + usage.what);
+    WriteError(quav::kTryHelp);
+    return 2;
+  } catch (const quav::RunTimeError& error) {
+    try {
+      out.Flush();
+    } catch (const quav::RunTimeError&) {
+      // The first failure is the one to tell.
+    }
+    WriteError(quav::RunTimeErrorLine(error));
+    return 1;
+  } catch (const std::exception& error) {
+    WriteError(std::string("quavsongs: ") + error.what());
+    return 1;
+  }
+}
