@@ -3,8 +3,8 @@
 // look-ahead: what the readers' hand-written parsers need.
 
 #include <cstddef>
+#include <memory>
 #include <string_view>
-#include <vector>
 
 #include "interchange/byte_source.h"
 
@@ -14,7 +14,8 @@ class BufferedBytes {
  public:
   static constexpr int kEnd = -1;
 
-  explicit BufferedBytes(ByteSource& source) : source_(source), buffer_(kBufferSize) {}
+  explicit BufferedBytes(ByteSource& source)
+      : source_(source), buffer_(new char[kBufferSize]) {}
 
   // The next byte (0..255) without taking it, or kEnd.
   int Peek() {
@@ -37,7 +38,7 @@ class BufferedBytes {
   bool Fill(std::size_t count);
 
   ByteSource& source_;
-  std::vector<char> buffer_;
+  std::unique_ptr<char[]> buffer_;  // not cleared: only filled bytes are read
   std::size_t begin_ = 0;
   std::size_t end_ = 0;
   bool ended_ = false;
