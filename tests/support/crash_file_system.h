@@ -1,0 +1,130 @@
+#pragma once
+// A FileSystem for power-cut tests: forwards every call to the real files of
+// the current directory and keeps, beside them, what a disk would hold if the
+// power went now. For each file that is the content at its last fsync plus the
+// writes and truncations made since; for the directory, the entries at its
+// last fsync plus the creates, links, renames and unlinks made since.
+//
+// A test picks the k-th call as the crash point: that call throws PowerCut in
+// place of running, and every later call (the destructors on the way out)
+// does nothing. The test then asks for the disk the power cut could leave,
+// from a seed: each unsynced write lost, applied, or torn at 512-byte
+// sectors, each unsynced truncation done or not, and each unsynced directory
+// change done or not (a rename not done leaves both names as they were).
+//
+// The file system it stands for keeps no unwritten bytes behind a file's end:
+// a torn write that extends a file extends it by the sectors that reached the
+// disk in order (as ext4's ordered data and xfs do), while sectors inside the
+// old length land each on its own. Directory changes are taken one by one,
+// in no order, which is stricter than a journal that commits them in order.
+// Permissions are not kept; fsync is not passed on, as nothing here relies
+// on the real disk.
+//
+// Only plain names in the current directory are kept (the program's own
+// SONGS.DAT and songs.Tmp); another path is a mistake in the test and throws
+// std::logic_error.
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/file_system.h"
+
+namespace quav::test {
+
+// Thrown at the crash point. It derives from nothing the programs catch, so
+// no run-time error stop or handler of std::exception can take it for theirs.
+struct PowerCut {};
+
+// The directory after a power cut: each name and the bytes of its file; names
+// of one file (hard links) share a group number.
+struct DiskAfterPowerCut {
+  std::map<std::string, int> names;   // name -> file
+  std::map<int, std::string> files;   // file -> bytes
+  bool operator==(const DiskAfterPowerCut&) const = default;
+};
+
+class CrashFileSystem final : public FileSystem {
+ public:
+  // What the current directory holds now counts as on the disk; it must hold
+  // regular files only.
+  explicit CrashFileSystem(FileSystem& inner);
+  ~CrashFileSystem() override;  // closes what the crashed run left open
+  CrashFileSystem(const CrashFileSystem&) = delete;
+  CrashFileSystem& operator=(const CrashFileSystem&) = delete;
+
+  // The `k`-th call from 1 throws PowerCut; 0: none does.
+  void CrashAt(long k) { crashAt_ = k; }
+  long Calls() const { return calls_; }
+  bool Crashed() const { return crashed_; }
+  // Changes made and not yet synced, of files and of the directory.
+  std::size_t UnsyncedFileChanges() const;
+  std::size_t UnsyncedEntryChanges() const { return unsyncedEntries_.size(); }
+
+  // A disk the power cut at this moment could leave, its choices drawn from
+  // `seed`.
+  DiskAfterPowerCut PowerCutDisk(std::uint64_t seed) const;
+  // Replaces what the current directory holds by `disk`, for the next run.
+  static void Restore(const DiskAfterPowerCut& disk);
+
+  int Open(const std::string& path, int flags, mode_t mode) override;
+  long Read(int fd, void* buffer, std::size_t size) override;
+  long Write(int fd, const void* buffer, std::size_t size) override;
+  long long Seek(int fd, long long offset, int whence) override;
+  int Fstat(int fd, struct stat* info) override;
+  int Ftruncate(int fd, long long length) override;
+  int Fchmod(int fd, mode_t mode) override;
+  int Fsync(int fd) override;
+  int Close(int fd) override;
+  int Rename(const std::string& from, const std::string& to) override;
+  int Unlink(const std::string& path) override;
+  int Link(const std::string& from, const std::string& to) override;
+  int Readlink(const std::string& path, std::string& target) override;
+  int Lstat(const std::string& path, struct stat* info) override;
+  int ListDirectory(std::vector<std::string>& names) override;
+  int Lock(int fd) override;
+
+ private:
+  struct FileChange {
+    bool truncation = false;
+    long long offset = 0;  // the write's, or the truncated length
+    std::string bytes;
+  };
+  struct File {
+    std::string synced;
+    std::vector<FileChange> unsynced;
+  };
+  enum class EntryKind { kCreate, kLink, kRename, kUnlink };
+  struct EntryChange {
+    EntryKind kind;
+    std::string name;  // the new name; for a rename the one it gets
+    std::string from;  // a rename's old name
+    int file = 0;
+  };
+  using LiveKey = std::pair<dev_t, ino_t>;
+
+  // Counts a call; throws at the crash point. False once crashed: the call
+  // must do nothing.
+  bool Enter();
+  // The kept file a plain name in the directory leads to now, or 0.
+  int FileNamed(const std::string& name) const;
+  int FileOfDescriptor(int fd) const;
+
+  FileSystem& inner_;
+  long calls_ = 0;
+  long crashAt_ = 0;
+  bool crashed_ = false;
+  int nextFile_ = 1;
+  std::map<int, File> files_;
+  std::map<LiveKey, int> live_;         // the real inode -> the kept file
+  std::map<int, int> openFiles_;        // descriptor -> kept file
+  std::vector<int> openDirectories_;    // descriptors of "."
+  std::map<std::string, int> syncedEntries_;
+  std::vector<EntryChange> unsyncedEntries_;
+};
+
+}  // namespace quav::test

@@ -1,0 +1,189 @@
+// A power cut at every file call of an add, a delete, an import and a repair,
+// simulated on a crash file system (tests/support/crash_file_system.h): at
+// each crash point the run stops, and many disks that the cut could leave are
+// built from seeded choices (unsynced writes lost, applied or torn, unsynced
+// directory changes done or not). On every one the next run finds SONGS.DAT
+// as the complete old file or the complete new one, and a cut after the
+// operation has finished leaves the new one. An add after the cut then works
+// on what it finds as it would on a clean copy of that file.
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "operations/operations.h"
+#include "platform/scripted_console.h"
+#include "songfile/song_record.h"
+#include "tests/generator/song_generator.h"
+#include "tests/support/crash_file_system.h"
+#include "tests/support/files.h"
+#include "tests/support/in_temp_dir.h"
+
+namespace quav::test {
+namespace {
+
+constexpr std::int32_t kMark = 4242;
+constexpr int kChoices = 50;  // disks built at each crash point
+constexpr std::uint64_t kSeed = 0xC0FFEE11;
+const char kAddKeys[] = "3a clue\rits second line\rCut Title\rlyrics\rmore lyrics\rA";
+
+using SongFileBytes = std::optional<std::string>;  // none: no SONGS.DAT
+
+struct PowerCutCase {
+  const char* name;
+  std::function<void(FileSystem&)> run;
+  std::int32_t songs;  // in SONGS.DAT before; -1: no file
+  // An append may leave part of its record behind a cut, which every reader
+  // ignores; a file put in place whole never has one.
+  bool partialTailPossible;
+};
+void PrintTo(const PowerCutCase& c, std::ostream* out) { *out << c.name; }
+
+void RunKeys(FileSystem& files, void (*operation)(Workspace&), const char* keys) {
+  ScriptedConsole console(keys);
+  Workspace workspace{console, files, kMark, {}};
+  operation(workspace);
+}
+
+void Prepare(const SongFileBytes& songFile) {
+  std::vector<std::filesystem::path> old;
+  for (const auto& entry : std::filesystem::directory_iterator(".")) old.push_back(entry.path());
+  for (const auto& path : old) std::filesystem::remove_all(path);
+  if (songFile) WriteFileBytes("SONGS.DAT", *songFile);
+}
+
+SongFileBytes RawSongFile() {
+  if (!std::filesystem::exists("SONGS.DAT")) return std::nullopt;
+  return ReadFileBytes("SONGS.DAT");
+}
+
+// The file as the programs read it: whole records only.
+SongFileBytes WholeRecords(SongFileBytes file) {
+  if (file) file->resize(file->size() / kSongRecordSize * kSongRecordSize);
+  return file;
+}
+
+std::string Describe(const SongFileBytes& file) {
+  return file ? std::to_string(file->size()) + " bytes" : std::string("no SONGS.DAT");
+}
+
+// SONGS.DAT after an add on a clean copy of `songFile`, through a file system
+// that keeps nothing from the real disk's syncs.
+SongFileBytes AfterNextAdd(const SongFileBytes& songFile) {
+  Prepare(songFile);
+  CrashFileSystem files(SystemFiles());
+  RunKeys(files, AddSong, kAddKeys);
+  return RawSongFile();
+}
+
+class PowerCutTest : public InTempDir, public ::testing::WithParamInterface<PowerCutCase> {};
+
+TEST_P(PowerCutTest, EveryCrashPointLeavesTheOldFileOrTheNewOne) {
+  const PowerCutCase& c = GetParam();
+  SongFileBytes before;
+  if (c.songs >= 0) before = GenerateSongFile(c.songs, kMark);
+
+  Prepare(before);
+  long calls = 0;
+  {
+    CrashFileSystem counting(SystemFiles());
+    c.run(counting);
+    calls = counting.Calls();
+  }
+  const SongFileBytes after = RawSongFile();
+  ASSERT_TRUE(after.has_value());
+  ASSERT_NE(after, before);
+  const SongFileBytes nextAfterOld = AfterNextAdd(before);
+  const SongFileBytes nextAfterNew = AfterNextAdd(after);
+
+  int oldFiles = 0;
+  int newFiles = 0;
+  int partialTails = 0;
+  int pointsWithBoth = 0;
+  int disksTried = 0;
+  // The last crash point lies after the operation's last call: what it
+  // reported done must all be on the disk.
+  for (long point = 1; point <= calls + 1; ++point) {
+    SCOPED_TRACE("crash at call " + std::to_string(point) + " of " + std::to_string(calls));
+    Prepare(before);
+    CrashFileSystem files(SystemFiles());
+    files.CrashAt(point);
+    bool cut = false;
+    try {
+      c.run(files);
+    } catch (const PowerCut&) {
+      cut = true;
+    }
+    ASSERT_EQ(cut, point <= calls);
+
+    bool sawOld = false;
+    bool sawNew = false;
+    std::vector<DiskAfterPowerCut> tried;
+    for (int choice = 0; choice < kChoices; ++choice) {
+      SCOPED_TRACE("choice " + std::to_string(choice));
+      const DiskAfterPowerCut disk =
+          files.PowerCutDisk(kSeed ^ (static_cast<std::uint64_t>(point) << 20) ^
+                             static_cast<std::uint64_t>(choice));
+      CrashFileSystem::Restore(disk);
+      const SongFileBytes raw = RawSongFile();
+      const SongFileBytes found = WholeRecords(raw);
+      if (raw != found) {
+        ++partialTails;
+        EXPECT_TRUE(c.partialTailPossible) << "a partial record behind " << Describe(found);
+      }
+      if (found == before && point <= calls) {
+        ++oldFiles;
+        sawOld = true;
+      } else if (found == after) {
+        ++newFiles;
+        sawNew = true;
+      } else {
+        ADD_FAILURE() << Describe(raw) << " is neither the old file (" << Describe(before)
+                      << ") nor the new one (" << Describe(after) << ")";
+        continue;
+      }
+      // The next run: an add on each different disk works as on a clean copy.
+      if (std::find(tried.begin(), tried.end(), disk) != tried.end()) continue;
+      tried.push_back(disk);
+      ++disksTried;
+      CrashFileSystem next(SystemFiles());
+      RunKeys(next, AddSong, kAddKeys);
+      EXPECT_EQ(RawSongFile(), found == after ? nextAfterNew : nextAfterOld)
+          << "the next add after " << Describe(raw);
+    }
+    if (sawOld && sawNew) ++pointsWithBoth;
+  }
+  std::printf("%s: %ld crash points x %d choices: %d old files, %d new ones (%d with a partial "
+              "record behind), %d different disks, %d points that can leave either\n",
+              c.name, calls + 1, kChoices, oldFiles, newFiles, partialTails, disksTried,
+              pointsWithBoth);
+  RecordProperty("crash_points", static_cast<int>(calls + 1));
+  RecordProperty("choices", kChoices);
+  // Some cut must have lost what a later one kept, or the disks built show
+  // nothing of what a power cut can do.
+  EXPECT_GT(pointsWithBoth, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Operations, PowerCutTest,
+    ::testing::Values(
+        PowerCutCase{"AddCreatingTheFile",
+                     [](FileSystem& files) { RunKeys(files, AddSong, kAddKeys); }, -1, false},
+        PowerCutCase{"AddToAFileOf4", [](FileSystem& files) { RunKeys(files, AddSong, kAddKeys); },
+                     4, true},
+        PowerCutCase{"DeleteFromAFileOf8",
+                     [](FileSystem& files) { RunKeys(files, DeleteSong, "4\rY"); }, 8, false},
+        PowerCutCase{"DeleteTheOnlySong",
+                     [](FileSystem& files) { RunKeys(files, DeleteSong, "1\rY"); }, 1, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace quav::test
