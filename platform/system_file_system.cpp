@@ -10,6 +10,7 @@
 #include <cstdio>
 
 #include "platform/file_system.h"
+#include "quav_platform_config.h"
 
 namespace quav {
 namespace {
@@ -47,6 +48,14 @@ class SystemFileSystem final : public FileSystem {
     return Retried([&] { return ::fchmod(fd, mode); });
   }
   int Fsync(int fd) override {
+#if QUAV_HAVE_F_FULLFSYNC
+    // Where it exists (macOS), fsync only hands the data to the drive, whose
+    // cache a power cut still empties; F_FULLFSYNC has the drive write it
+    // out. A file system that cannot do it says so, and fsync is the best left.
+    const int full = Retried([&] { return ::fcntl(fd, F_FULLFSYNC); });
+    if (full >= 0) return 0;
+    if (full != -ENOTSUP && full != -EINVAL) return full;
+#endif
     return Retried([&] { return ::fsync(fd); });
   }
   int Close(int fd) override {

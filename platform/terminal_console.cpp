@@ -1,9 +1,10 @@
 #include "platform/terminal_console.h"
 
-#include <poll.h>
+#include <sys/select.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <ctime>
 
 #include "platform/code_page.h"
@@ -18,11 +19,24 @@ namespace {
 // A long list written without a key read in between is written in pieces.
 constexpr std::size_t kFlushThreshold = 64 * 1024;
 
-// True when a byte (or end of input) is ready within the time.
+// True when a byte (or end of input) is ready within the time. select, not
+// poll: macOS's poll does not take terminal devices. A signal that cuts the
+// wait short resumes it for the time that is left.
 bool WaitForInput(int inputFd, int milliseconds) {
-  pollfd fd{inputFd, POLLIN, 0};
+  if (inputFd < 0 || inputFd >= FD_SETSIZE) return true;  // let read decide
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
   for (;;) {
-    int ready = poll(&fd, 1, milliseconds);
+    const auto left = std::chrono::duration_cast<std::chrono::microseconds>(
+        deadline - std::chrono::steady_clock::now());
+    timeval wait{0, 0};
+    if (left.count() > 0) {
+      wait.tv_sec = static_cast<time_t>(left.count() / 1000000);
+      wait.tv_usec = static_cast<suseconds_t>(left.count() % 1000000);
+    }
+    fd_set readable;
+    FD_ZERO(&readable);
+    FD_SET(inputFd, &readable);
+    const int ready = select(inputFd + 1, &readable, nullptr, nullptr, &wait);
     if (ready >= 0) return ready > 0;
     if (errno != EINTR) return true;  // let read report it
   }

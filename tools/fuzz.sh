@@ -12,7 +12,14 @@ cd "$(dirname "$0")/.."
 seconds=${1:-60}
 jobs=$(nproc 2>/dev/null || echo 2)
 targets=(song_file_fuzzer keys_fuzzer interchange_fuzzer)
-declare -A max_len=([song_file_fuzzer]=32768 [keys_fuzzer]=4096 [interchange_fuzzer]=4096)
+# The longest input each target is given. A function, not an associative
+# array: the scripts keep to bash 3.2, the bash macOS ships.
+max_len() {
+  case $1 in
+    song_file_fuzzer) echo 32768 ;;  # about 80 records
+    *) echo 4096 ;;
+  esac
+}
 
 cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
   -DQUAVEDIT_FUZZ=ON -DQUAVEDIT_TESTS=OFF -DQUAVEDIT_BENCH=OFF >/dev/null
@@ -22,7 +29,7 @@ pids=()
 for target in "${targets[@]}"; do
   mkdir -p "build-fuzz/corpus/$target" "build-fuzz/artifacts/$target"
   "build-fuzz/$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
-    -max_len="${max_len[$target]}" -print_final_stats=1 \
+    -max_len="$(max_len "$target")" -print_final_stats=1 \
     -artifact_prefix="build-fuzz/artifacts/$target/" \
     "build-fuzz/corpus/$target" "tests/fuzz/corpus/$target" >"build-fuzz/$target.log" 2>&1 &
   pids+=($!)

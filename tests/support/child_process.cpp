@@ -10,6 +10,8 @@
 #include <cerrno>
 #include <stdexcept>
 
+#include "tests/support/cloexec_pipe.h"
+
 namespace quav::test {
 namespace {
 
@@ -28,7 +30,7 @@ ChildProcess::ChildProcess(const std::filesystem::path& dir, std::vector<std::st
   ::signal(SIGPIPE, SIG_IGN);
   int in[2];
   int out[2];
-  if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0) {
+  if (!OpenCloexecPipe(in) || !OpenCloexecPipe(out)) {
     throw std::runtime_error("pipe failed");
   }
   std::vector<char*> argv;

@@ -1,9 +1,8 @@
 #include "tests/support/pty_session.h"
 
 #include <fcntl.h>
-#include <poll.h>
-#include <pty.h>
 #include <signal.h>
+#include <sys/select.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -11,8 +10,9 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <utmp.h>
 #include <stdexcept>
+
+#include "tests/support/openpty.h"
 
 namespace quav::test {
 
@@ -99,8 +99,13 @@ void PtySession::Send(std::string_view bytes) {
 }
 
 bool PtySession::Pump(std::chrono::milliseconds timeout) {
-  struct pollfd poller = {master_, POLLIN, 0};
-  int ready = poll(&poller, 1, static_cast<int>(timeout.count()));
+  // select, not poll: macOS's poll does not take terminal devices.
+  fd_set readable;
+  FD_ZERO(&readable);
+  FD_SET(master_, &readable);
+  struct timeval wait = {static_cast<time_t>(timeout.count() / 1000),
+                         static_cast<suseconds_t>(timeout.count() % 1000 * 1000)};
+  int ready = select(master_ + 1, &readable, nullptr, nullptr, &wait);
   if (ready <= 0) return false;
   char buffer[65536];
   ssize_t got = read(master_, buffer, sizeof buffer);

@@ -1,10 +1,9 @@
 #include "platform/terminal_console.h"
 
 #include <fcntl.h>
-#include <poll.h>
-#include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/select.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -20,6 +19,7 @@
 #include <vector>
 
 #include "platform/run_time_error.h"
+#include "tests/support/openpty.h"
 
 namespace quav {
 namespace {
@@ -42,8 +42,13 @@ std::string ReadAvailable(int fd, milliseconds wait, std::string_view until = {}
   while (steady_clock::now() < end) {
     if (!until.empty() && out.find(until) != std::string::npos) break;
     auto left = std::chrono::duration_cast<milliseconds>(end - steady_clock::now());
-    pollfd p{fd, POLLIN, 0};
-    if (poll(&p, 1, static_cast<int>(left.count()) + 1) <= 0) break;
+    // select, not poll: macOS's poll does not take terminal devices.
+    fd_set readable;
+    FD_ZERO(&readable);
+    FD_SET(fd, &readable);
+    const long long micros = (left.count() + 1) * 1000;
+    timeval wait{static_cast<time_t>(micros / 1000000), static_cast<suseconds_t>(micros % 1000000)};
+    if (select(fd + 1, &readable, nullptr, nullptr, &wait) <= 0) break;
     char buffer[4096];
     ssize_t n = read(fd, buffer, sizeof buffer);
     if (n <= 0) break;

@@ -1,6 +1,5 @@
 #include "platform/terminal_mode.h"
 
-#include <pty.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -11,6 +10,8 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+
+#include "tests/support/openpty.h"
 
 namespace quav {
 namespace {

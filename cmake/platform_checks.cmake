@@ -1,0 +1,55 @@
+# Where Linux, macOS and the BSDs differ, the build asks the system what it
+# has instead of guessing from the operating system's name. The answers go to
+# quav_platform_config.h beside quav_version.h (generated/, on quav_platform's
+# include path), each as a QUAV_HAVE_... macro that is 0 or 1.
+
+include(CheckIncludeFileCXX)
+include(CheckSymbolExists)
+
+# A durable write on macOS: fsync(2) there only hands the data to the drive,
+# whose cache may still lose it; fcntl(F_FULLFSYNC) asks the drive to flush.
+check_symbol_exists(F_FULLFSYNC "fcntl.h" QUAV_HAVE_F_FULLFSYNC)
+
+# pipe2 (Linux, the BSDs) opens both ends close-on-exec at once; macOS lacks
+# it, and there pipe() is followed by fcntl(FD_CLOEXEC).
+check_symbol_exists(pipe2 "unistd.h;fcntl.h" QUAV_HAVE_PIPE2)
+
+# openpty and login_tty for the tests' pseudo-terminals: <pty.h> and <utmp.h>
+# on Linux, <util.h> on macOS, NetBSD and OpenBSD, <libutil.h> on FreeBSD.
+check_include_file_cxx(pty.h QUAV_HAVE_PTY_H)
+check_include_file_cxx(util.h QUAV_HAVE_UTIL_H)
+check_include_file_cxx(libutil.h QUAV_HAVE_LIBUTIL_H)
+if(QUAV_HAVE_PTY_H)
+  set(quav_pty_headers "pty.h;utmp.h")
+elseif(QUAV_HAVE_UTIL_H)
+  set(quav_pty_headers "util.h")
+elseif(QUAV_HAVE_LIBUTIL_H)
+  set(quav_pty_headers "sys/types.h;libutil.h")
+endif()
+
+# The library openpty lives in: libc on macOS and on glibc 2.34 and later,
+# libutil on older glibc and the BSDs. QUAV_PTY_LIBRARIES is what the test
+# harness links, empty where nothing extra is needed.
+set(QUAV_PTY_LIBRARIES "")
+if(quav_pty_headers)
+  check_symbol_exists(openpty "${quav_pty_headers}" QUAV_OPENPTY_IN_LIBC)
+  if(NOT QUAV_OPENPTY_IN_LIBC)
+    set(CMAKE_REQUIRED_LIBRARIES util)
+    check_symbol_exists(openpty "${quav_pty_headers}" QUAV_OPENPTY_IN_LIBUTIL)
+    unset(CMAKE_REQUIRED_LIBRARIES)
+    if(QUAV_OPENPTY_IN_LIBUTIL)
+      set(QUAV_PTY_LIBRARIES util)
+    endif()
+  endif()
+endif()
+
+file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/generated/quav_platform_config.h CONTENT [[
+#pragma once
+// What this system offers, found by cmake/platform_checks.cmake.
+
+#cmakedefine01 QUAV_HAVE_F_FULLFSYNC
+#cmakedefine01 QUAV_HAVE_PIPE2
+#cmakedefine01 QUAV_HAVE_PTY_H
+#cmakedefine01 QUAV_HAVE_UTIL_H
+#cmakedefine01 QUAV_HAVE_LIBUTIL_H
+]] @ONLY)
