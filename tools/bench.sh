@@ -11,6 +11,7 @@ jobs=$(nproc 2>/dev/null || echo 2)
 cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DQUAVEDIT_SANITIZE=OFF \
   -DQUAVEDIT_TESTS=OFF -DQUAVEDIT_BENCH=ON >/dev/null
 cmake --build build-bench -j "$jobs" --target quav_bench
-echo "machine: $(nproc) CPUs online"
+# getconf, not nproc: macOS has no nproc.
+echo "machine: $(getconf _NPROCESSORS_ONLN) CPUs online"
 build-bench/quav_bench --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true \
   --benchmark_display_aggregates_only=true "$@"
