@@ -32,11 +32,13 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr std::int32_t kMark = 4242;
-constexpr std::int32_t kSongsBefore = 2000;  // each import copies the whole file
+// Each import copies the whole file, so it takes long enough for adds to fall
+// into it.
+constexpr std::int32_t kSongsBefore = 8000;
 constexpr int kRounds = 3;
 constexpr int kEditors = 4;
 constexpr int kAddsEach = 2;
-constexpr int kImports = 6;
+constexpr int kImports = 10;
 constexpr int kImportedEach = 40;
 
 const std::string kQuavsongs = QUAVSONGS_BINARY;
@@ -108,20 +110,27 @@ TEST(ConcurrentImportTest, ImportsAndQuaveditAddsAtOnceLoseNothing) {
     }
     for (auto& editor : editors) ASSERT_TRUE(editor->WaitFor("4. Exit Program.\r\n", 10s));
 
-    // Every quavedit gets all its keys at once and adds its songs one second
-    // apart (the pause after "Song added"); half the imports start with the
-    // first adds, the other half about when the second adds come.
-    for (int e = 1; e <= kEditors; ++e) {
-      std::string keys;
-      for (int s = 1; s <= kAddsEach; ++s) keys += AddKeys(TypedSong(round, e, s));
-      editors[static_cast<std::size_t>(e - 1)]->Send(keys + "4");
-    }
+    // Over about two seconds: an import every 200 ms, and each quavedit's
+    // keys 250 ms after the one before; a quavedit adds its second song a
+    // second after its first (the pause after "Song added"), so adds fall
+    // while imports copy the file.
     std::vector<std::unique_ptr<ProcessPipeline>> imports;
-    for (int i = 1; i <= kImports; ++i) {
-      if (i == kImports / 2 + 1) std::this_thread::sleep_for(950ms);
-      imports.push_back(std::make_unique<ProcessPipeline>(
-          dir.Path(), std::vector<std::vector<std::string>>{
-                          {kQuavsongs, "import", importFiles[static_cast<std::size_t>(i - 1)].string()}}));
+    const auto start = std::chrono::steady_clock::now();
+    int editorsStarted = 0;
+    int importsStarted = 0;
+    while (importsStarted < kImports || editorsStarted < kEditors) {
+      const auto elapsed = std::chrono::steady_clock::now() - start;
+      if (editorsStarted < kEditors && elapsed >= 100ms + 250ms * editorsStarted) {
+        std::string keys;
+        for (int s = 1; s <= kAddsEach; ++s) keys += AddKeys(TypedSong(round, editorsStarted + 1, s));
+        editors[static_cast<std::size_t>(editorsStarted++)]->Send(keys + "4");
+      }
+      if (importsStarted < kImports && elapsed >= 200ms * importsStarted) {
+        const std::string file = importFiles[static_cast<std::size_t>(importsStarted++)].string();
+        imports.push_back(std::make_unique<ProcessPipeline>(
+            dir.Path(), std::vector<std::vector<std::string>>{{kQuavsongs, "import", file}}));
+      }
+      std::this_thread::sleep_for(5ms);
     }
     for (auto& import : imports) {
       ASSERT_TRUE(import->Wait(60s));
