@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# cmake --install of a build into a temporary prefix puts both programs, their
+# manual pages (with the project's version) and the README where GNUInstallDirs
+# says, and nothing is missing.
+#
+#   bash tests/package/check_install.sh BUILD_DIR SOURCE_DIR VERSION QUAVSONGS_BUILT(0|1)
+set -u
+export LC_ALL=C PATH=/usr/bin:/bin
+
+build=$1 source=$2 version=$3 quavsongs=$4
+prefix=$(mktemp -d "${TMPDIR:-/tmp}/quavedit-install.XXXXXX") || exit 1
+trap 'rm -rf "$prefix"' EXIT
+
+if ! cmake --install "$build" --prefix "$prefix" >"$prefix.log" 2>&1; then
+  echo "cmake --install failed:" >&2
+  cat "$prefix.log" >&2
+  rm -f "$prefix.log"
+  exit 1
+fi
+rm -f "$prefix.log"
+
+failed=0
+fail() {
+  echo "$*" >&2
+  failed=1
+}
+programs="quavedit"
+[ "$quavsongs" = 1 ] && programs="$programs quavsongs"
+for program in $programs; do
+  [ -f "$prefix/bin/$program" ] && [ -x "$prefix/bin/$program" ] || fail "bin/$program is not installed"
+done
+for page in quavedit quavsongs; do
+  file="$prefix/share/man/man1/$page.1"
+  if [ ! -f "$file" ]; then
+    fail "share/man/man1/$page.1 is not installed"
+  elif ! head -n 1 "$file" | grep -qF "\"$page $version\""; then
+    fail "share/man/man1/$page.1 does not carry version $version: $(head -n 1 "$file")"
+  fi
+done
+cmp -s "$source/README.md" "$prefix/share/doc/quavedit/README.md" ||
+  fail "share/doc/quavedit/README.md is not the README"
+
+echo "installed under $prefix:"
+(cd "$prefix" && find . -type f | sort)
+exit $failed
