@@ -89,11 +89,12 @@ class ImportInput {
 // songs numbered by position.
 class SongImport final : public SongFileChange {
  public:
-  SongImport(StagingFile& staged, bool replace, std::optional<std::int32_t> mark)
-      : staged_(staged), replace_(replace), mark_(mark) {}
+  SongImport(FileSystem& files, StagingFile& staged, bool replace,
+             std::optional<std::int32_t> mark)
+      : files_(files), staged_(staged), replace_(replace), mark_(mark) {}
 
   bool Wanted(RecordFile& old) override {
-    if (old.Size() == 0) throw BulkFailure{NoHeaderProblem(0)};
+    if (old.Size() == 0) throw BulkFailure{NoHeaderProblem(SongFileSizeBytes(files_))};
     const std::int64_t kept = replace_ ? 0 : old.Size() - 1;
     if (kept + staged_.Count() > kMaxSongs) {
       // Songs were added since the input was checked.
@@ -136,6 +137,7 @@ class SongImport final : public SongFileChange {
   std::int64_t SongsNow() const { return songsNow_; }
 
  private:
+  FileSystem& files_;
   StagingFile& staged_;
   bool replace_;
   std::optional<std::int32_t> mark_;
@@ -149,10 +151,12 @@ int ImportSongs(FileSystem& files, const ImportOptions& options, ByteSource& sta
   const std::optional<std::int32_t> mark = ChosenHeaderMark(files, options.markChoice);
   const std::optional<SongFilePlace> place = LocateSongFile(files, kSongFileLocation);
   std::int64_t songsBefore = 0;
+  long long partialBytes = 0;
   if (place) {
     OpenedSongFile song = OpenSongFileForReading(files);  // a 0-byte file stops here
     songsBefore = song.wholeRecords - 1;
     song.records->Close();
+    partialBytes = song.sizeBytes % static_cast<long long>(kSongRecordSize);
   } else if (!mark) {
     throw BulkFailure{MissingSongFileProblem() +
                       "; --mark or --config gives the header for a new one"};
@@ -197,8 +201,13 @@ int ImportSongs(FileSystem& files, const ImportOptions& options, ByteSource& sta
   }
   if (problems > 0) return 1;
 
-  SongImport change(staged, options.replace, mark);
+  SongImport change(files, staged, options.replace, mark);
   ChangeSongFile(files, {kSongFileLocation, kTempLocation}, change, mark.has_value());
+  if (partialBytes != 0) {
+    // As a delete does: only whole records are copied.
+    err.Write(std::string(kProgramPrefix) + "warning: the partial record of " +
+              std::to_string(partialBytes) + " bytes at the end of SONGS.DAT was dropped\n");
+  }
   out.Write("imported " + Counted(accepted, "song", "songs") + "; SONGS.DAT now holds " +
             Counted(change.SongsNow(), "song", "songs") + "\n");
   return 0;

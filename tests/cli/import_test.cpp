@@ -247,6 +247,23 @@ TEST(QuavsongsImportTest, EmptyInputAppendsNothingAndReplaceEmptiesTheFile) {
   EXPECT_TRUE(SongFileBytes(dir) == before.substr(0, kSongRecordSize));
 }
 
+TEST(QuavsongsImportTest, PartialRecordAtTheEndIsDroppedWithAWarning) {
+  TempDir dir;
+  WriteFileBytes(dir / "SONGS.DAT", ExistingFile() + std::string(100, '\x07'));
+  WriteFileBytes(dir / "bad.csv", "title,level\nA,0\n");
+  const RunResult rejected = RunQuavsongs(dir.Path(), {"import", "bad.csv"});
+  EXPECT_EQ(rejected.err, "quavsongs: bad.csv:2: level \"0\" is not 1 to 5\n");
+  EXPECT_EQ(SongFileBytes(dir).size(), 3 * kSongRecordSize + 100);
+  WriteFileBytes(dir / "new.csv", "title,level\nNew,3\n");
+  const RunResult run = RunQuavsongs(dir.Path(), {"import", "new.csv"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.err,
+            "quavsongs: warning: the partial record of 100 bytes at the end of SONGS.DAT was "
+            "dropped\n");
+  EXPECT_TRUE(SongFileBytes(dir) ==
+              MakeSongFile(kMark, {{'1', "Old One"}, {'2', "Old Two"}, {'3', "New", "", ""}}));
+}
+
 TEST(QuavsongsImportTest, UnreadableInputIsOneLine) {
   TempDir dir;
   const std::string before = ExistingFile();
