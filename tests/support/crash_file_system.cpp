@@ -211,13 +211,13 @@ int CrashFileSystem::Fsync(int fd) {
 }
 
 int CrashFileSystem::Close(int fd) {
-  // The descriptor is closed even at and after the crash point, so a test
-  // that crashes thousands of runs keeps none open; closing changes no disk.
+  // Not a crash point: a close changes nothing on the disk, so a cut there
+  // leaves what a cut at the next call does, and destructors close, where
+  // nothing may be thrown. The descriptor is closed after the crash too, so
+  // a test that crashes thousands of runs keeps none open.
   openFiles_.erase(fd);
   std::erase(openDirectories_, fd);
-  const int closed = inner_.Close(fd);
-  if (!Enter()) return 0;
-  return closed;
+  return inner_.Close(fd);
 }
 
 int CrashFileSystem::Rename(const std::string& from, const std::string& to) {

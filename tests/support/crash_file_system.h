@@ -7,7 +7,8 @@
 //
 // A test picks the k-th call as the crash point: that call throws PowerCut in
 // place of running, and every later call (the destructors on the way out)
-// does nothing. The test then asks for the disk the power cut could leave,
+// does nothing. Close is not counted: it changes nothing on a disk, and
+// destructors call it, where nothing may be thrown. The test then asks for the disk the power cut could leave,
 // from a seed: each unsynced write lost, applied, or torn at 512-byte
 // sectors, each unsynced truncation done or not, and each unsynced directory
 // change done or not (a rename not done leaves both names as they were).
@@ -57,7 +58,7 @@ class CrashFileSystem final : public FileSystem {
   CrashFileSystem(const CrashFileSystem&) = delete;
   CrashFileSystem& operator=(const CrashFileSystem&) = delete;
 
-  // The `k`-th call from 1 throws PowerCut; 0: none does.
+  // The `k`-th call from 1 (closes not counted) throws PowerCut; 0: none does.
   void CrashAt(long k) { crashAt_ = k; }
   long Calls() const { return calls_; }
   bool Crashed() const { return crashed_; }

@@ -19,6 +19,9 @@
 
 #include <gtest/gtest.h>
 
+#include "bulk/subcommands.h"
+#include "bulk/text_sink.h"
+#include "interchange/byte_source.h"
 #include "operations/operations.h"
 #include "platform/scripted_console.h"
 #include "songfile/song_record.h"
@@ -26,6 +29,7 @@
 #include "tests/support/crash_file_system.h"
 #include "tests/support/files.h"
 #include "tests/support/in_temp_dir.h"
+#include "tests/support/song_fixtures.h"
 
 namespace quav::test {
 namespace {
@@ -34,30 +38,62 @@ constexpr std::int32_t kMark = 4242;
 constexpr int kChoices = 50;  // disks built at each crash point
 constexpr std::uint64_t kSeed = 0xC0FFEE11;
 const char kAddKeys[] = "3a clue\rits second line\rCut Title\rlyrics\rmore lyrics\rA";
+const char kImportCsv[] =
+    "title,level,clue,lyrics\n"
+    "Imported One,2,a clue,its lyrics\n"
+    "Imported Two,5,another clue,more lyrics\n";
 
 using SongFileBytes = std::optional<std::string>;  // none: no SONGS.DAT
 
 struct PowerCutCase {
   const char* name;
-  std::function<void(FileSystem&)> run;
-  std::int32_t songs;  // in SONGS.DAT before; -1: no file
+  std::function<int(FileSystem&)> run;  // the exit status
+  std::function<SongFileBytes()> before;
   // An append may leave part of its record behind a cut, which every reader
   // ignores; a file put in place whole never has one.
   bool partialTailPossible;
 };
 void PrintTo(const PowerCutCase& c, std::ostream* out) { *out << c.name; }
 
-void RunKeys(FileSystem& files, void (*operation)(Workspace&), const char* keys) {
+int RunKeys(FileSystem& files, void (*operation)(Workspace&), const char* keys) {
   ScriptedConsole console(keys);
   Workspace workspace{console, files, kMark, {}};
   operation(workspace);
+  return 0;
 }
 
+int Import(FileSystem& files) {
+  ImportOptions options;
+  options.inputPath = "new.csv";
+  options.markChoice.mark = kMark;
+  StringSource noInput("");
+  StringSink out;
+  StringSink err;
+  return ImportSongs(files, options, noInput, out, err);
+}
+
+int Repair(FileSystem& files) {
+  StringSink out;
+  StringSink err;
+  return RepairSongs(files, CheckOptions{}, out, err);
+}
+
+// The directory as the operation finds it: SONGS.DAT (or none) and the songs
+// an import reads.
 void Prepare(const SongFileBytes& songFile) {
   std::vector<std::filesystem::path> old;
   for (const auto& entry : std::filesystem::directory_iterator(".")) old.push_back(entry.path());
   for (const auto& path : old) std::filesystem::remove_all(path);
   if (songFile) WriteFileBytes("SONGS.DAT", *songFile);
+  WriteFileBytes("new.csv", kImportCsv);
+}
+
+SongFileBytes NoFile() { return std::nullopt; }
+SongFileBytes SongsOf(std::int32_t songs) { return GenerateSongFile(songs, kMark); }
+// The third song carries number 9: a repair renumbers it by position.
+SongFileBytes MisnumberedSongs() {
+  return MakeSongFile(kMark, {{.title = "One"}, {.title = "Two"}, {.title = "Three", .number = 9},
+                              {.title = "Four"}, {.title = "Five"}, {.title = "Six"}});
 }
 
 SongFileBytes RawSongFile() {
@@ -88,14 +124,13 @@ class PowerCutTest : public InTempDir, public ::testing::WithParamInterface<Powe
 
 TEST_P(PowerCutTest, EveryCrashPointLeavesTheOldFileOrTheNewOne) {
   const PowerCutCase& c = GetParam();
-  SongFileBytes before;
-  if (c.songs >= 0) before = GenerateSongFile(c.songs, kMark);
+  const SongFileBytes before = c.before();
 
   Prepare(before);
   long calls = 0;
   {
     CrashFileSystem counting(SystemFiles());
-    c.run(counting);
+    ASSERT_EQ(c.run(counting), 0);
     calls = counting.Calls();
   }
   const SongFileBytes after = RawSongFile();
@@ -118,7 +153,7 @@ TEST_P(PowerCutTest, EveryCrashPointLeavesTheOldFileOrTheNewOne) {
     files.CrashAt(point);
     bool cut = false;
     try {
-      c.run(files);
+      EXPECT_EQ(c.run(files), 0);
     } catch (const PowerCut&) {
       cut = true;
     }
@@ -176,13 +211,20 @@ INSTANTIATE_TEST_SUITE_P(
     Operations, PowerCutTest,
     ::testing::Values(
         PowerCutCase{"AddCreatingTheFile",
-                     [](FileSystem& files) { RunKeys(files, AddSong, kAddKeys); }, -1, false},
-        PowerCutCase{"AddToAFileOf4", [](FileSystem& files) { RunKeys(files, AddSong, kAddKeys); },
-                     4, true},
+                     [](FileSystem& files) { return RunKeys(files, AddSong, kAddKeys); }, NoFile,
+                     false},
+        PowerCutCase{"AddToAFileOf4",
+                     [](FileSystem& files) { return RunKeys(files, AddSong, kAddKeys); },
+                     [] { return SongsOf(4); }, true},
         PowerCutCase{"DeleteFromAFileOf8",
-                     [](FileSystem& files) { RunKeys(files, DeleteSong, "4\rY"); }, 8, false},
+                     [](FileSystem& files) { return RunKeys(files, DeleteSong, "4\rY"); },
+                     [] { return SongsOf(8); }, false},
         PowerCutCase{"DeleteTheOnlySong",
-                     [](FileSystem& files) { RunKeys(files, DeleteSong, "1\rY"); }, 1, false}),
+                     [](FileSystem& files) { return RunKeys(files, DeleteSong, "1\rY"); },
+                     [] { return SongsOf(1); }, false},
+        PowerCutCase{"ImportCreatingTheFile", Import, NoFile, false},
+        PowerCutCase{"ImportIntoAFileOf4", Import, [] { return SongsOf(4); }, false},
+        PowerCutCase{"RepairAMisnumberedSong", Repair, MisnumberedSongs, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

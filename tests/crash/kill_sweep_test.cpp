@@ -1,0 +1,285 @@
+// The real programs killed with SIGKILL on entry to each of their system
+// calls in turn: an add into a missing SONGS.DAT, an add, a delete, an import
+// into a missing file and into a file of songs, and a repair. A first run
+// under `strace -c` lists every system call the run makes and how often; then
+// for each call name and each of its occurrences N the run is repeated under
+// `strace -e inject=NAME:signal=KILL:when=N`, which kills the program as it
+// enters that call. After every kill SONGS.DAT is the complete old file or
+// the complete new one, byte for byte; where there was no file before it is
+// absent or the complete new one. A header-only file is not accepted there:
+// the first file is made whole and linked into place, so a header-only or
+// empty SONGS.DAT would mean that creation is not atomic any more.
+//
+// The calls the dynamic loader (and in the sanitizer build its runtime) makes
+// before main are killed at too: they cost little and prove the kill reaches
+// the program from its first call. execve, which starts the program, and
+// exit/exit_group, which end it, are left out. strace must be on PATH (the
+// test command's install step puts it there): without it the test fails.
+
+#include <fcntl.h>
+#include <sys/personality.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <csignal>
+#include <atomic>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <ostream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "tests/generator/song_generator.h"
+#include "tests/support/files.h"
+#include "tests/support/song_fixtures.h"
+
+namespace quav::test {
+namespace {
+
+constexpr std::int32_t kMark = 4242;
+constexpr unsigned kMostWorkers = 4;  // kills run side by side; most of them wait on a child
+const char kImportCsv[] =
+    "title,level,clue,lyrics\n"
+    "Imported One,2,a clue,its lyrics\n"
+    "Imported Two,5,another clue,more lyrics\n";
+
+enum class Fixture { kNone, kSongs, kMisnumbered };
+
+struct KillCase {
+  const char* name;
+  const char* program;
+  std::vector<std::string> args;
+  const char* input;  // standard input
+  Fixture fixture;
+  std::int32_t songs;
+};
+void PrintTo(const KillCase& c, std::ostream* out) { *out << c.name; }
+
+using SongFileBytes = std::optional<std::string>;  // none: no SONGS.DAT
+
+SongFileBytes FixtureFile(const KillCase& c) {
+  switch (c.fixture) {
+    case Fixture::kNone: return std::nullopt;
+    case Fixture::kSongs: return GenerateSongFile(c.songs, kMark);
+    case Fixture::kMisnumbered:  // the third song carries number 9: a repair renumbers it
+      return MakeSongFile(kMark, {{.title = "One"}, {.title = "Two"}, {.title = "Three", .number = 9},
+                                  {.title = "Four"}, {.title = "Five"}, {.title = "Six"}});
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> FindOnPath(const std::string& name) {
+  const char* path = std::getenv("PATH");
+  if (path == nullptr) return std::nullopt;
+  std::istringstream dirs(path);
+  for (std::string dir; std::getline(dirs, dir, ':');) {
+    if (dir.empty()) continue;
+    const std::string candidate = dir + "/" + name;
+    if (::access(candidate.c_str(), X_OK) == 0) return candidate;
+  }
+  return std::nullopt;
+}
+
+// One run of the program under strace in its own directory: `work` is the
+// program's current directory, its input and output lie beside it.
+struct RunPlace {
+  std::filesystem::path root;
+  std::filesystem::path Work() const { return root / "work"; }
+  std::filesystem::path Output() const { return root / "output"; }
+};
+
+void PrepareRun(const RunPlace& run, const KillCase& c, const SongFileBytes& before) {
+  std::filesystem::remove_all(run.root);
+  std::filesystem::create_directories(run.Work());
+  WriteFileBytes(run.root / "input", c.input);
+  WriteConfig(run.Work(), kMark);
+  WriteFileBytes(run.Work() / "new.csv", kImportCsv);
+  if (before) WriteFileBytes(run.Work() / "SONGS.DAT", *before);
+}
+
+// Runs strace with `straceArgs` on the program; the exit status, or 128 +
+// the signal that ended strace (it ends itself with the tracee's signal).
+int RunUnderStrace(const std::string& strace, const RunPlace& run, std::vector<std::string> straceArgs,
+                   const KillCase& c) {
+  std::vector<std::string> args{strace};
+  args.insert(args.end(), straceArgs.begin(), straceArgs.end());
+  args.push_back("--");
+  args.push_back(c.program);
+  args.insert(args.end(), c.args.begin(), c.args.end());
+  std::vector<char*> argv;
+  for (std::string& arg : args) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+  // A fixed environment; leak checking cannot work under a tracer, so the
+  // sanitizer build is told not to try.
+  std::vector<std::string> env{"PATH=/usr/bin:/bin", "LC_ALL=C", "LANG=C",
+                               "HOME=" + run.root.string(), "ASAN_OPTIONS=detect_leaks=0"};
+  std::vector<char*> envp;
+  for (std::string& entry : env) envp.push_back(entry.data());
+  envp.push_back(nullptr);
+  const std::string work = run.Work().string();
+  const std::string input = (run.root / "input").string();
+  const std::string output = run.Output().string();
+
+  const pid_t pid = ::fork();
+  if (pid < 0) return -1;
+  if (pid == 0) {
+    // Only calls that are safe after fork in a threaded process, up to exec.
+    // Addresses fixed, so the allocator makes the same calls every run.
+    ::personality(ADDR_NO_RANDOMIZE);
+    const int in = ::open(input.c_str(), O_RDONLY);
+    const int out = ::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (in < 0 || out < 0 || ::chdir(work.c_str()) != 0) ::_exit(126);
+    ::dup2(in, 0);
+    ::dup2(out, 1);
+    ::dup2(out, 2);
+    ::execve(argv[0], argv.data(), envp.data());
+    ::_exit(127);
+  }
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0) {
+  }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+SongFileBytes SongFileIn(const RunPlace& run) {
+  const auto path = run.Work() / "SONGS.DAT";
+  if (!std::filesystem::exists(path)) return std::nullopt;
+  return ReadFileBytes(path);
+}
+
+// The calls of each name in a `strace -c` summary.
+std::map<std::string, long> CallCounts(const std::filesystem::path& summary) {
+  std::map<std::string, long> counts;
+  std::ifstream in(summary);
+  for (std::string line; std::getline(in, line);) {
+    std::istringstream fields(line);
+    std::vector<std::string> words;
+    for (std::string word; fields >> word;) words.push_back(word);
+    // % time, seconds, usecs/call, calls, [errors,] syscall
+    if (words.size() < 5 || words[0] == "%" || words[0].starts_with("---")) continue;
+    if (words.back() == "total") continue;
+    counts[words.back()] = std::stol(words[3]);
+  }
+  return counts;
+}
+
+bool KilledAtNothing(const std::string& name) {
+  return name == "execve" || name == "exit" || name == "exit_group";
+}
+
+struct KillPoint {
+  std::string call;
+  long occurrence = 0;
+};
+
+struct KillOutcome {
+  int status = 0;
+  SongFileBytes file;
+};
+
+class KillSweepTest : public ::testing::TestWithParam<KillCase> {};
+
+TEST_P(KillSweepTest, AKillAtEverySystemCallLeavesTheOldFileOrTheNewOne) {
+  const KillCase& c = GetParam();
+  const std::optional<std::string> strace = FindOnPath("strace");
+  ASSERT_TRUE(strace.has_value())
+      << "strace is not on PATH; bash tools/install-deps.sh test installs it";
+  TempDir dir;
+  const SongFileBytes before = FixtureFile(c);
+
+  // The run to its end, counted.
+  const RunPlace counted{dir / "counted"};
+  PrepareRun(counted, c, before);
+  const auto summary = dir.Path() / "summary";
+  ASSERT_EQ(RunUnderStrace(*strace, counted, {"-f", "-c", "-o", summary.string()}, c), 0)
+      << ReadFileBytes(counted.Output());
+  const SongFileBytes after = SongFileIn(counted);
+  ASSERT_TRUE(after.has_value());
+  ASSERT_NE(after, before);
+
+  std::vector<KillPoint> points;
+  std::string calls;
+  for (const auto& [name, count] : CallCounts(summary)) {
+    if (KilledAtNothing(name)) continue;
+    for (long n = 1; n <= count; ++n) points.push_back(KillPoint{name, n});
+    calls += " " + name + " " + std::to_string(count);
+  }
+  ASSERT_FALSE(points.empty()) << "no system calls in the summary";
+
+  std::vector<KillOutcome> outcomes(points.size());
+  std::atomic<std::size_t> next{0};
+  const auto work = [&](unsigned worker) {
+    const RunPlace run{dir / ("kill" + std::to_string(worker))};
+    for (std::size_t i; (i = next.fetch_add(1)) < points.size();) {
+      const KillPoint& point = points[i];
+      PrepareRun(run, c, before);
+      outcomes[i].status = RunUnderStrace(
+          *strace, run,
+          {"-f", "-o", "/dev/null", "-e", "trace=" + point.call, "-e",
+           "inject=" + point.call + ":signal=KILL:when=" + std::to_string(point.occurrence)},
+          c);
+      outcomes[i].file = SongFileIn(run);
+    }
+  };
+  const unsigned workers = std::clamp(std::thread::hardware_concurrency(), 2u, kMostWorkers);
+  std::vector<std::thread> threads;
+  for (unsigned w = 0; w < workers; ++w) threads.emplace_back(work, w);
+  for (std::thread& thread : threads) thread.join();
+
+  int oldFiles = 0;
+  int newFiles = 0;
+  for (std::size_t i = 0; i < points.size(); ++i) {
+    const KillPoint& point = points[i];
+    const KillOutcome& outcome = outcomes[i];
+    const std::string where = point.call + " #" + std::to_string(point.occurrence);
+    EXPECT_EQ(outcome.status, 128 + SIGKILL) << "not killed at " << where;
+    if (outcome.file == before) {
+      ++oldFiles;
+    } else if (outcome.file == after) {
+      ++newFiles;
+    } else {
+      ADD_FAILURE() << "killed at " << where << ": SONGS.DAT "
+                    << (outcome.file ? std::to_string(outcome.file->size()) + " bytes"
+                                     : std::string("missing"))
+                    << " is neither the old file nor the new one";
+    }
+  }
+  std::printf("%s: %zu kill points (%s): %d left the old file, %d the new one\n  calls:%s\n",
+              c.name, points.size(), before ? "old file there" : "no file before", oldFiles,
+              newFiles, calls.c_str());
+  RecordProperty("kill_points", static_cast<int>(points.size()));
+  EXPECT_GT(oldFiles, 0);
+  EXPECT_GT(newFiles, 0);
+}
+
+const char kQuavedit[] = QUAVEDIT_BINARY;
+const char kQuavsongs[] = QUAVSONGS_BINARY;
+// From the menu through the song to its confirmation; then the input ends at
+// the menu and the program ends with status 0.
+const char kAddKeys[] = "13a clue\rits second line\rKilled Title\rlyrics\rmore\rA";
+
+INSTANTIATE_TEST_SUITE_P(
+    Operations, KillSweepTest,
+    ::testing::Values(
+        KillCase{"AddCreatingTheFile", kQuavedit, {"QUAV.CFG"}, kAddKeys, Fixture::kNone, 0},
+        KillCase{"AddToAFileOf4", kQuavedit, {"QUAV.CFG"}, kAddKeys, Fixture::kSongs, 4},
+        KillCase{"DeleteFromAFileOf8", kQuavedit, {"QUAV.CFG"}, "34\rY", Fixture::kSongs, 8},
+        KillCase{"ImportCreatingTheFile", kQuavsongs,
+                 {"import", "--mark", std::to_string(kMark), "new.csv"}, "", Fixture::kNone, 0},
+        KillCase{"ImportIntoAFileOf4", kQuavsongs,
+                 {"import", "--mark", std::to_string(kMark), "new.csv"}, "", Fixture::kSongs, 4},
+        KillCase{"RepairAMisnumberedSong", kQuavsongs, {"repair"}, "", Fixture::kMisnumbered, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace quav::test
