@@ -5,7 +5,7 @@
 #
 #   bash tests/man/check_page_options.sh QUAVSONGS PAGE
 # Exit status: 0 all there, 1 an option missing or a --help that failed,
-# 77 the program is not built in this tree.
+# 77 no groff to render the page with.
 set -u
 export LC_ALL=C PATH=/usr/bin:/bin
 
@@ -17,9 +17,9 @@ if [ -z "$page" ]; then
   echo "usage: check_page_options.sh QUAVSONGS PAGE" >&2
   exit 2
 fi
-if [ -z "$program" ] || [ ! -x "$program" ]; then
-  echo "quavsongs is not built in this tree: no --help to compare the page with" >&2
-  exit 77
+if [ ! -x "$program" ]; then
+  echo "$program: not an executable program" >&2
+  exit 1
 fi
 if ! command -v groff >/dev/null 2>&1; then
   echo "groff is not installed: the page cannot be rendered" >&2

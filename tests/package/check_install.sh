@@ -3,11 +3,11 @@
 # manual pages (with the project's version) and the README where GNUInstallDirs
 # says, and nothing is missing.
 #
-#   bash tests/package/check_install.sh BUILD_DIR SOURCE_DIR VERSION QUAVSONGS_BUILT(0|1)
+#   bash tests/package/check_install.sh BUILD_DIR SOURCE_DIR VERSION
 set -u
 export LC_ALL=C PATH=/usr/bin:/bin
 
-build=$1 source=$2 version=$3 quavsongs=$4
+build=$1 source=$2 version=$3
 prefix=$(mktemp -d "${TMPDIR:-/tmp}/quavedit-install.XXXXXX") || exit 1
 trap 'rm -rf "$prefix"' EXIT
 
@@ -24,9 +24,7 @@ fail() {
   echo "$*" >&2
   failed=1
 }
-programs="quavedit"
-[ "$quavsongs" = 1 ] && programs="$programs quavsongs"
-for program in $programs; do
+for program in quavedit quavsongs; do
   [ -f "$prefix/bin/$program" ] && [ -x "$prefix/bin/$program" ] || fail "bin/$program is not installed"
 done
 for page in quavedit quavsongs; do

@@ -81,10 +81,8 @@ TEST_F(PackageTest, HoldsTheProgramsManualPagesAndReadme) {
   struct stat info {};
   ASSERT_EQ(stat(Installed("usr/bin/quavedit").c_str(), &info), 0);
   EXPECT_TRUE(S_ISREG(info.st_mode) && (info.st_mode & S_IXOTH)) << std::oct << info.st_mode;
-  if (QUAVSONGS_BUILT) {
-    ASSERT_EQ(stat(Installed("usr/bin/quavsongs").c_str(), &info), 0);
-    EXPECT_TRUE(S_ISREG(info.st_mode) && (info.st_mode & S_IXOTH)) << std::oct << info.st_mode;
-  }
+  ASSERT_EQ(stat(Installed("usr/bin/quavsongs").c_str(), &info), 0);
+  EXPECT_TRUE(S_ISREG(info.st_mode) && (info.st_mode & S_IXOTH)) << std::oct << info.st_mode;
   // The pages carry the version filled in by CMake.
   EXPECT_EQ(FirstLine(Installed("usr/share/man/man1/quavedit.1")),
             ".TH QUAVEDIT 1 2026 \"quavedit " + std::string(QUAVEDIT_VERSION) + "\" \"User Commands\"");
@@ -96,7 +94,6 @@ TEST_F(PackageTest, HoldsTheProgramsManualPagesAndReadme) {
 }
 
 TEST_F(PackageTest, UnpackedQuavsongsPrintsTheProjectVersion) {
-  if (!QUAVSONGS_BUILT) GTEST_SKIP() << "quavsongs is not built in this tree yet";
   const CommandResult version = RunCommand({Installed("usr/bin/quavsongs").string(), "--version"});
   EXPECT_EQ(version.status, 0);
   EXPECT_EQ(version.out, "quavsongs " + std::string(QUAVEDIT_VERSION) + "\n");
