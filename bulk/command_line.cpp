@@ -10,6 +10,7 @@ const OptionSpec& FindLong(std::string_view typed, std::span<const OptionSpec> s
   std::size_t matches = 0;
   std::string candidates;
   for (const OptionSpec& spec : specs) {
+    if (spec.longName.empty()) continue;      // a short option only
     if (spec.longName == typed) return spec;  // an exact name beats its longer neighbours
     if (!typed.empty() && spec.longName.substr(0, typed.size()) == typed) {
       if (matches++ > 0) candidates += ", ";
@@ -32,8 +33,8 @@ const OptionSpec& FindShort(char typed, std::span<const OptionSpec> specs) {
 
 }  // namespace
 
-ParsedArguments ParseArguments(std::span<const std::string> args,
-                               std::span<const OptionSpec> specs, bool stopAtFirstOperand) {
+ParsedArguments ParseArguments(std::span<const std::string> args, std::span<const OptionSpec> specs,
+                               bool stopAtFirstOperand) {
   ParsedArguments parsed;
   bool optionsEnded = false;
   for (std::size_t i = 0; i < args.size(); ++i) {
@@ -65,11 +66,12 @@ ParsedArguments ParseArguments(std::span<const std::string> args,
         if (equals != std::string_view::npos) {
           throw UsageError{"option " + InQuotes(name) + " takes no value"};
         }
-        parsed.options.push_back({spec.longName, {}});
+        parsed.options.push_back({spec.longName, spec.shortName, {}});
       } else if (equals != std::string_view::npos) {
-        parsed.options.push_back({spec.longName, std::string(body.substr(equals + 1))});
+        parsed.options.push_back(
+            {spec.longName, spec.shortName, std::string(body.substr(equals + 1))});
       } else if (i + 1 < args.size()) {
-        parsed.options.push_back({spec.longName, args[++i]});
+        parsed.options.push_back({spec.longName, spec.shortName, args[++i]});
       } else {
         throw UsageError{"option " + InQuotes(name) + " needs a value"};
       }
@@ -80,13 +82,13 @@ ParsedArguments ParseArguments(std::span<const std::string> args,
     for (std::size_t at = 1; at < arg.size(); ++at) {
       const OptionSpec& spec = FindShort(arg[at], specs);
       if (!spec.takesValue) {
-        parsed.options.push_back({spec.longName, {}});
+        parsed.options.push_back({spec.longName, spec.shortName, {}});
         continue;
       }
       if (at + 1 < arg.size()) {
-        parsed.options.push_back({spec.longName, arg.substr(at + 1)});
+        parsed.options.push_back({spec.longName, spec.shortName, arg.substr(at + 1)});
       } else if (i + 1 < args.size()) {
-        parsed.options.push_back({spec.longName, args[++i]});
+        parsed.options.push_back({spec.longName, spec.shortName, args[++i]});
       } else {
         throw UsageError{"option " + InQuotes(std::string{'-', spec.shortName}) + " needs a value"};
       }

@@ -13,13 +13,14 @@
 namespace quav {
 
 struct OptionSpec {
-  std::string_view longName;  // without the dashes
+  std::string_view longName;  // without the dashes; empty: a short option only
   char shortName = 0;         // 0: no short form
   bool takesValue = false;
 };
 
 struct GivenOption {
   std::string_view longName;  // the spec's full name, whatever prefix was typed
+  char shortName = 0;
   std::string value;
 };
 
@@ -37,7 +38,7 @@ struct UsageError {
 // Parses `args` (without the program name) against `specs`. With
 // `stopAtFirstOperand` the first operand and everything after it are
 // operands. Raises UsageError.
-ParsedArguments ParseArguments(std::span<const std::string> args,
-                               std::span<const OptionSpec> specs, bool stopAtFirstOperand);
+ParsedArguments ParseArguments(std::span<const std::string> args, std::span<const OptionSpec> specs,
+                               bool stopAtFirstOperand);
 
 }  // namespace quav

@@ -95,13 +95,14 @@ int ExportSongs(FileSystem& files, const ExportOptions& options, TextSink& out, 
         records.ReadInPlace(std::min(kRecordsPerRead, song.wholeRecords - records.Position()));
     for (std::size_t at = 0; at < chunk.size(); at += kSongRecordSize) {
       const std::uint8_t* record = chunk.data() + at;
-      writer.Song(text, StoredSongFields(std::span<const std::uint8_t, kSongRecordSize>(
-                                             record, kSongRecordSize))
-                            .Number(),
-                  static_cast<char>(record[kLevelOffset]),
-                  StoredText(record, kTitleOffset, kTitleCapacity, title),
-                  StoredText(record, kClueOffset, kTextCapacity, clue),
-                  StoredText(record, kLyricsOffset, kTextCapacity, lyrics));
+      writer.Song(
+          text,
+          StoredSongFields(std::span<const std::uint8_t, kSongRecordSize>(record, kSongRecordSize))
+              .Number(),
+          static_cast<char>(record[kLevelOffset]),
+          StoredText(record, kTitleOffset, kTitleCapacity, title),
+          StoredText(record, kClueOffset, kTextCapacity, clue),
+          StoredText(record, kLyricsOffset, kTextCapacity, lyrics));
       if (text.size() >= kOutputChunk) {
         sink.Write(text);
         text.clear();

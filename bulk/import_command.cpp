@@ -89,8 +89,7 @@ class ImportInput {
 // songs numbered by position.
 class SongImport final : public SongFileChange {
  public:
-  SongImport(FileSystem& files, StagingFile& staged, bool replace,
-             std::optional<std::int32_t> mark)
+  SongImport(FileSystem& files, StagingFile& staged, bool replace, std::optional<std::int32_t> mark)
       : files_(files), staged_(staged), replace_(replace), mark_(mark) {}
 
   bool Wanted(RecordFile& old) override {
@@ -185,19 +184,18 @@ int ImportSongs(FileSystem& files, const ImportOptions& options, ByteSource& sta
     if (!more) break;
     if (!found.empty()) continue;
     if (++accepted == room + 1) {
-      report({song.line, "more songs than SONGS.DAT can hold (" + std::to_string(kMaxSongs) +
-                             " in all" +
-                             (room < kMaxSongs ? ", " + std::to_string(songsBefore) + " there already"
-                                               : std::string()) +
-                             ")"});
+      report({song.line,
+              "more songs than SONGS.DAT can hold (" + std::to_string(kMaxSongs) + " in all" +
+                  (room < kMaxSongs ? ", " + std::to_string(songsBefore) + " there already"
+                                    : std::string()) +
+                  ")"});
     }
     // Once the input is rejected the songs need not be kept.
     if (problems == 0) staged.Append(StoredRecord(song));
   }
   if (problems > kProblemsShown) {
-    err.Write(std::string(kProgramPrefix) + Counted(problems - kProblemsShown, "more problem",
-                                                   "more problems") +
-              "\n");
+    err.Write(std::string(kProgramPrefix) +
+              Counted(problems - kProblemsShown, "more problem", "more problems") + "\n");
   }
   if (problems > 0) return 1;
 

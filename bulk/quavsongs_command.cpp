@@ -79,12 +79,12 @@ const char kRepairHelp[] =
     "  --help             show this help and exit\n";
 
 constexpr OptionSpec kGlobalOptions[] = {
-    {"help", 0, false}, {"version", 0, false}, {"directory", 'C', true}};
+    {"help", 0, false}, {"version", 0, false}, {"", 'C', true}};
 constexpr OptionSpec kExportOptions[] = {
     {"help", 0, false}, {"format", 0, true}, {"output", 'o', true}};
-constexpr OptionSpec kImportOptions[] = {
-    {"help", 0, false},  {"replace", 0, false}, {"lossy", 0, false},
-    {"mark", 0, true},   {"config", 0, true},   {"format", 0, true}};
+constexpr OptionSpec kImportOptions[] = {{"help", 0, false},  {"replace", 0, false},
+                                         {"lossy", 0, false}, {"mark", 0, true},
+                                         {"config", 0, true}, {"format", 0, true}};
 constexpr OptionSpec kCheckOptions[] = {{"help", 0, false}, {"mark", 0, true}, {"config", 0, true}};
 
 ExportFormat FormatNamed(const std::string& name) {
@@ -129,7 +129,7 @@ std::variant<ShowText, Command> ParseQuavsongsCommand(std::span<const std::strin
   for (const GivenOption& option : global.options) {
     if (option.longName == "help") return ShowText{kMainHelp};
     if (option.longName == "version") return ShowText{std::string("quavsongs ") + kVersion + "\n"};
-    command.directories.push_back(option.value);
+    if (option.shortName == 'C') command.directories.push_back(option.value);
   }
   if (global.operands.empty()) throw UsageError{"no command given"};
   const std::string& name = global.operands.front();
@@ -185,8 +185,8 @@ std::variant<ShowText, Command> ParseQuavsongsCommand(std::span<const std::strin
   throw UsageError{"unknown command " + InQuotes(name)};
 }
 
-int RunCommand(FileSystem& files, const Command& command, ByteSource& standardInput,
-               TextSink& out, TextSink& err) {
+int RunCommand(FileSystem& files, const Command& command, ByteSource& standardInput, TextSink& out,
+               TextSink& err) {
   try {
     if (const auto* exporting = std::get_if<ExportOptions>(&command.options)) {
       return ExportSongs(files, *exporting, out, err);

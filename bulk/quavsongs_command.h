@@ -30,7 +30,7 @@ inline constexpr const char* kTryHelp = "Try 'quavsongs --help' for more informa
 
 // Runs the subcommand in the current directory. BulkFailure is written to
 // `err` as its one line, status 1; RunTimeError passes on to the caller.
-int RunCommand(FileSystem& files, const Command& command, ByteSource& standardInput,
-               TextSink& out, TextSink& err);
+int RunCommand(FileSystem& files, const Command& command, ByteSource& standardInput, TextSink& out,
+               TextSink& err);
 
 }  // namespace quav

@@ -76,8 +76,7 @@ class SongFileRepair final : public SongFileChange {
     if (written) {
       if (mark_ && (found(RecordProblemKind::kWrongHeaderLevel) > 0 ||
                     found(RecordProblemKind::kWrongHeaderNumber) > 0)) {
-        out.Write("made the header the standard header for mark " + std::to_string(*mark_) +
-                  "\n");
+        out.Write("made the header the standard header for mark " + std::to_string(*mark_) + "\n");
       }
       if (const std::int64_t numbers = found(RecordProblemKind::kNumber); numbers > 0) {
         out.Write("renumbered " + Counted(numbers, "song", "songs") + " by position\n");

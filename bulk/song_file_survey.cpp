@@ -33,9 +33,9 @@ void SurveySongFile(RecordFile& records, std::int64_t wholeRecords, long long si
         onProblem(sizeProblems[nextSizeProblem++]);
       }
       problems.clear();
-      check.CheckRecord(std::span<const std::uint8_t, kSongRecordSize>(chunk.data() + at,
-                                                                       kSongRecordSize),
-                        position, problems);
+      check.CheckRecord(
+          std::span<const std::uint8_t, kSongRecordSize>(chunk.data() + at, kSongRecordSize),
+          position, problems);
       for (const RecordProblem& problem : problems) onProblem(problem);
     }
   }

@@ -29,7 +29,7 @@ struct ExportOptions {
 };
 
 struct ImportOptions {
-  std::string inputPath;  // "-": standard input
+  std::string inputPath;               // "-": standard input
   std::optional<ExportFormat> format;  // none: from the input's extension, else CSV
   bool replace = false;
   bool lossy = false;

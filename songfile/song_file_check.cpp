@@ -51,8 +51,8 @@ std::string DescribeRecordProblem(const RecordProblem& p) {
     case RecordProblemKind::kPartialRecord:
       return record + "a partial record of " + found + " bytes at the end";
     case RecordProblemKind::kTooManySongs:
-      return record + "more than " + std::to_string(kMaxSongs) + " songs (the file holds " +
-             found + ")";
+      return record + "more than " + std::to_string(kMaxSongs) + " songs (the file holds " + found +
+             ")";
     case RecordProblemKind::kWrongHeaderLevel:
       return record + "header level " + LevelText(p.found) + ", expected \"R\"";
     case RecordProblemKind::kWrongHeaderNumber:
@@ -83,8 +83,7 @@ void SongFileCheck::CheckSize(long long sizeBytes, std::vector<RecordProblem>& p
 }
 
 void SongFileCheck::CheckRecord(std::span<const std::uint8_t, kSongRecordSize> bytes,
-                                std::int64_t position,
-                                std::vector<RecordProblem>& problems) const {
+                                std::int64_t position, std::vector<RecordProblem>& problems) const {
   const std::uint8_t level = bytes[kLevelOffset];
   const std::int16_t number = NumberOf(bytes);
   if (position == 0) {
@@ -130,7 +129,8 @@ RecordBytes SongFileCheck::Repaired(std::span<const std::uint8_t, kSongRecordSiz
     std::vector<RecordProblem> problems;
     CheckRecord(bytes, 0, problems);
     const bool headerWrong = std::any_of(problems.begin(), problems.end(), [](const auto& p) {
-      return p.kind == RecordProblemKind::kWrongHeaderLevel || p.kind == RecordProblemKind::kWrongHeaderNumber;
+      return p.kind == RecordProblemKind::kWrongHeaderLevel ||
+             p.kind == RecordProblemKind::kWrongHeaderNumber;
     });
     // The standard header is all the game looks for; anything else in it
     // would be a guess at what a damaged one meant.

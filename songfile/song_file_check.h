@@ -20,13 +20,13 @@
 namespace quav {
 
 enum class RecordProblemKind {
-  kPartialRecord,  // found: the bytes after the last whole record
-  kTooManySongs,   // found: the songs in the file; record: the first one too many
+  kPartialRecord,      // found: the bytes after the last whole record
+  kTooManySongs,       // found: the songs in the file; record: the first one too many
   kWrongHeaderLevel,   // found: the level byte
   kWrongHeaderNumber,  // found: the stored number; expected: the mark's low 16 bits
-  kNumber,         // found: the stored number; expected: the position
-  kLevel,          // found: the level byte
-  kClueLength,     // found: the length byte; expected: the capacity
+  kNumber,             // found: the stored number; expected: the position
+  kLevel,              // found: the level byte
+  kClueLength,         // found: the length byte; expected: the capacity
   kTitleLength,
   kLyricsLength,
 };

@@ -1,13 +1,12 @@
 // check and repair through the real program, on the damaged files quavedit's
 // own tests use: the exact lines, the status, and the bytes repair leaves.
 
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <functional>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "songfile/song_record.h"
 #include "tests/cli/quavsongs_run.h"
@@ -122,69 +121,130 @@ TEST_P(CheckRepairTest, ReportsAndMends) {
 INSTANTIATE_TEST_SUITE_P(
     Table, CheckRepairTest,
     ::testing::Values(
-        CheckCase{"PartialRecord", TwoSongsAndAPartialRecord, {},
+        CheckCase{"PartialRecord",
+                  TwoSongsAndAPartialRecord,
+                  {},
                   "record 3: a partial record of 100 bytes at the end\n"
-                  "SONGS.DAT: 2 songs, 1 problem\n", 1,
-                  "dropped the partial record of 100 bytes at the end\n", 0, TwoSongs},
-        CheckCase{"HeaderOnly", HeaderOnly, {}, "SONGS.DAT: 0 songs, no problems\n", 0,
-                  "SONGS.DAT needs no repair\n", 0, nullptr},
-        CheckCase{"Clean", TwoSongs, {"--mark", "4242"}, "SONGS.DAT: 2 songs, no problems\n", 0,
-                  "SONGS.DAT needs no repair\n", 0, nullptr},
-        CheckCase{"LengthBytesAboveCapacity", LengthBytesAboveCapacity, {},
+                  "SONGS.DAT: 2 songs, 1 problem\n",
+                  1,
+                  "dropped the partial record of 100 bytes at the end\n",
+                  0,
+                  TwoSongs},
+        CheckCase{"HeaderOnly",
+                  HeaderOnly,
+                  {},
+                  "SONGS.DAT: 0 songs, no problems\n",
+                  0,
+                  "SONGS.DAT needs no repair\n",
+                  0,
+                  nullptr},
+        CheckCase{"Clean",
+                  TwoSongs,
+                  {"--mark", "4242"},
+                  "SONGS.DAT: 2 songs, no problems\n",
+                  0,
+                  "SONGS.DAT needs no repair\n",
+                  0,
+                  nullptr},
+        CheckCase{"LengthBytesAboveCapacity",
+                  LengthBytesAboveCapacity,
+                  {},
                   "record 1: clue length 255 is above 160\n"
                   "record 1: title length 200 is above 75\n"
                   "record 2: lyrics length 161 is above 160\n"
-                  "SONGS.DAT: 2 songs, 3 problems\n", 1,
-                  "set 3 length bytes above the field's capacity to the capacity\n", 0,
+                  "SONGS.DAT: 2 songs, 3 problems\n",
+                  1,
+                  "set 3 length bytes above the field's capacity to the capacity\n",
+                  0,
                   LengthBytesAtCapacity},
-        CheckCase{"NumbersOutOfOrder", NumbersOutOfOrder, {},
+        CheckCase{"NumbersOutOfOrder",
+                  NumbersOutOfOrder,
+                  {},
                   "record 1: number is 7, expected 1\n"
                   "record 2: number is 3, expected 2\n"
                   "record 4: number is -5, expected 4\n"
-                  "SONGS.DAT: 4 songs, 3 problems\n", 1,
-                  "renumbered 3 songs by position\n", 0, NumbersInOrder},
-        CheckCase{"BadHeaderWithTheMark", BadHeader, {"--mark", "4242"},
+                  "SONGS.DAT: 4 songs, 3 problems\n",
+                  1,
+                  "renumbered 3 songs by position\n",
+                  0,
+                  NumbersInOrder},
+        CheckCase{"BadHeaderWithTheMark",
+                  BadHeader,
+                  {"--mark", "4242"},
                   "record 0: header level \"X\", expected \"R\"\n"
                   "record 0: number is 1234, expected 4242 for the mark\n"
-                  "SONGS.DAT: 2 songs, 2 problems\n", 1,
-                  "made the header the standard header for mark 4242\n", 0, TwoSongs},
-        CheckCase{"BadHeaderWithTheConfig", BadHeader, {"--config", "quav.cfg"},
+                  "SONGS.DAT: 2 songs, 2 problems\n",
+                  1,
+                  "made the header the standard header for mark 4242\n",
+                  0,
+                  TwoSongs},
+        CheckCase{"BadHeaderWithTheConfig",
+                  BadHeader,
+                  {"--config", "quav.cfg"},
                   "record 0: header level \"X\", expected \"R\"\n"
                   "record 0: number is 1234, expected 4242 for the mark\n"
-                  "SONGS.DAT: 2 songs, 2 problems\n", 1,
-                  "made the header the standard header for mark 4242\n", 0, TwoSongs},
+                  "SONGS.DAT: 2 songs, 2 problems\n",
+                  1,
+                  "made the header the standard header for mark 4242\n",
+                  0,
+                  TwoSongs},
         // Without the mark its number cannot be judged, nor the header rebuilt.
-        CheckCase{"BadHeaderWithoutTheMark", BadHeader, {},
+        CheckCase{"BadHeaderWithoutTheMark",
+                  BadHeader,
+                  {},
                   "record 0: header level \"X\", expected \"R\"\n"
-                  "SONGS.DAT: 2 songs, 1 problem\n", 1,
+                  "SONGS.DAT: 2 songs, 1 problem\n",
+                  1,
                   "record 0: header level \"X\", expected \"R\"; left as it is (--mark or "
-                  "--config makes it the standard header)\n", 1, nullptr},
-        CheckCase{"HeaderOfAnotherMark", TwoSongs, {"--mark", "1"},
+                  "--config makes it the standard header)\n",
+                  1,
+                  nullptr},
+        CheckCase{"HeaderOfAnotherMark",
+                  TwoSongs,
+                  {"--mark", "1"},
                   "record 0: number is 4242, expected 1 for the mark\n"
-                  "SONGS.DAT: 2 songs, 1 problem\n", 1,
-                  "made the header the standard header for mark 1\n", 0,
-                  [] { return MakeSongFile(1, {{'1', "One"}, {'2', "Two"}}); }},
+                  "SONGS.DAT: 2 songs, 1 problem\n",
+                  1,
+                  "made the header the standard header for mark 1\n",
+                  0,
+                  [] {
+                    return MakeSongFile(1, {{'1', "One"}, {'2', "Two"}});
+                  }},
         // A level is never guessed: the rest is mended, the level reported.
-        CheckCase{"LevelOutsideOneToFive", LevelOutsideAndMisnumbered, {},
+        CheckCase{"LevelOutsideOneToFive",
+                  LevelOutsideAndMisnumbered,
+                  {},
                   "record 2: number is 5, expected 2\n"
                   "record 2: level \"7\" is not 1 to 5\n"
                   "record 3: level byte 0x01 is not 1 to 5\n"
-                  "SONGS.DAT: 3 songs, 3 problems\n", 1,
+                  "SONGS.DAT: 3 songs, 3 problems\n",
+                  1,
                   "renumbered 1 song by position\n"
                   "record 2: level \"7\" is not 1 to 5; left as it is\n"
-                  "record 3: level byte 0x01 is not 1 to 5; left as it is\n", 1,
+                  "record 3: level byte 0x01 is not 1 to 5; left as it is\n",
+                  1,
                   LevelOutsideRenumbered},
-        CheckCase{"LevelOutsideOnly", LevelOutsideRenumbered, {},
+        CheckCase{"LevelOutsideOnly",
+                  LevelOutsideRenumbered,
+                  {},
                   "record 2: level \"7\" is not 1 to 5\n"
                   "record 3: level byte 0x01 is not 1 to 5\n"
-                  "SONGS.DAT: 3 songs, 2 problems\n", 1,
+                  "SONGS.DAT: 3 songs, 2 problems\n",
+                  1,
                   "record 2: level \"7\" is not 1 to 5; left as it is\n"
-                  "record 3: level byte 0x01 is not 1 to 5; left as it is\n", 1, nullptr},
-        CheckCase{"MoreThan32767Songs", OverFull, {},
+                  "record 3: level byte 0x01 is not 1 to 5; left as it is\n",
+                  1,
+                  nullptr},
+        CheckCase{"MoreThan32767Songs",
+                  OverFull,
+                  {},
                   "record 32768: more than 32767 songs (the file holds 32768)\n"
-                  "SONGS.DAT: 32768 songs, 1 problem\n", 1,
+                  "SONGS.DAT: 32768 songs, 1 problem\n",
+                  1,
                   "SONGS.DAT holds 32768 songs, more than 32767: nothing written; export them, "
-                  "shorten the list and import it with --replace\n", 1, nullptr}),
+                  "shorten the list and import it with --replace\n",
+                  1,
+                  nullptr}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct stat StatOf(const std::filesystem::path& path) {
@@ -196,8 +256,8 @@ struct stat StatOf(const std::filesystem::path& path) {
 TEST(QuavsongsCheckTest, ReadsAReadOnlyFileAndWritesNothing) {
   TempDir dir;
   WriteFileBytes(dir / "SONGS.DAT", NumbersOutOfOrder());
-  std::filesystem::permissions(dir / "SONGS.DAT", std::filesystem::perms::owner_read |
-                                                      std::filesystem::perms::group_read);
+  std::filesystem::permissions(
+      dir / "SONGS.DAT", std::filesystem::perms::owner_read | std::filesystem::perms::group_read);
   const struct stat before = StatOf(dir / "SONGS.DAT");
   const RunResult run = RunQuavsongs(dir.Path(), {"check"});
   EXPECT_EQ(run.status, 1);
@@ -225,10 +285,9 @@ TEST(QuavsongsRepairTest, CleanFileIsNotWritten) {
 TEST(QuavsongsRepairTest, RewritesAnotherInodeKeepingPermissions) {
   TempDir dir;
   WriteFileBytes(dir / "SONGS.DAT", TwoSongsAndAPartialRecord());
-  std::filesystem::permissions(dir / "SONGS.DAT",
-                               std::filesystem::perms::owner_read |
-                                   std::filesystem::perms::owner_write |
-                                   std::filesystem::perms::group_read);
+  std::filesystem::permissions(dir / "SONGS.DAT", std::filesystem::perms::owner_read |
+                                                      std::filesystem::perms::owner_write |
+                                                      std::filesystem::perms::group_read);
   const struct stat before = StatOf(dir / "SONGS.DAT");
   EXPECT_EQ(RunQuavsongs(dir.Path(), {"repair"}).status, 0);
   const struct stat after = StatOf(dir / "SONGS.DAT");

@@ -2,10 +2,10 @@
 // standard output with status 0, usage errors as two lines on standard error
 // with status 2, and -C changing directory before anything is looked for.
 
+#include <gtest/gtest.h>
+
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "tests/cli/quavsongs_run.h"
 #include "tests/support/files.h"
@@ -71,7 +71,8 @@ TEST(QuavsongsCommandLineTest, UsageErrorsSayWhatAndExitTwo) {
       {{"import", "--mark", "12x", "a.csv"}, "mark \"12x\" is not an integer"},
       {{"import", "--mark=1", "--config=Q.CFG", "a.csv"},
        "--mark and --config cannot be given together"},
-      {{"check", "--config", "Q.CFG", "--mark", "1"}, "--mark and --config cannot be given together"},
+      {{"check", "--config", "Q.CFG", "--mark", "1"},
+       "--mark and --config cannot be given together"},
       {{"repair", "--m", "1", "--c", "Q.CFG"}, "--mark and --config cannot be given together"},
       {{"-C"}, "option \"-C\" needs a value"},
       {{"check", "--\x1b[2J"}, "unrecognized option \"--\\x1b[2J\""},

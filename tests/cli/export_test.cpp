@@ -2,9 +2,9 @@
 // hand-built file with awkward texts, a damaged file, and the files that
 // cannot be exported.
 
-#include <string>
-
 #include <gtest/gtest.h>
+
+#include <string>
 
 #include "songfile/song_record.h"
 #include "tests/cli/quavsongs_run.h"
@@ -80,8 +80,9 @@ TEST(QuavsongsExportTest, DamagedFileGivesItsWholeRecordsWithAWarning) {
   WriteFileBytes(dir / "SONGS.DAT", file + std::string(100, '\x07'));
   const RunResult csv = RunQuavsongs(dir.Path(), {"export"});
   EXPECT_EQ(csv.status, 0);
-  EXPECT_EQ(csv.err,
-            "quavsongs: warning: SONGS.DAT ends in a partial record of 100 bytes; it is left out\n");
+  EXPECT_EQ(
+      csv.err,
+      "quavsongs: warning: SONGS.DAT ends in a partial record of 100 bytes; it is left out\n");
   EXPECT_EQ(csv.out, "number,level,title,clue,lyrics\r\n1,1,One,clue,lyrics\r\n9,7,Two,c,l\r\n");
   const RunResult json = RunQuavsongs(dir.Path(), {"export", "--format=jsonl"});
   EXPECT_EQ(json.out,
@@ -108,7 +109,8 @@ TEST(QuavsongsExportTest, MissingAndEmptyFilesAreOneLineAndStatusOne) {
   const Case cases[] = {
       {false, "", "quavsongs: SONGS.DAT: no such file in this directory\n"},
       {true, "", "quavsongs: SONGS.DAT: no header record (the file is 0 bytes)\n"},
-      {true, std::string(200, 'R'), "quavsongs: SONGS.DAT: no header record (the file is 200 bytes)\n"},
+      {true, std::string(200, 'R'),
+       "quavsongs: SONGS.DAT: no header record (the file is 200 bytes)\n"},
   };
   for (const Case& c : cases) {
     TempDir dir;
@@ -133,8 +135,9 @@ TEST(QuavsongsExportTest, FindsTheSongFileIgnoringCase) {
   WriteFileBytes(dir / "songs.dat", MakeSongFile(kMark, {{'4', "Lower"}}));
   const RunResult run = RunQuavsongs(dir.Path(), {"export", "--format", "jsonl"});
   EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.out,
-            "{\"number\":1,\"level\":4,\"title\":\"Lower\",\"clue\":\"clue\",\"lyrics\":\"lyrics\"}\n");
+  EXPECT_EQ(
+      run.out,
+      "{\"number\":1,\"level\":4,\"title\":\"Lower\",\"clue\":\"clue\",\"lyrics\":\"lyrics\"}\n");
 }
 
 }  // namespace

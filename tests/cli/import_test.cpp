@@ -2,11 +2,11 @@
 // byte-identical with the line named; accepted ones append or replace,
 // keeping the header byte for byte; a missing file needs the mark.
 
+#include <gtest/gtest.h>
+
 #include <set>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "songfile/song_record.h"
 #include "tests/cli/quavsongs_run.h"
@@ -32,10 +32,10 @@ std::set<std::string> Entries(const TempDir& dir) {
 
 struct RejectCase {
   const char* name;
-  std::string file;   // the input's name, which also picks the format
+  std::string file;  // the input's name, which also picks the format
   std::string input;
   std::vector<std::string> options;
-  std::string err;    // every line, exactly
+  std::string err;  // every line, exactly
 };
 void PrintTo(const RejectCase& c, std::ostream* out) { *out << c.name; }
 
@@ -64,46 +64,96 @@ const std::string k161(161, 'x');
 INSTANTIATE_TEST_SUITE_P(
     Table, ImportRejectTest,
     ::testing::Values(
-        RejectCase{"BadLevel", "s.csv", "title,level\nGood,1\nBad,7\n", {},
+        RejectCase{"BadLevel",
+                   "s.csv",
+                   "title,level\nGood,1\nBad,7\n",
+                   {},
                    "quavsongs: s.csv:3: level \"7\" is not 1 to 5\n"},
-        RejectCase{"BadLevelName", "s.csv", "title,level\nBad,Master\n", {},
+        RejectCase{"BadLevelName",
+                   "s.csv",
+                   "title,level\nBad,Master\n",
+                   {},
                    "quavsongs: s.csv:2: level \"Master\" is not 1 to 5\n"},
-        RejectCase{"Title76", "s.csv", "title,level\n" + k76 + ",1\n", {},
+        RejectCase{"Title76",
+                   "s.csv",
+                   "title,level\n" + k76 + ",1\n",
+                   {},
                    "quavsongs: s.csv:2: title is 76 characters, at most 75\n"},
-        RejectCase{"Clue161", "s.csv", "title,level,clue\nT,1," + k161 + "\n", {},
+        RejectCase{"Clue161",
+                   "s.csv",
+                   "title,level,clue\nT,1," + k161 + "\n",
+                   {},
                    "quavsongs: s.csv:2: clue is 161 characters, at most 160\n"},
-        RejectCase{"Lyrics161", "s.jsonl",
-                   "{\"title\":\"T\",\"level\":1,\"lyrics\":\"" + k161 + "\"}\n", {},
+        RejectCase{"Lyrics161",
+                   "s.jsonl",
+                   "{\"title\":\"T\",\"level\":1,\"lyrics\":\"" + k161 + "\"}\n",
+                   {},
                    "quavsongs: s.jsonl:1: lyrics is 161 characters, at most 160\n"},
-        RejectCase{"NoCp437Form", "s.csv", "title,level\nA,1\nEuro \xe2\x82\xac,1\n", {},
+        RejectCase{"NoCp437Form",
+                   "s.csv",
+                   "title,level\nA,1\nEuro \xe2\x82\xac,1\n",
+                   {},
                    "quavsongs: s.csv:3: title: character U+20AC has no CP437 form\n"},
         // --lossy stores '?' for such a character but never mends bad bytes.
-        RejectCase{"InvalidUtf8EvenLossy", "s.csv", "title,level\nBad \xff,1\n", {"--lossy"},
+        RejectCase{"InvalidUtf8EvenLossy",
+                   "s.csv",
+                   "title,level\nBad \xff,1\n",
+                   {"--lossy"},
                    "quavsongs: s.csv:2: title: invalid UTF-8\n"},
-        RejectCase{"UnterminatedQuote", "s.csv", "title,level\nA,1\n\"open,1\n", {},
+        RejectCase{"UnterminatedQuote",
+                   "s.csv",
+                   "title,level\nA,1\n\"open,1\n",
+                   {},
                    "quavsongs: s.csv:3: unterminated quoted field\n"},
-        RejectCase{"QuoteInsideField", "s.csv", "title,level\nA\"b,1\n", {},
+        RejectCase{"QuoteInsideField",
+                   "s.csv",
+                   "title,level\nA\"b,1\n",
+                   {},
                    "quavsongs: s.csv:2: quote inside an unquoted field\n"},
-        RejectCase{"TooFewFields", "s.csv", "title,level\nA\n", {},
+        RejectCase{"TooFewFields",
+                   "s.csv",
+                   "title,level\nA\n",
+                   {},
                    "quavsongs: s.csv:2: too few fields (1, expected 2)\n"},
-        RejectCase{"TooManyFields", "s.csv", "title,level\nA,1,2\n", {},
+        RejectCase{"TooManyFields",
+                   "s.csv",
+                   "title,level\nA,1,2\n",
+                   {},
                    "quavsongs: s.csv:2: too many fields (3, expected 2)\n"},
-        RejectCase{"UnknownColumn", "s.csv", "title,level,genre\nA,1,x\n", {},
+        RejectCase{"UnknownColumn",
+                   "s.csv",
+                   "title,level,genre\nA,1,x\n",
+                   {},
                    "quavsongs: s.csv:1: unknown column \"genre\"\n"},
-        RejectCase{"MissingColumn", "s.csv", "level\n1\n", {},
+        RejectCase{"MissingColumn",
+                   "s.csv",
+                   "level\n1\n",
+                   {},
                    "quavsongs: s.csv:1: missing column \"title\"\n"},
-        RejectCase{"MalformedJson", "s.jsonl", "{\"title\":\"A\",\"level\":1}\n{\"title\":\"B\",}\n",
-                   {}, "quavsongs: s.jsonl:2: malformed JSON at column 14: expected a key in "
-                       "quotes, found '}'\n"},
-        RejectCase{"UnknownJsonKey", "s.jsonl", "{\"title\":\"A\",\"level\":1,\"genre\":1}\n", {},
+        RejectCase{"MalformedJson",
+                   "s.jsonl",
+                   "{\"title\":\"A\",\"level\":1}\n{\"title\":\"B\",}\n",
+                   {},
+                   "quavsongs: s.jsonl:2: malformed JSON at column 14: expected a key in "
+                   "quotes, found '}'\n"},
+        RejectCase{"UnknownJsonKey",
+                   "s.jsonl",
+                   "{\"title\":\"A\",\"level\":1,\"genre\":1}\n",
+                   {},
                    "quavsongs: s.jsonl:1: unknown key \"genre\"\n"},
         // --format wins over the name's extension.
-        RejectCase{"FormatOption", "s.csv", "title,level\nA,1\n", {"--format", "jsonl"},
+        RejectCase{"FormatOption",
+                   "s.csv",
+                   "title,level\nA,1\n",
+                   {"--format", "jsonl"},
                    "quavsongs: s.csv:1: malformed JSON at column 1: expected '{', found 't'\n"
                    "quavsongs: s.csv:2: malformed JSON at column 1: expected '{', found 'A'\n"},
         // Several problems in one row, each with its field; a message shows
         // outside text only made safe.
-        RejectCase{"SeveralInOneRow", "s.csv", "title,level\n" + k76 + ",\x1b[2J\n", {},
+        RejectCase{"SeveralInOneRow",
+                   "s.csv",
+                   "title,level\n" + k76 + ",\x1b[2J\n",
+                   {},
                    "quavsongs: s.csv:2: level \"\\x1b[2J\" is not 1 to 5\n"
                    "quavsongs: s.csv:2: title is 76 characters, at most 75\n"}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -117,7 +167,8 @@ TEST(QuavsongsImportTest, MoreThanTwentyProblemsEndWithTheirCount) {
   for (int row = 0; row < 25; ++row) {
     input += "Song " + std::to_string(row) + ",9\n";
     if (row < 20) {
-      expected += "quavsongs: many.csv:" + std::to_string(row + 2) + ": level \"9\" is not 1 to 5\n";
+      expected +=
+          "quavsongs: many.csv:" + std::to_string(row + 2) + ": level \"9\" is not 1 to 5\n";
     }
   }
   input += "Fine,1\n";

@@ -4,9 +4,9 @@
 
 #include "songfile/song_file_check.h"
 
-#include <vector>
-
 #include <gtest/gtest.h>
+
+#include <vector>
 
 #include "songfile/song_record.h"
 #include "tests/support/song_fixtures.h"
@@ -80,9 +80,10 @@ TEST(SongFileCheckTest, SizeProblems) {
   EXPECT_TRUE(problems(401LL * (kMaxSongs + 1)).empty());
   EXPECT_EQ(problems(3 * 401 + 100),
             (std::vector<RecordProblem>{{3, Kind::kPartialRecord, 100, 0}}));
-  EXPECT_EQ(problems(401LL * (kMaxSongs + 3) + 1),
-            (std::vector<RecordProblem>{{kMaxSongs + 1, Kind::kTooManySongs, kMaxSongs + 2, kMaxSongs},
-                                        {kMaxSongs + 3, Kind::kPartialRecord, 1, 0}}));
+  EXPECT_EQ(
+      problems(401LL * (kMaxSongs + 3) + 1),
+      (std::vector<RecordProblem>{{kMaxSongs + 1, Kind::kTooManySongs, kMaxSongs + 2, kMaxSongs},
+                                  {kMaxSongs + 3, Kind::kPartialRecord, 1, 0}}));
 }
 
 TEST(SongFileCheckTest, ProblemTexts) {
@@ -91,7 +92,8 @@ TEST(SongFileCheckTest, ProblemTexts) {
     const char* text;
   } cases[] = {
       {{17, Kind::kNumber, 3, 17}, "record 17: number is 3, expected 17"},
-      {{0, Kind::kWrongHeaderNumber, -1, 4242}, "record 0: number is -1, expected 4242 for the mark"},
+      {{0, Kind::kWrongHeaderNumber, -1, 4242},
+       "record 0: number is -1, expected 4242 for the mark"},
       {{0, Kind::kWrongHeaderLevel, 'x', 'R'}, "record 0: header level \"x\", expected \"R\""},
       {{0, Kind::kWrongHeaderLevel, 0, 'R'}, "record 0: header level byte 0x00, expected \"R\""},
       {{5, Kind::kLevel, '7', 0}, "record 5: level \"7\" is not 1 to 5"},
