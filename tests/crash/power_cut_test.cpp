@@ -180,6 +180,10 @@ TEST_P(PowerCutTest, EveryCrashPointLeavesTheOldFileOrTheNewOne) {
       } else if (found == after) {
         ++newFiles;
         sawNew = true;
+      } else if (point > calls) {
+        ADD_FAILURE() << "a cut after the operation ended left " << Describe(raw)
+                      << ", not the new file (" << Describe(after) << ")";
+        continue;
       } else {
         ADD_FAILURE() << Describe(raw) << " is neither the old file (" << Describe(before)
                       << ") nor the new one (" << Describe(after) << ")";

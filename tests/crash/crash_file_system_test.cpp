@@ -1,0 +1,107 @@
+// The disks the crash file system builds: over many seeds, exactly the ones a
+// power cut could leave, each of them seen, and nothing else.
+
+#include <fcntl.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <set>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "tests/support/crash_file_system.h"
+#include "tests/support/files.h"
+#include "tests/support/in_temp_dir.h"
+
+namespace quav::test {
+namespace {
+
+constexpr int kSeeds = 200;
+
+// Each disk over the seeds, as "name=bytes;" for every name.
+std::set<std::string> Disks(const CrashFileSystem& files) {
+  std::set<std::string> disks;
+  for (std::uint64_t seed = 0; seed < kSeeds; ++seed) {
+    const DiskAfterPowerCut disk = files.PowerCutDisk(seed);
+    std::string text;
+    for (const auto& [name, id] : disk.names) text += name + "=" + disk.files.at(id) + ";";
+    disks.insert(text);
+  }
+  return disks;
+}
+
+void WriteAll(FileSystem& files, int fd, const std::string& bytes) {
+  ASSERT_EQ(files.Write(fd, bytes.data(), bytes.size()), static_cast<long>(bytes.size()));
+}
+
+class CrashFileSystemTest : public InTempDir {};
+
+TEST_F(CrashFileSystemTest, AnUnsyncedRenameIsDoneOrLeavesBothNames) {
+  WriteFileBytes("a", "new");
+  WriteFileBytes("b", "old");
+  CrashFileSystem files(SystemFiles());
+  ASSERT_EQ(files.Rename("a", "b"), 0);
+  EXPECT_EQ(Disks(files), (std::set<std::string>{"a=new;b=old;", "b=new;"}));
+
+  const int dir = files.Open(".", O_RDONLY | O_DIRECTORY, 0);
+  ASSERT_EQ(files.Fsync(dir), 0);
+  files.Close(dir);
+  EXPECT_EQ(Disks(files), (std::set<std::string>{"b=new;"}));
+}
+
+TEST_F(CrashFileSystemTest, AnUnsyncedOverwriteLandsSectorBySector) {
+  WriteFileBytes("f", std::string(1024, 'o'));
+  CrashFileSystem files(SystemFiles());
+  const int fd = files.Open("f", O_RDWR, 0);
+  WriteAll(files, fd, std::string(1024, 'n'));
+  const std::string o(512, 'o');
+  const std::string n(512, 'n');
+  EXPECT_EQ(Disks(files), (std::set<std::string>{"f=" + o + o + ";", "f=" + o + n + ";",
+                                                 "f=" + n + o + ";", "f=" + n + n + ";"}));
+  ASSERT_EQ(files.Fsync(fd), 0);
+  files.Close(fd);
+  EXPECT_EQ(Disks(files), (std::set<std::string>{"f=" + n + n + ";"}));
+}
+
+TEST_F(CrashFileSystemTest, AnUnsyncedAppendLeavesTheSectorsThatLandedInOrder) {
+  WriteFileBytes("f", "head");
+  CrashFileSystem files(SystemFiles());
+  const int fd = files.Open("f", O_RDWR, 0);
+  ASSERT_EQ(files.Seek(fd, 0, SEEK_END), 4);
+  WriteAll(files, fd, std::string(1020, 'n'));
+  files.Close(fd);
+  // No bytes past the end that were never written: the file grows by whole
+  // sectors from its first one, or not at all.
+  EXPECT_EQ(Disks(files), (std::set<std::string>{"f=head;", "f=head" + std::string(508, 'n') + ";",
+                                                 "f=head" + std::string(1020, 'n') + ";"}));
+}
+
+TEST_F(CrashFileSystemTest, EachUnsyncedNameOfASyncedFileStandsOrNot) {
+  CrashFileSystem files(SystemFiles());
+  const int fd = files.Open("t", O_RDWR | O_CREAT | O_EXCL, 0644);
+  WriteAll(files, fd, "data");
+  ASSERT_EQ(files.Fsync(fd), 0);
+  files.Close(fd);
+  ASSERT_EQ(files.Link("t", "n"), 0);
+  ASSERT_EQ(files.Unlink("t"), 0);
+  // The file's bytes are synced, its names are not: any of them may stand.
+  EXPECT_EQ(Disks(files), (std::set<std::string>{"", "t=data;", "n=data;", "n=data;t=data;"}));
+}
+
+TEST_F(CrashFileSystemTest, TheCrashPointThrowsAndLaterCallsDoNothing) {
+  WriteFileBytes("f", "kept");
+  CrashFileSystem files(SystemFiles());
+  files.CrashAt(2);
+  const int fd = files.Open("f", O_RDWR, 0);
+  ASSERT_GE(fd, 0);
+  EXPECT_THROW(files.Write(fd, "lost", 4), PowerCut);
+  EXPECT_TRUE(files.Crashed());
+  EXPECT_EQ(files.Unlink("f"), -EIO);
+  files.Close(fd);
+  EXPECT_EQ(ReadFileBytes("f"), "kept");
+  EXPECT_EQ(Disks(files), (std::set<std::string>{"f=kept;"}));
+}
+
+}  // namespace
+}  // namespace quav::test
