@@ -108,6 +108,34 @@ struct Row {
   bool cpu = false;       // compare CPU time instead of real time
 };
 
+struct MemoryRow {
+  const char* figure;
+  const char* benchmark;
+  bool limited;
+};
+
+// Peak resident memory of whole runs of a program, against `limitMiB`.
+void PrintMemoryRows(const CollectingReporter& results, const char* heading, int limitMiB,
+                     const std::vector<MemoryRow>& rows) {
+  std::printf("\n%-34s %11s  %-30s %11s\n", heading, "peak RSS", "run time (median)", "target");
+  for (const MemoryRow& row : rows) {
+    const Collected* figure = results.Find(row.benchmark);
+    if (figure == nullptr) {
+      std::printf("%-34s %11s\n", row.figure, "no result");
+      continue;
+    }
+    char peak[32];
+    std::snprintf(peak, sizeof peak, "%.0f KiB", figure->peakKiB);
+    char target[32] = "";
+    if (row.limited) {
+      std::snprintf(target, sizeof target, "< %d MiB %s", limitMiB,
+                    figure->peakKiB < limitMiB * 1024.0 ? "met" : "MISSED");
+    }
+    std::printf("%-34s %11s  %-30s %11s\n", row.figure, peak,
+                Time(Median(*figure, false)).c_str(), target);
+  }
+}
+
 void PrintTable(const CollectingReporter& results) {
   const std::vector<Row> rows = {
       {"numeric listing, 32767 songs", "BM_ListNumeric/32767", "BM_ListFloor/32767",
@@ -131,6 +159,17 @@ void PrintTable(const CollectingReporter& results) {
        "add to 10 songs, CPU time", 0, true},
       {"add to 32766 songs, CPU time", "BM_AddSong/32766", "BM_AddSong/10",
        "add to 10 songs, CPU time", 0, true},
+      {"export csv, 32767 songs", "BM_Export/csv", "BM_ExportFloor/csv",
+       "floor: read + write text", 2.0},
+      {"export jsonl, 32767 songs", "BM_Export/jsonl", "BM_ExportFloor/jsonl",
+       "floor: read + write text", 2.0},
+      {"import --replace csv, 32767", "BM_ImportReplace/csv", "BM_DeleteFloor/32767",
+       "floor: copy + fsyncs + rename", 2.0},
+      {"import --replace jsonl, 32767", "BM_ImportReplace/jsonl", "BM_DeleteFloor/32767",
+       "floor: copy + fsyncs + rename", 2.0},
+      {"import --replace csv, CPU time", "BM_ImportReplace/csv", "BM_DeleteFloor/32767",
+       "floor, CPU time", 0, true},
+      {"check, 32767 songs", "BM_Check", "BM_ReadFloor", "floor: read the file", 1.5},
   };
   std::printf("\n%-34s %11s  %-30s %11s %7s  %s\n", "figure", "time", "measured against",
               "its time", "ratio", "target");
@@ -163,32 +202,17 @@ void PrintTable(const CollectingReporter& results) {
                 row.referenceLabel, Time(base).c_str(), ratio, target);
   }
 
-  constexpr double kMemoryLimitKiB = 8 * 1024;
-  const struct {
-    const char* figure;
-    const char* benchmark;
-    bool limited;
-  } memory[] = {
-      {"peak memory, start and quit", "BM_ProcessIdle", false},
-      {"peak memory, numeric listing", "BM_ProcessListNumeric/32767", true},
-      {"peak memory, alphabetical list", "BM_ProcessListAlphabetical/32767", true},
-  };
-  std::printf("\n%-34s %11s  %-30s %11s\n", "whole process (build/quavedit)", "peak RSS",
-              "run time (median)", "target");
-  for (const auto& row : memory) {
-    const Collected* figure = results.Find(row.benchmark);
-    if (figure == nullptr) {
-      std::printf("%-34s %11s\n", row.figure, "no result");
-      continue;
-    }
-    char peak[32];
-    std::snprintf(peak, sizeof peak, "%.0f KiB", figure->peakKiB);
-    std::printf("%-34s %11s  %-30s %11s\n", row.figure, peak,
-                Time(Median(*figure, false)).c_str(),
-                !row.limited ? ""
-                : figure->peakKiB < kMemoryLimitKiB ? "< 8 MiB met"
-                                                    : "< 8 MiB MISSED");
-  }
+  PrintMemoryRows(results, "whole process (build/quavedit)", 8,
+                  {{"peak memory, start and quit", "BM_ProcessIdle", false},
+                   {"peak memory, numeric listing", "BM_ProcessListNumeric/32767", true},
+                   {"peak memory, alphabetical list", "BM_ProcessListAlphabetical/32767", true}});
+  PrintMemoryRows(results, "whole process (build/quavsongs)", 16,
+                  {{"peak memory, export csv", "BM_QuavsongsExportCsv", true},
+                   {"peak memory, export jsonl", "BM_QuavsongsExportJsonl", true},
+                   {"peak memory, import csv file", "BM_QuavsongsImportCsv", true},
+                   {"peak memory, import jsonl stdin", "BM_QuavsongsImportJsonlStdin", true},
+                   {"peak memory, check", "BM_QuavsongsCheck", true},
+                   {"peak memory, repair", "BM_QuavsongsRepair", true}});
   std::printf("\nonline CPUs: %ld\n", ::sysconf(_SC_NPROCESSORS_ONLN));
 }
 

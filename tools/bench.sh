@@ -4,14 +4,16 @@
 # machine noise falls on both alike, then the table of medians and ratios.
 # Extra arguments go to the benchmark program, e.g.
 #   bash tools/bench.sh --benchmark_filter=List
+# QUAV_BENCH_DIR names another build tree, QUAV_BENCH_JOBS the build's jobs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-jobs=$(nproc 2>/dev/null || echo 2)
+jobs=${QUAV_BENCH_JOBS:-$(nproc 2>/dev/null || echo 2)}
+tree=${QUAV_BENCH_DIR:-build-bench}
 
-cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DQUAVEDIT_SANITIZE=OFF \
+cmake -S . -B "$tree" -DCMAKE_BUILD_TYPE=Release -DQUAVEDIT_SANITIZE=OFF \
   -DQUAVEDIT_TESTS=OFF -DQUAVEDIT_BENCH=ON >/dev/null
-cmake --build build-bench -j "$jobs" --target quav_bench
+cmake --build "$tree" -j "$jobs" --target quav_bench
 # getconf, not nproc: macOS has no nproc.
 echo "machine: $(getconf _NPROCESSORS_ONLN) CPUs online"
-build-bench/quav_bench --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true \
+"$tree"/quav_bench --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true \
   --benchmark_display_aggregates_only=true "$@"

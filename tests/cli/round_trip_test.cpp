@@ -124,12 +124,15 @@ TEST_P(RoundTripTest, ExportThenImportReplaceGivesBackTheSameBytes) {
 
 std::vector<RoundTrip> Trips() {
   std::vector<RoundTrip> trips;
-  for (std::int32_t songs : {0, 1, 2, 500, 5000}) {
+  for (std::int32_t songs : {0, 1, 2, 500}) {
     for (const char* format : {"csv", "jsonl"}) {
       for (Route route : {Route::kFile, Route::kPipe}) trips.push_back({songs, format, route});
     }
   }
-  // The largest file once per format, so the test stays short.
+  // The large files once per format, each format by both routes, so the
+  // test stays short (the sanitizer build takes about 40 s for the largest).
+  trips.push_back({5000, "csv", Route::kPipe});
+  trips.push_back({5000, "jsonl", Route::kFile});
   trips.push_back({kMaxSongs, "csv", Route::kFile});
   trips.push_back({kMaxSongs, "jsonl", Route::kPipe});
   return trips;
