@@ -27,7 +27,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Negative and beyond 16 bits: the header stores only 0x2EEB of it.
+// Negative and beyond 16 bits: the header stores only its low 16 bits, 0x32EB.
 constexpr std::int32_t kOddMark = -123456789;
 
 const std::string kQuavsongs = QUAVSONGS_BINARY;
