@@ -1,4 +1,5 @@
 #include "tests/cli/process_pipeline.h"
+#include "tests/support/cloexec_pipe.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -46,7 +47,7 @@ ProcessPipeline::ProcessPipeline(const std::filesystem::path& dir,
     int output = -1;
     if (last) {
       output = ::open((captures_ / "stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    } else if (::pipe2(link, O_CLOEXEC) == 0) {
+    } else if (OpenCloexecPipe(link)) {
       output = link[1];
     }
     const int errors =

@@ -1,4 +1,5 @@
 #include "tests/cli/quavsongs_run.h"
+#include "tests/support/cloexec_pipe.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -15,7 +16,7 @@ RunResult RunQuavsongs(const std::filesystem::path& dir, std::vector<std::string
                        std::string_view input) {
   ::signal(SIGPIPE, SIG_IGN);
   int in[2], out[2], err[2];
-  if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0) {
+  if (!OpenCloexecPipe(in) || !OpenCloexecPipe(out) || !OpenCloexecPipe(err)) {
     throw std::runtime_error("pipe failed");
   }
   std::string binary = QUAVSONGS_BINARY;

@@ -1,4 +1,5 @@
 #include "tests/support/system_command.h"
+#include "tests/support/cloexec_pipe.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -42,8 +43,8 @@ CommandResult RunCommand(const std::vector<std::string>& argv,
   }
   int out[2];
   int err[2];
-  if (::pipe2(out, O_CLOEXEC) != 0) return result;
-  if (::pipe2(err, O_CLOEXEC) != 0) {
+  if (!OpenCloexecPipe(out)) return result;
+  if (!OpenCloexecPipe(err)) {
     ::close(out[0]);
     ::close(out[1]);
     return result;
