@@ -81,8 +81,28 @@ bool WriteAndPlace(FileSystem& files, const StoreLocations& locations, SongFileC
 bool SongFileChange::Wanted(RecordFile&) { return true; }
 
 std::optional<SongFilePlace> LocateSongFile(FileSystem& files, const std::string& location) {
-  const std::optional<std::string> name = ResolveEntryName(files, kSongFileName);
-  if (!name) return std::nullopt;
+  std::vector<std::string> names;
+  const int listed = files.ListDirectory(names);
+  std::optional<std::string> name;
+  if (listed == 0) {
+    // The exact spelling first, as ResolveEntryName has it.
+    for (const std::string& entry : names) {
+      if (entry == kSongFileName) name = entry;
+    }
+    for (const std::string& entry : names) {
+      if (!name && NamesEqualIgnoringCase(entry, kSongFileName)) name = entry;
+    }
+    if (!name) return std::nullopt;
+  } else {
+    // A directory that cannot be read does not tell that the file is
+    // missing: the name as spelled is tried, and without it that is an error,
+    // never a reason to make a new file.
+    struct stat info {};
+    if (files.Lstat(std::string(kSongFileName), &info) != 0) {
+      RaiseRunTimeError(DosCodeForErrno(-listed), location);
+    }
+    name = std::string(kSongFileName);
+  }
   SongFilePlace place;
   place.name = *name;
   place.target = FollowLinks(files, *name, location);

@@ -30,7 +30,8 @@ struct SongFilePlace {
 
 // Finds SONGS.DAT ignoring case and follows symbolic links to the file. None
 // when there is no entry of that name. A link that leads nowhere is code 2,
-// as a missing file is.
+// as a missing file is; a directory that cannot be read is an error unless
+// the name as spelled is there.
 std::optional<SongFilePlace> LocateSongFile(FileSystem& files, const std::string& location);
 
 // What a change does with the file. Both calls run under the directory lock.

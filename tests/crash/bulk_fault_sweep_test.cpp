@@ -1,0 +1,201 @@
+// Every file call a quavsongs import or repair makes, failed in turn: the run
+// stops with a run-time error (which the program turns into its one line and
+// status 1), and SONGS.DAT is the complete old file up to the call that puts
+// the new one in place, the complete new one after it.
+//
+// A clean run first records the calls in order; then, for each of them, the
+// directory is set up afresh and that one call fails with an errno typical of
+// it. Writes cut short by a full disk are tried the same way.
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "bulk/bulk_failure.h"
+#include "bulk/subcommands.h"
+#include "bulk/text_sink.h"
+#include "interchange/byte_source.h"
+#include "platform/faulty_file_system.h"
+#include "platform/run_time_error.h"
+#include "tests/generator/song_generator.h"
+#include "tests/support/files.h"
+#include "tests/support/in_temp_dir.h"
+#include "tests/support/song_fixtures.h"
+
+namespace quav::test {
+namespace {
+
+constexpr std::int32_t kMark = 4242;
+
+using SongFileBytes = std::optional<std::string>;  // none: no SONGS.DAT
+
+std::string ImportCsv() {
+  std::string csv = "title,level,clue,lyrics\n";
+  // Enough songs that the staging and the new file take several writes each.
+  for (int i = 1; i <= 4000; ++i) {
+    csv += "Imported " + std::to_string(i) + "," + std::to_string(1 + i % 5) + ",a clue,lyrics\n";
+  }
+  return csv;
+}
+
+int Import(FileSystem& files, bool replace) {
+  ImportOptions options;
+  options.inputPath = "new.csv";
+  options.replace = replace;
+  options.markChoice.mark = kMark;
+  StringSource noInput("");
+  StringSink out;
+  StringSink err;
+  return ImportSongs(files, options, noInput, out, err);
+}
+
+int Repair(FileSystem& files) {
+  CheckOptions options;
+  options.markChoice.mark = kMark;
+  StringSink out;
+  StringSink err;
+  return RepairSongs(files, options, out, err);
+}
+
+// 3000 songs with the tenth misnumbered and a partial record at the end.
+SongFileBytes Damaged() {
+  std::string bytes = GenerateSongFile(3000, kMark);
+  bytes[10 * kSongRecordSize + kNumberOffset] = 77;
+  bytes += std::string(100, 'x');
+  return bytes;
+}
+
+struct SweepCase {
+  const char* name;
+  std::function<int(FileSystem&)> run;
+  std::function<SongFileBytes()> before;
+  FileCall committing;  // the call after which the new file stands
+};
+void PrintTo(const SweepCase& c, std::ostream* out) { *out << c.name; }
+
+int ErrnoFor(FileCall kind) {
+  switch (kind) {
+    case FileCall::kOpen: return EMFILE;
+    case FileCall::kWrite: return ENOSPC;
+    case FileCall::kRename: return EXDEV;
+    case FileCall::kLink: return EMLINK;
+    case FileCall::kUnlink: return EACCES;
+    case FileCall::kLock: return ENOLCK;
+    default: return EIO;
+  }
+}
+
+// Calls the file services may get round without failing the run: keeping the
+// permissions, the directory listing a case-insensitive lookup falls back
+// from to the name as spelled, and the last closes, of the input and of the
+// staging file, whose data nobody reads after them (the new file's close
+// comes after its fsync, which is what makes it durable).
+bool MayPassUnreported(FileCall kind) {
+  return kind == FileCall::kFchmod || kind == FileCall::kListDirectory ||
+         kind == FileCall::kClose;
+}
+
+class BulkFaultSweepTest : public InTempDir, public ::testing::WithParamInterface<SweepCase> {
+ protected:
+  void Prepare() {
+    std::vector<std::filesystem::path> old;
+    for (const auto& entry : std::filesystem::directory_iterator(".")) old.push_back(entry.path());
+    for (const auto& path : old) std::filesystem::remove_all(path);
+    if (before_) WriteFileBytes("SONGS.DAT", *before_);
+    WriteFileBytes("new.csv", csv_);
+  }
+
+  // The run-time error the run stopped with, if any.
+  std::optional<RunTimeError> Run(FileSystem& files) {
+    try {
+      EXPECT_EQ(GetParam().run(files), 0);
+    } catch (const RunTimeError& error) {
+      return error;
+    } catch (const BulkFailure& failure) {
+      ADD_FAILURE() << "not a run-time error: " << failure.what;
+      return RunTimeError{0, failure.what};
+    }
+    return std::nullopt;
+  }
+
+  static SongFileBytes Now() {
+    if (!std::filesystem::exists("SONGS.DAT")) return std::nullopt;
+    return ReadFileBytes("SONGS.DAT");
+  }
+
+  std::string csv_ = ImportCsv();
+  SongFileBytes before_;
+  SongFileBytes after_;
+};
+
+std::string Describe(const SongFileBytes& file) {
+  return "SONGS.DAT " + (file ? std::to_string(file->size()) + " bytes" : std::string("missing"));
+}
+
+TEST_P(BulkFaultSweepTest, EveryFailedCallStopsAndLeavesTheOldFileOrTheNewOne) {
+  const SweepCase& c = GetParam();
+  before_ = c.before();
+
+  Prepare();
+  FaultyFileSystem counting(SystemFiles());
+  ASSERT_EQ(Run(counting), std::nullopt);
+  const std::vector<FileCall> trace = counting.Trace();
+  after_ = Now();
+  ASSERT_TRUE(after_.has_value());
+  ASSERT_NE(after_, before_);
+  const auto commit = std::find(trace.rbegin(), trace.rend(), c.committing);
+  ASSERT_NE(commit, trace.rend());
+  const std::size_t commitAt = static_cast<std::size_t>(trace.rend() - commit) - 1;
+
+  for (std::size_t at = 0; at < trace.size(); ++at) {
+    SCOPED_TRACE("call " + std::to_string(at + 1) + " of " + std::to_string(trace.size()) + ": " +
+                 FileCallName(trace[at]));
+    Prepare();
+    FaultyFileSystem files(SystemFiles());
+    files.FailCall(FileCall::kAny, static_cast<long>(at + 1), ErrnoFor(trace[at]));
+    const std::optional<RunTimeError> error = Run(files);
+    ASSERT_TRUE(files.Injected());
+    const SongFileBytes now = Now();
+    if (error) {
+      EXPECT_NE(error->code, 0);
+      EXPECT_TRUE(now == (at > commitAt ? after_ : before_)) << Describe(now);
+    } else {
+      EXPECT_TRUE(MayPassUnreported(trace[at])) << "no run-time error";
+      EXPECT_TRUE(now == after_) << Describe(now);
+    }
+  }
+
+  for (long write = 1; write <= counting.Calls(FileCall::kWrite); ++write) {
+    SCOPED_TRACE("write " + std::to_string(write) + " cut short");
+    Prepare();
+    FaultyFileSystem files(SystemFiles());
+    files.ShortenWrite(write, 100, ENOSPC);
+    const std::optional<RunTimeError> error = Run(files);
+    ASSERT_TRUE(error.has_value());
+    EXPECT_EQ(error->code, 101);
+    EXPECT_TRUE(Now() == before_) << Describe(Now());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Operations, BulkFaultSweepTest,
+    ::testing::Values(
+        SweepCase{"ImportAppendingTo3000", [](FileSystem& f) { return Import(f, false); },
+                  [] { return SongFileBytes(GenerateSongFile(3000, kMark)); }, FileCall::kRename},
+        SweepCase{"ImportReplacing3000", [](FileSystem& f) { return Import(f, true); },
+                  [] { return SongFileBytes(GenerateSongFile(3000, kMark)); }, FileCall::kRename},
+        SweepCase{"ImportCreatingTheFile", [](FileSystem& f) { return Import(f, false); },
+                  [] { return SongFileBytes(); }, FileCall::kLink},
+        SweepCase{"RepairOf3000", Repair, Damaged, FileCall::kRename}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace quav::test
