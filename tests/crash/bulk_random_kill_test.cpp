@@ -1,0 +1,147 @@
+// quavsongs killed with SIGKILL at random moments while it imports into, or
+// repairs, a file of a few thousand songs. After every kill SONGS.DAT is the
+// complete old file or the complete new one. The moments come from a fixed
+// seed and spread over twice the time a whole run takes, so both outcomes
+// show (the test checks that they did).
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <ostream>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "songfile/song_record.h"
+#include "tests/generator/song_generator.h"
+#include "tests/support/files.h"
+
+extern char** environ;
+
+namespace quav::test {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr std::int32_t kMark = 4242;
+constexpr std::uint64_t kSeed = 0x5EED0716;
+constexpr int kKills = 60;  // per operation
+
+std::string ImportCsv() {
+  std::string csv = "title,level\n";
+  for (int i = 1; i <= 3000; ++i) csv += "Killed " + std::to_string(i) + ",3\n";
+  return csv;
+}
+
+// Every third song misnumbered: a repair rewrites the whole file.
+std::string Misnumbered() {
+  std::string bytes = GenerateSongFile(3000, kMark, 11);
+  for (std::size_t k = 3; k <= 3000; k += 3) bytes[k * kSongRecordSize + kNumberOffset] ^= 0x40;
+  return bytes;
+}
+
+struct KillCase {
+  const char* name;
+  std::vector<std::string> args;  // after the program's name
+  std::string (*before)();
+};
+void PrintTo(const KillCase& c, std::ostream* out) { *out << c.name; }
+
+// quavsongs started in `dir` with a fixed environment, its output thrown away.
+pid_t Start(const std::filesystem::path& dir, const std::vector<std::string>& args) {
+  std::vector<std::string> words = {QUAVSONGS_BINARY, "-C", dir.string()};
+  words.insert(words.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  std::string path = "PATH=/usr/bin:/bin", locale = "LC_ALL=C.UTF-8", home = "HOME=" + dir.string();
+  char* env[] = {path.data(), locale.data(), home.data(), nullptr};
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+  pid_t pid = -1;
+  const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), env);
+  posix_spawn_file_actions_destroy(&actions);
+  return spawned == 0 ? pid : -1;
+}
+
+int Wait(pid_t pid) {
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0) {
+  }
+  if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+  return WEXITSTATUS(status);
+}
+
+class BulkRandomKillTest : public ::testing::TestWithParam<KillCase> {};
+
+TEST_P(BulkRandomKillTest, EveryKillLeavesTheOldFileOrTheNewOneWhole) {
+  const KillCase& c = GetParam();
+  TempDir dir;
+  const auto songFile = dir / "SONGS.DAT";
+  const std::string before = c.before();
+  WriteFileBytes(dir / "new.csv", ImportCsv());
+
+  WriteFileBytes(songFile, before);
+  const auto start = Clock::now();
+  const pid_t whole = Start(dir.Path(), c.args);
+  ASSERT_GT(whole, 0);
+  ASSERT_EQ(Wait(whole), 0);
+  const auto work = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start);
+  const std::string after = ReadFileBytes(songFile);
+  ASSERT_NE(after, before);
+
+  std::mt19937_64 random(kSeed);
+  std::uniform_int_distribution<long> moment(0, static_cast<long>(work.count()) * 2);
+  int oldFiles = 0;
+  int newFiles = 0;
+  for (int kill = 1; kill <= kKills; ++kill) {
+    std::filesystem::remove(dir / "songs.Tmp");
+    WriteFileBytes(songFile, before);
+    const std::chrono::microseconds delay(moment(random));
+    SCOPED_TRACE("kill " + std::to_string(kill) + " after " + std::to_string(delay.count()) +
+                 " us of " + std::to_string(work.count()));
+    const pid_t pid = Start(dir.Path(), c.args);
+    ASSERT_GT(pid, 0);
+    std::this_thread::sleep_for(delay);
+    ::kill(pid, SIGKILL);
+    const int status = Wait(pid);
+    ASSERT_TRUE(status == 128 + SIGKILL || status == 0) << status;
+    ASSERT_TRUE(std::filesystem::exists(songFile));
+    const std::string now = ReadFileBytes(songFile);
+    if (now == before) {
+      ++oldFiles;
+    } else if (now == after) {
+      ++newFiles;
+    } else {
+      FAIL() << "SONGS.DAT of " << now.size() << " bytes is neither the old nor the new file";
+    }
+  }
+  std::printf("%s: %d kills: %d left the old file, %d the new one (whole run %ld us)\n", c.name,
+              kKills, oldFiles, newFiles, static_cast<long>(work.count()));
+  EXPECT_GT(oldFiles, 0);
+  EXPECT_GT(newFiles, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Operations, BulkRandomKillTest,
+    ::testing::Values(
+        KillCase{"ImportAppend", {"import", "new.csv"}, [] { return GenerateSongFile(3000, kMark, 7); }},
+        KillCase{"ImportReplace", {"import", "--replace", "new.csv"},
+                 [] { return GenerateSongFile(3000, kMark, 7); }},
+        KillCase{"Repair", {"repair"}, Misnumbered}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace quav::test
