@@ -11,6 +11,7 @@
 #include "songfile/song_record.h"
 #include "tests/cli/quavsongs_run.h"
 #include "tests/generator/song_generator.h"
+#include "tests/support/damaged_song_files.h"
 #include "tests/support/files.h"
 #include "tests/support/song_fixtures.h"
 
@@ -25,16 +26,10 @@ std::string Bytes(const SongRecord& record) {
 }
 
 std::string TwoSongs() { return MakeSongFile(kMark, {{'1', "One"}, {'2', "Two"}}); }
-std::string TwoSongsAndAPartialRecord() { return TwoSongs() + std::string(100, '\x07'); }
+std::string TwoSongsAndAPartialRecord() { return test::TwoSongsAndAPartialRecord(kMark); }
 std::string HeaderOnly() { return MakeSongFile(kMark, {}); }
 
-std::string LengthBytesAboveCapacity() {
-  std::string file = MakeSongFile(kMark, {{'3', std::string(75, 'T')}, {'4', "Short"}});
-  file[401 + 162] = static_cast<char>(200);  // title length of song 1
-  file[401 + 1] = static_cast<char>(255);    // clue length of song 1
-  file[802 + 238] = static_cast<char>(161);  // lyrics length of song 2
-  return file;
-}
+std::string LengthBytesAboveCapacity() { return test::LengthBytesAboveCapacity(kMark); }
 std::string LengthBytesAtCapacity() {
   std::string file = LengthBytesAboveCapacity();
   file[401 + 162] = 75;
@@ -43,12 +38,7 @@ std::string LengthBytesAtCapacity() {
   return file;
 }
 
-std::string NumbersOutOfOrder() {
-  return MakeSongFile(kMark, {{'1', "Bravo", "clue", "lyrics", 7},
-                              {'2', "Alpha", "clue", "lyrics", 3},
-                              {'3', "Delta", "clue", "lyrics", 3},
-                              {'5', "Charlie", "clue", "lyrics", -5}});
-}
+std::string NumbersOutOfOrder() { return test::NumbersOutOfOrder(kMark); }
 std::string NumbersInOrder() {
   return MakeSongFile(kMark, {{'1', "Bravo"}, {'2', "Alpha"}, {'3', "Delta"}, {'5', "Charlie"}});
 }

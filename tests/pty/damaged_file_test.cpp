@@ -12,6 +12,7 @@
 #include "songfile/song_record.h"
 #include "tests/generator/song_generator.h"
 #include "tests/support/child_process.h"
+#include "tests/support/damaged_song_files.h"
 #include "tests/support/files.h"
 #include "tests/support/song_fixtures.h"
 
@@ -40,24 +41,9 @@ std::string Listed(const std::string& lines) {
          "     Report:  Number of songs in each level.\n";
 }
 
-std::string TwoSongsAndAPartialRecord() {
-  return MakeSongFile(kMark, {{'1', "One"}, {'2', "Two"}}) + std::string(100, '\x07');
-}
-
-std::string LengthBytesAboveCapacity() {
-  std::string file = MakeSongFile(kMark, {{'3', std::string(75, 'T')}, {'4', "Short"}});
-  file[401 + 162] = static_cast<char>(200);  // title length of song 1
-  file[401 + 1] = static_cast<char>(255);    // clue length of song 1
-  file[802 + 238] = static_cast<char>(161);  // lyrics length of song 2
-  return file;
-}
-
-std::string NumbersOutOfOrder() {
-  return MakeSongFile(kMark, {{'1', "Bravo", "clue", "lyrics", 7},
-                              {'2', "Alpha", "clue", "lyrics", 3},
-                              {'3', "Delta", "clue", "lyrics", 3},
-                              {'5', "Charlie", "clue", "lyrics", -5}});
-}
+std::string TwoSongsAndAPartialRecord() { return test::TwoSongsAndAPartialRecord(kMark); }
+std::string LengthBytesAboveCapacity() { return test::LengthBytesAboveCapacity(kMark); }
+std::string NumbersOutOfOrder() { return test::NumbersOutOfOrder(kMark); }
 
 // A header whose title is not empty, which sorts after a song's title.
 std::string HeaderWithATitle() {
