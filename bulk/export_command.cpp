@@ -26,16 +26,12 @@ constexpr std::int64_t kRecordsPerRead = 1024;
 constexpr std::size_t kTextCapacity = 160;
 constexpr mode_t kNewFileMode = 0666;  // narrowed by the umask
 
-// A text field's characters, unscrambled, its length clamped to the capacity
-// as every reader of the file clamps it.
-std::string_view StoredText(const std::uint8_t* record, std::size_t offset, std::size_t capacity,
-                            std::string& into) {
-  const std::size_t length = std::min<std::size_t>(record[offset], capacity);
-  into.resize(length);
-  for (std::size_t i = 0; i < length; ++i) {
-    into[i] = static_cast<char>(static_cast<std::uint8_t>(record[offset + 1 + i] - ScrambleOffset));
-  }
-  return into;
+// A text field's characters as stored, still scrambled, its length clamped
+// to the capacity as every reader of the file clamps it.
+std::string_view ScrambledText(const std::uint8_t* record, std::size_t offset,
+                               std::size_t capacity) {
+  return {reinterpret_cast<const char*>(record + offset + 1),
+          std::min<std::size_t>(record[offset], capacity)};
 }
 
 // The file -o names, created or emptied, closed when done.
@@ -83,34 +79,39 @@ int ExportSongs(FileSystem& files, const ExportOptions& options, TextSink& out, 
   if (!options.outputPath.empty()) file = std::make_unique<OutputFile>(files, options.outputPath);
   TextSink& sink = file ? file->Sink() : out;
 
-  SongExportWriter writer(ChosenFormat(options.format, options.outputPath));
-  std::string text;
-  text.reserve(kOutputChunk + 4096);
-  writer.Begin(text);
-  std::string title, clue, lyrics;
+  // Rows are written straight into one buffer, handed on whenever it holds
+  // a chunk's worth.
+  const SongExportWriter writer(ChosenFormat(options.format, options.outputPath), ScrambleOffset);
+  constexpr std::size_t kRowRoom =
+      SongExportWriter::MostRowBytes(kTitleCapacity + 2 * kTextCapacity);
+  std::string begin;
+  writer.Begin(begin);
+  std::unique_ptr<char[]> text(new char[kOutputChunk + kRowRoom]);
+  char* const start = text.get();
+  char* at = std::copy(begin.begin(), begin.end(), start);
   RecordFile& records = *song.records;
   records.Seek(1);
   while (records.Position() < song.wholeRecords) {
     const std::span<const std::uint8_t> chunk =
         records.ReadInPlace(std::min(kRecordsPerRead, song.wholeRecords - records.Position()));
-    for (std::size_t at = 0; at < chunk.size(); at += kSongRecordSize) {
-      const std::uint8_t* record = chunk.data() + at;
-      writer.Song(
-          text,
+    for (std::size_t offset = 0; offset < chunk.size(); offset += kSongRecordSize) {
+      const std::uint8_t* record = chunk.data() + offset;
+      at = writer.Song(
+          at,
           StoredSongFields(std::span<const std::uint8_t, kSongRecordSize>(record, kSongRecordSize))
               .Number(),
           static_cast<char>(record[kLevelOffset]),
-          StoredText(record, kTitleOffset, kTitleCapacity, title),
-          StoredText(record, kClueOffset, kTextCapacity, clue),
-          StoredText(record, kLyricsOffset, kTextCapacity, lyrics));
-      if (text.size() >= kOutputChunk) {
-        sink.Write(text);
-        text.clear();
+          ScrambledText(record, kTitleOffset, kTitleCapacity),
+          ScrambledText(record, kClueOffset, kTextCapacity),
+          ScrambledText(record, kLyricsOffset, kTextCapacity));
+      if (static_cast<std::size_t>(at - start) >= kOutputChunk) {
+        sink.Write(std::string_view(start, static_cast<std::size_t>(at - start)));
+        at = start;
       }
     }
   }
   records.Close();
-  sink.Write(text);
+  sink.Write(std::string_view(start, static_cast<std::size_t>(at - start)));
   sink.Flush();
   if (file) file->Close();
   return 0;

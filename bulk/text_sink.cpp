@@ -10,7 +10,8 @@ DescriptorSink::DescriptorSink(FileSystem& files, int fd, std::string location,
     : files_(files), fd_(fd), location_(std::move(location)), bufferLimit_(bufferLimit) {}
 
 void DescriptorSink::Write(std::string_view text) {
-  if (bufferLimit_ == 0) {
+  // A piece as large as the buffer goes out as it is, without a copy.
+  if (buffer_.empty() && text.size() >= bufferLimit_) {
     WriteOut(text);
     return;
   }

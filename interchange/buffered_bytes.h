@@ -1,6 +1,7 @@
 #pragma once
 // A ByteSource read through a buffer, a byte at a time with one byte of
-// look-ahead: what the readers' hand-written parsers need.
+// look-ahead: what the readers' hand-written parsers need; runs of ordinary
+// bytes are taken from the buffer whole.
 
 #include <cstddef>
 #include <memory>
@@ -26,6 +27,17 @@ class BufferedBytes {
     int byte = Peek();
     if (byte != kEnd) ++begin_;
     return byte;
+  }
+  // Takes the bytes from here up to the first one that `stops` marks, or to
+  // the end of what is buffered (then maybe empty though the input goes on:
+  // Get reads further). The bytes stay valid until the next call.
+  std::string_view TakeRun(const bool (&stops)[256]) {
+    const char* from = buffer_.get() + begin_;
+    const char* to = buffer_.get() + end_;
+    const char* at = from;
+    while (at != to && !stops[static_cast<unsigned char>(*at)]) ++at;
+    begin_ += static_cast<std::size_t>(at - from);
+    return {from, static_cast<std::size_t>(at - from)};
   }
   // Takes `prefix` when the input continues with all of it.
   bool SkipPrefix(std::string_view prefix);

@@ -12,6 +12,17 @@ constexpr int kEnd = BufferedBytes::kEnd;
 constexpr std::size_t kHeaderKeep = 32;
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
+// What ends a run of ordinary bytes outside quotes and inside them.
+constexpr auto Stops(std::string_view bytes) {
+  struct Table {
+    bool stops[256] = {};
+  } table;
+  for (char c : bytes) table.stops[static_cast<unsigned char>(c)] = true;
+  return table;
+}
+constexpr auto kUnquotedStops = Stops(",\"\r\n");
+constexpr auto kQuotedStops = Stops("\"\n");
+
 }  // namespace
 
 CsvSongReader::CsvSongReader(ByteSource& source, bool lossy) : in_(source), lossy_(lossy) {}
@@ -26,7 +37,11 @@ FieldText* CsvSongReader::StartField(std::size_t keep) {
 
 void CsvSongReader::Malformed(const char* why) {
   row_.malformed = why;
-  for (int c = in_.Get(); c != kEnd; c = in_.Get()) {
+  static constexpr auto kLineEnd = Stops("\n");
+  for (;;) {
+    in_.TakeRun(kLineEnd.stops);
+    const int c = in_.Get();
+    if (c == kEnd) break;
     if (c == '\n') {
       ++line_;
       break;
@@ -66,6 +81,8 @@ CsvSongReader::Read CsvSongReader::ReadRow(std::size_t keep) {
           }
           data = true;
           if (field != nullptr) field->Put(static_cast<char>(c));
+          const std::string_view run = in_.TakeRun(kQuotedStops.stops);
+          if (field != nullptr) field->Put(run);
         }
         c = in_.Get();
         if (c != ',' && !endsRow(c)) {
@@ -84,6 +101,8 @@ CsvSongReader::Read CsvSongReader::ReadRow(std::size_t keep) {
           }
           data = true;
           if (field != nullptr) field->Put(static_cast<char>(c));
+          const std::string_view run = in_.TakeRun(kUnquotedStops.stops);
+          if (field != nullptr) field->Put(run);
           c = in_.Get();
         }
       }

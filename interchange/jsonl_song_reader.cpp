@@ -22,6 +22,18 @@ struct JsonSyntaxError {
 
 bool IsDigit(int c) { return c >= '0' && c <= '9'; }
 
+// What ends a run of a string's ordinary characters: its closing quote, an
+// escape, and the control characters (LF among them) it may not hold.
+constexpr auto kStringStops = [] {
+  struct Table {
+    bool stops[256] = {};
+  } table;
+  for (int c = 0; c < 0x20; ++c) table.stops[c] = true;
+  table.stops[static_cast<unsigned char>('"')] = true;
+  table.stops[static_cast<unsigned char>('\\')] = true;
+  return table;
+}();
+
 std::string Described(int c) {
   if (c == kEnd) return "the end of the input";
   if (c == '\n') return "the end of the line";
@@ -93,6 +105,9 @@ void JsonlSongReader::ReadString(FieldText& text) {
   Expect('"');
   std::string encoded;
   for (;;) {
+    const std::string_view run = in_.TakeRun(kStringStops.stops);
+    column_ += static_cast<std::int64_t>(run.size());
+    text.Put(run);
     int c = Peek();
     if (c == kEnd || c == '\n') Fail("unterminated string");
     if (c < 0x20) Fail("control character " + Described(c) + " in a string");

@@ -1,55 +1,195 @@
 #include "interchange/song_export_writer.h"
 
+#include <charconv>
+#include <cstring>
+
 #include "interchange/csv_writer.h"
 #include "interchange/json_writer.h"
 #include "interchange/stored_text.h"
+#include "platform/code_page.h"
+#include "platform/utf8.h"
+
+// The texts are nearly all of an export's bytes, so each is written in one
+// pass without a function call per byte: first as plain ASCII, which most
+// texts are, and only when a byte is not, again through the table of glyphs.
+// Every byte 0x01-0x1F and 0x7F has a glyph outside ASCII, so the UTF-8 of a
+// text never holds a control character, CR or LF: CSV quotes a text only for
+// a comma, a quote or a blank at either end, and JSON escapes only the quote
+// and the backslash.
 
 namespace quav {
 namespace {
 
 bool IsLevelDigit(char level) { return level >= '1' && level <= '5'; }
 
-void AppendJsonText(std::string& out, std::string& scratch, std::string_view cp437) {
-  scratch.clear();
-  AppendStoredAsUtf8(scratch, cp437);
-  AppendJsonString(out, scratch);
+SongExportWriter::Glyph Packed(std::string_view bytes) {
+  SongExportWriter::Glyph glyph;
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    glyph.bytes |= std::uint32_t{static_cast<unsigned char>(bytes[i])} << (8 * i);
+  }
+  glyph.length = static_cast<std::uint32_t>(bytes.size());
+  return glyph;
+}
+
+// Sixteen bytes at a time, in the compiler's vector code for the machine (or
+// plain code where it has none).
+using Block = unsigned char __attribute__((vector_size(16)));
+constexpr std::size_t kBlockBytes = sizeof(Block);
+
+Block Filled(unsigned char byte) {
+  Block block;
+  for (std::size_t i = 0; i < kBlockBytes; ++i) block[i] = byte;
+  return block;
+}
+
+// Copies `text` to `at` with `offset` taken off each byte; true when every
+// byte came out as printable ASCII other than `a` and `b`, which the format
+// then writes as it is.
+template <unsigned char a, unsigned char b>
+bool CopiedPlain(char* at, std::string_view text, unsigned char offset) {
+  const std::size_t size = text.size();
+  if (size < kBlockBytes) {
+    unsigned char other = 0;
+    for (std::size_t i = 0; i < size; ++i) {
+      const auto byte = static_cast<unsigned char>(text[i] - offset);
+      at[i] = static_cast<char>(byte);
+      other |= static_cast<unsigned char>((byte < 0x20) | (byte > 0x7E) | (byte == a) | (byte == b));
+    }
+    return other == 0;
+  }
+  const Block offsets = Filled(offset);
+  // Copies the block at `from`; nonzero in the lanes that are not plain.
+  const auto copy = [&](std::size_t from) {
+    Block bytes;
+    std::memcpy(&bytes, text.data() + from, kBlockBytes);
+    bytes -= offsets;
+    std::memcpy(at + from, &bytes, kBlockBytes);
+    return reinterpret_cast<Block>((bytes < Filled(0x20)) | (bytes > Filled(0x7E)) |
+                                   (bytes == Filled(a)) | (bytes == Filled(b)));
+  };
+  Block other{};
+  std::size_t i = 0;
+  for (; i + kBlockBytes <= size; i += kBlockBytes) other |= copy(i);
+  // The last bytes as one more block, overlapping the one before.
+  if (i < size) other |= copy(size - kBlockBytes);
+  std::uint64_t halves[2];
+  std::memcpy(halves, &other, sizeof halves);
+  return (halves[0] | halves[1]) == 0;
+}
+
+char* ThroughGlyphs(char* at, std::string_view text,
+                    const std::array<SongExportWriter::Glyph, 256>& glyphs) {
+  for (char c : text) {
+    const SongExportWriter::Glyph glyph = glyphs[static_cast<unsigned char>(c)];
+    std::memcpy(at, &glyph.bytes, sizeof glyph.bytes);
+    at += glyph.length;
+  }
+  return at;
+}
+
+char* Copied(char* at, std::string_view text) {
+  std::memcpy(at, text.data(), text.size());
+  return at + text.size();
 }
 
 }  // namespace
+
+SongExportWriter::SongExportWriter(ExportFormat format, std::uint8_t textOffset)
+    : format_(format), textOffset_(textOffset) {
+  std::string utf8;
+  for (int code = 0; code < 256; ++code) {
+    const auto byte = static_cast<unsigned char>(code);
+    utf8.clear();
+    if (format_ == ExportFormat::kCsv && byte == '"') {
+      utf8 = "\"\"";  // only ever inside a quoted field
+    } else if (format_ == ExportFormat::kJsonl && (byte == '"' || byte == '\\')) {
+      utf8 = {'\\', static_cast<char>(byte)};
+    } else {
+      AppendStoredAsUtf8(utf8, std::string_view(reinterpret_cast<const char*>(&byte), 1));
+    }
+    glyphs_[static_cast<unsigned char>(byte + textOffset_)] = Packed(utf8);
+  }
+}
 
 void SongExportWriter::Begin(std::string& out) const {
   if (format_ == ExportFormat::kCsv) AppendCsvRow(out, {"number", "level", "title", "clue", "lyrics"});
 }
 
+char* SongExportWriter::CsvText(char* at, std::string_view text) const {
+  if (text.empty()) return at;
+  const auto blank = static_cast<char>(' ' + textOffset_);
+  const bool blankEnd = text.front() == blank || text.back() == blank;
+  char* const start = at;
+  if (blankEnd) *at++ = '"';
+  if (CopiedPlain<',', '"'>(at, text, textOffset_)) {
+    at += text.size();
+    if (blankEnd) *at++ = '"';
+    return at;
+  }
+  at = start;
+  bool quoted = blankEnd;
+  for (char c : text) {
+    const auto byte = static_cast<unsigned char>(c - textOffset_);
+    quoted = quoted || byte == ',' || byte == '"';
+  }
+  if (quoted) *at++ = '"';
+  at = ThroughGlyphs(at, text, glyphs_);
+  if (quoted) *at++ = '"';
+  return at;
+}
+
+char* SongExportWriter::JsonText(char* at, std::string_view text) const {
+  *at++ = '"';
+  if (CopiedPlain<'"', '\\'>(at, text, textOffset_)) {
+    at += text.size();
+  } else {
+    at = ThroughGlyphs(at, text, glyphs_);
+  }
+  *at++ = '"';
+  return at;
+}
+
+char* SongExportWriter::Song(char* at, std::int64_t number, char storedLevel,
+                             std::string_view title, std::string_view clue,
+                             std::string_view lyrics) const {
+  using namespace std::string_view_literals;
+  const bool jsonl = format_ == ExportFormat::kJsonl;
+  if (jsonl) at = Copied(at, "{\"number\":"sv);
+  at = std::to_chars(at, at + 24, number).ptr;
+  at = Copied(at, jsonl ? ",\"level\":"sv : ","sv);
+  if (IsLevelDigit(storedLevel)) {
+    *at++ = storedLevel;
+  } else {
+    std::string level;
+    const std::string utf8 = StoredToUtf8(std::string_view(&storedLevel, 1));
+    if (jsonl) {
+      AppendJsonString(level, utf8);
+    } else {
+      AppendCsvField(level, utf8);
+    }
+    at = Copied(at, level);
+  }
+  if (jsonl) {
+    at = JsonText(Copied(at, ",\"title\":"sv), title);
+    at = JsonText(Copied(at, ",\"clue\":"sv), clue);
+    at = JsonText(Copied(at, ",\"lyrics\":"sv), lyrics);
+    return Copied(at, "}\n"sv);
+  }
+  *at++ = ',';
+  at = CsvText(at, title);
+  *at++ = ',';
+  at = CsvText(at, clue);
+  *at++ = ',';
+  at = CsvText(at, lyrics);
+  return Copied(at, "\r\n"sv);
+}
+
 void SongExportWriter::Song(std::string& out, std::int64_t number, char storedLevel,
                             std::string_view title, std::string_view clue,
-                            std::string_view lyrics) {
-  const std::string numberText = std::to_string(number);
-  const std::string levelText = StoredToUtf8(std::string_view(&storedLevel, 1));
-  if (format_ == ExportFormat::kCsv) {
-    const std::string_view stored[3] = {title, clue, lyrics};
-    for (int i = 0; i < 3; ++i) {
-      texts_[i].clear();
-      AppendStoredAsUtf8(texts_[i], stored[i]);
-    }
-    AppendCsvRow(out, {numberText, levelText, texts_[0], texts_[1], texts_[2]});
-    return;
-  }
-  out += "{\"number\":";
-  out += numberText;
-  out += ",\"level\":";
-  if (IsLevelDigit(storedLevel)) {
-    out.push_back(storedLevel);
-  } else {
-    AppendJsonString(out, levelText);
-  }
-  out += ",\"title\":";
-  AppendJsonText(out, scratch_, title);
-  out += ",\"clue\":";
-  AppendJsonText(out, scratch_, clue);
-  out += ",\"lyrics\":";
-  AppendJsonText(out, scratch_, lyrics);
-  out += "}\n";
+                            std::string_view lyrics) const {
+  std::string row(MostRowBytes(title.size() + clue.size() + lyrics.size()), '\0');
+  const char* end = Song(row.data(), number, storedLevel, title, clue, lyrics);
+  out.append(row.data(), static_cast<std::size_t>(end - row.data()));
 }
 
 }  // namespace quav

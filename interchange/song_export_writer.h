@@ -1,6 +1,7 @@
 #pragma once
-// Songs as export text, one row or line each. Texts are the unscrambled CP437
-// bytes of the record and go out as UTF-8 (see stored_text.h).
+// Songs as export text, one row or line each. Texts are CP437 bytes and go
+// out as UTF-8 (see stored_text.h); a writer can be given them as the record
+// stores them, still scrambled, and unscrambles them in the same pass.
 //
 //   CSV:   number,level,title,clue,lyrics      (a first row naming the columns)
 //          1,2,Title,Clue,Lyrics
@@ -9,6 +10,8 @@
 // A stored level '1'..'5' is written as the number; any other level byte as
 // its character (a JSON string), so a damaged record hides nothing.
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -19,17 +22,44 @@ namespace quav {
 
 class SongExportWriter {
  public:
-  explicit SongExportWriter(ExportFormat format) : format_(format) {}
+  // `textOffset` is what was added to every byte of the texts given to Song
+  // (the file's scramble offset for texts straight from a record, 0 for
+  // plain CP437); the level byte is never offset.
+  explicit SongExportWriter(ExportFormat format, std::uint8_t textOffset = 0);
+
+  // The most bytes Song writes for texts of `textBytes` bytes in all.
+  static constexpr std::size_t MostRowBytes(std::size_t textBytes) {
+    return 3 * textBytes + kRowOverhead;
+  }
 
   // What comes before the first song.
   void Begin(std::string& out) const;
+  // Writes the song's row at `at`, which has room for MostRowBytes of its
+  // texts; returns the row's end.
+  char* Song(char* at, std::int64_t number, char storedLevel, std::string_view title,
+             std::string_view clue, std::string_view lyrics) const;
   void Song(std::string& out, std::int64_t number, char storedLevel, std::string_view title,
-            std::string_view clue, std::string_view lyrics);
+            std::string_view clue, std::string_view lyrics) const;
+
+  // One byte as written: its UTF-8 form with the format's escape, packed
+  // low byte first and always stored as 4 bytes, of which `length` count.
+  struct Glyph {
+    std::uint32_t bytes = 0;
+    std::uint32_t length = 0;
+  };
 
  private:
+  // Number, level, punctuation and the keys, with room for the 4-byte
+  // stores of a Glyph.
+  static constexpr std::size_t kRowOverhead = 128;
+
+  char* CsvText(char* at, std::string_view text) const;
+  char* JsonText(char* at, std::string_view text) const;
+
   ExportFormat format_;
-  std::string scratch_;  // reused between songs
-  std::string texts_[3];
+  std::uint8_t textOffset_;
+  // Indexed by the byte as given, the offset already undone.
+  std::array<Glyph, 256> glyphs_{};
 };
 
 }  // namespace quav

@@ -41,6 +41,14 @@ struct FieldText {
       cut = true;
     }
   }
+  void Put(std::string_view run) {
+    const std::size_t room = kFieldKeepLimit - text.size();
+    if (run.size() > room) {
+      cut = true;
+      run = run.substr(0, room);
+    }
+    text.append(run);
+  }
 };
 
 // The stored level byte for "1".."5" or a level's name in any case.

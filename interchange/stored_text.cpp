@@ -42,6 +42,14 @@ StoredTextResult Utf8ToStored(std::string_view utf8, bool lossy) {
   };
   Utf8Decoder decoder;
   for (std::size_t i = 0; i < utf8.size();) {
+    if (!decoder.Pending()) {
+      // ASCII, nearly all of most texts, is its own byte.
+      std::size_t end = i;
+      while (end < utf8.size() && static_cast<unsigned char>(utf8[end]) < 0x80) ++end;
+      result.bytes.append(utf8.data() + i, end - i);
+      i = end;
+      if (i == utf8.size()) break;
+    }
     Utf8Step step = decoder.Feed(static_cast<unsigned char>(utf8[i]));
     if (!step.retry) ++i;
     if (step.kind == Utf8Step::kInvalid) {

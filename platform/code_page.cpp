@@ -39,6 +39,22 @@ constexpr std::array<char32_t, 128> kHighGlyphs = {
     0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,  // F8
 };
 
+// The reverse of the glyph tables for the characters below kReverseLimit
+// (every glyph is): the CP437 code, or 0 for none, as no character outside
+// ASCII maps to code 0.
+constexpr char32_t kReverseLimit = 0x2670;
+constexpr std::array<unsigned char, kReverseLimit> kReverse = [] {
+  std::array<unsigned char, kReverseLimit> reverse{};
+  reverse[kHouse] = 0x7F;
+  for (std::size_t i = 0; i < kHighGlyphs.size(); ++i) {
+    reverse[kHighGlyphs[i]] = static_cast<unsigned char>(0x80 + i);
+  }
+  for (std::size_t i = 1; i < kLowGlyphs.size(); ++i) {
+    reverse[kLowGlyphs[i]] = static_cast<unsigned char>(i);
+  }
+  return reverse;
+}();
+
 bool NamesUtf8(std::string_view name) {
   std::string lower;
   for (char c : name) {
@@ -68,14 +84,9 @@ char32_t Cp437ToUnicode(unsigned char code) {
 
 unsigned char UnicodeToCp437(char32_t ch) {
   if (ch < 0x80) return static_cast<unsigned char>(ch);
-  if (ch == kHouse) return 0x7F;
-  for (std::size_t i = 0; i < kHighGlyphs.size(); ++i) {
-    if (kHighGlyphs[i] == ch) return static_cast<unsigned char>(0x80 + i);
-  }
-  for (std::size_t i = 1; i < kLowGlyphs.size(); ++i) {
-    if (kLowGlyphs[i] == ch) return static_cast<unsigned char>(i);
-  }
-  return '?';
+  if (ch >= kReverseLimit) return '?';
+  const unsigned char code = kReverse[ch];
+  return code != 0 ? code : '?';
 }
 
 bool LocaleIsUtf8() {

@@ -23,6 +23,16 @@ TEST(CodePageTest, EveryCodeRoundTrips) {
   }
 }
 
+// Only a code's own character maps back to it; every other character, up to
+// the last there is, has no code.
+TEST(CodePageTest, EveryOtherCharacterIsQuestionMark) {
+  std::set<char32_t> glyphs;
+  for (int code = 1; code < 256; ++code) glyphs.insert(Cp437ToUnicode(static_cast<unsigned char>(code)));
+  for (char32_t ch = 0x80; ch <= 0x10FFFF; ++ch) {
+    if (glyphs.count(ch) == 0) ASSERT_EQ(UnicodeToCp437(ch), '?') << std::hex << static_cast<unsigned>(ch);
+  }
+}
+
 TEST(CodePageTest, KnownGlyphs) {
   struct Case {
     unsigned char code;
