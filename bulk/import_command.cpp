@@ -38,17 +38,23 @@ std::string Counted(std::int64_t count, const char* one, const char* many) {
 }
 
 // A song as the file stores it, its texts scrambled and zeros after them;
-// its number is set when its position is known.
-RecordBytes StoredRecord(const SongInput& song) {
-  SongRecord record;
-  record.Level = song.level;
-  record.Title.Assign(song.title);
-  record.Clue.Assign(song.clue);
-  record.Lyrics.Assign(song.lyrics);
-  ScrambleText(record.Title);
-  ScrambleText(record.Clue);
-  ScrambleText(record.Lyrics);
-  return EncodeSongRecord(record);
+// its number is set when its position is known. Encoded in place, as
+// EncodeSongRecord would encode the record with these fields.
+void EncodeStoredRecord(const SongInput& song, RecordBytes& bytes) {
+  bytes.fill(0);
+  bytes[kLevelOffset] = static_cast<std::uint8_t>(song.level);
+  // A reader's texts fit; a longer one would be cut, as CountedText cuts it.
+  const auto put = [&bytes](std::size_t offset, std::string_view text, std::size_t capacity) {
+    text = text.substr(0, capacity);
+    bytes[offset] = static_cast<std::uint8_t>(text.size());
+    std::uint8_t* chars = bytes.data() + offset + 1;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      chars[i] = static_cast<std::uint8_t>(static_cast<std::uint8_t>(text[i]) + ScrambleOffset);
+    }
+  };
+  put(kClueOffset, song.clue, decltype(SongRecord::Clue)::kCapacity);
+  put(kTitleOffset, song.title, kTitleCapacity);
+  put(kLyricsOffset, song.lyrics, decltype(SongRecord::Lyrics)::kCapacity);
 }
 
 // The import file, or standard input for "-".
@@ -171,6 +177,7 @@ int ImportSongs(FileSystem& files, const ImportOptions& options, ByteSource& sta
   std::int64_t accepted = 0;
   std::vector<InputProblem> found;
   SongInput song;
+  RecordBytes record;
   const auto report = [&](const InputProblem& problem) {
     if (++problems <= kProblemsShown) {
       err.Write(std::string(kProgramPrefix) + input.Name() + ":" + std::to_string(problem.line) +
@@ -191,7 +198,10 @@ int ImportSongs(FileSystem& files, const ImportOptions& options, ByteSource& sta
                   ")"});
     }
     // Once the input is rejected the songs need not be kept.
-    if (problems == 0) staged.Append(StoredRecord(song));
+    if (problems == 0) {
+      EncodeStoredRecord(song, record);
+      staged.Append(record);
+    }
   }
   if (problems > kProblemsShown) {
     err.Write(std::string(kProgramPrefix) +

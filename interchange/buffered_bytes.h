@@ -7,6 +7,7 @@
 #include <memory>
 #include <string_view>
 
+#include "interchange/byte_block.h"
 #include "interchange/byte_source.h"
 
 namespace quav {
@@ -28,16 +29,14 @@ class BufferedBytes {
     if (byte != kEnd) ++begin_;
     return byte;
   }
-  // Takes the bytes from here up to the first one that `stops` marks, or to
-  // the end of what is buffered (then maybe empty though the input goes on:
-  // Get reads further). The bytes stay valid until the next call.
-  std::string_view TakeRun(const bool (&stops)[256]) {
+  // Takes the bytes from here up to the first of `stops`, or to the end of
+  // what is buffered (then maybe empty though the input goes on: Get reads
+  // further). The bytes stay valid until the next call.
+  std::string_view TakeRun(const ByteStops& stops) {
     const char* from = buffer_.get() + begin_;
-    const char* to = buffer_.get() + end_;
-    const char* at = from;
-    while (at != to && !stops[static_cast<unsigned char>(*at)]) ++at;
-    begin_ += static_cast<std::size_t>(at - from);
-    return {from, static_cast<std::size_t>(at - from)};
+    const std::size_t length = RunLength(from, end_ - begin_, stops);
+    begin_ += length;
+    return {from, length};
   }
   // Takes `prefix` when the input continues with all of it.
   bool SkipPrefix(std::string_view prefix);

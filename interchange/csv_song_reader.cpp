@@ -13,15 +13,9 @@ constexpr std::size_t kHeaderKeep = 32;
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 // What ends a run of ordinary bytes outside quotes and inside them.
-constexpr auto Stops(std::string_view bytes) {
-  struct Table {
-    bool stops[256] = {};
-  } table;
-  for (char c : bytes) table.stops[static_cast<unsigned char>(c)] = true;
-  return table;
-}
-constexpr auto kUnquotedStops = Stops(",\"\r\n");
-constexpr auto kQuotedStops = Stops("\"\n");
+constexpr ByteStops kUnquotedStops = MakeByteStops(",\"\r\n", 4);
+constexpr ByteStops kQuotedStops = MakeByteStops("\"\n", 2);
+constexpr ByteStops kLineEnd = MakeByteStops("\n", 1);
 
 }  // namespace
 
@@ -37,9 +31,8 @@ FieldText* CsvSongReader::StartField(std::size_t keep) {
 
 void CsvSongReader::Malformed(const char* why) {
   row_.malformed = why;
-  static constexpr auto kLineEnd = Stops("\n");
   for (;;) {
-    in_.TakeRun(kLineEnd.stops);
+    in_.TakeRun(kLineEnd);
     const int c = in_.Get();
     if (c == kEnd) break;
     if (c == '\n') {
@@ -81,7 +74,7 @@ CsvSongReader::Read CsvSongReader::ReadRow(std::size_t keep) {
           }
           data = true;
           if (field != nullptr) field->Put(static_cast<char>(c));
-          const std::string_view run = in_.TakeRun(kQuotedStops.stops);
+          const std::string_view run = in_.TakeRun(kQuotedStops);
           if (field != nullptr) field->Put(run);
         }
         c = in_.Get();
@@ -101,7 +94,7 @@ CsvSongReader::Read CsvSongReader::ReadRow(std::size_t keep) {
           }
           data = true;
           if (field != nullptr) field->Put(static_cast<char>(c));
-          const std::string_view run = in_.TakeRun(kUnquotedStops.stops);
+          const std::string_view run = in_.TakeRun(kUnquotedStops);
           if (field != nullptr) field->Put(run);
           c = in_.Get();
         }

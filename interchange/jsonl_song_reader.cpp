@@ -24,15 +24,7 @@ bool IsDigit(int c) { return c >= '0' && c <= '9'; }
 
 // What ends a run of a string's ordinary characters: its closing quote, an
 // escape, and the control characters (LF among them) it may not hold.
-constexpr auto kStringStops = [] {
-  struct Table {
-    bool stops[256] = {};
-  } table;
-  for (int c = 0; c < 0x20; ++c) table.stops[c] = true;
-  table.stops[static_cast<unsigned char>('"')] = true;
-  table.stops[static_cast<unsigned char>('\\')] = true;
-  return table;
-}();
+constexpr ByteStops kStringStops = MakeByteStops("\"\\", 2, 0x20);
 
 std::string Described(int c) {
   if (c == kEnd) return "the end of the input";
@@ -105,7 +97,7 @@ void JsonlSongReader::ReadString(FieldText& text) {
   Expect('"');
   std::string encoded;
   for (;;) {
-    const std::string_view run = in_.TakeRun(kStringStops.stops);
+    const std::string_view run = in_.TakeRun(kStringStops);
     column_ += static_cast<std::int64_t>(run.size());
     text.Put(run);
     int c = Peek();

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cstring>
 
+#include "interchange/byte_block.h"
 #include "interchange/csv_writer.h"
 #include "interchange/json_writer.h"
 #include "interchange/stored_text.h"
@@ -31,17 +32,6 @@ SongExportWriter::Glyph Packed(std::string_view bytes) {
   return glyph;
 }
 
-// Sixteen bytes at a time, in the compiler's vector code for the machine (or
-// plain code where it has none).
-using Block = unsigned char __attribute__((vector_size(16)));
-constexpr std::size_t kBlockBytes = sizeof(Block);
-
-Block Filled(unsigned char byte) {
-  Block block;
-  for (std::size_t i = 0; i < kBlockBytes; ++i) block[i] = byte;
-  return block;
-}
-
 // Copies `text` to `at` with `offset` taken off each byte; true when every
 // byte came out as printable ASCII other than `a` and `b`, which the format
 // then writes as it is.
@@ -57,24 +47,20 @@ bool CopiedPlain(char* at, std::string_view text, unsigned char offset) {
     }
     return other == 0;
   }
-  const Block offsets = Filled(offset);
+  const ByteBlock offsets = FilledBlock(offset);
   // Copies the block at `from`; nonzero in the lanes that are not plain.
   const auto copy = [&](std::size_t from) {
-    Block bytes;
-    std::memcpy(&bytes, text.data() + from, kBlockBytes);
-    bytes -= offsets;
+    const ByteBlock bytes = LoadBlock(text.data() + from) - offsets;
     std::memcpy(at + from, &bytes, kBlockBytes);
-    return reinterpret_cast<Block>((bytes < Filled(0x20)) | (bytes > Filled(0x7E)) |
-                                   (bytes == Filled(a)) | (bytes == Filled(b)));
+    return reinterpret_cast<ByteBlock>((bytes < FilledBlock(0x20)) | (bytes > FilledBlock(0x7E)) |
+                                       (bytes == FilledBlock(a)) | (bytes == FilledBlock(b)));
   };
-  Block other{};
+  ByteBlock other{};
   std::size_t i = 0;
   for (; i + kBlockBytes <= size; i += kBlockBytes) other |= copy(i);
   // The last bytes as one more block, overlapping the one before.
   if (i < size) other |= copy(size - kBlockBytes);
-  std::uint64_t halves[2];
-  std::memcpy(halves, &other, sizeof halves);
-  return (halves[0] | halves[1]) == 0;
+  return !AnyLane(other);
 }
 
 char* ThroughGlyphs(char* at, std::string_view text,

@@ -36,17 +36,19 @@ bool StoreText(SongField field, const FieldText* value, std::size_t capacity, bo
                                   " bytes, at most " + std::to_string(capacity) + " characters"});
     return false;
   }
-  StoredTextResult result = Utf8ToStored(value->text, lossy);
-  if (!result.problem.empty()) {
-    problems.push_back({line, name + ": " + result.problem});
+  std::string problem;
+  AppendUtf8AsStored(stored, problem, value->text, lossy);
+  if (!problem.empty()) {
+    stored.clear();
+    problems.push_back({line, name + ": " + problem});
     return false;
   }
-  if (result.bytes.size() > capacity) {
-    problems.push_back({line, name + " is " + std::to_string(result.bytes.size()) +
+  if (stored.size() > capacity) {
+    problems.push_back({line, name + " is " + std::to_string(stored.size()) +
                                   " characters, at most " + std::to_string(capacity)});
+    stored.clear();
     return false;
   }
-  stored = std::move(result.bytes);
   return true;
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "interchange/byte_block.h"
 #include "platform/code_page.h"
 #include "platform/utf8.h"
 
@@ -36,18 +37,25 @@ std::string StoredToUtf8(std::string_view cp437) {
 StoredTextResult Utf8ToStored(std::string_view utf8, bool lossy) {
   StoredTextResult result;
   result.bytes.reserve(utf8.size());
-  auto fail = [&result](std::string problem) {
-    if (result.problem.empty()) result.problem = std::move(problem);
-    result.bytes.push_back('?');
+  AppendUtf8AsStored(result.bytes, result.problem, utf8, lossy);
+  return result;
+}
+
+void AppendUtf8AsStored(std::string& stored, std::string& problem, std::string_view utf8,
+                        bool lossy) {
+  auto fail = [&](std::string why) {
+    if (problem.empty()) problem = std::move(why);
+    stored.push_back('?');
   };
   Utf8Decoder decoder;
   for (std::size_t i = 0; i < utf8.size();) {
     if (!decoder.Pending()) {
       // ASCII, nearly all of most texts, is its own byte.
-      std::size_t end = i;
-      while (end < utf8.size() && static_cast<unsigned char>(utf8[end]) < 0x80) ++end;
-      result.bytes.append(utf8.data() + i, end - i);
-      i = end;
+      const std::size_t run = FirstHit(
+          utf8.data() + i, utf8.size() - i, [](ByteBlock block) { return block > FilledBlock(0x7F); },
+          [](unsigned char byte) { return byte > 0x7F; });
+      stored.append(utf8.data() + i, run);
+      i += run;
       if (i == utf8.size()) break;
     }
     Utf8Step step = decoder.Feed(static_cast<unsigned char>(utf8[i]));
@@ -56,20 +64,19 @@ StoredTextResult Utf8ToStored(std::string_view utf8, bool lossy) {
       fail("invalid UTF-8");
     } else if (step.kind == Utf8Step::kChar) {
       if (step.ch < 0x80) {
-        result.bytes.push_back(static_cast<char>(step.ch));
+        stored.push_back(static_cast<char>(step.ch));
       } else if (step.ch == kStoredNullSymbol) {
-        result.bytes.push_back('\0');
+        stored.push_back('\0');
       } else if (unsigned char code = UnicodeToCp437(step.ch); code != '?') {
-        result.bytes.push_back(static_cast<char>(code));
+        stored.push_back(static_cast<char>(code));
       } else if (lossy) {
-        result.bytes.push_back('?');
+        stored.push_back('?');
       } else {
         fail(NoFormProblem(step.ch));
       }
     }
   }
   if (decoder.Reset()) fail("invalid UTF-8");
-  return result;
 }
 
 }  // namespace quav

@@ -28,5 +28,9 @@ struct StoredTextResult {
 // unless `lossy`, which stores '?' for it as quavedit does for typed text.
 // Invalid UTF-8 is always a problem.
 StoredTextResult Utf8ToStored(std::string_view utf8, bool lossy);
+// The same, appending to `stored` and setting `problem` (when it is empty)
+// instead of returning a new result: for a caller that converts many texts.
+void AppendUtf8AsStored(std::string& stored, std::string& problem, std::string_view utf8,
+                        bool lossy);
 
 }  // namespace quav
