@@ -25,6 +25,7 @@
 #include "interchange/byte_source.h"
 #include "platform/faulty_file_system.h"
 #include "platform/run_time_error.h"
+#include "tests/crash/in_process_runs.h"
 #include "tests/generator/song_generator.h"
 #include "tests/support/files.h"
 #include "tests/support/in_temp_dir.h"
@@ -46,24 +47,8 @@ std::string ImportCsv() {
   return csv;
 }
 
-int Import(FileSystem& files, bool replace) {
-  ImportOptions options;
-  options.inputPath = "new.csv";
-  options.replace = replace;
-  options.markChoice.mark = kMark;
-  StringSource noInput("");
-  StringSink out;
-  StringSink err;
-  return ImportSongs(files, options, noInput, out, err);
-}
-
-int Repair(FileSystem& files) {
-  CheckOptions options;
-  options.markChoice.mark = kMark;
-  StringSink out;
-  StringSink err;
-  return RepairSongs(files, options, out, err);
-}
+int Import(FileSystem& files, bool replace) { return ImportNewCsv(files, kMark, replace); }
+int Repair(FileSystem& files) { return RepairSongFile(files, kMark); }
 
 // 3000 songs with the tenth misnumbered and a partial record at the end.
 SongFileBytes Damaged() {

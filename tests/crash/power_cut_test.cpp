@@ -25,6 +25,7 @@
 #include "operations/operations.h"
 #include "platform/scripted_console.h"
 #include "songfile/song_record.h"
+#include "tests/crash/in_process_runs.h"
 #include "tests/generator/song_generator.h"
 #include "tests/support/crash_file_system.h"
 #include "tests/support/files.h"
@@ -62,21 +63,8 @@ int RunKeys(FileSystem& files, void (*operation)(Workspace&), const char* keys) 
   return 0;
 }
 
-int Import(FileSystem& files) {
-  ImportOptions options;
-  options.inputPath = "new.csv";
-  options.markChoice.mark = kMark;
-  StringSource noInput("");
-  StringSink out;
-  StringSink err;
-  return ImportSongs(files, options, noInput, out, err);
-}
-
-int Repair(FileSystem& files) {
-  StringSink out;
-  StringSink err;
-  return RepairSongs(files, CheckOptions{}, out, err);
-}
+int Import(FileSystem& files) { return ImportNewCsv(files, kMark); }
+int Repair(FileSystem& files) { return RepairSongFile(files); }
 
 // The directory as the operation finds it: SONGS.DAT (or none) and the songs
 // an import reads.
