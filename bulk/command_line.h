@@ -19,7 +19,7 @@ struct OptionSpec {
 };
 
 struct GivenOption {
-  std::string_view longName;  // the spec's full name, whatever prefix was typed
+  std::string_view longName;  // the option's full name, whatever prefix was typed
   char shortName = 0;
   std::string value;
 };
