@@ -4,7 +4,7 @@
 
 #include "bulk/bulk_failure.h"
 #include "bulk/command_line.h"
-#include "bulk/quoted_text.h"
+#include "platform/message_text.h"
 #include "platform/text_to_integer.h"
 
 namespace quav {

@@ -126,9 +126,9 @@ bool CsvSongReader::ReadHeader(std::vector<InputProblem>& problems) {
     std::optional<SongField> field;
     if (!name.cut) field = SongFieldNamed(name.text, true);
     if (!field) {
-      problems.push_back({row_.line, "unknown column " + QuotedValue(name.text)});
+      problems.push_back({row_.line, "unknown column " + InQuotes(name.text)});
     } else if (seen[static_cast<std::size_t>(*field)]) {
-      problems.push_back({row_.line, "duplicate column " + QuotedValue(name.text)});
+      problems.push_back({row_.line, "duplicate column " + InQuotes(name.text)});
     } else {
       seen[static_cast<std::size_t>(*field)] = true;
       columns_.push_back(*field);
@@ -140,7 +140,7 @@ bool CsvSongReader::ReadHeader(std::vector<InputProblem>& problems) {
   for (SongField required : {SongField::kLevel, SongField::kTitle}) {
     if (!seen[static_cast<std::size_t>(required)]) {
       problems.push_back(
-          {row_.line, "missing column " + QuotedValue(std::string(SongFieldName(required)))});
+          {row_.line, "missing column " + InQuotes(std::string(SongFieldName(required)))});
     }
   }
   return problems.size() == before;

@@ -242,7 +242,7 @@ void JsonlSongReader::ReadObject() {
     if (!field || seen_[index]) {
       ReadValue(scratch_, 1);
       problems_.push_back(
-          {rowLine_, (field ? "duplicate key " : "unknown key ") + QuotedValue(key_.text.text)});
+          {rowLine_, (field ? "duplicate key " : "unknown key ") + InQuotes(key_.text.text)});
     } else {
       seen_[index] = true;
       ReadValue(fields_[index], 1);
@@ -289,7 +289,7 @@ bool JsonlSongReader::Next(SongInput& song, std::vector<InputProblem>& problems)
   };
   for (SongField required : {SongField::kLevel, SongField::kTitle}) {
     if (given(required) == nullptr) {
-      problems_.push_back({rowLine_, "missing key " + QuotedValue(std::string(SongFieldName(required)))});
+      problems_.push_back({rowLine_, "missing key " + InQuotes(std::string(SongFieldName(required)))});
     }
   }
   if (const Value* number = given(SongField::kNumber); number && number->kind != Kind::kNumber) {

@@ -54,13 +54,6 @@ bool StoreText(SongField field, const FieldText* value, std::size_t capacity, bo
 
 }  // namespace
 
-std::string QuotedValue(std::string_view text) {
-  std::string quoted(1, '"');
-  quoted += QuotedForMessage(text);
-  quoted.push_back('"');
-  return quoted;
-}
-
 std::string_view SongFieldName(SongField field) {
   return kFieldNames[static_cast<std::size_t>(field)];
 }
@@ -83,7 +76,7 @@ std::optional<char> LevelFromText(std::string_view text) {
 }
 
 std::string BadLevelProblem(const FieldText& level) {
-  return "level " + QuotedValue(level.text) + " is not 1 to 5";
+  return "level " + InQuotes(level.text) + " is not 1 to 5";
 }
 
 bool SongFromFields(const SongFieldValues& values, std::int64_t line, bool lossy, SongInput& song,

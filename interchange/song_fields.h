@@ -67,9 +67,6 @@ struct SongFieldValues {
 bool SongFromFields(const SongFieldValues& values, std::int64_t line, bool lossy, SongInput& song,
                     std::vector<InputProblem>& problems);
 
-// Text from the input in double quotes, made safe for a message.
-std::string QuotedValue(std::string_view text);
-
 // `level "7" is not 1 to 5`.
 std::string BadLevelProblem(const FieldText& level);
 

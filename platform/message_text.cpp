@@ -71,4 +71,11 @@ std::string QuotedForMessage(std::string_view text) {
   return out;
 }
 
+std::string InQuotes(std::string_view text) {
+  std::string quoted(1, '"');
+  quoted += QuotedForMessage(text);
+  quoted.push_back('"');
+  return quoted;
+}
+
 }  // namespace quav

@@ -18,4 +18,7 @@ inline constexpr std::size_t kQuotedTextLimit = 60;
 // by "...". UTF-8 characters are never cut in the middle; other bytes pass.
 std::string QuotedForMessage(std::string_view text);
 
+// QuotedForMessage's text in double quotes: `unknown column "genre"`.
+std::string InQuotes(std::string_view text);
+
 }  // namespace quav
