@@ -95,11 +95,11 @@ class ImportInput {
 // songs numbered by position.
 class SongImport final : public SongFileChange {
  public:
-  SongImport(FileSystem& files, StagingFile& staged, bool replace, std::optional<std::int32_t> mark)
-      : files_(files), staged_(staged), replace_(replace), mark_(mark) {}
+  SongImport(StagingFile& staged, bool replace, std::optional<std::int32_t> mark)
+      : staged_(staged), replace_(replace), mark_(mark) {}
 
   bool Wanted(RecordFile& old) override {
-    if (old.Size() == 0) throw BulkFailure{NoHeaderProblem(SongFileSizeBytes(files_))};
+    if (old.Size() == 0) throw BulkFailure{NoHeaderProblem(old.SizeBytes())};
     const std::int64_t kept = replace_ ? 0 : old.Size() - 1;
     if (kept + staged_.Count() > kMaxSongs) {
       // Songs were added since the input was checked.
@@ -142,7 +142,6 @@ class SongImport final : public SongFileChange {
   std::int64_t SongsNow() const { return songsNow_; }
 
  private:
-  FileSystem& files_;
   StagingFile& staged_;
   bool replace_;
   std::optional<std::int32_t> mark_;
@@ -209,7 +208,7 @@ int ImportSongs(FileSystem& files, const ImportOptions& options, ByteSource& sta
   }
   if (problems > 0) return 1;
 
-  SongImport change(files, staged, options.replace, mark);
+  SongImport change(staged, options.replace, mark);
   ChangeSongFile(files, {kSongFileLocation, kTempLocation}, change, mark.has_value());
   if (partialBytes != 0) {
     // As a delete does: only whole records are copied.

@@ -29,12 +29,11 @@ std::string Counted(std::int64_t count, const char* one, const char* many) {
 
 class SongFileRepair final : public SongFileChange {
  public:
-  SongFileRepair(FileSystem& files, std::optional<std::int32_t> mark)
-      : files_(files), mark_(mark), check_(mark) {}
+  explicit SongFileRepair(std::optional<std::int32_t> mark) : mark_(mark), check_(mark) {}
 
   bool Wanted(RecordFile& old) override {
     wholeRecords_ = old.Size();
-    const long long sizeBytes = SongFileSizeBytes(files_);
+    const long long sizeBytes = old.SizeBytes();
     if (wholeRecords_ == 0) throw BulkFailure{NoHeaderProblem(sizeBytes)};
     SurveySongFile(old, wholeRecords_, sizeBytes, check_, [&](const RecordProblem& problem) {
       ++found_[KindIndex(problem.kind)];
@@ -105,7 +104,6 @@ class SongFileRepair final : public SongFileChange {
   }
 
  private:
-  FileSystem& files_;
   std::optional<std::int32_t> mark_;
   SongFileCheck check_;
   std::int64_t wholeRecords_ = 0;
@@ -120,7 +118,7 @@ class SongFileRepair final : public SongFileChange {
 int RepairSongs(FileSystem& files, const CheckOptions& options, TextSink& out, TextSink&) {
   const std::optional<std::int32_t> mark = ChosenHeaderMark(files, options.markChoice);
   if (!LocateSongFile(files, kSongFileLocation)) throw BulkFailure{MissingSongFileProblem()};
-  SongFileRepair repair(files, mark);
+  SongFileRepair repair(mark);
   const ChangeResult result =
       ChangeSongFile(files, {kSongFileLocation, kTempLocation}, repair, false);
   return repair.Report(result == ChangeResult::kWritten, out);

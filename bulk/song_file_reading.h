@@ -27,9 +27,6 @@ struct OpenedSongFile {
 // BulkFailure.
 OpenedSongFile OpenSongFileForReading(FileSystem& files);
 
-// The size in bytes of the song file as it stands now (the link's target).
-long long SongFileSizeBytes(FileSystem& files);
-
 // The one line for a song file without a whole header record.
 std::string NoHeaderProblem(long long sizeBytes);
 // The one line for a missing song file.

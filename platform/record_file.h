@@ -47,6 +47,8 @@ class RecordFile {
 
   // Whole records in the file; a partial record at the end does not count.
   std::int64_t Size();
+  // Bytes in the file as opened and written since, a partial record included.
+  long long SizeBytes() const { return sizeBytes_; }
   std::int64_t Position() const { return position_; }
   bool Eof() { return position_ >= Size(); }
   void Seek(std::int64_t record);
