@@ -12,29 +12,15 @@
 #include <vector>
 
 #include "bench/bench_files.h"
+#include "bench/measured_process.h"
 #include "songfile/song_record.h"
 
 namespace quav::bench {
 namespace {
 
-struct ProcessRun {
-  long peakKiB = 0;
-  int status = -1;
-  double seconds = 0;
-};
-
 // quavsongs with `args`, standard input from `input`, output to out.txt.
 ProcessRun RunQuavsongs(const std::string& input, const std::string& args) {
-  const std::string command = std::string("exec '") + PEAK_RSS_BINARY + "' " + input +
-                              " out.txt '" + QUAVSONGS_BINARY + "' " + args;
-  ProcessRun run;
-  std::FILE* pipe = ::popen(command.c_str(), "r");
-  if (pipe == nullptr) return run;
-  if (std::fscanf(pipe, "%ld %d %lf", &run.peakKiB, &run.status, &run.seconds) != 3) {
-    run.status = -1;
-  }
-  ::pclose(pipe);
-  return run;
+  return RunMeasured(input, "out.txt", QUAVSONGS_BINARY, args);
 }
 
 // Every number one too high and the last record cut to half: repair

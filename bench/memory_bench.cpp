@@ -10,27 +10,13 @@
 #include <string>
 
 #include "bench/bench_files.h"
+#include "bench/measured_process.h"
 
 namespace quav::bench {
 namespace {
 
-struct ProcessRun {
-  long peakKiB = 0;
-  int status = -1;
-  double seconds = 0;
-};
-
 ProcessRun RunProgram(const std::string& keysFile, const std::string& outputFile) {
-  const std::string command = std::string("exec '") + PEAK_RSS_BINARY + "' " + keysFile + " " +
-                              outputFile + " '" + QUAVEDIT_BINARY + "' QUAV.CFG";
-  ProcessRun run;
-  std::FILE* pipe = ::popen(command.c_str(), "r");
-  if (pipe == nullptr) return run;
-  if (std::fscanf(pipe, "%ld %d %lf", &run.peakKiB, &run.status, &run.seconds) != 3) {
-    run.status = -1;
-  }
-  ::pclose(pipe);
-  return run;
+  return RunMeasured(keysFile, outputFile, QUAVEDIT_BINARY, "QUAV.CFG");
 }
 
 // keys: what is typed after start-up; "4" at the end quits from the menu.
