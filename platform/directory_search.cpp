@@ -21,11 +21,15 @@ bool NamesEqualIgnoringCase(std::string_view a, std::string_view b) {
 }
 
 std::optional<std::vector<std::string>> MatchingEntryNames(FileSystem& files,
-                                                           std::string_view name) {
+                                                           std::string_view name,
+                                                           int* listError) {
   std::vector<std::string> matches;
   if (name.empty() || name.find('/') != std::string_view::npos) return matches;
   std::vector<std::string> names;
-  if (files.ListDirectory(names) < 0) return std::nullopt;
+  if (const int listed = files.ListDirectory(names); listed < 0) {
+    if (listError) *listError = listed;
+    return std::nullopt;
+  }
   for (std::string& entry : names) {
     if (NamesEqualIgnoringCase(entry, name)) matches.push_back(std::move(entry));
   }

@@ -30,8 +30,10 @@ std::optional<std::string> ResolveEntryName(FileSystem& files, std::string_view 
 // Every entry in the current directory whose name equals `name` ignoring case:
 // the exact spelling first, the others in byte order. Empty for a name with a
 // directory part; nullopt when the directory cannot be read.
+// `listError`, when given, receives the listing's -errno on that failure.
 std::optional<std::vector<std::string>> MatchingEntryNames(FileSystem& files,
-                                                           std::string_view name);
+                                                           std::string_view name,
+                                                           int* listError = nullptr);
 
 // ASCII letters compare without regard to case; other bytes as they are.
 bool NamesEqualIgnoringCase(std::string_view a, std::string_view b);

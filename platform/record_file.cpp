@@ -84,21 +84,6 @@ void RecordFile::CreateFreshPath(const std::string& path) {
   OpenAs(path, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW);
 }
 
-bool RecordFile::CreateNew(std::string_view name) {
-  std::vector<std::string> names;
-  const int listed = files_.ListDirectory(names);
-  if (listed < 0) RaiseRunTimeError(DosCodeForErrno(-listed), location_);
-  for (const std::string& entry : names) {
-    if (NamesEqualIgnoringCase(entry, name)) return false;
-  }
-  if (fd_ >= 0) Close();
-  const std::string path(name);
-  const int fd = files_.Open(path, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, kNewFileMode);
-  if (fd < 0) RaiseRunTimeError(DosCodeForErrno(-fd), location_);
-  Adopt(fd, path, 0);  // made just now: empty, nothing to ask
-  return true;
-}
-
 void RecordFile::OpenAs(const std::string& path, int flags) {
   if (fd_ >= 0) Close();
   const int fd = files_.Open(path, flags | O_CLOEXEC, kNewFileMode);

@@ -36,11 +36,6 @@ class RecordFile {
   // Creates `name` anew without following a symbolic link: a stale entry of
   // that name (any case) is removed first, then the file is made with O_EXCL.
   void CreateFresh(std::string_view name);
-  // Creates `name` as a new empty file and never touches an existing one:
-  // false, with nothing opened, when an entry of that name (any case) exists.
-  // A directory that cannot be read is a run-time error, as then nothing
-  // tells whether the file is there.
-  bool CreateNew(std::string_view name);
   // CreateFresh for a path that may lie in another directory: an entry at
   // exactly that path goes first, then the file is made with O_EXCL.
   void CreateFreshPath(const std::string& path);

@@ -81,31 +81,22 @@ bool WriteAndPlace(FileSystem& files, const StoreLocations& locations, SongFileC
 bool SongFileChange::Wanted(RecordFile&) { return true; }
 
 std::optional<SongFilePlace> LocateSongFile(FileSystem& files, const std::string& location) {
-  std::vector<std::string> names;
-  const int listed = files.ListDirectory(names);
-  std::optional<std::string> name;
-  if (listed == 0) {
-    // The exact spelling first, as ResolveEntryName has it.
-    for (const std::string& entry : names) {
-      if (entry == kSongFileName) name = entry;
-    }
-    for (const std::string& entry : names) {
-      if (!name && NamesEqualIgnoringCase(entry, kSongFileName)) name = entry;
-    }
-    if (!name) return std::nullopt;
+  int listed = 0;
+  const auto matches = MatchingEntryNames(files, kSongFileName, &listed);
+  std::string name(kSongFileName);
+  if (matches) {
+    if (matches->empty()) return std::nullopt;
+    name = matches->front();
   } else {
     // A directory that cannot be read does not tell that the file is
     // missing: the name as spelled is tried, and without it that is an error,
     // never a reason to make a new file.
     struct stat info {};
-    if (files.Lstat(std::string(kSongFileName), &info) != 0) {
-      RaiseRunTimeError(DosCodeForErrno(-listed), location);
-    }
-    name = std::string(kSongFileName);
+    if (files.Lstat(name, &info) != 0) RaiseRunTimeError(DosCodeForErrno(-listed), location);
   }
   SongFilePlace place;
-  place.name = *name;
-  place.target = FollowLinks(files, *name, location);
+  place.name = name;
+  place.target = FollowLinks(files, name, location);
   place.directory = DirectoryOf(place.target);
   place.tempPath = InDirectory(place.directory, kTempFileName);
   return place;
@@ -141,12 +132,10 @@ bool CreateSongFile(FileSystem& files, const std::string& location,
                     std::span<const RecordBytes> records) {
   // The directory is searched again here: a listing that failed earlier must
   // not let a second spelling of the name be made beside an existing file.
-  std::vector<std::string> names;
-  const int listed = files.ListDirectory(names);
-  if (listed < 0) RaiseRunTimeError(DosCodeForErrno(-listed), location);
-  for (const std::string& entry : names) {
-    if (NamesEqualIgnoringCase(entry, kSongFileName)) return false;
-  }
+  int listed = 0;
+  const auto matches = MatchingEntryNames(files, kSongFileName, &listed);
+  if (!matches) RaiseRunTimeError(DosCodeForErrno(-listed), location);
+  if (!matches->empty()) return false;
   RecordFile fresh(files, kSongRecordSize, location);
   fresh.CreateFresh(kTempFileName);
   for (const RecordBytes& record : records) fresh.Write(record);
