@@ -19,6 +19,7 @@ const char kMainHelp[] =
     "  import   add songs from a CSV or JSON Lines file, or replace them all\n"
     "  check    report what is wrong with SONGS.DAT; writes nothing\n"
     "  repair   mend what check reports, where that needs no guessing\n"
+    "  serve    edit the songs in a web browser, on a local web server\n"
     "\n"
     "Options:\n"
     "  -C DIR      work in DIR: SONGS.DAT and every FILE are found there\n"
@@ -78,6 +79,17 @@ const char kRepairHelp[] =
     "  --config CFGNAME   take the mark from this configuration file\n"
     "  --help             show this help and exit\n";
 
+const char kServeHelp[] =
+    "Usage: quavsongs [-C DIR] serve [--port N] [--bind ADDRESS] [--mark N | --config CFGNAME]\n"
+    "Serve a song editor for SONGS.DAT to a web browser. Prints the address to\n"
+    "open, with a new access token, once it listens; SIGINT or SIGTERM stops it.\n"
+    "\n"
+    "  --port N           the TCP port, 8437 without it; 0 lets the system choose\n"
+    "  --bind ADDRESS     the address to listen on, 127.0.0.1 without it\n"
+    "  --mark N           the header mark for a new SONGS.DAT\n"
+    "  --config CFGNAME   take the mark from this configuration file\n"
+    "  --help             show this help and exit\n";
+
 constexpr OptionSpec kGlobalOptions[] = {
     {"help", 0, false}, {"version", 0, false}, {"", 'C', true}};
 constexpr OptionSpec kExportOptions[] = {
@@ -86,6 +98,9 @@ constexpr OptionSpec kImportOptions[] = {{"help", 0, false},  {"replace", 0, fal
                                          {"lossy", 0, false}, {"mark", 0, true},
                                          {"config", 0, true}, {"format", 0, true}};
 constexpr OptionSpec kCheckOptions[] = {{"help", 0, false}, {"mark", 0, true}, {"config", 0, true}};
+constexpr OptionSpec kServeOptions[] = {{"help", 0, false}, {"port", 0, true},
+                                        {"bind", 0, true},  {"mark", 0, true},
+                                        {"config", 0, true}};
 
 ExportFormat FormatNamed(const std::string& name) {
   if (name == "csv") return ExportFormat::kCsv;
@@ -182,6 +197,29 @@ std::variant<ShowText, Command> ParseQuavsongsCommand(std::span<const std::strin
     command.repair = name == "repair";
     return command;
   }
+  if (name == "serve") {
+    const ParsedArguments parsed = ParseArguments(rest, kServeOptions, false);
+    if (AsksForHelp(parsed)) return ShowText{kServeHelp};
+    NoOperands(parsed);
+    ServeOptions options;
+    bool markSeen = false;
+    for (const GivenOption& option : parsed.options) {
+      if (TakeMarkChoice(option, options.markChoice, markSeen)) continue;
+      if (option.longName == "port") {
+        const std::optional<std::int32_t> port = ParseInteger(option.value);
+        if (!port || *port < 0 || *port > 65535) {
+          throw UsageError{"port " + InQuotes(option.value) + " is not 0 to 65535"};
+        }
+        options.port = static_cast<std::uint16_t>(*port);
+      }
+      if (option.longName == "bind") {
+        if (option.value.empty()) throw UsageError{"--bind needs an address"};
+        options.bind = option.value;
+      }
+    }
+    command.options = options;
+    return command;
+  }
   throw UsageError{"unknown command " + InQuotes(name)};
 }
 
@@ -194,7 +232,9 @@ int RunCommand(FileSystem& files, const Command& command, ByteSource& standardIn
     if (const auto* importing = std::get_if<ImportOptions>(&command.options)) {
       return ImportSongs(files, *importing, standardInput, out, err);
     }
-    const auto& checking = std::get<CheckOptions>(command.options);
+    const auto* checkingOptions = std::get_if<CheckOptions>(&command.options);
+    if (checkingOptions == nullptr) throw BulkFailure{"serve is run by the program, not here"};
+    const auto& checking = *checkingOptions;
     return command.repair ? RepairSongs(files, checking, out, err)
                           : CheckSongs(files, checking, out, err);
   } catch (const BulkFailure& failure) {

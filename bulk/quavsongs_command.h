@@ -18,7 +18,7 @@ struct ShowText {
 
 struct Command {
   std::vector<std::string> directories;  // -C, in order, each from the one before
-  std::variant<ExportOptions, ImportOptions, CheckOptions> options;
+  std::variant<ExportOptions, ImportOptions, CheckOptions, ServeOptions> options;
   bool repair = false;  // CheckOptions for repair
 };
 
@@ -28,7 +28,8 @@ std::variant<ShowText, Command> ParseQuavsongsCommand(std::span<const std::strin
 // The line after a usage error's complaint.
 inline constexpr const char* kTryHelp = "Try 'quavsongs --help' for more information.";
 
-// Runs the subcommand in the current directory. BulkFailure is written to
+// Runs the subcommand in the current directory; serve is not one of them
+// (the program's main hands it to web/). BulkFailure is written to
 // `err` as its one line, status 1; RunTimeError passes on to the caller.
 int RunCommand(FileSystem& files, const Command& command, ByteSource& standardInput, TextSink& out,
                TextSink& err);

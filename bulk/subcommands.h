@@ -40,6 +40,14 @@ struct CheckOptions {
   MarkChoice markChoice;
 };
 
+// serve: the web editor's server, run by the program's main from web/.
+inline constexpr std::uint16_t kDefaultServePort = 8437;
+struct ServeOptions {
+  std::uint16_t port = kDefaultServePort;  // 0: the system chooses
+  std::string bind = "127.0.0.1";
+  MarkChoice markChoice;
+};
+
 int ExportSongs(FileSystem& files, const ExportOptions& options, TextSink& out, TextSink& err);
 // `standardInput` is read when the input path is "-".
 int ImportSongs(FileSystem& files, const ImportOptions& options, ByteSource& standardInput,

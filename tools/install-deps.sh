@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Installs what one of the README's commands needs and this machine lacks.
 #
-#   bash tools/install-deps.sh demo   # a C++ compiler, make and CMake
+#   bash tools/install-deps.sh demo   # a C++ compiler, make, CMake and Boost's
+#                                     # headers (the web editor's HTTP server)
 #   bash tools/install-deps.sh test   # those, plus what the tests, the fuzzing,
-#                                     # the manual page lint, the package and
-#                                     # the printing test use
+#                                     # the manual page lint, the package, the
+#                                     # printing test and the browser test use
 #
 # Only missing packages are installed (dpkg -s), with apt-get when run as root;
 # otherwise the apt-get command to run is printed and the exit status is 1.
@@ -20,10 +21,11 @@ case "$mode" in
     ;;
 esac
 
-demo_packages="g++ make cmake"
+demo_packages="g++ make cmake libboost-dev"
 test_packages="$demo_packages libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev strace groff-base dpkg-dev file
-  cups cups-bsd printer-driver-cups-pdf poppler-utils"
+  cups cups-bsd printer-driver-cups-pdf poppler-utils
+  chromium chromium-driver python3-selenium"
 if [ "$mode" = demo ]; then
   wanted=$demo_packages
 else
