@@ -79,6 +79,7 @@ bool WriteAndPlace(FileSystem& files, const StoreLocations& locations, SongFileC
 }  // namespace
 
 bool SongFileChange::Wanted(RecordFile&) { return true; }
+bool SongFileChange::WantedNew() { return true; }
 
 std::optional<SongFilePlace> LocateSongFile(FileSystem& files, const std::string& location) {
   int listed = 0;
@@ -110,6 +111,10 @@ ChangeResult ChangeSongFile(FileSystem& files, const StoreLocations& locations,
     const std::optional<SongFilePlace> place = LocateSongFile(files, location);
     if (!place && !createIfMissing) RaiseRunTimeError(DosCodeForErrno(ENOENT), location);
     if (!place) {
+      if (!change.WantedNew()) {
+        lock.Release();
+        return ChangeResult::kDeclined;
+      }
       if (WriteAndPlace(files, locations, change, place, nullptr)) break;
       continue;  // a file appeared meanwhile: change that one instead
     }

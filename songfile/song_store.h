@@ -41,6 +41,9 @@ class SongFileChange {
   // With the old file open at record 0, before anything is written. False:
   // leave SONGS.DAT as it is and write nothing at all.
   virtual bool Wanted(RecordFile& old);
+  // With no SONGS.DAT there, before anything is written (only when a missing
+  // file may be made). False: make nothing.
+  virtual bool WantedNew();
   // Writes every record of the new file into `fresh`, in order. `old` is the
   // existing file at record 0, or null when there is none. It may be called a
   // second time (with the file that appeared) when a missing SONGS.DAT turned
