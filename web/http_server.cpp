@@ -35,6 +35,7 @@ struct HttpServer::State {
   RequestHandler handler;
   net::io_context io;
   tcp::acceptor acceptor{io};
+  net::signal_set signals{io};
 };
 
 namespace {
@@ -179,9 +180,17 @@ HttpResponse UnreadableRequestResponse(http::status status, std::string_view mes
   return response;
 }
 
-HttpServer::HttpServer(const std::string& address, std::uint16_t port, const ServerLimits& limits)
+HttpServer::HttpServer(const std::string& address, std::uint16_t port, const ServerLimits& limits,
+                       bool stopOnSignals)
     : state_(std::make_unique<State>()) {
   state_->limits = limits;
+  if (stopOnSignals) {
+    state_->signals.add(SIGINT);
+    state_->signals.add(SIGTERM);
+    state_->signals.async_wait([this](ErrorCode error, int) {
+      if (!error) Stop();
+    });
+  }
   ErrorCode error;
   const net::ip::address ip = net::ip::make_address(address, error);
   if (error) throw std::runtime_error("cannot listen on \"" + address + "\": not an IP address");
@@ -203,16 +212,8 @@ HttpServer::~HttpServer() { Stop(); }
 
 std::uint16_t HttpServer::Port() const { return state_->acceptor.local_endpoint().port(); }
 
-void HttpServer::Run(RequestHandler handler, bool stopOnSignals) {
+void HttpServer::Run(RequestHandler handler) {
   state_->handler = std::move(handler);
-  net::signal_set signals(state_->io);
-  if (stopOnSignals) {
-    signals.add(SIGINT);
-    signals.add(SIGTERM);
-    signals.async_wait([this](ErrorCode error, int) {
-      if (!error) Stop();
-    });
-  }
   Accept(state_.get());
   std::vector<std::thread> threads;
   for (unsigned i = 1; i < state_->limits.threads; ++i) {

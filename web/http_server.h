@@ -19,18 +19,21 @@ using RequestHandler = std::function<HttpResponse(const HttpRequest&)>;
 
 class HttpServer {
  public:
-  // Listens on `address` at `port` (0: the system chooses). Throws
-  // std::runtime_error when it cannot.
-  HttpServer(const std::string& address, std::uint16_t port, const ServerLimits& limits);
+  // Listens on `address` at `port` (0: the system chooses). With
+  // `stopOnSignals`, SIGINT and SIGTERM from now on stop it (they are caught
+  // before anyone can be told the address). Throws std::runtime_error when it
+  // cannot listen.
+  HttpServer(const std::string& address, std::uint16_t port, const ServerLimits& limits,
+             bool stopOnSignals);
   ~HttpServer();
   HttpServer(const HttpServer&) = delete;
   HttpServer& operator=(const HttpServer&) = delete;
 
   std::uint16_t Port() const;
-  // Serves until Stop, or SIGINT or SIGTERM when `stopOnSignals`. The
-  // requests being handled then are finished (a change is made whole), then
-  // it returns. The handler is called from several threads at once.
-  void Run(RequestHandler handler, bool stopOnSignals);
+  // Serves until Stop or a signal. The requests being handled then are
+  // finished (a change is made whole), then it returns. The handler is
+  // called from several threads at once.
+  void Run(RequestHandler handler);
   // From any thread.
   void Stop();
 

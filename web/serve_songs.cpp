@@ -23,13 +23,12 @@ int ServeSongs(FileSystem& files, const ServeOptions& options, TextSink& out, Te
   // A client that goes away mid-answer is an error of that write, not a signal.
   std::signal(SIGPIPE, SIG_IGN);
   try {
-    HttpServer server(options.bind, options.port, ServerLimits{});
+    HttpServer server(options.bind, options.port, ServerLimits{}, true);
     const EditorContext context{files, NewAccessToken(), ServedNames(options.bind, server.Port()),
                                 mark};
     out.Write(context.names.BaseUrl() + "#t=" + context.token + "\n");
     out.Flush();
-    server.Run([&context](const HttpRequest& request) { return HandleRequest(context, request); },
-               true);
+    server.Run([&context](const HttpRequest& request) { return HandleRequest(context, request); });
   } catch (const std::runtime_error& error) {
     err.Write(std::string(kProgramPrefix) + error.what() + "\n");
     return 1;

@@ -86,8 +86,9 @@ Precondition IfMatch(const HttpRequest& request) {
   return {tag, std::nullopt};
 }
 
+// A song number as a URL or a move writes it: 1 to 99999 in plain digits.
 std::optional<std::int32_t> SongNumber(std::string_view text) {
-  if (text.empty() || text.size() > 5 || text.front() == '0') return std::nullopt;
+  if (text.empty() || text.size() > 5 || text.front() < '1' || text.front() > '9') return std::nullopt;
   std::int32_t number = 0;
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
   if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
