@@ -4,6 +4,7 @@
 #include "platform/message_text.h"
 #include "platform/run_time_error.h"
 #include "web/access_token.h"
+#include "web/code_page_script.h"
 #include "web/page_assets.h"
 #include "web/request_limits.h"
 #include "web/request_target.h"
@@ -19,17 +20,27 @@ bool IsWrite(http::verb method) {
          method == http::verb::delete_ || method == http::verb::patch;
 }
 
+constexpr std::string_view kCodePagePath = "/code-page.js";
+
 HttpResponse PageFile(const HttpRequest& request, const RequestTarget& target) {
   const PageAsset* asset = FindPageAsset(target.path);
-  if (asset == nullptr) return ErrorResponse(http::status::not_found, "no such page: " + InQuotes(target.path));
+  const bool codePage = target.path == kCodePagePath;
+  if (asset == nullptr && !codePage) {
+    return ErrorResponse(http::status::not_found, "no such page: " + InQuotes(target.path));
+  }
   if (request.method() != http::verb::get) {
     HttpResponse response = ErrorResponse(http::status::method_not_allowed, "the page's files are only read (GET)");
     response.set(http::field::allow, "GET");
     return response;
   }
   HttpResponse response(http::status::ok, 11);
-  response.set(http::field::content_type, std::string(asset->contentType));
-  response.body() = std::string(asset->bytes);
+  if (codePage) {
+    response.set(http::field::content_type, "text/javascript; charset=utf-8");
+    response.body() = CodePageScript();
+  } else {
+    response.set(http::field::content_type, std::string(asset->contentType));
+    response.body() = std::string(asset->bytes);
+  }
   return response;
 }
 
