@@ -2,6 +2,7 @@
 
 #include <array>
 #include <charconv>
+#include <mutex>
 #include <span>
 
 #include "bulk/bulk_failure.h"
@@ -235,6 +236,12 @@ HttpResponse AddSong(const EditorContext& context, const HttpRequest& request) {
   if (!IsJsonBody(request)) return NotJson();
   const SongBody body = SongFromBody(request.body());
   if (!body.record) return Problems(body);
+  // The store inserts at a number, and count + 1 is the end only while no
+  // one appends in between: adds through this server take turns, so two of
+  // them never read the same count. (Another program appending in that
+  // instant would have the song land just before its own.)
+  static std::mutex oneAddAtATime;
+  const std::lock_guard<std::mutex> turn(oneAddAtATime);
   const SongFileContents contents = ReadSongFile(context.files, kSongFileLocation);
   const SongEditResult result = InsertSongAt(context.files, kLocations, contents.SongCount() + 1,
                                              *body.record, context.headerMark);

@@ -46,12 +46,12 @@ std::string Reply::Header(const std::string& lowerName) const {
   return found == headers.end() ? std::string() : found->second;
 }
 
-Reply SendRequest(std::uint16_t port, const std::string& method, const std::string& target,
-                  const Headers& headers, const std::string& body) {
-  net::io_context io;
-  beast::tcp_stream stream(io);
-  stream.expires_after(std::chrono::seconds(60));
-  stream.connect(tcp::endpoint(net::ip::make_address("127.0.0.1"), port));
+namespace {
+
+// One request and its answer on an open connection.
+Reply Exchange(beast::tcp_stream& stream, std::uint16_t port, const std::string& method,
+               const std::string& target, const Headers& headers, const std::string& body,
+               bool keepAlive) {
   http::request<http::string_body> request(http::string_to_verb(method), target, 11);
   bool hostGiven = false;
   for (const auto& [name, value] : headers) {
@@ -59,9 +59,10 @@ Reply SendRequest(std::uint16_t port, const std::string& method, const std::stri
     hostGiven = hostGiven || Lower(name) == "host";
   }
   if (!hostGiven) request.set(http::field::host, "127.0.0.1:" + std::to_string(port));
-  request.keep_alive(false);
+  request.keep_alive(keepAlive);
   request.body() = body;
   if (!body.empty() || method == "POST" || method == "PUT") request.prepare_payload();
+  stream.expires_after(std::chrono::seconds(60));
   http::write(stream, request);
   beast::flat_buffer buffer;
   http::response_parser<http::string_body> parser;
@@ -74,9 +75,39 @@ Reply SendRequest(std::uint16_t port, const std::string& method, const std::stri
     reply.headers[Lower(std::string(field.name_string()))] = std::string(field.value());
   }
   reply.body = parser.get().body();
+  return reply;
+}
+
+}  // namespace
+
+Reply SendRequest(std::uint16_t port, const std::string& method, const std::string& target,
+                  const Headers& headers, const std::string& body) {
+  net::io_context io;
+  beast::tcp_stream stream(io);
+  stream.expires_after(std::chrono::seconds(60));
+  stream.connect(tcp::endpoint(net::ip::make_address("127.0.0.1"), port));
+  Reply reply = Exchange(stream, port, method, target, headers, body, false);
   beast::error_code ignored;
   stream.socket().shutdown(tcp::socket::shutdown_both, ignored);
   return reply;
+}
+
+struct KeepAliveClient::Connection {
+  net::io_context io;
+  beast::tcp_stream stream{io};
+};
+
+KeepAliveClient::KeepAliveClient(std::uint16_t port)
+    : connection_(std::make_unique<Connection>()), port_(port) {
+  connection_->stream.expires_after(std::chrono::seconds(60));
+  connection_->stream.connect(tcp::endpoint(net::ip::make_address("127.0.0.1"), port));
+}
+
+KeepAliveClient::~KeepAliveClient() = default;
+
+Reply KeepAliveClient::Send(const std::string& method, const std::string& target,
+                            const Headers& headers, const std::string& body) {
+  return Exchange(connection_->stream, port_, method, target, headers, body, true);
 }
 
 RawReply SendRaw(std::uint16_t port, const std::string& bytes, std::chrono::milliseconds timeout) {

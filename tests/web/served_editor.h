@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -32,6 +33,23 @@ struct Reply {
 // 127.0.0.1:PORT unless `headers` names one.
 Reply SendRequest(std::uint16_t port, const std::string& method, const std::string& target,
                   const Headers& headers = {}, const std::string& body = {});
+
+// One connection kept open for request after request, as a browser keeps it.
+class KeepAliveClient {
+ public:
+  explicit KeepAliveClient(std::uint16_t port);
+  ~KeepAliveClient();
+  KeepAliveClient(const KeepAliveClient&) = delete;
+  KeepAliveClient& operator=(const KeepAliveClient&) = delete;
+  // Throws when the connection fails or the server closes it.
+  Reply Send(const std::string& method, const std::string& target, const Headers& headers = {},
+             const std::string& body = {});
+
+ private:
+  struct Connection;
+  std::unique_ptr<Connection> connection_;
+  std::uint16_t port_;
+};
 
 // Raw bytes to 127.0.0.1:port; what comes back until the server closes or
 // `timeout` passes (then `closed` is false).
