@@ -8,6 +8,7 @@
 #include "web/access_token.h"
 #include "web/editor_context.h"
 #include "web/http_server.h"
+#include "web/memory_reuse.h"
 #include "web/request_handler.h"
 
 namespace quav {
@@ -22,6 +23,7 @@ int ServeSongs(FileSystem& files, const ServeOptions& options, TextSink& out, Te
   }
   // A client that goes away mid-answer is an error of that write, not a signal.
   std::signal(SIGPIPE, SIG_IGN);
+  KeepFreedMemoryForReuse();
   try {
     HttpServer server(options.bind, options.port, ServerLimits{}, true);
     const EditorContext context{files, NewAccessToken(), ServedNames(options.bind, server.Port()),

@@ -24,14 +24,18 @@ int HexDigit(char c) {
   return -1;
 }
 
+// The 16 hex digits at `at`; returns their end.
+char* WriteTag(char* at, SongTag tag) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  for (std::size_t i = 0; i < kTagDigits; ++i) at[kTagDigits - 1 - i] = kHex[(tag >> (4 * i)) & 0xF];
+  return at + kTagDigits;
+}
+
 }  // namespace
 
 std::string TagText(SongTag tag) {
-  static constexpr char kHex[] = "0123456789abcdef";
   std::string text(kTagDigits, '0');
-  for (std::size_t i = 0; i < kTagDigits; ++i) {
-    text[kTagDigits - 1 - i] = kHex[(tag >> (4 * i)) & 0xF];
-  }
+  WriteTag(text.data(), tag);
   return text;
 }
 
@@ -63,20 +67,20 @@ SongJsonWriter::SongJsonWriter() : writer_(ExportFormat::kJsonl, ScrambleOffset)
 void SongJsonWriter::Append(std::string& out, std::int32_t number, const RecordBytes& record) const {
   constexpr std::size_t kRoom = SongExportWriter::MostRowBytes(kTitleCapacity + 2 * kTextCapacity) +
                                 kTagKey.size() + kTagDigits + 2;
-  const std::size_t start = out.size();
-  out.resize(start + kRoom);
-  char* const begin = out.data() + start;
+  // Written in a row buffer and appended, so a long list is never zero-filled
+  // ahead of its text.
+  char row[kRoom];
+  char* const begin = row;
   char* at = writer_.Song(begin, number, static_cast<char>(record[kLevelOffset]),
                           ScrambledText(record, kTitleOffset, kTitleCapacity),
                           ScrambledText(record, kClueOffset, kTextCapacity),
                           ScrambledText(record, kLyricsOffset, kTextCapacity));
   at -= 2;  // the export line's closing "}\n"; the tag goes before the brace
   at = std::copy(kTagKey.begin(), kTagKey.end(), at);
-  const std::string tag = TagText(TagOfRecord(std::span<const std::uint8_t, kSongRecordSize>(record)));
-  at = std::copy(tag.begin(), tag.end(), at);
+  at = WriteTag(at, TagOfRecord(std::span<const std::uint8_t, kSongRecordSize>(record)));
   *at++ = '"';
   *at++ = '}';
-  out.resize(start + static_cast<std::size_t>(at - begin));
+  out.append(begin, static_cast<std::size_t>(at - begin));
 }
 
 std::string SongJsonWriter::Song(std::int32_t number, const RecordBytes& record) const {

@@ -170,7 +170,8 @@ HttpResponse ListSongs(const EditorContext& context, const HttpRequest& request,
   const SongJsonWriter writer;
   std::string body = "{\"file\":\"" + TagText(contents.fileTag) +
                      "\",\"count\":" + std::to_string(contents.SongCount()) + ",\"songs\":[";
-  body.reserve(contents.records.size() * 600);
+  constexpr std::size_t kSongBytes = 700;  // most songs' JSON fits, without escapes
+  body.reserve(contents.records.size() * kSongBytes);
   bool first = true;
   for (std::int32_t number = 1; number <= contents.SongCount(); ++number) {
     const RecordBytes& record = contents.records[static_cast<std::size_t>(number)];

@@ -320,6 +320,7 @@ def bench(quavsongs, gensongs):
         page = Editor(driver, server)
         draws, keys = [], []
         for _ in range(5):
+            driver.get("about:blank")
             page.load()
             draws.append(driver.execute_script("return window.quavTimings.firstDraw;"))
             for letter in "love":
@@ -329,9 +330,11 @@ def bench(quavsongs, gensongs):
                     "document.getElementById('viewport').offsetHeight; return performance.now() - t;", letter))
         draws.sort()
         keys.sort()
-        print("first draw of %d songs: median %.1f ms (of %d loads, min %.1f, max %.1f)"
-              % (SONGS, draws[len(draws) // 2], len(draws), draws[0], draws[-1]))
-        print("search keystroke: median %.1f ms (of %d, max %.1f)" % (keys[len(keys) // 2], len(keys), keys[-1]))
+        draw, key = draws[len(draws) // 2], keys[len(keys) // 2]
+        print("page: first draw of %d songs  median %.1f ms (%d loads, %.1f to %.1f)  target < 300 ms %s"
+              % (SONGS, draw, len(draws), draws[0], draws[-1], "met" if draw < 300 else "MISSED"))
+        print("page: one search keystroke      median %.1f ms (%d keys, %.1f to %.1f)  target < 50 ms %s"
+              % (key, len(keys), keys[0], keys[-1], "met" if key < 50 else "MISSED"))
     finally:
         driver.quit()
         server.stop()
@@ -341,7 +344,7 @@ def bench(quavsongs, gensongs):
 if __name__ == "__main__":
     if len(sys.argv) < 4:
         sys.exit(__doc__)
-    quavsongs, gensongs, screenshot = sys.argv[1:4]
+    quavsongs, gensongs, screenshot = (os.path.abspath(path) for path in sys.argv[1:4])
     if "--bench" in sys.argv[4:]:
         bench(quavsongs, gensongs)
         sys.exit(0)

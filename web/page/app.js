@@ -38,14 +38,17 @@ function showSongs(list) {
   $("shown").textContent = grid.shown.length === list.count ? "" : grid.shown.length + " shown";
 }
 
-async function showLevels() {
-  const reply = await api.levels();
+function drawLevels(reply) {
   if (reply.status === 200) drawChart($("chart"), reply.body.levels);
+}
+
+async function showLevels() {
+  drawLevels(await api.levels());
 }
 
 // The songs and chart as the file holds them now; `select` a song number.
 async function reload(select) {
-  const reply = await api.songs();
+  const [reply, levels] = await Promise.all([api.songs(), api.levels()]);
   if (reply.status !== 200) {
     notify("Could not read the songs: " + problemOf(reply));
     return;
@@ -56,7 +59,7 @@ async function reload(select) {
     grid.select(select);
     grid.reveal();
   }
-  await showLevels();
+  drawLevels(levels);
 }
 
 async function poll() {

@@ -41,13 +41,22 @@ export class SongGrid {
     root.addEventListener("keydown", (event) => this.key(event));
   }
 
+  // The rows in view are drawn first; the texts searched and sorted on are
+  // folded after that, in the next task, or when first needed.
   setSongs(songs) {
-    for (const song of songs) {
+    this.all = songs;
+    this.folded = false;
+    this.apply();
+    setTimeout(() => this.foldTexts(), 0);
+  }
+
+  foldTexts() {
+    if (this.folded) return;
+    for (const song of this.all) {
       song.hay = folded(song.title + "\n" + song.clue + "\n" + song.lyrics);
       song.sortTitle = folded(song.title);
     }
-    this.all = songs;
-    this.apply();
+    this.folded = true;
   }
 
   setFilter(query, level) {
@@ -66,6 +75,7 @@ export class SongGrid {
 
   apply() {
     const query = this.query, level = this.level;
+    if ((query || this.sortKey === "title") && !this.folded) this.foldTexts();
     let shown = this.all;
     if (query || level) {
       shown = shown.filter((song) => (!level || String(song.level) === level) && (!query || song.hay.includes(query)));
