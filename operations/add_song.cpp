@@ -6,11 +6,7 @@
 
 #include "operations/operations.h"
 #include "operations/read_two_line_text.h"
-#include "platform/directory_search.h"
-#include "platform/file_lock.h"
-#include "platform/run_time_error.h"
 #include "songfile/scramble.h"
-#include "songfile/song_file.h"
 #include "songfile/song_record.h"
 #include "songfile/song_store.h"
 
@@ -19,48 +15,6 @@ namespace {
 
 constexpr std::string_view kLocation = "AddSong, SONGS.DAT";
 constexpr int kAddedPauseMs = 1000;
-
-enum class AppendResult { kAdded, kFileFull };
-
-// All file work of an addition, from the presence check to the last close,
-// under the directory lock. Sets song.Number.
-AppendResult AppendSong(FileSystem& files, std::int32_t headerMark, SongRecord& song) {
-  DirectoryLock lock(files, std::string(kLocation));
-  const auto found = FindFirstEntry(files, kSongFileName, kAnyEntryKind);
-  if (!found || *found != kSongFileName) {
-    // The first song: the header and the song are made whole as songs.Tmp
-    // and linked into place, so a crash leaves no file or the finished one,
-    // never an empty file that would stop every later addition. The link
-    // never replaces a file the search missed; the song is then appended.
-    song.Number = 1;
-    const RecordBytes records[] = {EncodeSongRecord(MakeHeaderRecord(headerMark)),
-                                   EncodeSongRecord(song)};
-    if (CreateSongFile(files, std::string(kLocation), records)) {
-      lock.Release();
-      return AppendResult::kAdded;
-    }
-  }
-
-  SongFile file(files, std::string(kLocation));
-  file.Records().OpenExisting(kSongFileName);
-  // A file without even the header stops here with a read past the end.
-  RecordBytes scratch;
-  file.Read(scratch);
-  // Whole records only: a partial tail left by damage is overwritten below.
-  const std::int64_t records = file.Records().Size();
-  if (records > kMaxSongs) {
-    file.Records().Close();
-    lock.Release();
-    return AppendResult::kFileFull;
-  }
-  song.Number = static_cast<std::int16_t>(records);
-  file.Records().Seek(records);
-  file.WriteRecord(song);
-  file.Records().Sync();  // on disk before the user is told so
-  file.Records().Close();
-  lock.Release();
-  return AppendResult::kAdded;
-}
 
 }  // namespace
 
@@ -98,10 +52,12 @@ void AddSong(Workspace& workspace) {
   console.WriteLine("Press A to add this song or D to discard.");
   if (WaitForKeyIn(console, "AD", true) == 'D') return;
 
-  switch (AppendSong(workspace.files, workspace.headerMark, song)) {
+  RecordBytes record = EncodeSongRecord(song);
+  switch (AppendSong(workspace.files, std::string(kLocation), workspace.headerMark, record)) {
     case AppendResult::kAdded:
       console.WriteLine("Song added to SONGS.DAT");
       break;
+    case AppendResult::kNoSongFile: break;  // only without a header mark, which is always set
     case AppendResult::kFileFull:
       console.WriteLine("SONGS.DAT is full: " + std::to_string(kMaxSongs) + " songs.");
       break;

@@ -58,6 +58,8 @@ void RecordFile::OpenForReading(std::string_view name) {
 
 void RecordFile::OpenPath(const std::string& path) { OpenAs(path, O_RDWR); }
 
+void RecordFile::OpenPathForReading(const std::string& path) { OpenAs(path, O_RDONLY); }
+
 void RecordFile::Create(std::string_view name) {
   OpenAs(ResolveEntryName(files_, name).value_or(std::string(name)),
          O_RDWR | O_CREAT | O_TRUNC);

@@ -30,6 +30,8 @@ class RecordFile {
   void OpenForReading(std::string_view name);
   // Opens the file at `path` exactly as given, for reading and writing.
   void OpenPath(const std::string& path);
+  // Opens the file at `path` exactly as given, for reading only.
+  void OpenPathForReading(const std::string& path);
   // Creates or truncates, resolving an existing entry ignoring case; a new file
   // takes `name` as spelled.
   void Create(std::string_view name);
