@@ -19,6 +19,12 @@ const char kMainHelp[] =
     "  import   add songs from a CSV or JSON Lines file, or replace them all\n"
     "  check    report what is wrong with SONGS.DAT; writes nothing\n"
     "  repair   mend what check reports, where that needs no guessing\n"
+    "  show     write one song as export writes it\n"
+    "  find     write the songs whose title, clue or lyrics hold a text\n"
+    "  set      change fields of one song\n"
+    "  add      add one song after the last\n"
+    "  move     move one song to another place\n"
+    "  delete   delete one song\n"
     "\n"
     "Options:\n"
     "  -C DIR      work in DIR: SONGS.DAT and every FILE are found there\n"
@@ -78,6 +84,66 @@ const char kRepairHelp[] =
     "  --config CFGNAME   take the mark from this configuration file\n"
     "  --help             show this help and exit\n";
 
+const char kShowHelp[] =
+    "Usage: quavsongs [-C DIR] show N [--format csv|jsonl]\n"
+    "Write song N of SONGS.DAT as export writes it: a CSV row after the row\n"
+    "naming the columns, or one JSON object.\n"
+    "\n"
+    "  --format FORMAT    csv (the default) or jsonl\n"
+    "  --help             show this help and exit\n";
+
+const char kFindHelp[] =
+    "Usage: quavsongs [-C DIR] find TEXT [--level L] [--format csv|jsonl]\n"
+    "Write every song whose title, clue or lyrics hold TEXT, ignoring the case\n"
+    "of ASCII letters, in file order as export writes them. Exit status 1 when\n"
+    "no song matches.\n"
+    "\n"
+    "  --level L          only songs of level L (1 to 5 or a level's name)\n"
+    "  --format FORMAT    csv (the default) or jsonl\n"
+    "  --help             show this help and exit\n";
+
+const char kSetHelp[] =
+    "Usage: quavsongs [-C DIR] set N [--level L] [--title T] [--clue C] [--lyrics Y]\n"
+    "                             [--lossy]\n"
+    "Change the fields given of song N; the others are kept. The fields are\n"
+    "checked as import checks a row, and with any problem nothing is changed.\n"
+    "\n"
+    "  --level L          1 to 5 or a level's name\n"
+    "  --title T          the title, at most 75 characters\n"
+    "  --clue C           the clue, at most 160 characters\n"
+    "  --lyrics Y         the lyrics, at most 160 characters\n"
+    "  --lossy            store ? for a character code page 437 lacks\n"
+    "  --help             show this help and exit\n";
+
+const char kAddHelp[] =
+    "Usage: quavsongs [-C DIR] add --level L --title T [--clue C] [--lyrics Y]\n"
+    "                             [--lossy] [--mark N | --config CFGNAME]\n"
+    "Add one song after the last, as quavedit adds one. The fields are checked\n"
+    "as import checks a row.\n"
+    "\n"
+    "  --level L          1 to 5 or a level's name\n"
+    "  --title T          the title, at most 75 characters\n"
+    "  --clue C           the clue, at most 160 characters\n"
+    "  --lyrics Y         the lyrics, at most 160 characters\n"
+    "  --lossy            store ? for a character code page 437 lacks\n"
+    "  --mark N           the header mark for a new SONGS.DAT\n"
+    "  --config CFGNAME   take the mark from this configuration file\n"
+    "  --help             show this help and exit\n";
+
+const char kMoveHelp[] =
+    "Usage: quavsongs [-C DIR] move N M\n"
+    "Move song N to place M; the songs between shift one place, and every song\n"
+    "is numbered by its new position.\n"
+    "\n"
+    "  --help             show this help and exit\n";
+
+const char kDeleteHelp[] =
+    "Usage: quavsongs [-C DIR] delete N\n"
+    "Delete song N; the songs after it move up one place and are renumbered,\n"
+    "as quavedit's delete does.\n"
+    "\n"
+    "  --help             show this help and exit\n";
+
 constexpr OptionSpec kGlobalOptions[] = {
     {"help", 0, false}, {"version", 0, false}, {"", 'C', true}};
 constexpr OptionSpec kExportOptions[] = {
@@ -86,6 +152,16 @@ constexpr OptionSpec kImportOptions[] = {{"help", 0, false},  {"replace", 0, fal
                                          {"lossy", 0, false}, {"mark", 0, true},
                                          {"config", 0, true}, {"format", 0, true}};
 constexpr OptionSpec kCheckOptions[] = {{"help", 0, false}, {"mark", 0, true}, {"config", 0, true}};
+constexpr OptionSpec kShowOptions[] = {{"help", 0, false}, {"format", 0, true}};
+constexpr OptionSpec kFindOptions[] = {{"help", 0, false}, {"level", 0, true}, {"format", 0, true}};
+constexpr OptionSpec kSetOptions[] = {{"help", 0, false},  {"level", 0, true},
+                                      {"title", 0, true},  {"clue", 0, true},
+                                      {"lyrics", 0, true}, {"lossy", 0, false}};
+constexpr OptionSpec kAddOptions[] = {{"help", 0, false},  {"level", 0, true},
+                                      {"title", 0, true},  {"clue", 0, true},
+                                      {"lyrics", 0, true}, {"lossy", 0, false},
+                                      {"mark", 0, true},   {"config", 0, true}};
+constexpr OptionSpec kMoveOptions[] = {{"help", 0, false}};
 
 ExportFormat FormatNamed(const std::string& name) {
   if (name == "csv") return ExportFormat::kCsv;
@@ -112,6 +188,39 @@ void NoOperands(const ParsedArguments& parsed) {
   if (!parsed.operands.empty()) {
     throw UsageError{"unexpected argument " + InQuotes(parsed.operands.front())};
   }
+}
+
+// The operands a song-level command takes, exactly `count` of them.
+void TakeOperands(const ParsedArguments& parsed, std::size_t count, const char* what) {
+  if (parsed.operands.size() < count) throw UsageError{std::string(what)};
+  if (parsed.operands.size() > count) {
+    throw UsageError{"unexpected argument " + InQuotes(parsed.operands[count])};
+  }
+}
+
+std::int32_t SongNumberGiven(const std::string& text) {
+  const std::optional<std::int32_t> number = ParseInteger(text);
+  if (!number) throw UsageError{"song number " + InQuotes(text) + " is not an integer"};
+  return *number;
+}
+
+// --level, --title, --clue, --lyrics and --lossy; false when the option is
+// none of them.
+bool TakeSongField(const GivenOption& option, SongFieldOptions& fields) {
+  if (option.longName == "level") {
+    fields.level = option.value;
+  } else if (option.longName == "title") {
+    fields.title = option.value;
+  } else if (option.longName == "clue") {
+    fields.clue = option.value;
+  } else if (option.longName == "lyrics") {
+    fields.lyrics = option.value;
+  } else if (option.longName == "lossy") {
+    fields.lossy = true;
+  } else {
+    return false;
+  }
+  return true;
 }
 
 bool AsksForHelp(const ParsedArguments& parsed) {
@@ -182,6 +291,77 @@ std::variant<ShowText, Command> ParseQuavsongsCommand(std::span<const std::strin
     command.repair = name == "repair";
     return command;
   }
+  if (name == "show") {
+    const ParsedArguments parsed = ParseArguments(rest, kShowOptions, false);
+    if (AsksForHelp(parsed)) return ShowText{kShowHelp};
+    TakeOperands(parsed, 1, "show needs a song number");
+    ShowOptions options;
+    options.number = SongNumberGiven(parsed.operands[0]);
+    for (const GivenOption& option : parsed.options) {
+      if (option.longName == "format") options.format = FormatNamed(option.value);
+    }
+    command.options = options;
+    return command;
+  }
+  if (name == "find") {
+    const ParsedArguments parsed = ParseArguments(rest, kFindOptions, false);
+    if (AsksForHelp(parsed)) return ShowText{kFindHelp};
+    TakeOperands(parsed, 1, "find needs the TEXT to find");
+    FindOptions options;
+    options.text = parsed.operands[0];
+    for (const GivenOption& option : parsed.options) {
+      if (option.longName == "format") options.format = FormatNamed(option.value);
+      if (option.longName == "level") options.level = option.value;
+    }
+    command.options = options;
+    return command;
+  }
+  if (name == "set") {
+    const ParsedArguments parsed = ParseArguments(rest, kSetOptions, false);
+    if (AsksForHelp(parsed)) return ShowText{kSetHelp};
+    TakeOperands(parsed, 1, "set needs a song number");
+    SetOptions options;
+    options.number = SongNumberGiven(parsed.operands[0]);
+    for (const GivenOption& option : parsed.options) TakeSongField(option, options.fields);
+    const SongFieldOptions& fields = options.fields;
+    if (!fields.level && !fields.title && !fields.clue && !fields.lyrics) {
+      throw UsageError{"set needs at least one of --level, --title, --clue and --lyrics"};
+    }
+    command.options = options;
+    return command;
+  }
+  if (name == "add") {
+    const ParsedArguments parsed = ParseArguments(rest, kAddOptions, false);
+    if (AsksForHelp(parsed)) return ShowText{kAddHelp};
+    NoOperands(parsed);
+    AddOptions options;
+    bool markSeen = false;
+    for (const GivenOption& option : parsed.options) {
+      if (!TakeMarkChoice(option, options.markChoice, markSeen)) {
+        TakeSongField(option, options.fields);
+      }
+    }
+    if (!options.fields.level || !options.fields.title) {
+      throw UsageError{"add needs --level and --title"};
+    }
+    command.options = options;
+    return command;
+  }
+  if (name == "move") {
+    const ParsedArguments parsed = ParseArguments(rest, kMoveOptions, false);
+    if (AsksForHelp(parsed)) return ShowText{kMoveHelp};
+    TakeOperands(parsed, 2, "move needs the song number and its new place");
+    command.options =
+        MoveOptions{SongNumberGiven(parsed.operands[0]), SongNumberGiven(parsed.operands[1])};
+    return command;
+  }
+  if (name == "delete") {
+    const ParsedArguments parsed = ParseArguments(rest, kMoveOptions, false);
+    if (AsksForHelp(parsed)) return ShowText{kDeleteHelp};
+    TakeOperands(parsed, 1, "delete needs a song number");
+    command.options = DeleteOptions{SongNumberGiven(parsed.operands[0])};
+    return command;
+  }
   throw UsageError{"unknown command " + InQuotes(name)};
 }
 
@@ -194,9 +374,26 @@ int RunCommand(FileSystem& files, const Command& command, ByteSource& standardIn
     if (const auto* importing = std::get_if<ImportOptions>(&command.options)) {
       return ImportSongs(files, *importing, standardInput, out, err);
     }
-    const auto& checking = std::get<CheckOptions>(command.options);
-    return command.repair ? RepairSongs(files, checking, out, err)
-                          : CheckSongs(files, checking, out, err);
+    if (const auto* checking = std::get_if<CheckOptions>(&command.options)) {
+      return command.repair ? RepairSongs(files, *checking, out, err)
+                            : CheckSongs(files, *checking, out, err);
+    }
+    if (const auto* showing = std::get_if<ShowOptions>(&command.options)) {
+      return ShowSong(files, *showing, out, err);
+    }
+    if (const auto* finding = std::get_if<FindOptions>(&command.options)) {
+      return FindSongs(files, *finding, out, err);
+    }
+    if (const auto* setting = std::get_if<SetOptions>(&command.options)) {
+      return SetSong(files, *setting, out, err);
+    }
+    if (const auto* adding = std::get_if<AddOptions>(&command.options)) {
+      return AddOneSong(files, *adding, out, err);
+    }
+    if (const auto* moving = std::get_if<MoveOptions>(&command.options)) {
+      return MoveSong(files, *moving, out, err);
+    }
+    return DeleteOneSong(files, std::get<DeleteOptions>(command.options), out, err);
   } catch (const BulkFailure& failure) {
     out.Flush();
     err.Write(std::string(kProgramPrefix) + failure.what + "\n");

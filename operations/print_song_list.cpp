@@ -90,9 +90,7 @@ class SongLines {
     *out++ = ' ';
     // The whole field, a fixed count the compiler turns into a few vector
     // operations; only the title's length of it goes out.
-    for (std::size_t k = 0; k < kTitleCapacity; ++k) {
-      out[k] = static_cast<char>(static_cast<std::uint8_t>(field[k] - ScrambleOffset));
-    }
+    UnscrambleBytes(field, kTitleCapacity, out);
     out += length;
     destination_.WriteStoredLine(
         std::string_view(line_.data(), static_cast<std::size_t>(out - line_.data())));

@@ -3,7 +3,10 @@
 // mod 256. Every program that reads or writes the file uses the same offset;
 // the length byte is never scrambled.
 
+#include <cstddef>
 #include <cstdint>
+#include <span>
+#include <string>
 
 #include "songfile/counted_text.h"
 
@@ -23,6 +26,20 @@ void UnscrambleText(CountedText<Capacity>& text) {
   for (std::size_t i = 0; i < text.Length(); ++i) {
     text.Chars()[i] = static_cast<std::uint8_t>(text.Chars()[i] - ScrambleOffset);
   }
+}
+
+// Unscrambles `count` stored bytes into `plain`.
+inline void UnscrambleBytes(const std::uint8_t* stored, std::size_t count, char* plain) {
+  for (std::size_t i = 0; i < count; ++i) {
+    plain[i] = static_cast<char>(static_cast<std::uint8_t>(stored[i] - ScrambleOffset));
+  }
+}
+
+// A stored text's plain bytes.
+inline std::string Unscrambled(std::span<const std::uint8_t> stored) {
+  std::string plain(stored.size(), '\0');
+  UnscrambleBytes(stored.data(), stored.size(), plain.data());
+  return plain;
 }
 
 }  // namespace quav
