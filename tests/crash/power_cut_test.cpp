@@ -23,7 +23,7 @@
 #include "bulk/text_sink.h"
 #include "interchange/byte_source.h"
 #include "operations/operations.h"
-#include "platform/scripted_console.h"
+#include "tests/support/scripted_console.h"
 #include "songfile/song_record.h"
 #include "tests/crash/in_process_runs.h"
 #include "tests/generator/song_generator.h"

@@ -21,9 +21,9 @@
 #include <vector>
 
 #include "operations/operations.h"
-#include "platform/file_system.h"
-#include "platform/run_time_error.h"
-#include "platform/scripted_console.h"
+#include "platform/files/file_system.h"
+#include "platform/errors/run_time_error.h"
+#include "tests/support/scripted_console.h"
 #include "tests/fuzz/scratch_directory.h"
 
 namespace quav::fuzz {

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "interchange/byte_source.h"
-#include "platform/message_text.h"
+#include "platform/text/message_text.h"
 
 namespace quav {
 

@@ -11,9 +11,9 @@
 
 #include "operations/operations.h"
 #include "operations/read_two_line_text.h"
-#include "platform/faulty_file_system.h"
-#include "platform/run_time_error.h"
-#include "platform/scripted_console.h"
+#include "tests/support/faulty_file_system.h"
+#include "platform/errors/run_time_error.h"
+#include "tests/support/scripted_console.h"
 #include "songfile/counted_text.h"
 #include "songfile/song_record.h"
 #include "tests/support/files.h"

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "operations/operations.h"
-#include "platform/faulty_file_system.h"
-#include "platform/run_time_error.h"
-#include "platform/scripted_console.h"
+#include "tests/support/faulty_file_system.h"
+#include "platform/errors/run_time_error.h"
+#include "tests/support/scripted_console.h"
 #include "songfile/song_record.h"
 #include "tests/support/files.h"
 #include "tests/support/in_temp_dir.h"

@@ -18,9 +18,9 @@
 #include <gtest/gtest.h>
 
 #include "operations/operations.h"
-#include "platform/faulty_file_system.h"
-#include "platform/run_time_error.h"
-#include "platform/scripted_console.h"
+#include "tests/support/faulty_file_system.h"
+#include "platform/errors/run_time_error.h"
+#include "tests/support/scripted_console.h"
 #include "songfile/song_record.h"
 #include "tests/generator/song_generator.h"
 #include "tests/support/files.h"

@@ -10,9 +10,9 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/faulty_file_system.h"
-#include "platform/file_lock.h"
-#include "platform/run_time_error.h"
+#include "tests/support/faulty_file_system.h"
+#include "platform/files/file_lock.h"
+#include "platform/errors/run_time_error.h"
 #include "tests/support/in_temp_dir.h"
 #include "tests/support/raised.h"
 

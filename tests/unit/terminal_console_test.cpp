@@ -1,4 +1,4 @@
-#include "platform/terminal_console.h"
+#include "platform/terminal/terminal_console.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -18,7 +18,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/run_time_error.h"
+#include "platform/errors/run_time_error.h"
 #include "tests/support/openpty.h"
 
 namespace quav {
