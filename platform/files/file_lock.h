@@ -6,6 +6,9 @@
 // It is held only while that work runs, never while a key is awaited, so a
 // second instance waits at most for one pass over the file.
 //
+// A file service like the rest of platform/files/: it knows no song file. The
+// layers above (songfile/, operations/, bulk/) decide what work it guards.
+//
 // The lock is on the current directory, not on SONGS.DAT: a delete replaces
 // the data file's inode by its rename, and a lock on the old inode would not
 // stop an instance that opens the new file. It is advisory: only this program

@@ -180,7 +180,7 @@ INSTANTIATE_TEST_SUITE_P(
         SweepCase{"ImportCreatingTheFile", [](FileSystem& f) { return Import(f, false); },
                   [] { return SongFileBytes(); }, FileCall::kLink},
         SweepCase{"RepairOf3000", Repair, Damaged, FileCall::kRename}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& instance) { return std::string(instance.param.name); });
 
 }  // namespace
 }  // namespace quav::test

@@ -217,7 +217,7 @@ INSTANTIATE_TEST_SUITE_P(
         PowerCutCase{"ImportCreatingTheFile", Import, NoFile, false},
         PowerCutCase{"ImportIntoAFileOf4", Import, [] { return SongsOf(4); }, false},
         PowerCutCase{"RepairAMisnumberedSong", Repair, MisnumberedSongs, false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& instance) { return std::string(instance.param.name); });
 
 }  // namespace
 }  // namespace quav::test

@@ -26,7 +26,9 @@ bool OtherCanLock() {
   const bool locked = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
   const int error = errno;
   ::close(fd);
-  if (!locked) EXPECT_EQ(error, EWOULDBLOCK);
+  if (!locked) {
+    EXPECT_EQ(error, EWOULDBLOCK);
+  }
   return locked;
 }
 

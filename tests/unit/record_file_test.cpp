@@ -160,7 +160,7 @@ INSTANTIATE_TEST_SUITE_P(
                       WriteFault{"TooBig", EFBIG, -1}, WriteFault{"Quota", EDQUOT, -1},
                       WriteFault{"ShortThenNoSpace", ENOSPC, 500},
                       WriteFault{"NothingWritten", 0, 0}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& instance) { return std::string(instance.param.name); });
 
 TEST_F(RecordFileTest, AShortWriteThatGoesOnIsCompleted) {
   FaultyFileSystem files(SystemFiles());

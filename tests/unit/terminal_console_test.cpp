@@ -47,8 +47,9 @@ std::string ReadAvailable(int fd, milliseconds wait, std::string_view until = {}
     FD_ZERO(&readable);
     FD_SET(fd, &readable);
     const long long micros = (left.count() + 1) * 1000;
-    timeval wait{static_cast<time_t>(micros / 1000000), static_cast<suseconds_t>(micros % 1000000)};
-    if (select(fd + 1, &readable, nullptr, nullptr, &wait) <= 0) break;
+    timeval timeout{static_cast<time_t>(micros / 1000000),
+                    static_cast<suseconds_t>(micros % 1000000)};
+    if (select(fd + 1, &readable, nullptr, nullptr, &timeout) <= 0) break;
     char buffer[4096];
     ssize_t n = read(fd, buffer, sizeof buffer);
     if (n <= 0) break;
