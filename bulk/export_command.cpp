@@ -13,8 +13,8 @@
 #include "bulk/subcommands.h"
 #include "interchange/song_export_writer.h"
 #include "platform/errors/dos_error.h"
-#include "platform/text/message_text.h"
 #include "platform/errors/run_time_error.h"
+#include "platform/text/message_text.h"
 #include "songfile/scramble.h"
 #include "songfile/song_record.h"
 

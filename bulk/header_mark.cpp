@@ -1,10 +1,10 @@
 #include "bulk/header_mark.h"
 
 #include "bulk/bulk_failure.h"
-#include "platform/files/directory_search.h"
-#include "platform/text/message_text.h"
-#include "platform/files/text_file.h"
 #include "configuration/configuration_file.h"
+#include "platform/files/directory_search.h"
+#include "platform/files/text_file.h"
+#include "platform/text/message_text.h"
 
 namespace quav {
 

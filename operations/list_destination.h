@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/terminal/console.h"
 #include "platform/files/file_system.h"
+#include "platform/terminal/console.h"
 
 namespace quav {
 

@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/terminal/console.h"
 #include "platform/files/file_system.h"
+#include "platform/terminal/console.h"
 
 namespace quav {
 

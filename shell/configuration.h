@@ -5,9 +5,9 @@
 
 #include <string>
 
-#include "platform/terminal/console.h"
-#include "platform/files/file_system.h"
 #include "configuration/configuration_file.h"
+#include "platform/files/file_system.h"
+#include "platform/terminal/console.h"
 
 namespace quav {
 

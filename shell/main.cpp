@@ -5,8 +5,8 @@
 #include <exception>
 #include <string>
 
-#include "platform/files/file_system.h"
 #include "platform/errors/run_time_error.h"
+#include "platform/files/file_system.h"
 #include "platform/terminal/terminal_console.h"
 #include "shell/main_menu.h"
 #include "shell/program_exit.h"

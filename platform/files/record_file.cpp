@@ -7,9 +7,9 @@
 #include <cerrno>
 #include <stdexcept>
 
-#include "platform/files/directory_search.h"
 #include "platform/errors/dos_error.h"
 #include "platform/errors/run_time_error.h"
+#include "platform/files/directory_search.h"
 
 namespace quav {
 namespace {

@@ -5,9 +5,9 @@
 
 #include <algorithm>
 
-#include "platform/files/directory_search.h"
 #include "platform/errors/dos_error.h"
 #include "platform/errors/run_time_error.h"
+#include "platform/files/directory_search.h"
 
 namespace quav {
 namespace {

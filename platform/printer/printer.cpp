@@ -8,9 +8,9 @@
 
 #include <cerrno>
 
-#include "platform/text/code_page.h"
 #include "platform/errors/dos_error.h"
 #include "platform/errors/run_time_error.h"
+#include "platform/text/code_page.h"
 
 extern char** environ;
 

@@ -3,8 +3,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/text/code_page.h"
 #include "platform/terminal/console.h"
+#include "platform/text/code_page.h"
 
 namespace quav {
 namespace {

@@ -7,11 +7,11 @@
 #include <chrono>
 #include <ctime>
 
-#include "platform/text/code_page.h"
-#include "platform/terminal/line_editor.h"
 #include "platform/errors/run_time_error.h"
+#include "platform/terminal/line_editor.h"
 #include "platform/terminal/terminal_codes.h"
 #include "platform/terminal/terminal_mode.h"
+#include "platform/text/code_page.h"
 
 namespace quav {
 namespace {

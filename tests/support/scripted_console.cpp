@@ -1,7 +1,7 @@
 #include "tests/support/scripted_console.h"
 
-#include "platform/terminal/line_editor.h"
 #include "platform/errors/run_time_error.h"
+#include "platform/terminal/line_editor.h"
 #include "platform/terminal/terminal_codes.h"
 
 namespace quav {

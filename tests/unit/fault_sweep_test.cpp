@@ -18,13 +18,13 @@
 #include <gtest/gtest.h>
 
 #include "operations/operations.h"
-#include "tests/support/faulty_file_system.h"
 #include "platform/errors/run_time_error.h"
-#include "tests/support/scripted_console.h"
 #include "songfile/song_record.h"
 #include "tests/generator/song_generator.h"
+#include "tests/support/faulty_file_system.h"
 #include "tests/support/files.h"
 #include "tests/support/in_temp_dir.h"
+#include "tests/support/scripted_console.h"
 
 namespace quav::test {
 namespace {

@@ -10,9 +10,9 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/support/faulty_file_system.h"
-#include "platform/files/file_lock.h"
 #include "platform/errors/run_time_error.h"
+#include "platform/files/file_lock.h"
+#include "tests/support/faulty_file_system.h"
 #include "tests/support/in_temp_dir.h"
 #include "tests/support/raised.h"
 
