@@ -58,11 +58,6 @@ void RecordFile::OpenForReading(std::string_view name) {
 
 void RecordFile::OpenPath(const std::string& path) { OpenAs(path, O_RDWR); }
 
-void RecordFile::Create(std::string_view name) {
-  OpenAs(ResolveEntryName(files_, name).value_or(std::string(name)),
-         O_RDWR | O_CREAT | O_TRUNC);
-}
-
 void RecordFile::CreateFresh(std::string_view name) {
   // Any stale entry goes, so O_EXCL below cannot meet a link planted at the
   // name; removing a link leaves its target alone.

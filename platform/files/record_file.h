@@ -30,9 +30,6 @@ class RecordFile {
   void OpenForReading(std::string_view name);
   // Opens the file at `path` exactly as given, for reading and writing.
   void OpenPath(const std::string& path);
-  // Creates or truncates, resolving an existing entry ignoring case; a new file
-  // takes `name` as spelled.
-  void Create(std::string_view name);
   // Creates `name` anew without following a symbolic link: a stale entry of
   // that name (any case) is removed first, then the file is made with O_EXCL.
   void CreateFresh(std::string_view name);
@@ -45,7 +42,6 @@ class RecordFile {
   // Bytes in the file as opened and written since, a partial record included.
   long long SizeBytes() const { return sizeBytes_; }
   std::int64_t Position() const { return position_; }
-  bool Eof() { return position_ >= Size(); }
   void Seek(std::int64_t record);
   // Reads the record at the position and advances; past the end: code 100.
   void Read(std::span<std::uint8_t> record);

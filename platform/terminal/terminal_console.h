@@ -31,8 +31,6 @@ class TerminalConsole : public Console {
   // A failed write to a file or pipe is the run-time error 101.
   void Flush() override;
 
-  bool InputIsTerminal() const { return inputIsTerminal_; }
-
  private:
   void ReadMoreInput();
   bool WritePending();  // false when not all of it could be written

@@ -93,7 +93,6 @@ TEST_F(PipedConsoleTest, SameKeysNoEchoNoClear) {
   Type("ab\x1b[A\rhelo\x7fp\r\n\x1b[3~");
   EndInput();
   TerminalConsole console(input_, output_);
-  EXPECT_FALSE(console.InputIsTerminal());
   console.ClearScreen();
   console.WriteLine("Menu");
   std::vector<int> keys;

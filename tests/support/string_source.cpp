@@ -1,4 +1,4 @@
-#include "interchange/byte_source.h"
+#include "tests/support/string_source.h"
 
 #include <algorithm>
 
