@@ -14,7 +14,7 @@
 #include "interchange/song_export_writer.h"
 #include "interchange/song_fields.h"
 #include "interchange/stored_text.h"
-#include "platform/message_text.h"
+#include "platform/text/message_text.h"
 #include "songfile/record_walk.h"
 #include "songfile/scramble.h"
 #include "songfile/song_edits.h"

@@ -9,7 +9,7 @@
 
 #include "bulk/subcommands.h"
 #include "bulk/text_sink.h"
-#include "platform/file_system.h"
+#include "platform/files/file_system.h"
 #include "songfile/song_edits.h"
 
 namespace quav {

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "platform/file_system.h"
+#include "platform/files/file_system.h"
 #include "songfile/song_store.h"
 
 namespace quav {

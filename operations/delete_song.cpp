@@ -8,10 +8,10 @@
 
 #include "operations/operations.h"
 #include "operations/song_deletion.h"
-#include "platform/dos_error.h"
-#include "platform/record_file.h"
-#include "platform/run_time_error.h"
-#include "platform/text_to_integer.h"
+#include "platform/errors/dos_error.h"
+#include "platform/files/record_file.h"
+#include "platform/errors/run_time_error.h"
+#include "platform/text/text_to_integer.h"
 #include "songfile/song_store.h"
 
 namespace quav {

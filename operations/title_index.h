@@ -12,7 +12,7 @@
 #include <span>
 
 #include "songfile/counted_text.h"
-#include "platform/record_file.h"
+#include "platform/files/record_file.h"
 #include "songfile/song_record.h"
 
 namespace quav {

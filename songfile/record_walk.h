@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <span>
 
-#include "platform/record_file.h"
+#include "platform/files/record_file.h"
 #include "songfile/song_record.h"
 
 namespace quav {

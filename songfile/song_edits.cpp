@@ -4,7 +4,7 @@
 #include <functional>
 #include <utility>
 
-#include "platform/record_file.h"
+#include "platform/files/record_file.h"
 
 namespace quav {
 namespace {

@@ -118,7 +118,7 @@ INSTANTIATE_TEST_SUITE_P(
                    {"delete", "5"},
                    Without(5),
                    "deleted song 5; SONGS.DAT now holds 4 songs\n"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& instance) { return std::string(instance.param.name); });
 
 struct RefusalCase {
   const char* name;
@@ -187,7 +187,7 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"MoveWithOneNumber", {"move", "1"}, 2,
                     UsageLines("move needs the song number and its new place")},
         RefusalCase{"DeleteTwo", {"delete", "1", "2"}, 2, UsageLines("unexpected argument \"2\"")}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& instance) { return std::string(instance.param.name); });
 
 TEST(SongShowTest, WritesTheSongAsExportDoes) {
   TempDir dir;

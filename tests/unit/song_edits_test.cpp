@@ -14,8 +14,8 @@
 #include <gtest/gtest.h>
 
 #include "operations/operations.h"
-#include "platform/faulty_file_system.h"
-#include "platform/scripted_console.h"
+#include "tests/support/faulty_file_system.h"
+#include "tests/support/scripted_console.h"
 #include "songfile/song_edits.h"
 #include "tests/support/files.h"
 #include "tests/support/in_temp_dir.h"
@@ -184,7 +184,7 @@ INSTANTIATE_TEST_SUITE_P(
         EditCase{"DeleteWithAStaleTag", [](auto& b) { return Delete(4, 5, b); }, kStale, kOld, 0},
         EditCase{"DeletePastTheEnd", [](auto& b) { return Delete(6, 5, b); }, kNoSuchSong, kOld,
                  0}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& instance) { return std::string(instance.param.name); });
 
 class SongEditFileTest : public InTempDir {};
 
