@@ -144,24 +144,25 @@ const char kDeleteHelp[] =
     "\n"
     "  --help             show this help and exit\n";
 
-constexpr OptionSpec kGlobalOptions[] = {
+constexpr OptionDefinition kGlobalOptions[] = {
     {"help", 0, false}, {"version", 0, false}, {"", 'C', true}};
-constexpr OptionSpec kExportOptions[] = {
+constexpr OptionDefinition kExportOptions[] = {
     {"help", 0, false}, {"format", 0, true}, {"output", 'o', true}};
-constexpr OptionSpec kImportOptions[] = {{"help", 0, false},  {"replace", 0, false},
-                                         {"lossy", 0, false}, {"mark", 0, true},
-                                         {"config", 0, true}, {"format", 0, true}};
-constexpr OptionSpec kCheckOptions[] = {{"help", 0, false}, {"mark", 0, true}, {"config", 0, true}};
-constexpr OptionSpec kShowOptions[] = {{"help", 0, false}, {"format", 0, true}};
-constexpr OptionSpec kFindOptions[] = {{"help", 0, false}, {"level", 0, true}, {"format", 0, true}};
-constexpr OptionSpec kSetOptions[] = {{"help", 0, false},  {"level", 0, true},
-                                      {"title", 0, true},  {"clue", 0, true},
-                                      {"lyrics", 0, true}, {"lossy", 0, false}};
-constexpr OptionSpec kAddOptions[] = {{"help", 0, false},  {"level", 0, true},
-                                      {"title", 0, true},  {"clue", 0, true},
-                                      {"lyrics", 0, true}, {"lossy", 0, false},
-                                      {"mark", 0, true},   {"config", 0, true}};
-constexpr OptionSpec kMoveOptions[] = {{"help", 0, false}};
+constexpr OptionDefinition kImportOptions[] = {{"help", 0, false},  {"replace", 0, false},
+                                               {"lossy", 0, false}, {"mark", 0, true},
+                                               {"config", 0, true}, {"format", 0, true}};
+constexpr OptionDefinition kCheckOptions[] = {
+    {"help", 0, false}, {"mark", 0, true}, {"config", 0, true}};
+constexpr OptionDefinition kShowOptions[] = {{"help", 0, false}, {"format", 0, true}};
+constexpr OptionDefinition kFindOptions[] = {
+    {"help", 0, false}, {"level", 0, true}, {"format", 0, true}};
+constexpr OptionDefinition kSetOptions[] = {{"help", 0, false},  {"level", 0, true},
+                                            {"title", 0, true},  {"clue", 0, true},
+                                            {"lyrics", 0, true}, {"lossy", 0, false}};
+constexpr OptionDefinition kAddOptions[] = {
+    {"help", 0, false},  {"level", 0, true},  {"title", 0, true}, {"clue", 0, true},
+    {"lyrics", 0, true}, {"lossy", 0, false}, {"mark", 0, true},  {"config", 0, true}};
+constexpr OptionDefinition kMoveOptions[] = {{"help", 0, false}};
 
 ExportFormat FormatNamed(const std::string& name) {
   if (name == "csv") return ExportFormat::kCsv;

@@ -21,7 +21,7 @@ namespace {
 
 constexpr std::int32_t kMark = 4242;
 
-std::vector<SongSpec> FiveSongs() {
+std::vector<SongFixture> FiveSongs() {
   return {{.level = '1', .title = "Alpha", .clue = "first clue", .lyrics = "la"},
           {.level = '2', .title = "Bravo", .clue = "Moonlight", .lyrics = "da"},
           {.level = '3', .title = "Charlie", .clue = "third", .lyrics = "under the MOON"},
@@ -40,7 +40,7 @@ std::set<std::string> Entries(const TempDir& dir) {
 struct ChangeCase {
   const char* name;
   std::vector<std::string> args;
-  std::vector<SongSpec> after;  // the songs, numbered by position
+  std::vector<SongFixture> after;  // the songs, numbered by position
   std::string out;
 };
 void PrintTo(const ChangeCase& c, std::ostream* out) { *out << c.name; }
@@ -59,25 +59,25 @@ TEST_P(SongChangeTest, LeavesTheEditedListByteForByte) {
   EXPECT_EQ(Entries(dir), std::set<std::string>{"SONGS.DAT"});
 }
 
-std::vector<SongSpec> Edited(std::vector<SongSpec> songs, std::size_t number,
-                             void (*edit)(SongSpec&)) {
+std::vector<SongFixture> Edited(std::vector<SongFixture> songs, std::size_t number,
+                                void (*edit)(SongFixture&)) {
   edit(songs[number - 1]);
   return songs;
 }
-std::vector<SongSpec> Moved(std::size_t from, std::size_t to) {
-  std::vector<SongSpec> songs = FiveSongs();
-  const SongSpec song = songs[from - 1];
+std::vector<SongFixture> Moved(std::size_t from, std::size_t to) {
+  std::vector<SongFixture> songs = FiveSongs();
+  const SongFixture song = songs[from - 1];
   songs.erase(songs.begin() + static_cast<long>(from - 1));
   songs.insert(songs.begin() + static_cast<long>(to - 1), song);
   return songs;
 }
-std::vector<SongSpec> Without(std::size_t number) {
-  std::vector<SongSpec> songs = FiveSongs();
+std::vector<SongFixture> Without(std::size_t number) {
+  std::vector<SongFixture> songs = FiveSongs();
   songs.erase(songs.begin() + static_cast<long>(number - 1));
   return songs;
 }
-std::vector<SongSpec> WithNew(SongSpec added) {
-  std::vector<SongSpec> songs = FiveSongs();
+std::vector<SongFixture> WithNew(SongFixture added) {
+  std::vector<SongFixture> songs = FiveSongs();
   songs.push_back(added);
   return songs;
 }
@@ -87,22 +87,23 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         ChangeCase{"SetTheTitle",
                    {"set", "3", "--title", "New Title"},
-                   Edited(FiveSongs(), 3, [](SongSpec& s) { s.title = "New Title"; }),
+                   Edited(FiveSongs(), 3, [](SongFixture& s) { s.title = "New Title"; }),
                    "changed song 3\n"},
-        ChangeCase{"SetEveryField",
-                   {"set", "5", "--level", "beginner", "--title", "T", "--clue", "C", "--lyrics",
-                    ""},
-                   Edited(FiveSongs(), 5,
-                          [](SongSpec& s) { s = {.level = '1', .title = "T", .clue = "C",
-                                                 .lyrics = ""}; }),
-                   "changed song 5\n"},
+        ChangeCase{
+            "SetEveryField",
+            {"set", "5", "--level", "beginner", "--title", "T", "--clue", "C", "--lyrics", ""},
+            Edited(FiveSongs(), 5,
+                   [](SongFixture& s) {
+                     s = {.level = '1', .title = "T", .clue = "C", .lyrics = ""};
+                   }),
+            "changed song 5\n"},
         ChangeCase{"SetLossy",
                    {"set", "1", "--lossy", "--title", "Caf\xc3\xa9 \xe2\x82\xac"},
-                   Edited(FiveSongs(), 1, [](SongSpec& s) { s.title = "Caf\x82 ?"; }),
+                   Edited(FiveSongs(), 1, [](SongFixture& s) { s.title = "Caf\x82 ?"; }),
                    "changed song 1\n"},
         ChangeCase{"SetTheLongestTitle",
                    {"set", "2", "--title", std::string(75, 'x')},
-                   Edited(FiveSongs(), 2, [](SongSpec& s) { s.title = std::string(75, 'x'); }),
+                   Edited(FiveSongs(), 2, [](SongFixture& s) { s.title = std::string(75, 'x'); }),
                    "changed song 2\n"},
         ChangeCase{"AddAfterTheLast",
                    {"add", "--level", "Expert", "--title", "Foxtrot", "--clue", "six"},

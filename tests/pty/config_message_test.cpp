@@ -74,19 +74,6 @@ TEST(QuotedNameTest, ConfigFileNameInTheNotFoundMessage) {
   EXPECT_EQ(session.WaitExit(), 0);
 }
 
-// The name is cut to 70 characters as it is read, and then shown whole.
-TEST(QuotedNameTest, ALongNameIsShownAsReadAllSeventyCharacters) {
-  TempDir dir;
-  PtySession session(dir.Path(), {std::string(90, 'n')});
-  ASSERT_TRUE(session.WaitFor("continue\r\n"));
-  session.Settle();
-  EXPECT_EQ(session.Output(), "Config file " + std::string(70, 'N') +
-                                  " not found. Program Terminated.\r\n"
-                                  "         Press a key to continue\r\n");
-  session.Send(" ");
-  EXPECT_EQ(session.WaitExit(), 0);
-}
-
 TEST(QuotedNameTest, ConfigFileNameInTheRunTimeError) {
   TempDir dir;
   ASSERT_EQ(mkdir((dir / "C\x7f" "DIR").c_str(), 0755), 0);

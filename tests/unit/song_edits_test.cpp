@@ -29,7 +29,7 @@ constexpr std::int32_t kMark = 1234;
 const StoreLocations kLocations{"edit, SONGS.DAT", "edit, songs.Tmp"};
 
 // Five songs, the third stored under a wrong number: a change renumbers it.
-std::vector<SongSpec> FiveSongs() {
+std::vector<SongFixture> FiveSongs() {
   return {{.level = '1', .title = "A"},
           {.level = '2', .title = "B"},
           {.level = '3', .title = "C", .number = 9},
@@ -262,7 +262,7 @@ TEST_F(SongEditFileTest, MissingAndHeaderlessFilesAreRefusedWithoutWriting) {
 }
 
 TEST_F(SongEditFileTest, AFullFileTakesNoInsertButStillAReplace) {
-  std::vector<SongSpec> songs(kMaxSongs, SongSpec{.title = "S"});
+  std::vector<SongFixture> songs(kMaxSongs, SongFixture{.title = "S"});
   const std::string before = MakeSongFile(kMark, songs);
   WriteFileBytes("SONGS.DAT", before);
   const SongEditResult full = InsertSongAt(Files(), kLocations, 1, NewSong("New"), kMark);
@@ -276,7 +276,7 @@ TEST_F(SongEditFileTest, AFullFileTakesNoInsertButStillAReplace) {
 }
 
 TEST_F(SongEditFileTest, AFilePastTheMostSongsIsRefusedWhole) {
-  std::vector<SongSpec> songs(kMaxSongs + 1, SongSpec{.title = "S"});
+  std::vector<SongFixture> songs(kMaxSongs + 1, SongFixture{.title = "S"});
   const std::string before = MakeSongFile(kMark, songs);
   WriteFileBytes("SONGS.DAT", before);
   EXPECT_EQ(DeleteSongAt(Files(), kLocations, 1, TagAt(before, 1)).outcome,
