@@ -48,25 +48,6 @@ void EncodeSong(const SongText& song, RecordBytes& bytes);
 // "R", 398 zero bytes, then the low 16 bits of the mark.
 RecordBytes EncodeHeaderRecord(std::int32_t headerMark);
 
-// A record as stored, every byte of each field kept (those after a text's
-// length too), so a record decoded and encoded again is unchanged.
-struct SongRecord {
-  char Level = '0';
-  CountedText<kClueCapacity> Clue;
-  CountedText<kTitleCapacity> Title;
-  CountedText<kLyricsCapacity> Lyrics;
-  std::int16_t Number = 0;
-
-  friend bool operator==(const SongRecord&, const SongRecord&) = default;
-};
-
-RecordBytes EncodeSongRecord(const SongRecord& record);
-// Length bytes above a field's capacity are clamped to it.
-SongRecord DecodeSongRecord(const RecordBytes& bytes);
-
-// The header as a record, as EncodeHeaderRecord encodes it.
-SongRecord MakeHeaderRecord(std::int32_t headerMark);
-
 // Reads and patches the Number field of encoded bytes in place, so a record can
 // be copied byte-exactly with only its number changed.
 std::int16_t StoredNumber(const RecordBytes& bytes);
