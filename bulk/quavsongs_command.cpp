@@ -162,7 +162,9 @@ constexpr OptionDefinition kSetOptions[] = {{"help", 0, false},  {"level", 0, tr
 constexpr OptionDefinition kAddOptions[] = {
     {"help", 0, false},  {"level", 0, true},  {"title", 0, true}, {"clue", 0, true},
     {"lyrics", 0, true}, {"lossy", 0, false}, {"mark", 0, true},  {"config", 0, true}};
-constexpr OptionDefinition kMoveOptions[] = {{"help", 0, false}};
+constexpr OptionDefinition kHelpOnly[] = {{"help", 0, false}};
+
+using CommandOptions = decltype(Command::options);
 
 ExportFormat FormatNamed(const std::string& name) {
   if (name == "csv") return ExportFormat::kCsv;
@@ -231,6 +233,124 @@ bool AsksForHelp(const ParsedArguments& parsed) {
   return false;
 }
 
+
+CommandOptions TakeExport(const ParsedArguments& parsed) {
+  NoOperands(parsed);
+  ExportOptions options;
+  for (const GivenOption& option : parsed.options) {
+    if (option.longName == "format") options.format = FormatNamed(option.value);
+    if (option.longName == "output") {
+      if (option.value.empty()) throw UsageError{"--output needs a file name"};
+      options.outputPath = option.value;
+    }
+  }
+  return options;
+}
+
+CommandOptions TakeImport(const ParsedArguments& parsed) {
+  ImportOptions options;
+  bool markSeen = false;
+  for (const GivenOption& option : parsed.options) {
+    if (TakeMarkChoice(option, options.markChoice, markSeen)) continue;
+    if (option.longName == "format") options.format = FormatNamed(option.value);
+    if (option.longName == "replace") options.replace = true;
+    if (option.longName == "lossy") options.lossy = true;
+  }
+  TakeOperands(parsed, 1, "import needs a FILE, or - for standard input");
+  options.inputPath = parsed.operands.front();
+  return options;
+}
+
+CommandOptions TakeCheck(const ParsedArguments& parsed) {
+  NoOperands(parsed);
+  CheckOptions options;
+  bool markSeen = false;
+  for (const GivenOption& option : parsed.options) {
+    TakeMarkChoice(option, options.markChoice, markSeen);
+  }
+  return options;
+}
+
+CommandOptions TakeShow(const ParsedArguments& parsed) {
+  TakeOperands(parsed, 1, "show needs a song number");
+  ShowOptions options;
+  options.number = SongNumberGiven(parsed.operands[0]);
+  for (const GivenOption& option : parsed.options) {
+    if (option.longName == "format") options.format = FormatNamed(option.value);
+  }
+  return options;
+}
+
+CommandOptions TakeFind(const ParsedArguments& parsed) {
+  TakeOperands(parsed, 1, "find needs the TEXT to find");
+  FindOptions options;
+  options.text = parsed.operands[0];
+  for (const GivenOption& option : parsed.options) {
+    if (option.longName == "format") options.format = FormatNamed(option.value);
+    if (option.longName == "level") options.level = option.value;
+  }
+  return options;
+}
+
+CommandOptions TakeSet(const ParsedArguments& parsed) {
+  TakeOperands(parsed, 1, "set needs a song number");
+  SetOptions options;
+  options.number = SongNumberGiven(parsed.operands[0]);
+  for (const GivenOption& option : parsed.options) TakeSongField(option, options.fields);
+  const SongFieldOptions& fields = options.fields;
+  if (!fields.level && !fields.title && !fields.clue && !fields.lyrics) {
+    throw UsageError{"set needs at least one of --level, --title, --clue and --lyrics"};
+  }
+  return options;
+}
+
+CommandOptions TakeAdd(const ParsedArguments& parsed) {
+  NoOperands(parsed);
+  AddOptions options;
+  bool markSeen = false;
+  for (const GivenOption& option : parsed.options) {
+    if (!TakeMarkChoice(option, options.markChoice, markSeen)) {
+      TakeSongField(option, options.fields);
+    }
+  }
+  if (!options.fields.level || !options.fields.title) {
+    throw UsageError{"add needs --level and --title"};
+  }
+  return options;
+}
+
+CommandOptions TakeMove(const ParsedArguments& parsed) {
+  TakeOperands(parsed, 2, "move needs the song number and its new place");
+  return MoveOptions{SongNumberGiven(parsed.operands[0]), SongNumberGiven(parsed.operands[1])};
+}
+
+CommandOptions TakeDelete(const ParsedArguments& parsed) {
+  TakeOperands(parsed, 1, "delete needs a song number");
+  return DeleteOptions{SongNumberGiven(parsed.operands[0])};
+}
+
+// Each subcommand: its name, the options it takes, its --help, and what its
+// own arguments give.
+struct Subcommand {
+  std::string_view name;
+  std::span<const OptionDefinition> options;
+  const char* help;
+  CommandOptions (*take)(const ParsedArguments& parsed);
+};
+
+constexpr Subcommand kSubcommands[] = {
+    {"export", kExportOptions, kExportHelp, TakeExport},
+    {"import", kImportOptions, kImportHelp, TakeImport},
+    {"check", kCheckOptions, kCheckHelp, TakeCheck},
+    {"repair", kCheckOptions, kRepairHelp, TakeCheck},
+    {"show", kShowOptions, kShowHelp, TakeShow},
+    {"find", kFindOptions, kFindHelp, TakeFind},
+    {"set", kSetOptions, kSetHelp, TakeSet},
+    {"add", kAddOptions, kAddHelp, TakeAdd},
+    {"move", kHelpOnly, kMoveHelp, TakeMove},
+    {"delete", kHelpOnly, kDeleteHelp, TakeDelete},
+};
+
 }  // namespace
 
 std::variant<ShowText, Command> ParseQuavsongsCommand(std::span<const std::string> args) {
@@ -245,122 +365,12 @@ std::variant<ShowText, Command> ParseQuavsongsCommand(std::span<const std::strin
   const std::string& name = global.operands.front();
   const std::span<const std::string> rest = std::span(global.operands).subspan(1);
 
-  if (name == "export") {
-    const ParsedArguments parsed = ParseArguments(rest, kExportOptions, false);
-    if (AsksForHelp(parsed)) return ShowText{kExportHelp};
-    NoOperands(parsed);
-    ExportOptions options;
-    for (const GivenOption& option : parsed.options) {
-      if (option.longName == "format") options.format = FormatNamed(option.value);
-      if (option.longName == "output") {
-        if (option.value.empty()) throw UsageError{"--output needs a file name"};
-        options.outputPath = option.value;
-      }
-    }
-    command.options = options;
-    return command;
-  }
-  if (name == "import") {
-    const ParsedArguments parsed = ParseArguments(rest, kImportOptions, false);
-    if (AsksForHelp(parsed)) return ShowText{kImportHelp};
-    ImportOptions options;
-    bool markSeen = false;
-    for (const GivenOption& option : parsed.options) {
-      if (TakeMarkChoice(option, options.markChoice, markSeen)) continue;
-      if (option.longName == "format") options.format = FormatNamed(option.value);
-      if (option.longName == "replace") options.replace = true;
-      if (option.longName == "lossy") options.lossy = true;
-    }
-    if (parsed.operands.empty()) throw UsageError{"import needs a FILE, or - for standard input"};
-    if (parsed.operands.size() > 1) {
-      throw UsageError{"unexpected argument " + InQuotes(parsed.operands[1])};
-    }
-    options.inputPath = parsed.operands.front();
-    command.options = options;
-    return command;
-  }
-  if (name == "check" || name == "repair") {
-    const ParsedArguments parsed = ParseArguments(rest, kCheckOptions, false);
-    if (AsksForHelp(parsed)) return ShowText{name == "check" ? kCheckHelp : kRepairHelp};
-    NoOperands(parsed);
-    CheckOptions options;
-    bool markSeen = false;
-    for (const GivenOption& option : parsed.options) {
-      TakeMarkChoice(option, options.markChoice, markSeen);
-    }
-    command.options = options;
+  for (const Subcommand& subcommand : kSubcommands) {
+    if (subcommand.name != name) continue;
+    const ParsedArguments parsed = ParseArguments(rest, subcommand.options, false);
+    if (AsksForHelp(parsed)) return ShowText{subcommand.help};
+    command.options = subcommand.take(parsed);
     command.repair = name == "repair";
-    return command;
-  }
-  if (name == "show") {
-    const ParsedArguments parsed = ParseArguments(rest, kShowOptions, false);
-    if (AsksForHelp(parsed)) return ShowText{kShowHelp};
-    TakeOperands(parsed, 1, "show needs a song number");
-    ShowOptions options;
-    options.number = SongNumberGiven(parsed.operands[0]);
-    for (const GivenOption& option : parsed.options) {
-      if (option.longName == "format") options.format = FormatNamed(option.value);
-    }
-    command.options = options;
-    return command;
-  }
-  if (name == "find") {
-    const ParsedArguments parsed = ParseArguments(rest, kFindOptions, false);
-    if (AsksForHelp(parsed)) return ShowText{kFindHelp};
-    TakeOperands(parsed, 1, "find needs the TEXT to find");
-    FindOptions options;
-    options.text = parsed.operands[0];
-    for (const GivenOption& option : parsed.options) {
-      if (option.longName == "format") options.format = FormatNamed(option.value);
-      if (option.longName == "level") options.level = option.value;
-    }
-    command.options = options;
-    return command;
-  }
-  if (name == "set") {
-    const ParsedArguments parsed = ParseArguments(rest, kSetOptions, false);
-    if (AsksForHelp(parsed)) return ShowText{kSetHelp};
-    TakeOperands(parsed, 1, "set needs a song number");
-    SetOptions options;
-    options.number = SongNumberGiven(parsed.operands[0]);
-    for (const GivenOption& option : parsed.options) TakeSongField(option, options.fields);
-    const SongFieldOptions& fields = options.fields;
-    if (!fields.level && !fields.title && !fields.clue && !fields.lyrics) {
-      throw UsageError{"set needs at least one of --level, --title, --clue and --lyrics"};
-    }
-    command.options = options;
-    return command;
-  }
-  if (name == "add") {
-    const ParsedArguments parsed = ParseArguments(rest, kAddOptions, false);
-    if (AsksForHelp(parsed)) return ShowText{kAddHelp};
-    NoOperands(parsed);
-    AddOptions options;
-    bool markSeen = false;
-    for (const GivenOption& option : parsed.options) {
-      if (!TakeMarkChoice(option, options.markChoice, markSeen)) {
-        TakeSongField(option, options.fields);
-      }
-    }
-    if (!options.fields.level || !options.fields.title) {
-      throw UsageError{"add needs --level and --title"};
-    }
-    command.options = options;
-    return command;
-  }
-  if (name == "move") {
-    const ParsedArguments parsed = ParseArguments(rest, kMoveOptions, false);
-    if (AsksForHelp(parsed)) return ShowText{kMoveHelp};
-    TakeOperands(parsed, 2, "move needs the song number and its new place");
-    command.options =
-        MoveOptions{SongNumberGiven(parsed.operands[0]), SongNumberGiven(parsed.operands[1])};
-    return command;
-  }
-  if (name == "delete") {
-    const ParsedArguments parsed = ParseArguments(rest, kMoveOptions, false);
-    if (AsksForHelp(parsed)) return ShowText{kDeleteHelp};
-    TakeOperands(parsed, 1, "delete needs a song number");
-    command.options = DeleteOptions{SongNumberGiven(parsed.operands[0])};
     return command;
   }
   throw UsageError{"unknown command " + InQuotes(name)};
