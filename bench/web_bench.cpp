@@ -12,7 +12,7 @@
 #include <thread>
 
 #include "bench/bench_files.h"
-#include "platform/file_system.h"
+#include "platform/files/file_system.h"
 #include "songfile/song_record.h"
 #include "web/http_server.h"
 #include "web/memory_reuse.h"

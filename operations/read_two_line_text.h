@@ -4,8 +4,7 @@
 #include <cstddef>
 #include <string>
 
-#include "platform/console.h"
-#include "songfile/counted_text.h"
+#include "platform/terminal/console.h"
 
 namespace quav {
 
@@ -15,10 +14,5 @@ inline constexpr std::size_t kSecondLineMax = 80;
 // Reads a first line of at most `capacity` characters and a second of at most
 // kSecondLineMax, and joins them as first, one blank, second, cut to `capacity`.
 std::string ReadJoinedLines(Console& console, std::size_t capacity);
-
-template <std::size_t Capacity>
-void ReadTwoLineText(Console& console, CountedText<Capacity>& target) {
-  target.Assign(ReadJoinedLines(console, Capacity));
-}
 
 }  // namespace quav

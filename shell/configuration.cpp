@@ -1,9 +1,9 @@
 #include "shell/configuration.h"
 
-#include "platform/directory_search.h"
-#include "platform/message_text.h"
-#include "platform/run_time_error.h"
-#include "platform/text_file.h"
+#include "platform/errors/run_time_error.h"
+#include "platform/files/directory_search.h"
+#include "platform/files/text_file.h"
+#include "platform/text/message_text.h"
 #include "shell/program_exit.h"
 
 namespace quav {
@@ -62,8 +62,9 @@ Configuration ReadConfiguration(Console& console, FileSystem& files, int argc,
     ShowUsage(console);
     EndAfterKey(console);
   }
-  // The name comes from the command line: shown only made safe and short.
-  const std::string shownName = QuotedForMessage(argument);
+  // The name comes from the command line, cut to its capacity: shown whole,
+  // made safe.
+  const std::string shownName = EscapedForMessage(argument);
   auto found = FindFirstEntry(files, argument, kAnyEntryKind);
   if (!found || *found != argument) {
     console.WriteLine("Config file " + shownName + " not found. Program Terminated.");

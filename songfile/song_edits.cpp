@@ -4,8 +4,7 @@
 #include <functional>
 #include <utility>
 
-#include "platform/file_lock.h"
-#include "platform/record_file.h"
+#include "platform/files/record_file.h"
 
 namespace quav {
 namespace {
@@ -37,7 +36,7 @@ class WholeFileEdit final : public SongFileChange {
       result_.outcome = SongEditOutcome::kNoSongFile;
       return false;
     }
-    records_.assign(1, EncodeSongRecord(MakeHeaderRecord(*headerMark_)));
+    records_.assign(1, EncodeHeaderRecord(*headerMark_));
     return Apply();
   }
 
@@ -116,16 +115,11 @@ SongTag TagOfRecord(std::span<const std::uint8_t, kSongRecordSize> bytes) {
 
 SongFileContents ReadSongFile(FileSystem& files, const std::string& location) {
   SongFileContents contents;
-  DirectoryLock lock(files, location);
-  const std::optional<SongFilePlace> place = LocateSongFile(files, location);
-  if (!place) {
-    lock.Release();
-    return contents;
-  }
   // Read as bytes, so a partial record at the end counts in the file's tag.
-  RecordFile file(files, 1, location);
-  file.OpenForReading(place->target);
-  const std::int64_t size = file.Size();
+  std::optional<OpenedSongFile> opened = OpenSongFileForReading(files, location, 1);
+  if (!opened) return contents;
+  RecordFile& file = *opened->records;
+  const std::int64_t size = opened->wholeRecords;
   std::vector<std::uint8_t> bytes;
   bytes.reserve(static_cast<std::size_t>(size));
   while (file.Position() < size) {
@@ -133,7 +127,6 @@ SongFileContents ReadSongFile(FileSystem& files, const std::string& location) {
     bytes.insert(bytes.end(), chunk.begin(), chunk.end());
   }
   file.Close();
-  lock.Release();
 
   contents.exists = true;
   contents.sizeBytes = size;

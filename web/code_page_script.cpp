@@ -2,8 +2,8 @@
 
 #include "interchange/json_writer.h"
 #include "interchange/stored_text.h"
-#include "platform/code_page.h"
-#include "platform/utf8.h"
+#include "platform/text/code_page.h"
+#include "platform/text/utf8.h"
 
 namespace quav {
 

@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/file_system.h"
+#include "platform/files/file_system.h"
 #include "web/served_names.h"
 
 namespace quav {

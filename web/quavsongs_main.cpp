@@ -1,7 +1,8 @@
-// quavsongs: export, import, check and repair SONGS.DAT in bulk, and serve
-// the web editor. Only wiring: the command line, -C, standard streams, serve
-// handed to web/ (it sits above bulk/, which parses its options), and the one
-// place a failed file operation becomes its line and status 1.
+// quavsongs: SONGS.DAT in bulk (export, import, check, repair), one song
+// at a time (show, find, set, add, move, delete), and the web editor (serve).
+// Only wiring: the command line, -C, standard streams, serve handed to web/
+// (it sits above bulk/, which parses its options), and the one place a
+// failed file operation becomes its line and status 1.
 
 #include <unistd.h>
 
@@ -17,9 +18,9 @@
 #include "bulk/quavsongs_command.h"
 #include "bulk/run_time_message.h"
 #include "bulk/text_sink.h"
-#include "platform/file_system.h"
-#include "platform/message_text.h"
-#include "platform/run_time_error.h"
+#include "platform/errors/run_time_error.h"
+#include "platform/files/file_system.h"
+#include "platform/text/message_text.h"
 #include "web/serve_songs.h"
 
 namespace {

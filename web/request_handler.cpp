@@ -1,8 +1,8 @@
 #include "web/request_handler.h"
 
 #include "bulk/run_time_message.h"
-#include "platform/message_text.h"
-#include "platform/run_time_error.h"
+#include "platform/text/message_text.h"
+#include "platform/errors/run_time_error.h"
 #include "web/access_token.h"
 #include "web/code_page_script.h"
 #include "web/page_assets.h"

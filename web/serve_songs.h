@@ -4,7 +4,7 @@
 
 #include "bulk/subcommands.h"
 #include "bulk/text_sink.h"
-#include "platform/file_system.h"
+#include "platform/files/file_system.h"
 
 namespace quav {
 

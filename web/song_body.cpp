@@ -3,8 +3,7 @@
 #include <array>
 
 #include "interchange/song_fields.h"
-#include "platform/message_text.h"
-#include "songfile/scramble.h"
+#include "platform/text/message_text.h"
 #include "web/json_body.h"
 
 namespace quav {
@@ -13,12 +12,6 @@ namespace {
 // A reader's problem starts with the field it concerns.
 std::string FieldOfProblem(const std::string& text) {
   return text.substr(0, text.find_first_of(" :"));
-}
-
-template <std::size_t Capacity>
-void PutText(CountedText<Capacity>& field, const std::string& text) {
-  field.Assign(text);
-  ScrambleText(field);
 }
 
 }  // namespace
@@ -78,12 +71,10 @@ SongBody SongFromBody(std::string_view body) {
   }
   if (!result.problems.empty()) return result;
 
-  SongRecord record;
-  record.Level = song.level;
-  PutText(record.Title, song.title);
-  PutText(record.Clue, song.clue);
-  PutText(record.Lyrics, song.lyrics);
-  result.record = EncodeSongRecord(record);
+  RecordBytes record;
+  EncodeSong({.level = song.level, .clue = song.clue, .title = song.title, .lyrics = song.lyrics},
+             record);
+  result.record = record;
   return result;
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // A song sent to the web API, {"level", "title", "clue", "lyrics"}, checked
 // and converted exactly as `quavsongs import` checks and converts a row
-// (interchange/song_fields.h), then encoded by the one record encoder: what a
+// (interchange/song_fields.h), then encoded by the one record encoder (EncodeSong): what a
 // write stores is what an import of the same song stores. "number" and "tag"
 // are ignored, so a song as the API gave it can be sent back.
 

@@ -8,9 +8,9 @@
 #include "bulk/bulk_failure.h"
 #include "bulk/song_file_reading.h"
 #include "bulk/subcommands.h"
-#include "interchange/byte_source.h"
+#include "web/body_source.h"
 #include "interchange/json_writer.h"
-#include "platform/message_text.h"
+#include "platform/text/message_text.h"
 #include "songfile/song_edits.h"
 #include "web/json_body.h"
 #include "web/song_body.h"
@@ -336,7 +336,7 @@ HttpResponse Import(const EditorContext& context, const HttpRequest& request,
                            "SONGS.DAT was changed since it was read; read it again before replacing it");
     }
   }
-  StringSource body(request.body());
+  BodySource body(request.body());
   StringSink out;
   StringSink problems;
   try {

@@ -14,6 +14,7 @@
 #include "tests/support/damaged_song_files.h"
 #include "tests/support/files.h"
 #include "tests/support/song_fixtures.h"
+#include "tests/support/song_record_codec.h"
 
 namespace quav::test {
 namespace {
@@ -235,7 +236,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "shorten the list and import it with --replace\n",
                   1,
                   nullptr}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& instance) { return std::string(instance.param.name); });
 
 struct stat StatOf(const std::filesystem::path& path) {
   struct stat info {};

@@ -1,6 +1,7 @@
 // The real programs killed with SIGKILL on entry to each of their system
 // calls in turn: an add into a missing SONGS.DAT, an add, a delete, an import
-// into a missing file and into a file of songs, and a repair. A first run
+// into a missing file and into a file of songs, a repair, and quavsongs's
+// changes of one song (replace, append, move, delete). A first run
 // under `strace -c` lists every system call the run makes and how often; then
 // for each call name and each of its occurrences N the run is repeated under
 // `strace -e inject=NAME:signal=KILL:when=N`, which kills the program as it
@@ -278,8 +279,14 @@ INSTANTIATE_TEST_SUITE_P(
                  {"import", "--mark", std::to_string(kMark), "new.csv"}, "", Fixture::kNone, 0},
         KillCase{"ImportIntoAFileOf4", kQuavsongs,
                  {"import", "--mark", std::to_string(kMark), "new.csv"}, "", Fixture::kSongs, 4},
-        KillCase{"RepairAMisnumberedSong", kQuavsongs, {"repair"}, "", Fixture::kMisnumbered, 0}),
-    [](const auto& info) { return std::string(info.param.name); });
+        KillCase{"RepairAMisnumberedSong", kQuavsongs, {"repair"}, "", Fixture::kMisnumbered, 0},
+        KillCase{"ReplaceSong2Of4", kQuavsongs, {"set", "2", "--title", "Killed"}, "",
+                 Fixture::kSongs, 4},
+        KillCase{"AppendASongTo4", kQuavsongs, {"add", "--level", "2", "--title", "Killed"}, "",
+                 Fixture::kSongs, 4},
+        KillCase{"MoveSong1To4", kQuavsongs, {"move", "1", "4"}, "", Fixture::kSongs, 4},
+        KillCase{"DeleteSong2Of4", kQuavsongs, {"delete", "2"}, "", Fixture::kSongs, 4}),
+    [](const auto& instance) { return std::string(instance.param.name); });
 
 }  // namespace
 }  // namespace quav::test

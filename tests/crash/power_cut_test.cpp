@@ -1,4 +1,5 @@
-// A power cut at every file call of an add, a delete, an import and a repair,
+// A power cut at every file call of an add, a delete, an import, a repair and
+// a change of one song (replace, insert, move, delete),
 // simulated on a crash file system (tests/support/crash_file_system.h): at
 // each crash point the run stops, and many disks that the cut could leave are
 // built from seeded choices (unsynced writes lost, applied or torn, unsynced
@@ -23,13 +24,13 @@
 #include "bulk/text_sink.h"
 #include "interchange/byte_source.h"
 #include "operations/operations.h"
-#include "platform/scripted_console.h"
 #include "songfile/song_record.h"
 #include "tests/crash/in_process_runs.h"
 #include "tests/generator/song_generator.h"
 #include "tests/support/crash_file_system.h"
 #include "tests/support/files.h"
 #include "tests/support/in_temp_dir.h"
+#include "tests/support/scripted_console.h"
 #include "tests/support/song_fixtures.h"
 
 namespace quav::test {
@@ -216,8 +217,21 @@ INSTANTIATE_TEST_SUITE_P(
                      [] { return SongsOf(1); }, false},
         PowerCutCase{"ImportCreatingTheFile", Import, NoFile, false},
         PowerCutCase{"ImportIntoAFileOf4", Import, [] { return SongsOf(4); }, false},
-        PowerCutCase{"RepairAMisnumberedSong", Repair, MisnumberedSongs, false}),
-    [](const auto& info) { return std::string(info.param.name); });
+        PowerCutCase{"RepairAMisnumberedSong", Repair, MisnumberedSongs, false},
+        PowerCutCase{"ReplaceSong2Of4",
+                     [](FileSystem& files) {
+                       return QuavsongsInProcess(files, {"set", "2", "--title", "Cut"});
+                     },
+                     [] { return SongsOf(4); }, false},
+        PowerCutCase{"InsertAtSong2Of4", [](FileSystem& files) { return InsertSong(files, 2); },
+                     [] { return SongsOf(4); }, false},
+        PowerCutCase{"MoveSong4To1",
+                     [](FileSystem& files) { return QuavsongsInProcess(files, {"move", "4", "1"}); },
+                     [] { return SongsOf(4); }, false},
+        PowerCutCase{"DeleteSong3Of4",
+                     [](FileSystem& files) { return QuavsongsInProcess(files, {"delete", "3"}); },
+                     [] { return SongsOf(4); }, false}),
+    [](const auto& instance) { return std::string(instance.param.name); });
 
 }  // namespace
 }  // namespace quav::test

@@ -22,7 +22,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/file_system.h"
+#include "platform/files/file_system.h"
 #include "songfile/song_record.h"
 #include "tests/fuzz/scratch_directory.h"
 #include "web/json_body.h"
@@ -42,16 +42,14 @@ constexpr const char* kTypes[] = {"application/json", "text/csv", "application/x
 
 std::string SmallSongFile() {
   std::string bytes;
-  auto put = [&bytes](const SongRecord& record) {
-    const RecordBytes encoded = EncodeSongRecord(record);
+  auto put = [&bytes](const RecordBytes& encoded) {
     bytes.append(reinterpret_cast<const char*>(encoded.data()), encoded.size());
   };
-  put(MakeHeaderRecord(4242));
+  put(EncodeHeaderRecord(4242));
   for (std::int16_t number = 1; number <= 3; ++number) {
-    SongRecord song;
-    song.Level = static_cast<char>('0' + number);
-    song.Title.Assign("Song " + std::to_string(number));
-    song.Number = number;
+    const std::string title = "Song " + std::to_string(number);
+    RecordBytes song;
+    EncodeSong({.level = static_cast<char>('0' + number), .title = title, .number = number}, song);
     put(song);
   }
   return bytes;

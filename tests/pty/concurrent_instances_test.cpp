@@ -19,6 +19,7 @@
 #include "tests/support/child_process.h"
 #include "tests/support/files.h"
 #include "tests/support/song_fixtures.h"
+#include "tests/support/song_record_codec.h"
 
 namespace quav::test {
 namespace {
@@ -116,7 +117,7 @@ TEST_P(ConcurrentAddTest, InstancesAddingAtOnceLoseNoSong) {
 }
 
 INSTANTIATE_TEST_SUITE_P(File, ConcurrentAddTest, ::testing::Values(true, false),
-                         [](const auto& info) { return info.param ? "There" : "Missing"; });
+                         [](const auto& instance) { return instance.param ? "There" : "Missing"; });
 
 TEST(ConcurrentInstancesTest, ADeleteWhileOthersAddLosesNoSong) {
   constexpr int kAdders = 5;

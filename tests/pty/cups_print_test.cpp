@@ -212,7 +212,9 @@ std::string SpooledList(const std::vector<std::string>& songLines, const std::ve
   const char* labels[] = {"                 Beginner: ", "             Intermediate: ",
                           "                 Advanced: ", "                   Expert: ",
                           "                    Bonus: "};
-  for (int level = 0; level < 5; ++level) text += labels[level] + std::to_string(counts[level]) + "\n";
+  for (std::size_t level = 0; level < 5; ++level) {
+    text += labels[level] + std::to_string(counts[level]) + "\n";
+  }
   return text;
 }
 
@@ -281,7 +283,7 @@ TEST_F(CupsPrintTest, NumericAndAlphabeticalListsPrintAsCompletedPdfJobs) {
   TempDir dir;
   const std::vector<std::string> words = {"Velvet", "Copper", "Harbour", "Lantern", "Meadow",
                                           "Thistle", "Granite", "Saffron", "Willow", "Ember"};
-  std::vector<SongSpec> songs;
+  std::vector<SongFixture> songs;
   std::vector<std::pair<std::string, std::string>> byTitle;  // title, its line
   std::vector<std::string> numeric;
   std::vector<int> counts(5, 0);

@@ -15,6 +15,7 @@
 #include "tests/support/damaged_song_files.h"
 #include "tests/support/files.h"
 #include "tests/support/song_fixtures.h"
+#include "tests/support/song_record_codec.h"
 
 namespace quav::test {
 namespace {
@@ -173,7 +174,7 @@ INSTANTIATE_TEST_SUITE_P(
         DamageCase{"OverFullDelete", OverFull, "3 ", 0,
                    {"SONGS.DAT holds more than 32767 songs. Nothing deleted. Press a key.\n"},
                    After::kUnchanged}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& instance) { return std::string(instance.param.name); });
 
 }  // namespace
 }  // namespace quav::test

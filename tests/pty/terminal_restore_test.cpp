@@ -64,7 +64,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "Runtime error 2 at PrintSongList, Songs.dat.\r\n"},
         ErrorCase{"AddToAnEmptyFile", "", true, "11c\rc\rt\rl\rl\rA", 100,
                   "Runtime error 100 at AddSong, SONGS.DAT.\r\n"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& instance) { return std::string(instance.param.name); });
 
 TEST(EndOfInputRestoreTest, InputEndingInsideAnOperationEndsWithOneAndLeavesTheTerminal) {
   TempDir dir;
@@ -95,9 +95,9 @@ TEST_P(SignalInOperationTest, RestoresTheTerminalAndLeavesTheFileWhole) {
   const SignalCase& c = GetParam();
   TempDir dir;
   WriteConfig(dir.Path(), kMark);
-  std::vector<SongSpec> specs;
-  for (int i = 1; i <= 30; ++i) specs.push_back({'2', "Song " + std::to_string(i)});
-  const std::string songs = MakeSongFile(kMark, specs);
+  std::vector<SongFixture> fixtures;
+  for (int i = 1; i <= 30; ++i) fixtures.push_back({'2', "Song " + std::to_string(i)});
+  const std::string songs = MakeSongFile(kMark, fixtures);
   WriteFileBytes(dir / "SONGS.DAT", songs);
   PtySession session(dir.Path(), {"QUAV.CFG"});
   ReachMenu(session);
@@ -128,7 +128,7 @@ INSTANTIATE_TEST_SUITE_P(
         SignalCase{"CtrlCAtTheListPause", "2ns", "<Any Key to Continue>", SIGINT, true},
         SignalCase{"HangUpInTheDeleteAnswer", "31", "delete: 1", SIGHUP, false},
         SignalCase{"TermAtTheDeleteConfirmation", "31\r", "Y/N ", SIGTERM, false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& instance) { return std::string(instance.param.name); });
 
 }  // namespace
 }  // namespace quav::test

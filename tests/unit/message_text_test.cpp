@@ -1,4 +1,4 @@
-#include "platform/message_text.h"
+#include "platform/text/message_text.h"
 
 #include <gtest/gtest.h>
 
@@ -34,7 +34,14 @@ INSTANTIATE_TEST_SUITE_P(
         QuoteCase{"PastLimit", std::string(100000, 'x'), std::string(60, 'x') + "..."},
         QuoteCase{"EscapeNotSplit", std::string(58, 'x') + "\x1b", std::string(58, 'x') + "..."},
         QuoteCase{"Utf8NotSplit", std::string(58, 'x') + "\xe2\x99\xaa", std::string(58, 'x') + "..."}),
-    [](const testing::TestParamInfo<QuoteCase>& info) { return std::string(info.param.name); });
+    [](const auto& instance) { return std::string(instance.param.name); });
+
+// Text with a bound of its own is escaped exactly as above and never cut.
+TEST(EscapedForMessageTest, EscapesAsQuotedDoesAndKeepsEveryByte) {
+  EXPECT_EQ(EscapedForMessage(std::string(70, 'N')), std::string(70, 'N'));
+  EXPECT_EQ(EscapedForMessage(std::string(69, 'N') + "\x1b"), std::string(69, 'N') + "\\x1b");
+  EXPECT_EQ(EscapedForMessage("a\\b\xc2\x9b"), "a\\\\b\\xc2\\x9b");
+}
 
 }  // namespace
 }  // namespace quav

@@ -10,17 +10,17 @@
 
 #include "operations/operations.h"
 #include "operations/title_index.h"
-#include "platform/file_system.h"
-#include "platform/run_time_error.h"
-#include "platform/scripted_console.h"
+#include "platform/errors/run_time_error.h"
+#include "platform/files/file_system.h"
 #include "tests/support/files.h"
 #include "tests/support/raised.h"
+#include "tests/support/scripted_console.h"
 #include "tests/support/song_fixtures.h"
 
 namespace quav {
 namespace {
 
-using test::SongSpec;
+using test::SongFixture;
 
 constexpr std::int32_t kMark = 4660;
 
@@ -54,7 +54,7 @@ class PrintSongListTest : public ::testing::Test {
   }
   ~PrintSongListTest() override { std::filesystem::current_path(previous_); }
 
-  void WriteSongs(const std::vector<SongSpec>& songs) {
+  void WriteSongs(const std::vector<SongFixture>& songs) {
     test::WriteFileBytes(dir_ / "SONGS.DAT", test::MakeSongFile(kMark, songs));
   }
 
@@ -140,7 +140,7 @@ TEST_F(PrintSongListTest, EmptyFileStopsWithOneHundredAtTheHeaderRead) {
 }
 
 TEST_F(PrintSongListTest, AFileBeyondTheLargestListsItsFirstSongsAndSaysSo) {
-  std::vector<SongSpec> songs(kMaxSongs + 1, SongSpec{'2', "Same"});
+  std::vector<SongFixture> songs(kMaxSongs + 1, SongFixture{'2', "Same"});
   WriteSongs(songs);
   const std::string pauses((kMaxSongs / 22) , ' ');
   for (const std::string order : {"N", "A"}) {

@@ -14,13 +14,14 @@
 #include <gtest/gtest.h>
 
 #include "operations/operations.h"
-#include "platform/faulty_file_system.h"
-#include "platform/scripted_console.h"
+#include "tests/support/faulty_file_system.h"
+#include "tests/support/scripted_console.h"
 #include "songfile/song_edits.h"
 #include "tests/support/files.h"
 #include "tests/support/in_temp_dir.h"
 #include "tests/support/raised.h"
 #include "tests/support/song_fixtures.h"
+#include "tests/support/song_record_codec.h"
 
 namespace quav::test {
 namespace {
@@ -29,7 +30,7 @@ constexpr std::int32_t kMark = 1234;
 const StoreLocations kLocations{"edit, SONGS.DAT", "edit, songs.Tmp"};
 
 // Five songs, the third stored under a wrong number: a change renumbers it.
-std::vector<SongSpec> FiveSongs() {
+std::vector<SongFixture> FiveSongs() {
   return {{.level = '1', .title = "A"},
           {.level = '2', .title = "B"},
           {.level = '3', .title = "C", .number = 9},
@@ -184,7 +185,7 @@ INSTANTIATE_TEST_SUITE_P(
         EditCase{"DeleteWithAStaleTag", [](auto& b) { return Delete(4, 5, b); }, kStale, kOld, 0},
         EditCase{"DeletePastTheEnd", [](auto& b) { return Delete(6, 5, b); }, kNoSuchSong, kOld,
                  0}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& instance) { return std::string(instance.param.name); });
 
 class SongEditFileTest : public InTempDir {};
 
@@ -262,7 +263,7 @@ TEST_F(SongEditFileTest, MissingAndHeaderlessFilesAreRefusedWithoutWriting) {
 }
 
 TEST_F(SongEditFileTest, AFullFileTakesNoInsertButStillAReplace) {
-  std::vector<SongSpec> songs(kMaxSongs, SongSpec{.title = "S"});
+  std::vector<SongFixture> songs(kMaxSongs, SongFixture{.title = "S"});
   const std::string before = MakeSongFile(kMark, songs);
   WriteFileBytes("SONGS.DAT", before);
   const SongEditResult full = InsertSongAt(Files(), kLocations, 1, NewSong("New"), kMark);
@@ -276,7 +277,7 @@ TEST_F(SongEditFileTest, AFullFileTakesNoInsertButStillAReplace) {
 }
 
 TEST_F(SongEditFileTest, AFilePastTheMostSongsIsRefusedWhole) {
-  std::vector<SongSpec> songs(kMaxSongs + 1, SongSpec{.title = "S"});
+  std::vector<SongFixture> songs(kMaxSongs + 1, SongFixture{.title = "S"});
   const std::string before = MakeSongFile(kMark, songs);
   WriteFileBytes("SONGS.DAT", before);
   EXPECT_EQ(DeleteSongAt(Files(), kLocations, 1, TagAt(before, 1)).outcome,
