@@ -62,7 +62,8 @@ void BM_WebListSongsOverSocket(benchmark::State& state) {
   WriteFileSynced("SONGS.DAT", SongFileBytes(kMaxSongs));
   HttpServer server("127.0.0.1", 0, ServerLimits{}, false);
   const EditorContext context = Context(server.Port());
-  std::thread runner([&] { server.Run([&](const HttpRequest& r) { return HandleRequest(context, r); }); });
+  std::thread runner(
+      [&] { server.Run([&](const HttpRequest& r) { return HandleRequest(context, r); }); });
   {
     net::io_context io;
     boost::beast::tcp_stream stream(io);
@@ -90,7 +91,8 @@ void BM_WebEditSong(benchmark::State& state) {
   WriteFileSynced("SONGS.DAT", SongFileBytes(kMaxSongs));
   const EditorContext context = Context(kPort);
   const std::string target = "/api/songs/16384";
-  std::string tag = std::string(HandleRequest(context, Request(http::verb::get, target, kPort))[http::field::etag]);
+  std::string tag = std::string(
+      HandleRequest(context, Request(http::verb::get, target, kPort))[http::field::etag]);
   int run = 0;
   for (auto _ : state) {
     HttpRequest request = Request(http::verb::put, target, kPort);

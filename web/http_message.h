@@ -15,7 +15,9 @@ using HttpRequest = http::request<http::string_body>;
 using HttpResponse = http::response<http::string_body>;
 
 // Beast's own string_view as the standard one.
-inline std::string_view AsView(boost::beast::string_view text) { return {text.data(), text.size()}; }
+inline std::string_view AsView(boost::beast::string_view text) {
+  return {text.data(), text.size()};
+}
 
 // A JSON answer, or {"error": MESSAGE}.
 HttpResponse JsonResponse(http::status status, std::string body);

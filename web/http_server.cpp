@@ -53,7 +53,7 @@ class Session : public std::enable_shared_from_this<Session> {
   void Refuse() {
     net::dispatch(stream_.get_executor(), [self = shared_from_this()] {
       self->WriteResponse(UnreadableRequestResponse(http::status::service_unavailable,
-                                                     "too many connections; try again"));
+                                                    "too many connections; try again"));
     });
   }
 
@@ -63,10 +63,9 @@ class Session : public std::enable_shared_from_this<Session> {
     parser_->header_limit(kHeaderLimit);
     parser_->body_limit(kSongBodyLimit);
     stream_.expires_after(state_->limits.headerTimeout);
-    http::async_read_header(stream_, buffer_, *parser_,
-                            [self = shared_from_this()](ErrorCode error, std::size_t) {
-                              self->OnHeader(error);
-                            });
+    http::async_read_header(
+        stream_, buffer_, *parser_,
+        [self = shared_from_this()](ErrorCode error, std::size_t) { self->OnHeader(error); });
   }
 
   void OnHeader(ErrorCode error) {
@@ -81,7 +80,8 @@ class Session : public std::enable_shared_from_this<Session> {
     }
     stream_.expires_after(state_->limits.bodyTimeout);
     if (beast::iequals(parser_->get()[http::field::expect], "100-continue")) {
-      auto proceed = std::make_shared<http::response<http::empty_body>>(http::status::continue_, 11);
+      auto proceed =
+          std::make_shared<http::response<http::empty_body>>(http::status::continue_, 11);
       http::async_write(stream_, *proceed,
                         [self = shared_from_this(), proceed](ErrorCode written, std::size_t) {
                           if (written) return self->Close();
@@ -93,10 +93,9 @@ class Session : public std::enable_shared_from_this<Session> {
   }
 
   void ReadBody() {
-    http::async_read(stream_, buffer_, *parser_,
-                     [self = shared_from_this()](ErrorCode error, std::size_t) {
-                       self->OnBody(error);
-                     });
+    http::async_read(
+        stream_, buffer_, *parser_,
+        [self = shared_from_this()](ErrorCode error, std::size_t) { self->OnBody(error); });
   }
 
   void OnBody(ErrorCode error) {
@@ -120,8 +119,8 @@ class Session : public std::enable_shared_from_this<Session> {
           "the request line and headers are over " + std::to_string(kHeaderLimit) + " bytes"));
     }
     if (error == http::error::body_limit || error == http::error::buffer_overflow) {
-      return WriteResponse(UnreadableRequestResponse(http::status::payload_too_large,
-                                                     "the body is over its limit"));
+      return WriteResponse(
+          UnreadableRequestResponse(http::status::payload_too_large, "the body is over its limit"));
     }
     WriteResponse(UnreadableRequestResponse(http::status::bad_request,
                                             "malformed HTTP request: " + error.message()));

@@ -214,7 +214,8 @@ JsonParse ParseJsonObject(std::string_view body) {
   try {
     return {Parser(body).Object(), {}};
   } catch (const JsonSyntaxError& error) {
-    return {std::nullopt, "malformed JSON at byte " + std::to_string(error.at + 1) + ": " + error.what};
+    return {std::nullopt,
+            "malformed JSON at byte " + std::to_string(error.at + 1) + ": " + error.what};
   }
 }
 

@@ -1,8 +1,8 @@
 #include "web/request_handler.h"
 
 #include "bulk/run_time_message.h"
-#include "platform/text/message_text.h"
 #include "platform/errors/run_time_error.h"
+#include "platform/text/message_text.h"
 #include "web/access_token.h"
 #include "web/code_page_script.h"
 #include "web/page_assets.h"
@@ -16,8 +16,8 @@ namespace {
 constexpr std::string_view kApiPrefix = "/api/";
 
 bool IsWrite(http::verb method) {
-  return method == http::verb::post || method == http::verb::put ||
-         method == http::verb::delete_ || method == http::verb::patch;
+  return method == http::verb::post || method == http::verb::put || method == http::verb::delete_ ||
+         method == http::verb::patch;
 }
 
 constexpr std::string_view kCodePagePath = "/code-page.js";
@@ -29,7 +29,8 @@ HttpResponse PageFile(const HttpRequest& request, const RequestTarget& target) {
     return ErrorResponse(http::status::not_found, "no such page: " + InQuotes(target.path));
   }
   if (request.method() != http::verb::get) {
-    HttpResponse response = ErrorResponse(http::status::method_not_allowed, "the page's files are only read (GET)");
+    HttpResponse response =
+        ErrorResponse(http::status::method_not_allowed, "the page's files are only read (GET)");
     response.set(http::field::allow, "GET");
     return response;
   }
@@ -54,7 +55,8 @@ HttpResponse Answer(const EditorContext& context, const HttpRequest& request, bo
   const auto origin = request.find(http::field::origin);
   if (IsWrite(request.method()) && origin != request.end() &&
       !context.names.OriginAllowed(AsView(origin->value()))) {
-    return ErrorResponse(http::status::forbidden, "a change may come only from this server's own page");
+    return ErrorResponse(http::status::forbidden,
+                         "a change may come only from this server's own page");
   }
   const std::string_view rawTarget = AsView(request.target());
   if (request.body().size() > BodyLimitFor(rawTarget)) {
@@ -62,12 +64,14 @@ HttpResponse Answer(const EditorContext& context, const HttpRequest& request, bo
                          "the body is over " + std::to_string(BodyLimitFor(rawTarget)) + " bytes");
   }
   const RequestTarget target = ParseTarget(rawTarget);
-  if (target.malformed) return ErrorResponse(http::status::bad_request, "bad percent escape in the URL");
+  if (target.malformed)
+    return ErrorResponse(http::status::bad_request, "bad percent escape in the URL");
   api = target.path.substr(0, kApiPrefix.size()) == kApiPrefix;
   if (!api) return PageFile(request, target);
   if (!BearerMatches(AsView(request[http::field::authorization]), context.token)) {
     HttpResponse response = ErrorResponse(
-        http::status::unauthorized, "send the token of the address the server printed as Authorization: Bearer TOKEN");
+        http::status::unauthorized,
+        "send the token of the address the server printed as Authorization: Bearer TOKEN");
     response.set(http::field::www_authenticate, "Bearer");
     return response;
   }

@@ -21,7 +21,8 @@ inline constexpr std::uint64_t kSongBodyLimit = 16 * 1024;
 // An import: the largest file `quavsongs export` writes, a whole file of
 // the longest songs, and a margin for another writer's spacing.
 inline constexpr std::uint64_t kImportBodyLimit =
-    static_cast<std::uint64_t>(kMaxSongs) * SongExportWriter::MostRowBytes(kTitleCapacity + 2 * 160) +
+    static_cast<std::uint64_t>(kMaxSongs) *
+        SongExportWriter::MostRowBytes(kTitleCapacity + 2 * 160) +
     1024 * 1024;
 
 // The body limit for a request to `target`, known from its header alone.

@@ -24,7 +24,7 @@ SongBody SongFromBody(std::string_view body) {
     return result;
   }
   constexpr std::array<SongField, 4> kTaken = {SongField::kLevel, SongField::kTitle,
-                                              SongField::kClue, SongField::kLyrics};
+                                               SongField::kClue, SongField::kLyrics};
   std::array<FieldText, kSongFieldCount> texts;
   std::array<bool, kSongFieldCount> given{};
   for (const auto& [key, value] : parsed.object->members) {

@@ -20,7 +20,7 @@ struct FieldProblem {
 };
 
 struct SongBody {
-  std::string malformed;  // not a JSON object: why (a 400)
+  std::string malformed;               // not a JSON object: why (a 400)
   std::vector<FieldProblem> problems;  // a JSON object but not a song (a 422)
   std::optional<RecordBytes> record;   // the song encoded, its Number 0
 };

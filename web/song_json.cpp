@@ -12,7 +12,8 @@ constexpr std::size_t kTextCapacity = 160;
 constexpr std::size_t kTagDigits = 16;
 constexpr std::string_view kTagKey = ",\"tag\":\"";
 
-std::string_view ScrambledText(const RecordBytes& record, std::size_t offset, std::size_t capacity) {
+std::string_view ScrambledText(const RecordBytes& record, std::size_t offset,
+                               std::size_t capacity) {
   return {reinterpret_cast<const char*>(record.data() + offset + 1),
           std::min<std::size_t>(record[offset], capacity)};
 }
@@ -27,7 +28,8 @@ int HexDigit(char c) {
 // The 16 hex digits at `at`; returns their end.
 char* WriteTag(char* at, SongTag tag) {
   static constexpr char kHex[] = "0123456789abcdef";
-  for (std::size_t i = 0; i < kTagDigits; ++i) at[kTagDigits - 1 - i] = kHex[(tag >> (4 * i)) & 0xF];
+  for (std::size_t i = 0; i < kTagDigits; ++i)
+    at[kTagDigits - 1 - i] = kHex[(tag >> (4 * i)) & 0xF];
   return at + kTagDigits;
 }
 
@@ -64,7 +66,8 @@ std::optional<SongTag> TagFromHeader(std::string_view value) {
 
 SongJsonWriter::SongJsonWriter() : writer_(ExportFormat::kJsonl, ScrambleOffset) {}
 
-void SongJsonWriter::Append(std::string& out, std::int32_t number, const RecordBytes& record) const {
+void SongJsonWriter::Append(std::string& out, std::int32_t number,
+                            const RecordBytes& record) const {
   constexpr std::size_t kRoom = SongExportWriter::MostRowBytes(kTitleCapacity + 2 * kTextCapacity) +
                                 kTagKey.size() + kTagDigits + 2;
   // Written in a row buffer and appended, so a long list is never zero-filled

@@ -8,10 +8,10 @@
 #include "bulk/bulk_failure.h"
 #include "bulk/song_file_reading.h"
 #include "bulk/subcommands.h"
-#include "web/body_source.h"
 #include "interchange/json_writer.h"
 #include "platform/text/message_text.h"
 #include "songfile/song_edits.h"
+#include "web/body_source.h"
 #include "web/json_body.h"
 #include "web/song_body.h"
 #include "web/song_json.h"
@@ -35,8 +35,8 @@ SongTag TagOf(const RecordBytes& record) {
 }
 
 HttpResponse MethodNotAllowed(const char* allowed) {
-  HttpResponse response = ErrorResponse(http::status::method_not_allowed,
-                                        std::string("this URL takes ") + allowed);
+  HttpResponse response =
+      ErrorResponse(http::status::method_not_allowed, std::string("this URL takes ") + allowed);
   response.set(http::field::allow, allowed);
   return response;
 }
@@ -76,8 +76,9 @@ struct Precondition {
 Precondition IfMatch(const HttpRequest& request) {
   const auto field = request.find(http::field::if_match);
   if (field == request.end()) {
-    return {std::nullopt, ErrorResponse(http::status::precondition_required,
-                                        "send If-Match with the tag of the song (or file) as read")};
+    return {std::nullopt,
+            ErrorResponse(http::status::precondition_required,
+                          "send If-Match with the tag of the song (or file) as read")};
   }
   const std::optional<SongTag> tag = TagFromHeader(AsView(field->value()));
   if (!tag) {
@@ -89,7 +90,8 @@ Precondition IfMatch(const HttpRequest& request) {
 
 // A song number as a URL or a move writes it: 1 to 99999 in plain digits.
 std::optional<std::int32_t> SongNumber(std::string_view text) {
-  if (text.empty() || text.size() > 5 || text.front() < '1' || text.front() > '9') return std::nullopt;
+  if (text.empty() || text.size() > 5 || text.front() < '1' || text.front() > '9')
+    return std::nullopt;
   std::int32_t number = 0;
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
   if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
@@ -118,8 +120,7 @@ HttpResponse Refused(const SongEditResult& result, std::int32_t number) {
       body += "}";
       return JsonResponse(http::status::precondition_failed, std::move(body));
     }
-    case SongEditOutcome::kNoSuchSong:
-      return NoSuchSong(number, result.count);
+    case SongEditOutcome::kNoSuchSong: return NoSuchSong(number, result.count);
     case SongEditOutcome::kNoSongFile:
       return ErrorResponse(http::status::conflict,
                            MissingSongFileProblem() +
@@ -127,11 +128,10 @@ HttpResponse Refused(const SongEditResult& result, std::int32_t number) {
     case SongEditOutcome::kNoHeader:
       return ErrorResponse(http::status::conflict, "SONGS.DAT has no whole header record");
     case SongEditOutcome::kFull:
-      return ErrorResponse(http::status::conflict, "SONGS.DAT already holds " +
-                                                       std::to_string(kMaxSongs) +
-                                                       " songs, the most it can");
-    case SongEditOutcome::kDone:
-      break;
+      return ErrorResponse(
+          http::status::conflict,
+          "SONGS.DAT already holds " + std::to_string(kMaxSongs) + " songs, the most it can");
+    case SongEditOutcome::kDone: break;
   }
   return ErrorResponse(http::status::internal_server_error, "the change was made");
 }
@@ -191,7 +191,8 @@ HttpResponse Levels(const EditorContext& context) {
   const SongFileContents contents = ReadSongFile(context.files, kSongFileLocation);
   std::array<std::int32_t, 5> counts{};
   for (std::int32_t number = 1; number <= contents.SongCount(); ++number) {
-    const char level = static_cast<char>(contents.records[static_cast<std::size_t>(number)][kLevelOffset]);
+    const char level =
+        static_cast<char>(contents.records[static_cast<std::size_t>(number)][kLevelOffset]);
     if (level >= '1' && level <= '5') ++counts[static_cast<std::size_t>(level - '1')];
   }
   std::string body = "{\"file\":\"" + TagText(contents.fileTag) +
@@ -207,7 +208,8 @@ HttpResponse Levels(const EditorContext& context) {
   return JsonResponse(http::status::ok, std::move(body));
 }
 
-HttpResponse OneSong(const EditorContext& context, const HttpRequest& request, std::int32_t number) {
+HttpResponse OneSong(const EditorContext& context, const HttpRequest& request,
+                     std::int32_t number) {
   if (request.method() == http::verb::get) {
     const SongFileContents contents = ReadSongFile(context.files, kSongFileLocation);
     if (number > contents.SongCount()) return NoSuchSong(number, contents.SongCount());
@@ -219,7 +221,8 @@ HttpResponse OneSong(const EditorContext& context, const HttpRequest& request, s
   Precondition precondition = IfMatch(request);
   if (precondition.refusal) return std::move(*precondition.refusal);
   if (request.method() == http::verb::delete_) {
-    const SongEditResult result = DeleteSongAt(context.files, kLocations, number, *precondition.tag);
+    const SongEditResult result =
+        DeleteSongAt(context.files, kLocations, number, *precondition.tag);
     if (result.outcome != SongEditOutcome::kDone) return Refused(result, number);
     return JsonResponse(http::status::ok, "{\"deleted\":" + std::to_string(number) +
                                               ",\"count\":" + std::to_string(result.count) + "}");
@@ -252,7 +255,8 @@ HttpResponse AddSong(const EditorContext& context, const HttpRequest& request) {
   return response;
 }
 
-HttpResponse MoveSong(const EditorContext& context, const HttpRequest& request, std::int32_t number) {
+HttpResponse MoveSong(const EditorContext& context, const HttpRequest& request,
+                      std::int32_t number) {
   if (request.method() != http::verb::post) return MethodNotAllowed("POST");
   Precondition precondition = IfMatch(request);
   if (precondition.refusal) return std::move(*precondition.refusal);
@@ -263,8 +267,9 @@ HttpResponse MoveSong(const EditorContext& context, const HttpRequest& request, 
   const std::optional<std::int32_t> destination =
       to && to->kind == JsonValue::Kind::kNumber ? SongNumber(to->text) : std::nullopt;
   if (!destination) {
-    return JsonResponse(http::status::unprocessable_entity,
-                        "{\"errors\":[{\"field\":\"to\",\"message\":\"to must be a song number\"}]}");
+    return JsonResponse(
+        http::status::unprocessable_entity,
+        "{\"errors\":[{\"field\":\"to\",\"message\":\"to must be a song number\"}]}");
   }
   const SongEditResult result =
       MoveSongTo(context.files, kLocations, number, *destination, *precondition.tag);
@@ -278,7 +283,8 @@ HttpResponse MoveSong(const EditorContext& context, const HttpRequest& request, 
 HttpResponse Export(const EditorContext& context, const RequestTarget& target) {
   const std::string format = target.Param("format").value_or("csv");
   if (format != "csv" && format != "jsonl") {
-    return ErrorResponse(http::status::bad_request, "format " + InQuotes(format) + " is not csv or jsonl");
+    return ErrorResponse(http::status::bad_request,
+                         "format " + InQuotes(format) + " is not csv or jsonl");
   }
   ExportOptions options;
   options.format = format == "csv" ? ExportFormat::kCsv : ExportFormat::kJsonl;
@@ -312,7 +318,8 @@ HttpResponse Import(const EditorContext& context, const HttpRequest& request,
                     const RequestTarget& target) {
   const std::string mode = target.Param("mode").value_or("append");
   if (mode != "append" && mode != "replace") {
-    return ErrorResponse(http::status::bad_request, "mode " + InQuotes(mode) + " is not append or replace");
+    return ErrorResponse(http::status::bad_request,
+                         "mode " + InQuotes(mode) + " is not append or replace");
   }
   const std::string type = MediaType(AsView(request[http::field::content_type]));
   ImportOptions options;
@@ -332,8 +339,9 @@ HttpResponse Import(const EditorContext& context, const HttpRequest& request,
     if (precondition.refusal) return std::move(*precondition.refusal);
     const SongFileContents contents = ReadSongFile(context.files, kSongFileLocation);
     if (*precondition.tag != contents.fileTag) {
-      return ErrorResponse(http::status::precondition_failed,
-                           "SONGS.DAT was changed since it was read; read it again before replacing it");
+      return ErrorResponse(
+          http::status::precondition_failed,
+          "SONGS.DAT was changed since it was read; read it again before replacing it");
     }
   }
   BodySource body(request.body());
@@ -387,7 +395,8 @@ HttpResponse AnswerSongApi(const EditorContext& context, const HttpRequest& requ
   constexpr std::string_view kMove = "/move";
   if (path.substr(0, kSongs.size()) == kSongs) {
     std::string_view rest = path.substr(kSongs.size());
-    const bool move = rest.size() > kMove.size() && rest.substr(rest.size() - kMove.size()) == kMove;
+    const bool move =
+        rest.size() > kMove.size() && rest.substr(rest.size() - kMove.size()) == kMove;
     if (move) rest.remove_suffix(kMove.size());
     if (const std::optional<std::int32_t> number = SongNumber(rest)) {
       return move ? MoveSong(context, request, *number) : OneSong(context, request, *number);

@@ -35,7 +35,7 @@ namespace {
 constexpr std::uint16_t kPort = 8437;
 const std::string kToken(64, '7');
 const std::string kSongFile = "SONGS.DAT";
-constexpr http::verb kMethods[] = {http::verb::get, http::verb::post, http::verb::put,
+constexpr http::verb kMethods[] = {http::verb::get,     http::verb::post,  http::verb::put,
                                    http::verb::delete_, http::verb::patch, http::verb::head};
 constexpr const char* kTypes[] = {"application/json", "text/csv", "application/x-ndjson",
                                   "text/plain"};
@@ -103,7 +103,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   const unsigned status = response.result_int();
   if (status < 200 || status >= 500) Fail("status " + std::to_string(status));
-  for (const char* header : {"Content-Security-Policy", "X-Content-Type-Options", "Referrer-Policy"}) {
+  for (const char* header :
+       {"Content-Security-Policy", "X-Content-Type-Options", "Referrer-Policy"}) {
     if (response[header].empty()) Fail(std::string("no ") + header);
   }
   if (response[http::field::content_type].starts_with("application/json") &&

@@ -20,7 +20,8 @@ const std::string kToken(64, 'a');
 
 class RequestRulesTest : public InTempDir {
  protected:
-  RequestRulesTest() : context_{SystemFiles(), kToken, ServedNames("127.0.0.1", kPort), std::nullopt} {}
+  RequestRulesTest()
+      : context_{SystemFiles(), kToken, ServedNames("127.0.0.1", kPort), std::nullopt} {}
 
   HttpResponse Send(http::verb method, const std::string& target,
                     std::vector<std::pair<http::field, std::string>> headers,
@@ -47,14 +48,15 @@ TEST_F(RequestRulesTest, HostMustNameThisServerBeforeAnythingElse) {
     int status;
   };
   const std::vector<Case> cases = {
-      {"127.0.0.1:8437", 200}, {"localhost:8437", 200}, {"[::1]:8437", 200},
-      {"127.0.0.1", 421},      {"localhost", 421},      {"127.0.0.1:8438", 421},
+      {"127.0.0.1:8437", 200},      {"localhost:8437", 200}, {"[::1]:8437", 200},
+      {"127.0.0.1", 421},           {"localhost", 421},      {"127.0.0.1:8438", 421},
       {"rebind.example:8437", 421}, {"LOCALHOST:8437", 421}, {"", 421},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.host);
     // Even without the token a wrong Host is what is reported.
-    EXPECT_EQ(Send(http::verb::get, "/api/levels", {Host(c.host), Bearer(kToken)}).result_int(), c.status);
+    EXPECT_EQ(Send(http::verb::get, "/api/levels", {Host(c.host), Bearer(kToken)}).result_int(),
+              c.status);
     if (c.status != 200) {
       EXPECT_EQ(Send(http::verb::get, "/api/levels", {Host(c.host)}).result_int(), c.status);
     }
@@ -91,8 +93,9 @@ TEST_F(RequestRulesTest, TheTokenIsNeededOnEveryApiPathAndOnlyThere) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.authorization);
-    const HttpResponse response = Send(http::verb::get, "/api/levels",
-                                       {Host("127.0.0.1:8437"), {http::field::authorization, c.authorization}});
+    const HttpResponse response =
+        Send(http::verb::get, "/api/levels",
+             {Host("127.0.0.1:8437"), {http::field::authorization, c.authorization}});
     EXPECT_EQ(response.result_int(), c.status);
     if (c.status == 401) {
       EXPECT_EQ(response[http::field::www_authenticate], "Bearer");
@@ -122,8 +125,9 @@ TEST_F(RequestRulesTest, AWriteFromAnotherOriginIsForbiddenAReadIsNot) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.origin);
     const std::string target = c.method == http::verb::get ? "/api/levels" : "/api/songs";
-    EXPECT_EQ(Send(c.method, target, {Host("127.0.0.1:8437"), Bearer(kToken), {http::field::origin, c.origin}},
-                   "{}").result_int(),
+    EXPECT_EQ(Send(c.method, target,
+                   {Host("127.0.0.1:8437"), Bearer(kToken), {http::field::origin, c.origin}}, "{}")
+                  .result_int(),
               c.status);
   }
   EXPECT_FALSE(std::filesystem::exists("SONGS.DAT"));
@@ -131,10 +135,13 @@ TEST_F(RequestRulesTest, AWriteFromAnotherOriginIsForbiddenAReadIsNot) {
 
 TEST_F(RequestRulesTest, BodiesOverTheirLimitAre413) {
   const std::string song(kSongBodyLimit + 1, ' ');
-  EXPECT_EQ(Send(http::verb::post, "/api/songs", {Host("127.0.0.1:8437"), Bearer(kToken),
-                                                  {http::field::content_type, "application/json"}},
-                 song).result_int(),
-            413);
+  EXPECT_EQ(
+      Send(
+          http::verb::post, "/api/songs",
+          {Host("127.0.0.1:8437"), Bearer(kToken), {http::field::content_type, "application/json"}},
+          song)
+          .result_int(),
+      413);
   EXPECT_EQ(BodyLimitFor("/api/import?mode=append"), kImportBodyLimit);
   EXPECT_EQ(BodyLimitFor("/api/songs/3"), kSongBodyLimit);
   // The largest export fits an import.
@@ -144,14 +151,16 @@ TEST_F(RequestRulesTest, BodiesOverTheirLimitAre413) {
 TEST_F(RequestRulesTest, NoCorsHeaderAndTheSecurityHeadersOnEveryAnswer) {
   for (const char* target : {"/", "/api/levels", "/nothing", "/api/nothing"}) {
     SCOPED_TRACE(target);
-    const HttpResponse response = Send(http::verb::get, target, {Host("127.0.0.1:8437"), Bearer(kToken),
-                                                                 {http::field::origin, "http://evil.example"}});
+    const HttpResponse response = Send(
+        http::verb::get, target,
+        {Host("127.0.0.1:8437"), Bearer(kToken), {http::field::origin, "http://evil.example"}});
     EXPECT_EQ(response[http::field::access_control_allow_origin], "");
     EXPECT_NE(response["Content-Security-Policy"].find("default-src 'none'"), std::string::npos);
     EXPECT_EQ(response["X-Content-Type-Options"], "nosniff");
     EXPECT_EQ(response["Referrer-Policy"], "no-referrer");
   }
-  EXPECT_EQ(Send(http::verb::get, "/api/levels", {Host("127.0.0.1:8437"), Bearer(kToken)})[http::field::cache_control],
+  EXPECT_EQ(Send(http::verb::get, "/api/levels",
+                 {Host("127.0.0.1:8437"), Bearer(kToken)})[http::field::cache_control],
             "no-store");
 }
 

@@ -9,11 +9,11 @@
 
 #include <gtest/gtest.h>
 
+#include "interchange/json_writer.h"
 #include "tests/cli/quavsongs_run.h"
 #include "tests/support/files.h"
 #include "tests/support/pty_session.h"
 #include "tests/web/served_editor.h"
-#include "interchange/json_writer.h"
 #include "web/json_body.h"
 
 namespace quav::test {
@@ -29,7 +29,8 @@ struct Song {
 std::string Csv(const std::vector<Song>& songs) {
   std::string text = "level,title,clue,lyrics\r\n";
   for (const Song& song : songs) {
-    text += std::to_string(song.level) + "," + song.title + "," + song.clue + "," + song.lyrics + "\r\n";
+    text += std::to_string(song.level) + "," + song.title + "," + song.clue + "," + song.lyrics +
+            "\r\n";
   }
   return text;
 }
@@ -97,9 +98,11 @@ TEST_F(ServeApiTest, ListGivesEverySongWithTheFileTagAndAnswers304WhenUnchanged)
   ASSERT_EQ(etag.size(), 18u);
   const std::string start = "{\"file\":" + etag + ",\"count\":4,\"songs\":[";
   EXPECT_EQ(list.body.substr(0, start.size()), start);
-  EXPECT_NE(list.body.find("{\"number\":3,\"level\":3,\"title\":\"Caf\xC3\xA9 Song\",\"clue\":\"\xC3\x84rger\","
-                           "\"lyrics\":\"se\xC3\xB1or\",\"tag\":"),
-            std::string::npos)
+  EXPECT_NE(
+      list.body.find(
+          "{\"number\":3,\"level\":3,\"title\":\"Caf\xC3\xA9 Song\",\"clue\":\"\xC3\x84rger\","
+          "\"lyrics\":\"se\xC3\xB1or\",\"tag\":"),
+      std::string::npos)
       << list.body;
 
   const Reply same = server_->Api("GET", "/api/songs", {{"If-None-Match", etag}});
@@ -120,15 +123,11 @@ TEST_F(ServeApiTest, SearchIgnoresCaseOfCp437LettersAndLevelFilters) {
     std::vector<int> numbers;
   };
   const std::vector<Case> cases = {
-      {"?q=LIGHTHOUSE", {2}},
-      {"?q=%C3%A4RGER", {3}},      // ä finds Ä in a clue
-      {"?q=SE%C3%91OR", {3}},      // Ñ finds ñ in lyrics
-      {"?q=caf%C3%89", {3}},       // É finds é in a title
-      {"?q=o", {1, 2, 3, 4}},
-      {"?q=%E2%82%AC", {}},        // € has no CP437 form: nothing holds it
-      {"?level=5", {4}},
-      {"?q=round&level=2", {2}},
-      {"?q=nothing+like+it", {}},
+      {"?q=LIGHTHOUSE", {2}}, {"?q=%C3%A4RGER", {3}},  // ä finds Ä in a clue
+      {"?q=SE%C3%91OR", {3}},                          // Ñ finds ñ in lyrics
+      {"?q=caf%C3%89", {3}},                           // É finds é in a title
+      {"?q=o", {1, 2, 3, 4}}, {"?q=%E2%82%AC", {}},    // € has no CP437 form: nothing holds it
+      {"?level=5", {4}},      {"?q=round&level=2", {2}}, {"?q=nothing+like+it", {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.query);
@@ -193,7 +192,8 @@ TEST_F(ServeApiTest, PutRefusesWhatTheFileCannotHoldNamingEachField) {
       {"{\"level\":1,\"title\":\"t\",\"clue\":\"" + std::string(161, 'c') + "\"}",
        "{\"errors\":[{\"field\":\"clue\",\"message\":\"clue is 161 characters, at most 160\"}]}"},
       {"{\"level\":1,\"title\":\"t\",\"lyrics\":\"\\u20ac\"}",
-       "{\"errors\":[{\"field\":\"lyrics\",\"message\":\"lyrics: character U+20AC has no CP437 form\"}]}"},
+       "{\"errors\":[{\"field\":\"lyrics\",\"message\":\"lyrics: character U+20AC has no CP437 "
+       "form\"}]}"},
       {"{\"title\":\"t\"}",
        "{\"errors\":[{\"field\":\"level\",\"message\":\"missing key \\\"level\\\"\"}]}"},
       {"{\"level\":1,\"title\":2}",
@@ -269,7 +269,8 @@ TEST_F(ServeApiTest, ImportAppendsOrReplacesAsQuavsongsImportDoes) {
   const Reply appended =
       server_->Api("POST", "/api/import?mode=append", {{"Content-Type", "text/csv"}}, Csv(more));
   ASSERT_EQ(appended.status, 200) << appended.body;
-  EXPECT_EQ(appended.body.substr(0, appended.body.find(",\"file\"")), "{\"imported\":2,\"count\":6");
+  EXPECT_EQ(appended.body.substr(0, appended.body.find(",\"file\"")),
+            "{\"imported\":2,\"count\":6");
   std::vector<Song> expected = kSongs;
   expected.insert(expected.end(), more.begin(), more.end());
   EXPECT_EQ(File(), ImportedFile(expected));
@@ -305,8 +306,9 @@ TEST_F(ServeApiTest, ImportWithProblemsChangesNothingAndListsImportsOwnLines) {
   }
   EXPECT_EQ(refused.body, "{\"problems\":[" + lines + "]}");
   EXPECT_EQ(File(), before);
-  EXPECT_EQ(server_->Api("POST", "/api/import", {{"Content-Type", "application/pdf"}}, input).status,
-            415);
+  EXPECT_EQ(
+      server_->Api("POST", "/api/import", {{"Content-Type", "application/pdf"}}, input).status,
+      415);
 }
 
 TEST_F(ServeApiTest, ErrorsAreJsonWithTheirStatus) {
@@ -324,8 +326,13 @@ TEST_F(ServeApiTest, ErrorsAreJsonWithTheirStatus) {
       {"GET", "/no-such-file.js", {}, "", 404},
       {"PATCH", "/api/songs", json, "{}", 405},
       {"DELETE", "/api/levels", {}, "", 405},
-      {"POST", "/api/songs", json, "{\"level\":1,\"title\":\"" + std::string(20000, 'x') + "\"}", 413},
-      {"POST", "/api/songs", {{"Content-Type", "text/plain"}}, "{\"level\":1,\"title\":\"t\"}", 415},
+      {"POST", "/api/songs", json, "{\"level\":1,\"title\":\"" + std::string(20000, 'x') + "\"}",
+       413},
+      {"POST",
+       "/api/songs",
+       {{"Content-Type", "text/plain"}},
+       "{\"level\":1,\"title\":\"t\"}",
+       415},
       {"POST", "/api/songs", {}, "{\"level\":1,\"title\":\"t\"}", 415},
   };
   const std::string before = File();
@@ -343,23 +350,27 @@ TEST_F(ServeApiTest, TokenHostAndOriginRules) {
   const std::string port = std::to_string(server_->Port());
   EXPECT_EQ(SendRequest(server_->Port(), "GET", "/api/songs").status, 401);
   EXPECT_EQ(SendRequest(server_->Port(), "GET", "/api/songs",
-                        {{"Authorization", "Bearer " + std::string(64, '0')}}).status, 401);
-  EXPECT_EQ(SendRequest(server_->Port(), "GET", "/api/songs",
-                        {{"Authorization", server_->Token()}}).status, 401);
-  for (const std::string& host : std::vector<std::string>{"127.0.0.1:" + port, "localhost:" + port, "[::1]:" + port}) {
+                        {{"Authorization", "Bearer " + std::string(64, '0')}})
+                .status,
+            401);
+  EXPECT_EQ(SendRequest(server_->Port(), "GET", "/api/songs", {{"Authorization", server_->Token()}})
+                .status,
+            401);
+  for (const std::string& host :
+       std::vector<std::string>{"127.0.0.1:" + port, "localhost:" + port, "[::1]:" + port}) {
     EXPECT_EQ(server_->Api("GET", "/api/levels", {{"Host", host}}).status, 200) << host;
   }
-  for (const std::string& host :
-       std::vector<std::string>{"evil.example:" + port, "127.0.0.1", "127.0.0.1:1", "localhost.:" + port}) {
+  for (const std::string& host : std::vector<std::string>{"evil.example:" + port, "127.0.0.1",
+                                                          "127.0.0.1:1", "localhost.:" + port}) {
     EXPECT_EQ(server_->Api("GET", "/api/levels", {{"Host", host}}).status, 421) << host;
     EXPECT_EQ(SendRequest(server_->Port(), "GET", "/", {{"Host", host}}).status, 421) << host;
   }
   const std::string before = File();
   const std::string body = BodyOf({1, "From elsewhere", "", ""});
-  for (const std::string& origin : std::vector<std::string>{"http://evil.example", "null", "http://127.0.0.1:1",
-                                                            "https://127.0.0.1:" + port}) {
-    const Reply reply = server_->Api("POST", "/api/songs",
-                                     {{"Content-Type", "application/json"}, {"Origin", origin}}, body);
+  for (const std::string& origin : std::vector<std::string>{
+           "http://evil.example", "null", "http://127.0.0.1:1", "https://127.0.0.1:" + port}) {
+    const Reply reply = server_->Api(
+        "POST", "/api/songs", {{"Content-Type", "application/json"}, {"Origin", origin}}, body);
     EXPECT_EQ(reply.status, 403) << origin;
   }
   EXPECT_EQ(File(), before);
@@ -370,13 +381,15 @@ TEST_F(ServeApiTest, TokenHostAndOriginRules) {
   for (const auto& [name, value] : read.headers) {
     EXPECT_NE(name.rfind("access-control-", 0), 0u) << name;
   }
-  const Reply own = server_->Api("POST", "/api/songs",
-                                 {{"Content-Type", "application/json"}, {"Origin", "http://127.0.0.1:" + port}}, body);
+  const Reply own = server_->Api(
+      "POST", "/api/songs",
+      {{"Content-Type", "application/json"}, {"Origin", "http://127.0.0.1:" + port}}, body);
   EXPECT_EQ(own.status, 201);
 }
 
 TEST_F(ServeApiTest, EveryResponseCarriesTheSecurityHeaders) {
-  for (const std::string& target : std::vector<std::string>{"/", "/app.js", "/api/levels", "/api/none", "/missing"}) {
+  for (const std::string& target :
+       std::vector<std::string>{"/", "/app.js", "/api/levels", "/api/none", "/missing"}) {
     SCOPED_TRACE(target);
     const Reply reply = server_->Api("GET", target);
     EXPECT_NE(reply.Header("content-security-policy").find("script-src 'self'"), std::string::npos);
@@ -394,19 +407,22 @@ TEST_F(ServeApiTest, MalformedAndOversizedRequestsGet4xxAndTheServerGoesOn) {
   const RawReply garbage = SendRaw(server_->Port(), "\x16\x03\x01 hello there\r\n\r\n");
   EXPECT_TRUE(garbage.closed);
   EXPECT_EQ(garbage.bytes.substr(0, 12), "HTTP/1.1 400");
-  const RawReply longHeader = SendRaw(
-      server_->Port(), "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Big: " + std::string(9000, 'a') + "\r\n\r\n");
+  const RawReply longHeader =
+      SendRaw(server_->Port(),
+              "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Big: " + std::string(9000, 'a') + "\r\n\r\n");
   EXPECT_EQ(longHeader.bytes.substr(0, 12), "HTTP/1.1 431");
   // A chunked body that runs past the song limit without saying its length.
-  std::string chunked = "POST /api/songs HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(server_->Port()) +
-                        "\r\nAuthorization: Bearer " + server_->Token() +
-                        "\r\nContent-Type: application/json\r\nTransfer-Encoding: chunked\r\n\r\n";
+  std::string chunked =
+      "POST /api/songs HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(server_->Port()) +
+      "\r\nAuthorization: Bearer " + server_->Token() +
+      "\r\nContent-Type: application/json\r\nTransfer-Encoding: chunked\r\n\r\n";
   for (int i = 0; i < 40; ++i) chunked += "400\r\n" + std::string(0x400, ' ') + "\r\n";
   chunked += "0\r\n\r\n";
   const RawReply big = SendRaw(server_->Port(), chunked);
   EXPECT_EQ(big.bytes.substr(0, 12), "HTTP/1.1 413");
   const RawReply declared = SendRaw(
-      server_->Port(), "POST /api/import HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 999999999999\r\n\r\n");
+      server_->Port(),
+      "POST /api/import HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 999999999999\r\n\r\n");
   EXPECT_EQ(declared.bytes.substr(0, 12), "HTTP/1.1 413");
   EXPECT_EQ(server_->Api("GET", "/api/levels").status, 200);
 }
@@ -428,7 +444,8 @@ TEST_F(ServeApiTest, QuaveditAddingWhileTheServerRunsIsSeenAtOnce) {
   }
   const Reply after = server_->Api("GET", "/api/songs", {{"If-None-Match", etag}});
   ASSERT_EQ(after.status, 200);
-  EXPECT_NE(after.body.find("{\"number\":5,\"level\":2,\"title\":\"From Quavedit\""), std::string::npos)
+  EXPECT_NE(after.body.find("{\"number\":5,\"level\":2,\"title\":\"From Quavedit\""),
+            std::string::npos)
       << after.body;
   // And a write through the server after it keeps quavedit's song.
   const Reply post = server_->Json("POST", "/api/songs", BodyOf({1, "After It", "", ""}));

@@ -37,7 +37,8 @@ struct Change {
 // Whether `file` is `before` with `change` made.
 bool MadeWhole(const std::string& before, const std::string& file, const Change& change) {
   if (change.add) {
-    return file.size() == before.size() + kSongRecordSize && file.compare(0, before.size(), before) == 0 &&
+    return file.size() == before.size() + kSongRecordSize &&
+           file.compare(0, before.size(), before) == 0 &&
            PlainTitle(RecordAt(file, file.size() / kSongRecordSize - 1)) == change.title;
   }
   if (file.size() != before.size()) return false;
@@ -61,14 +62,16 @@ TEST(ServeKillTest, SigkillDuringWritesLeavesTheOldFileOrTheNewOne) {
     std::thread writer([&] {
       try {
         for (int k = 0; !stop; ++k) {
-          Change change{k % 2 == 1, 1 + (k * 37) % kSongs, "round " + std::to_string(round) + " write " + std::to_string(k)};
+          Change change{k % 2 == 1, 1 + (k * 37) % kSongs,
+                        "round " + std::to_string(round) + " write " + std::to_string(k)};
           const std::string body = "{\"level\":2,\"title\":\"" + change.title + "\"}";
           Reply reply;
           if (change.add) {
             inFlight = change;
             reply = server.Json("POST", "/api/songs", body);
           } else {
-            const std::string tag = server.Api("GET", "/api/songs/" + std::to_string(change.number)).Header("etag");
+            const std::string tag =
+                server.Api("GET", "/api/songs/" + std::to_string(change.number)).Header("etag");
             inFlight = change;
             reply = server.Json("PUT", "/api/songs/" + std::to_string(change.number), body, tag);
           }

@@ -70,9 +70,10 @@ TEST(ServeLoadTest, TwoHundredReadersAndTwentyWritersLoseNothing) {
       try {
         KeepAliveClient client(server.Port());
         for (int i = 0; i < kMostReads && std::chrono::steady_clock::now() < deadline; ++i) {
-          const std::string target = i % 3 == 0   ? "/api/levels"
-                                     : i % 3 == 1 ? "/api/songs/" + std::to_string(1 + (r + i) % kSongsBefore)
-                                                  : "/api/songs?level=" + std::to_string(1 + r % 5) + "&q=zz";
+          const std::string target =
+              i % 3 == 0   ? "/api/levels"
+              : i % 3 == 1 ? "/api/songs/" + std::to_string(1 + (r + i) % kSongsBefore)
+                           : "/api/songs?level=" + std::to_string(1 + r % 5) + "&q=zz";
           const Reply reply = client.Send("GET", target, auth);
           if (reply.status != 200) tally.Note("GET " + target, reply.status);
           ++tally.reads;
@@ -89,8 +90,9 @@ TEST(ServeLoadTest, TwoHundredReadersAndTwentyWritersLoseNothing) {
         KeepAliveClient client(server.Port());
         for (int k = 0; k < kMostWrites && std::chrono::steady_clock::now() < deadline; ++k) {
           const std::string title = "writer " + std::to_string(w) + " song " + std::to_string(k);
-          const Reply added = client.Send("POST", "/api/songs", json,
-                                          "{\"level\":" + std::to_string(1 + k % 5) + ",\"title\":\"" + title + "\"}");
+          const Reply added = client.Send(
+              "POST", "/api/songs", json,
+              "{\"level\":" + std::to_string(1 + k % 5) + ",\"title\":\"" + title + "\"}");
           if (added.status != 201) {
             tally.Note("POST", added.status);
             continue;
@@ -143,8 +145,9 @@ TEST(ServeLoadTest, TwoHundredReadersAndTwentyWritersLoseNothing) {
   EXPECT_EQ(RunQuavsongs(dir.Path(), {"check"}).status, 0);
   server.Signal(SIGTERM);
   EXPECT_EQ(server.Wait(), 0);
-  std::printf("load: %d reads and %zu acknowledged writes in %lld s\n", tally.reads.load(), acknowledged,
-              static_cast<long long>(std::chrono::duration_cast<std::chrono::seconds>(kDuration).count()));
+  std::printf(
+      "load: %d reads and %zu acknowledged writes in %lld s\n", tally.reads.load(), acknowledged,
+      static_cast<long long>(std::chrono::duration_cast<std::chrono::seconds>(kDuration).count()));
 }
 
 }  // namespace

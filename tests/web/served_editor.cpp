@@ -186,7 +186,8 @@ ServedEditor::ServedEditor(const std::filesystem::path& dir, std::vector<std::st
   }
   const std::size_t colon = line.rfind(':');
   const std::size_t token = line.find("/#t=");
-  if (line.find('\n') == std::string::npos || colon == std::string::npos || token == std::string::npos) {
+  if (line.find('\n') == std::string::npos || colon == std::string::npos ||
+      token == std::string::npos) {
     throw std::runtime_error("quavsongs serve printed no address: \"" + line + "\" " + Errors());
   }
   address_ = line.substr(0, line.find('\n'));

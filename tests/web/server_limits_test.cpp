@@ -66,8 +66,8 @@ TEST_F(ServerLimitsTest, ATricklingClientIsCutOffWhileOthersAreServed) {
 
 TEST_F(ServerLimitsTest, ABodyThatNeverComesIsCutOff) {
   const auto start = Clock::now();
-  const RawReply reply =
-      SendRaw(server_.Port(), "PUT /x HTTP/1.1\r\nHost: x\r\nContent-Length: 100\r\n\r\nonly part", 3s);
+  const RawReply reply = SendRaw(
+      server_.Port(), "PUT /x HTTP/1.1\r\nHost: x\r\nContent-Length: 100\r\n\r\nonly part", 3s);
   EXPECT_TRUE(reply.closed);
   EXPECT_EQ(reply.bytes, "");
   EXPECT_LT(Clock::now() - start, 2s);
@@ -93,7 +93,8 @@ TEST_F(ServerLimitsTest, ConnectionsOverTheCapAreAnswered503) {
   // The server sees the close when it reads next.
   const auto deadline = Clock::now() + 2s;
   int status = 0;
-  while (Clock::now() < deadline && (status = SendRequest(server_.Port(), "GET", "/").status) != 200) {
+  while (Clock::now() < deadline &&
+         (status = SendRequest(server_.Port(), "GET", "/").status) != 200) {
     std::this_thread::sleep_for(20ms);
   }
   EXPECT_EQ(status, 200);

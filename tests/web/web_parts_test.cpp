@@ -36,7 +36,7 @@ TEST(JsonBodyTest, StrictObjectsOnly) {
       {"{\"a\":\"\\ud800\"}", false},
       {"{\"a\":1} {}", false},
       {"{\"a\":tru}", false},
-      {std::string(40, '[') , false},
+      {std::string(40, '['), false},
       {"{\"a\":" + std::string(40, '[') + std::string(40, ']') + "}", false},
   };
   for (const Case& c : cases) {
@@ -79,7 +79,8 @@ TEST(RequestTargetTest, PathAndDecodedQuery) {
   EXPECT_EQ(target.Param("flag"), "");
   EXPECT_EQ(target.Param("none"), std::nullopt);
   EXPECT_FALSE(target.malformed);
-  for (const char* bad : {"/a%2", "/a%zz", "/?q=%", "/?q=%4"}) EXPECT_TRUE(ParseTarget(bad).malformed) << bad;
+  for (const char* bad : {"/a%2", "/a%zz", "/?q=%", "/?q=%4"})
+    EXPECT_TRUE(ParseTarget(bad).malformed) << bad;
   EXPECT_EQ(ParseTarget("/a+b").path, "/a+b");
 }
 
@@ -95,7 +96,13 @@ TEST(SongTagTest, HeaderFormsAccepted) {
 }
 
 TEST(SongSearchTest, MatchesAnyTextIgnoringCaseOfCp437Letters) {
-  const RecordBytes song = EncodeSongRecord(MakeSong({'1', "\x8E" "rger Blues", "Na\xA4" "a", "\x94l \x87"}, 1));
+  const RecordBytes song = EncodeSongRecord(MakeSong({'1',
+                                                      "\x8E"
+                                                      "rger Blues",
+                                                      "Na\xA4"
+                                                      "a",
+                                                      "\x94l \x87"},
+                                                     1));
   struct Case {
     std::string query;
     bool matches;
@@ -103,11 +110,13 @@ TEST(SongSearchTest, MatchesAnyTextIgnoringCaseOfCp437Letters) {
   const std::vector<Case> cases = {
       {"", true},
       {"blues", true},
-      {"\xC3\xA4rger", true},   // ä finds Ä
+      {"\xC3\xA4rger", true},  // ä finds Ä
       {"\xC3\x84RGER", true},
-      {"NA\xC3\x91" "A", true},  // Ñ finds ñ
+      {"NA\xC3\x91"
+       "A",
+       true},  // Ñ finds ñ
       {"\xC3\x96L \xC3\x87", true},
-      {"arger", false},          // a is not ä
+      {"arger", false},  // a is not ä
       {"\xE2\x82\xAC", false},
       {"bluesy", false},
   };
