@@ -301,6 +301,52 @@ class BrowserTest(unittest.TestCase):
         self.assertEqual(self.server.api("GET", "/api/songs/4")["title"], title)
         page.element("#cancel").click()
 
+    def test_6c_sorts_by_title_and_level_and_back(self):
+        page = self.page
+        page.search("")
+        page.driver.execute_script("document.getElementById('viewport').scrollTop = 0;")
+        songs = self.server.api("GET", "/api/songs")["songs"]
+        page.element('[data-sort="title"]').click()
+        first = min(songs, key=lambda s: (s["title"].lower(), s["number"]))
+        page.until(lambda d: page.rows()[0].get_attribute("data-number") == str(first["number"]))
+        self.assertEqual(page.element('[data-sort="title"]').get_attribute("aria-sort"), "ascending")
+        page.element('[data-sort="level"]').click()
+        first = min(songs, key=lambda s: (s["level"], s["number"]))
+        page.until(lambda d: page.rows()[0].get_attribute("data-number") == str(first["number"]))
+        page.element('[data-sort="number"]').click()
+        page.until(lambda d: page.rows()[0].get_attribute("data-number") == "1")
+
+    def test_6d_song_text_is_shown_as_text_never_as_html(self):
+        page = self.page
+        stored = self.server.api("GET", "/api/songs/9")
+        markup = "<img src=x onerror=alert(1)><b>bold</b>"
+        self.server.api("PUT", "/api/songs/9", dict(stored, title=markup), {"If-Match": '"%s"' % stored["tag"]})
+        # Changed elsewhere: the poll offers the new list.
+        page.until(lambda d: page.element("#notice-reload").is_displayed())
+        page.element("#notice-reload").click()
+        page.until(lambda d: page.row(9).find_element(By.CSS_SELECTOR, ".title").text == markup)
+        cell = page.row(9).find_element(By.CSS_SELECTOR, ".title")
+        self.assertEqual(cell.find_elements(By.TAG_NAME, "img"), [])
+        self.assertIn("&lt;img", cell.get_attribute("innerHTML"))
+
+    def test_6e_import_lists_the_problems_and_changes_nothing(self):
+        page = self.page
+        bad = os.path.join(self.work, "bad.csv")
+        with open(bad, "w", encoding="utf-8") as out:
+            out.write("level,title\r\n7,Bad Level\r\n1,Fine\r\n")
+        before = export_rows(self.quavsongs, self.songs_dir, self.env)
+        page.element("#import-file").send_keys(bad)
+        page.element("#import").click()
+        page.until(lambda d: page.element("#import-result").text == "Nothing was imported:")
+        problems = [li.text for li in page.driver.find_elements(By.CSS_SELECTOR, "#import-problems li")]
+        with open(bad, encoding="utf-8") as given:
+            cli = subprocess.run([self.quavsongs, "import", "-"], cwd=self.songs_dir, env=self.env,
+                                 stdin=given, capture_output=True, text=True)
+        self.assertEqual(cli.returncode, 1)
+        self.assertEqual(problems, cli.stderr.splitlines())
+        self.assertIn('quavsongs: (standard input):2: level "7" is not 1 to 5', problems)
+        self.assertEqual(export_rows(self.quavsongs, self.songs_dir, self.env), before)
+
     def test_7_screenshot(self):
         page = self.page
         page.driver.execute_script("document.getElementById('viewport').scrollTop = 1233 * 28 - 84;")
