@@ -457,6 +457,44 @@ TEST_F(ServeApiTest, SigtermEndsTheServerWithStatusZero) {
   EXPECT_EQ(server_->Wait(), 0);
 }
 
+TEST(ServeStartTest, WhatCannotBeServedIsSaidAndNothingListens) {
+  TempDir dir;
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::string err;
+  };
+  const std::vector<Case> cases = {
+      {{"serve", "--port", "70000"}, 2, UsageLines("port \"70000\" is not 0 to 65535")},
+      {{"serve", "--port", "x"}, 2, UsageLines("port \"x\" is not 0 to 65535")},
+      {{"serve", "extra"}, 2, UsageLines("unexpected argument \"extra\"")},
+      {{"serve", "--mark", "1", "--config", "Q.CFG"}, 2,
+       UsageLines("--mark and --config cannot be given together")},
+      {{"serve", "--bind", "not-an-address", "--port", "0"}, 1,
+       "quavsongs: cannot listen on \"not-an-address\": not an IP address\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.back());
+    const RunResult run = RunQuavsongs(dir.Path(), c.args);
+    EXPECT_EQ(run.status, c.status);
+    EXPECT_EQ(run.err, c.err);
+    EXPECT_EQ(run.out, "");
+  }
+  const RunResult missing = RunQuavsongs(dir.Path(), {"serve", "--config", "NONE.CFG", "--port", "0"});
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_NE(missing.err.find("NONE.CFG"), std::string::npos) << missing.err;
+  EXPECT_EQ(missing.out, "");
+  ServedEditor first(dir.Path());
+  const std::string port = std::to_string(first.Port());
+  const RunResult taken = RunQuavsongs(dir.Path(), {"serve", "--port", port});
+  EXPECT_EQ(taken.status, 1);
+  EXPECT_EQ(taken.err.rfind("quavsongs: cannot listen on 127.0.0.1 port " + port + ": ", 0), 0u)
+      << taken.err;
+  const RunResult help = RunQuavsongs(dir.Path(), {"serve", "--help"});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_EQ(help.out.rfind("Usage: quavsongs [-C DIR] serve [--port N]", 0), 0u);
+}
+
 TEST(ServeNoSongFileTest, EmptyListAndAnAddOnlyWithAMark) {
   TempDir dir;
   {
