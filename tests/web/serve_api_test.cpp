@@ -452,9 +452,13 @@ TEST_F(ServeApiTest, QuaveditAddingWhileTheServerRunsIsSeenAtOnce) {
   EXPECT_EQ(post.Header("location"), "/api/songs/6");
 }
 
-TEST_F(ServeApiTest, SigtermEndsTheServerWithStatusZero) {
+TEST_F(ServeApiTest, SigtermOrSigintEndsTheServerWithStatusZero) {
   server_->Signal(SIGTERM);
   EXPECT_EQ(server_->Wait(), 0);
+  EXPECT_EQ(server_->Errors(), "");
+  ServedEditor interrupted(dir_.Path());
+  interrupted.Signal(SIGINT);
+  EXPECT_EQ(interrupted.Wait(), 0);
 }
 
 TEST(ServeStartTest, WhatCannotBeServedIsSaidAndNothingListens) {

@@ -64,7 +64,8 @@ async function reload(select) {
 
 async function poll() {
   try {
-    const reply = await api.songs(state.fileTag);
+    // Once a change is waiting, only a newer one is fetched again.
+    const reply = await api.songs(state.waiting ? state.waiting.file : state.fileTag);
     if (reply.status === 200 && reply.body.file !== state.fileTag) {
       state.waiting = reply.body;
       notify("SONGS.DAT was changed elsewhere." + (editor.isDirty() ? " Your unsaved edit stays as it is." : ""), true);
