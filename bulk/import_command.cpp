@@ -137,7 +137,7 @@ int ImportSongs(FileSystem& files, const ImportOptions& options, ByteSource& sta
     if (old->wholeRecords == 0) throw BulkFailure{NoHeaderProblem(old->sizeBytes)};
     songsBefore = old->wholeRecords - 1;
     old->records->Close();
-    partialBytes = old->sizeBytes % static_cast<long long>(kSongRecordSize);
+    partialBytes = PartialRecordBytes(old->sizeBytes);
     directory = old->directory;
   } else if (!mark) {
     throw BulkFailure{MissingSongFileProblem() +

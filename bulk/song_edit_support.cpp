@@ -62,7 +62,7 @@ void RequireDone(const SongEditResult& result, std::int32_t number) {
 }
 
 void WarnOfDroppedTail(const SongFileContents& contents, TextSink& err) {
-  const long long partial = contents.sizeBytes % static_cast<long long>(kSongRecordSize);
+  const long long partial = PartialRecordBytes(contents.sizeBytes);
   if (partial == 0) return;
   err.Write(std::string(kProgramPrefix) + "warning: the partial record of " +
             std::to_string(partial) + " bytes at the end of SONGS.DAT was dropped\n");

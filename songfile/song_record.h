@@ -33,6 +33,11 @@ inline constexpr std::int32_t kMaxSongs = 32767;
 
 using RecordBytes = std::array<std::uint8_t, kSongRecordSize>;
 
+// The bytes after the last whole record of a file of `sizeBytes` bytes.
+inline long long PartialRecordBytes(long long sizeBytes) {
+  return sizeBytes % static_cast<long long>(kSongRecordSize);
+}
+
 // A song's fields as plain text, in the file's code page, not scrambled.
 struct SongText {
   char level = '1';
