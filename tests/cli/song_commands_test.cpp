@@ -271,6 +271,20 @@ TEST(SongCommandsTest, AChangeDropsAPartialRecordWithAWarning) {
   EXPECT_TRUE(SongFileBytes(dir) == MakeSongFile(kMark, Without(2)));
 }
 
+// As quavedit says of it: every reader and writer refuses a directory there.
+TEST(SongCommandsTest, ADirectoryNamedSongsDatIsAccessDenied) {
+  TempDir dir;
+  std::filesystem::create_directory(dir / "SONGS.DAT");
+  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+           {"export"}, {"check"}, {"show", "1"}, {"delete", "1"}, {"repair"}}) {
+    SCOPED_TRACE(args.front());
+    const RunResult run = RunQuavsongs(dir.Path(), args);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "quavsongs: SONGS.DAT: access denied (error 5)\n");
+    EXPECT_EQ(run.out, "");
+  }
+}
+
 TEST(SongCommandsTest, WorkInTheDirectoryMinusCNames) {
   TempDir dir;
   std::filesystem::create_directory(dir / "game");
