@@ -235,7 +235,6 @@ bool AsksForHelp(const ParsedArguments& parsed) {
   return false;
 }
 
-
 CommandOptions TakeExport(const ParsedArguments& parsed) {
   NoOperands(parsed);
   ExportOptions options;

@@ -151,9 +151,8 @@ SongEditResult ReplaceSongAt(FileSystem& files, const StoreLocations& locations,
   });
 }
 
-SongEditResult InsertSongAt(FileSystem& files, const StoreLocations& locations,
-                            std::int32_t number, const RecordBytes& song,
-                            std::optional<std::int32_t> headerMark) {
+SongEditResult InsertSongAt(FileSystem& files, const StoreLocations& locations, std::int32_t number,
+                            const RecordBytes& song, std::optional<std::int32_t> headerMark) {
   return RunEdit(
       files, locations,
       [&](std::vector<RecordBytes>& records, SongEditResult& result) {
@@ -189,8 +188,8 @@ SongEditResult MoveSongTo(FileSystem& files, const StoreLocations& locations, st
   });
 }
 
-SongEditResult DeleteSongAt(FileSystem& files, const StoreLocations& locations,
-                            std::int32_t number, SongTag expected) {
+SongEditResult DeleteSongAt(FileSystem& files, const StoreLocations& locations, std::int32_t number,
+                            SongTag expected) {
   return RunEdit(files, locations, [&](std::vector<RecordBytes>& records, SongEditResult& result) {
     if (!IsSong(number, records)) return SongEditOutcome::kNoSuchSong;
     const SongEditOutcome there = StillThere(records, number, expected, result);

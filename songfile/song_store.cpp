@@ -16,10 +16,10 @@ namespace {
 
 // Where the song file's records are.
 struct SongFilePlace {
-  std::string name;       // the entry in the current directory, as spelled on disk
-  std::string target;     // the file it leads to: `name` itself unless a link
-  std::string directory;  // the directory `target` is in: "." for this one
-  std::string tempPath;   // songs.Tmp in that directory
+  std::string name;          // the entry in the current directory, as spelled on disk
+  std::string target;        // the file it leads to: `name` itself unless a link
+  std::string directory;     // the directory `target` is in: "." for this one
+  std::string tempPath;      // songs.Tmp in that directory
   bool isDirectory = false;  // `target` is a directory, which no open for writing takes
 };
 
@@ -169,8 +169,7 @@ ChangeResult ChangeSongFile(FileSystem& files, const StoreLocations& locations,
   return ChangeResult::kWritten;
 }
 
-std::optional<OpenedSongFile> OpenSongFileForReading(FileSystem& files,
-                                                     const std::string& location,
+std::optional<OpenedSongFile> OpenSongFileForReading(FileSystem& files, const std::string& location,
                                                      std::size_t recordSize) {
   DirectoryLock lock(files, location);
   const std::optional<SongFilePlace> place = LocateSongFile(files, location);

@@ -42,9 +42,9 @@ TEST(SongRecordTest, EncodeSongScramblesEachTextCutToItsCapacityWithZerosAfter) 
   const std::string lyrics(170, 'y');
   RecordBytes bytes;
   bytes.fill(0xEE);
-  EncodeSong({.level = '3', .clue = "Ab", .title = title + "cut off", .lyrics = lyrics,
-              .number = 258},
-             bytes);
+  EncodeSong(
+      {.level = '3', .clue = "Ab", .title = title + "cut off", .lyrics = lyrics, .number = 258},
+      bytes);
 
   RecordBytes expected{};
   expected[0] = '3';
