@@ -19,8 +19,8 @@
 #include "bulk/subcommands.h"
 #include "interchange/song_reader.h"
 #include "platform/errors/dos_error.h"
-#include "platform/text/message_text.h"
 #include "platform/errors/run_time_error.h"
+#include "platform/text/message_text.h"
 #include "songfile/record_walk.h"
 #include "songfile/song_record.h"
 #include "songfile/song_store.h"
@@ -137,7 +137,7 @@ int ImportSongs(FileSystem& files, const ImportOptions& options, ByteSource& sta
     if (old->wholeRecords == 0) throw BulkFailure{NoHeaderProblem(old->sizeBytes)};
     songsBefore = old->wholeRecords - 1;
     old->records->Close();
-    partialBytes = old->sizeBytes % static_cast<long long>(kSongRecordSize);
+    partialBytes = PartialRecordBytes(old->sizeBytes);
     directory = old->directory;
   } else if (!mark) {
     throw BulkFailure{MissingSongFileProblem() +
@@ -176,9 +176,9 @@ int ImportSongs(FileSystem& files, const ImportOptions& options, ByteSource& sta
     }
     // Once the input is rejected the songs need not be kept.
     if (problems == 0) {
-      EncodeSong({.level = song.level, .clue = song.clue, .title = song.title,
-                  .lyrics = song.lyrics},
-                 record);
+      EncodeSong(
+          {.level = song.level, .clue = song.clue, .title = song.title, .lyrics = song.lyrics},
+          record);
       staged.Append(record);
     }
   }
