@@ -12,8 +12,8 @@ namespace {
 
 const char kMainHelp[] =
     "Usage: quavsongs [-C DIR] COMMAND [OPTION]...\n"
-    "Work on SONGS.DAT, the song file of the Quavrel quiz game: in bulk, or one\n"
-    "song at a time.\n"
+    "Work on SONGS.DAT, the song file of the Quavrel quiz game: in bulk, one\n"
+    "song at a time, or in a web browser.\n"
     "\n"
     "Commands:\n"
     "  export   write every song as CSV or JSON Lines\n"
