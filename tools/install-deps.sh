@@ -43,9 +43,12 @@ if ! command -v dpkg >/dev/null 2>&1; then
     echo "install-deps: missing:$absent (install a C++20 compiler, make and CMake 3.20 or later)" >&2
     exit 1
   fi
+  echo "install-deps: not a Debian system; the build needs Boost's headers, 1.74 or later" \
+    "(the web editor's HTTP server; Homebrew: boost)" >&2
   if [ "$mode" = test ]; then
     echo "install-deps: not a Debian system; install GoogleTest, Google Benchmark, clang, groff," \
-      "CUPS with a PDF queue and poppler yourself (tests that need a missing one are skipped)" >&2
+      "CUPS with a PDF queue and poppler yourself (tests that need a missing one are skipped)," \
+      "and chromium, chromedriver and Selenium for Python 3 (the browser test fails without them)" >&2
   fi
   exit 0
 fi
