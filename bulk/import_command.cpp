@@ -33,10 +33,6 @@ constexpr std::int64_t kProblemsShown = 20;
 constexpr std::int64_t kRecordsPerRead = 1024;
 const char kStandardInputName[] = "(standard input)";
 
-std::string Counted(std::int64_t count, const char* one, const char* many) {
-  return std::to_string(count) + " " + (count == 1 ? one : many);
-}
-
 // A song as the file stores it, its texts scrambled and zeros after them;
 // its number is set when its position is known. Encoded in place, as
 // EncodeSongRecord would encode the record with these fields.

@@ -12,6 +12,7 @@
 #include "bulk/song_file_survey.h"
 #include "bulk/subcommands.h"
 #include "platform/text_to_integer.h"
+#include "platform/message_text.h"
 #include "songfile/song_file_check.h"
 #include "songfile/song_store.h"
 
@@ -22,10 +23,6 @@ constexpr std::int64_t kRecordsPerRead = 1024;
 constexpr std::size_t kProblemKinds = 9;
 
 std::size_t KindIndex(RecordProblemKind kind) { return static_cast<std::size_t>(kind); }
-
-std::string Counted(std::int64_t count, const char* one, const char* many) {
-  return std::to_string(count) + " " + (count == 1 ? one : many);
-}
 
 class SongFileRepair final : public SongFileChange {
  public:

@@ -3,14 +3,12 @@
 #include <algorithm>
 #include <vector>
 
+#include "platform/message_text.h"
+
 namespace quav {
 namespace {
 
 constexpr std::int64_t kRecordsPerRead = 1024;
-
-std::string Counted(std::int64_t count, const char* one, const char* many) {
-  return std::to_string(count) + " " + (count == 1 ? one : many);
-}
 
 }  // namespace
 

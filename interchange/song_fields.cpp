@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "interchange/stored_text.h"
+#include "platform/cp437_conversion.h"
 #include "platform/message_text.h"
 #include "songfile/song_record.h"
 
@@ -36,11 +36,12 @@ bool StoreText(SongField field, const FieldText* value, std::size_t capacity, bo
                                   " bytes, at most " + std::to_string(capacity) + " characters"});
     return false;
   }
-  std::string problem;
-  AppendUtf8AsStored(stored, problem, value->text, lossy);
-  if (!problem.empty()) {
+  Cp437Problems problem;
+  AppendUtf8AsCp437(stored, value->text,
+                    {.nullByte = NullByte::kSymbol, .lookAlikes = lossy, .fitTo = capacity}, problem);
+  if (problem.Any()) {
     stored.clear();
-    problems.push_back({line, name + ": " + problem});
+    problems.push_back({line, name + ": " + DescribeCp437Problems(problem)});
     return false;
   }
   if (stored.size() > capacity) {

@@ -111,11 +111,11 @@ INSTANTIATE_TEST_SUITE_P(
         RejectCase{"TitleTooLong", "{\"title\":\"" + std::string(76, 'x') + "\",\"level\":1}\n",
                    {{1, "title is 76 characters, at most 75"}}, {}},
         RejectCase{"InvalidUtf8", "{\"title\":\"A\",\"level\":1,\"lyrics\":\"\xc3(\"}\n",
-                   {{1, "lyrics: invalid UTF-8"}}, {}},
+                   {{1, "lyrics: invalid UTF-8 at character 1 (byte 0xC3); save the file as UTF-8, or name its encoding with --encoding"}}, {}},
         RejectCase{"EveryProblemOfALine", "{\"level\":9,\"title\":\"\\u20ac\",\"artist\":1}\n",
                    {{1, "unknown key \"artist\""},
                     {1, "level \"9\" is not 1 to 5"},
-                    {1, "title: character U+20AC has no CP437 form"}},
+                    {1, "title: character 1 \"\xe2\x82\xac\" (U+20AC) has no CP437 form (--lossy stores a plain look-alike, or ?)"}},
                    {}},
         RejectCase{"ObjectCutShort", "{\"title\":\"A\",\"level\":1\n" + kNext,
                    {{1, "malformed JSON at column 23: expected ',' or '}', found the end of the line"}}, {2}},
@@ -172,7 +172,7 @@ TEST(JsonlSongReaderTest, LossyStoresQuestionMark) {
   ReadOutcome strict = ReadAllSongs(ExportFormat::kJsonl,
                                     "{\"title\":\"\\ud83c\\udfb5\",\"level\":1}\n", false);
   EXPECT_EQ(strict.problems,
-            (std::vector<InputProblem>{{1, "title: character U+1F3B5 has no CP437 form"}}));
+            (std::vector<InputProblem>{{1, "title: character 1 \"\xf0\x9f\x8e\xb5\" (U+1F3B5) has no CP437 form (--lossy stores a plain look-alike, or ?)"}}));
 }
 
 }  // namespace
