@@ -12,12 +12,14 @@
 
 #include "bulk/bulk_failure.h"
 #include "bulk/descriptor_source.h"
+#include "bulk/backup_line.h"
 #include "bulk/format_choice.h"
 #include "bulk/header_mark.h"
 #include "bulk/song_file_reading.h"
 #include "bulk/staging_file.h"
 #include "bulk/subcommands.h"
 #include "interchange/song_reader.h"
+#include "interchange/text_encoding.h"
 #include "platform/dos_error.h"
 #include "platform/message_text.h"
 #include "platform/run_time_error.h"
@@ -162,10 +164,19 @@ int ImportSongs(FileSystem& files, const ImportOptions& options, ByteSource& sta
                       "; --mark or --config gives the header for a new one"};
   }
   const std::int64_t room = kMaxSongs - (options.replace ? 0 : songsBefore);
+  // Every rejection ends with what is left as it was.
+  const std::string unchanged =
+      std::string(kProgramPrefix) + "nothing changed; " +
+      (place ? "SONGS.DAT holds " + Counted(songsBefore, "song", "songs") : "there is no SONGS.DAT") +
+      "\n";
 
   ImportInput input(files, options.inputPath, standardInput);
-  const ExportFormat format = ChosenFormat(options.format, options.inputPath);
-  std::unique_ptr<SongReader> reader = MakeSongReader(format, input.Source(), options.lossy);
+  const ExportFormat format = ChosenFormat(options.format, options.inputPath, FormatUse::kReading);
+  std::optional<Utf8FromEncoding> decoded;
+  if (options.encoding != TextEncoding::kUtf8) decoded.emplace(input.Source(), options.encoding);
+  std::unique_ptr<SongReader> reader =
+      MakeSongReader(format, decoded ? static_cast<ByteSource&>(*decoded) : input.Source(),
+                     {.lossy = options.lossy, .delimiter = options.delimiter});
   StagingFile staged(files, place ? place->directory : ".");
 
   std::int64_t problems = 0;
@@ -202,17 +213,35 @@ int ImportSongs(FileSystem& files, const ImportOptions& options, ByteSource& sta
     err.Write(std::string(kProgramPrefix) +
               Counted(problems - kProblemsShown, "more problem", "more problems") + "\n");
   }
-  if (problems > 0) return 1;
+  if (problems == 0 && accepted == 0 && options.replace && !options.allowEmpty) {
+    // An empty input is most often a step of a pipeline that failed.
+    err.Write(std::string(kProgramPrefix) + input.Name() +
+              ": no songs to import, and --replace would leave SONGS.DAT with none "
+              "(--allow-empty does that)\n");
+    problems = 1;
+  }
+  if (problems > 0) {
+    err.Write(unchanged);
+    return 1;
+  }
 
+  const bool backup = options.replace && place && !options.noBackup;
   SongImport change(staged, options.replace, mark);
-  ChangeSongFile(files, {kSongFileLocation, kTempLocation}, change, mark.has_value());
+  ChangeSongFile(files, {kSongFileLocation, kTempLocation}, change, mark.has_value(),
+                 backup ? Backup::kKeepOld : Backup::kNone);
   if (partialBytes != 0) {
     // As a delete does: only whole records are copied.
     err.Write(std::string(kProgramPrefix) + "warning: the partial record of " +
               std::to_string(partialBytes) + " bytes at the end of SONGS.DAT was dropped\n");
   }
-  out.Write("imported " + Counted(accepted, "song", "songs") + "; SONGS.DAT now holds " +
-            Counted(change.SongsNow(), "song", "songs") + "\n");
+  const std::string now = "; SONGS.DAT now holds " + Counted(change.SongsNow(), "song", "songs") + "\n";
+  if (options.replace && place) {
+    out.Write("replaced " + Counted(songsBefore, "song", "songs") + " with " +
+              std::to_string(accepted) + now);
+  } else {
+    out.Write("imported " + Counted(accepted, "song", "songs") + now);
+  }
+  if (backup) out.Write(BackupLine(*place));
   return 0;
 }
 

@@ -4,6 +4,7 @@
 
 #include "bulk/bulk_failure.h"
 #include "bulk/command_line.h"
+#include "interchange/text_encoding.h"
 #include "platform/message_text.h"
 #include "platform/text_to_integer.h"
 
@@ -39,17 +40,26 @@ const char kExportHelp[] =
     "  --help             show this help and exit\n";
 
 const char kImportHelp[] =
-    "Usage: quavsongs [-C DIR] import [--replace] [--lossy] [--mark N | --config CFGNAME]\n"
-    "                                [--format csv|jsonl] FILE|-\n"
+    "Usage: quavsongs [-C DIR] import [--replace [--allow-empty] [--no-backup]] [--lossy]\n"
+    "                [--mark N | --config CFGNAME] [--format csv|jsonl]\n"
+    "                [--delimiter ','|';'|tab] [--encoding ENCODING] FILE|-\n"
     "Add the songs of FILE (- for standard input) after those of SONGS.DAT. Every\n"
     "row is checked first; with any problem nothing is changed.\n"
     "\n"
-    "  --replace          the songs take the place of all songs in SONGS.DAT\n"
-    "  --lossy            store ? for a character code page 437 lacks\n"
+    "  --replace          the songs take the place of all songs in SONGS.DAT; the\n"
+    "                     old file is kept as SONGS.BAK\n"
+    "  --allow-empty      let --replace with no songs at all empty SONGS.DAT\n"
+    "  --no-backup        keep no SONGS.BAK\n"
+    "  --lossy            store a plain look-alike (' \" - ...) or ? for a\n"
+    "                     character code page 437 lacks\n"
     "  --mark N           the header mark for a new SONGS.DAT\n"
     "  --config CFGNAME   take the mark from this configuration file\n"
-    "  --format FORMAT    csv or jsonl; without it, jsonl when FILE ends in\n"
-    "                     .jsonl or .ndjson, else csv\n"
+    "  --format FORMAT    csv or jsonl (which also reads one JSON array); without\n"
+    "                     it, jsonl when FILE ends in .jsonl, .ndjson or .json,\n"
+    "                     else csv\n"
+    "  --delimiter DELIM  what splits CSV fields: ',' (the default), ';' or tab\n"
+    "  --encoding ENCODING  the input's character set: utf-8 (the default),\n"
+    "                     windows-1252, latin-1 or cp437\n"
     "  --help             show this help and exit\n"
     "\n"
     "Columns (CSV header row or JSON keys): title and level (1 to 5 or Beginner,\n"
@@ -66,26 +76,43 @@ const char kCheckHelp[] =
     "  --help             show this help and exit\n";
 
 const char kRepairHelp[] =
-    "Usage: quavsongs [-C DIR] repair [--mark N | --config CFGNAME]\n"
+    "Usage: quavsongs [-C DIR] repair [--mark N | --config CFGNAME] [--no-backup]\n"
     "Rewrite SONGS.DAT safely so that check finds it clean, where that needs no\n"
     "guessing: a partial record at the end is dropped, songs are renumbered by\n"
     "position, length bytes above a field's capacity are set to it, and with a\n"
     "mark the header is made the standard one. A level outside 1 to 5 is left\n"
     "as it is. A file that needs nothing is not written. Exit status 0 when the\n"
-    "result is clean, 1 otherwise.\n"
+    "result is clean, 1 otherwise. The old file is kept as SONGS.BAK.\n"
     "\n"
     "  --mark N           the header mark\n"
     "  --config CFGNAME   take the mark from this configuration file\n"
+    "  --no-backup        keep no SONGS.BAK\n"
     "  --help             show this help and exit\n";
 
 constexpr OptionSpec kGlobalOptions[] = {
     {"help", 0, false}, {"version", 0, false}, {"", 'C', true}};
 constexpr OptionSpec kExportOptions[] = {
     {"help", 0, false}, {"format", 0, true}, {"output", 'o', true}};
-constexpr OptionSpec kImportOptions[] = {{"help", 0, false},  {"replace", 0, false},
-                                         {"lossy", 0, false}, {"mark", 0, true},
-                                         {"config", 0, true}, {"format", 0, true}};
+constexpr OptionSpec kImportOptions[] = {
+    {"help", 0, false},      {"replace", 0, false},   {"allow-empty", 0, false},
+    {"no-backup", 0, false}, {"lossy", 0, false},     {"mark", 0, true},
+    {"config", 0, true},     {"format", 0, true},     {"delimiter", 0, true},
+    {"encoding", 0, true}};
 constexpr OptionSpec kCheckOptions[] = {{"help", 0, false}, {"mark", 0, true}, {"config", 0, true}};
+constexpr OptionSpec kRepairOptions[] = {
+    {"help", 0, false}, {"mark", 0, true}, {"config", 0, true}, {"no-backup", 0, false}};
+
+char DelimiterNamed(const std::string& name) {
+  if (name == "," || name == ";") return name[0];
+  if (name == "tab" || name == "\t") return '\t';
+  throw UsageError{"delimiter " + InQuotes(name) + " is not ',', ';' or tab"};
+}
+
+TextEncoding EncodingNamed(const std::string& name) {
+  if (const std::optional<TextEncoding> encoding = TextEncodingNamed(name)) return *encoding;
+  throw UsageError{"encoding " + InQuotes(name) +
+                   " is not utf-8, windows-1252, latin-1 or cp437"};
+}
 
 ExportFormat FormatNamed(const std::string& name) {
   if (name == "csv") return ExportFormat::kCsv;
@@ -159,8 +186,13 @@ std::variant<ShowText, Command> ParseQuavsongsCommand(std::span<const std::strin
       if (TakeMarkChoice(option, options.markChoice, markSeen)) continue;
       if (option.longName == "format") options.format = FormatNamed(option.value);
       if (option.longName == "replace") options.replace = true;
+      if (option.longName == "allow-empty") options.allowEmpty = true;
+      if (option.longName == "no-backup") options.noBackup = true;
       if (option.longName == "lossy") options.lossy = true;
+      if (option.longName == "delimiter") options.delimiter = DelimiterNamed(option.value);
+      if (option.longName == "encoding") options.encoding = EncodingNamed(option.value);
     }
+
     if (parsed.operands.empty()) throw UsageError{"import needs a FILE, or - for standard input"};
     if (parsed.operands.size() > 1) {
       throw UsageError{"unexpected argument " + InQuotes(parsed.operands[1])};
@@ -170,16 +202,19 @@ std::variant<ShowText, Command> ParseQuavsongsCommand(std::span<const std::strin
     return command;
   }
   if (name == "check" || name == "repair") {
-    const ParsedArguments parsed = ParseArguments(rest, kCheckOptions, false);
-    if (AsksForHelp(parsed)) return ShowText{name == "check" ? kCheckHelp : kRepairHelp};
+    const bool repair = name == "repair";
+    const ParsedArguments parsed = repair ? ParseArguments(rest, kRepairOptions, false)
+                                          : ParseArguments(rest, kCheckOptions, false);
+    if (AsksForHelp(parsed)) return ShowText{repair ? kRepairHelp : kCheckHelp};
     NoOperands(parsed);
     CheckOptions options;
     bool markSeen = false;
     for (const GivenOption& option : parsed.options) {
-      TakeMarkChoice(option, options.markChoice, markSeen);
+      if (TakeMarkChoice(option, options.markChoice, markSeen)) continue;
+      if (option.longName == "no-backup") options.noBackup = true;
     }
     command.options = options;
-    command.repair = name == "repair";
+    command.repair = repair;
     return command;
   }
   throw UsageError{"unknown command " + InQuotes(name)};

@@ -6,6 +6,7 @@
 #include <array>
 #include <vector>
 
+#include "bulk/backup_line.h"
 #include "bulk/bulk_failure.h"
 #include "bulk/header_mark.h"
 #include "bulk/song_file_reading.h"
@@ -114,11 +115,14 @@ class SongFileRepair final : public SongFileChange {
 
 int RepairSongs(FileSystem& files, const CheckOptions& options, TextSink& out, TextSink&) {
   const std::optional<std::int32_t> mark = ChosenHeaderMark(files, options.markChoice);
-  if (!LocateSongFile(files, kSongFileLocation)) throw BulkFailure{MissingSongFileProblem()};
+  const std::optional<SongFilePlace> place = LocateSongFile(files, kSongFileLocation);
+  if (!place) throw BulkFailure{MissingSongFileProblem()};
   SongFileRepair repair(mark);
-  const ChangeResult result =
-      ChangeSongFile(files, {kSongFileLocation, kTempLocation}, repair, false);
-  return repair.Report(result == ChangeResult::kWritten, out);
+  const ChangeResult result = ChangeSongFile(files, {kSongFileLocation, kTempLocation}, repair,
+                                             false, options.noBackup ? Backup::kNone : Backup::kKeepOld);
+  const int status = repair.Report(result == ChangeResult::kWritten, out);
+  if (result == ChangeResult::kWritten && !options.noBackup) out.Write(BackupLine(*place));
+  return status;
 }
 
 }  // namespace quav

@@ -1,5 +1,6 @@
 #include "interchange/song_fields.h"
 
+#include <algorithm>
 #include <array>
 
 #include "platform/cp437_conversion.h"
@@ -53,6 +54,54 @@ bool StoreText(SongField field, const FieldText* value, std::size_t capacity, bo
   return true;
 }
 
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// The value of a number in JSON's form (`1`, `1.0`, `10e-1`, `1E0`) when it
+// is a whole number of at most four digits, as tools write an integer column
+// they hold as floating point; none otherwise.
+std::optional<int> SmallWholeNumber(std::string_view text) {
+  std::size_t i = 0;
+  const bool negative = i < text.size() && text[i] == '-';
+  if (negative) ++i;
+  std::string digits;  // the significant digits, the point left out
+  long exponent = 0;
+  const std::size_t integerStart = i;
+  while (i < text.size() && IsDigit(text[i])) digits.push_back(text[i++]);
+  if (i == integerStart) return std::nullopt;
+  if (i < text.size() && text[i] == '.') {
+    const std::size_t fractionStart = ++i;
+    while (i < text.size() && IsDigit(text[i])) {
+      digits.push_back(text[i++]);
+      --exponent;
+    }
+    if (i == fractionStart) return std::nullopt;
+  }
+  if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+    ++i;
+    const bool down = i < text.size() && text[i] == '-';
+    if (i < text.size() && (text[i] == '-' || text[i] == '+')) ++i;
+    const std::size_t exponentStart = i;
+    long value = 0;
+    while (i < text.size() && IsDigit(text[i])) {
+      if (i - exponentStart >= 6) return std::nullopt;
+      value = value * 10 + (text[i++] - '0');
+    }
+    if (i == exponentStart) return std::nullopt;
+    exponent += down ? -value : value;
+  }
+  if (i != text.size()) return std::nullopt;
+  digits.erase(0, std::min(digits.find_first_not_of('0'), digits.size()));
+  while (!digits.empty() && digits.back() == '0') {
+    digits.pop_back();
+    ++exponent;
+  }
+  if (digits.empty()) return 0;
+  if (exponent < 0 || static_cast<long>(digits.size()) + exponent > 4) return std::nullopt;
+  int value = std::stoi(digits);
+  for (long k = 0; k < exponent; ++k) value *= 10;
+  return negative ? -value : value;
+}
+
 }  // namespace
 
 std::string_view SongFieldName(SongField field) {
@@ -72,6 +121,9 @@ std::optional<char> LevelFromText(std::string_view text) {
   if (text.size() == 1 && text[0] >= '1' && text[0] <= '5') return text[0];
   for (std::size_t i = 0; i < kLevelNames.size(); ++i) {
     if (EqualIgnoringCase(text, kLevelNames[i])) return static_cast<char>('1' + i);
+  }
+  if (const std::optional<int> value = SmallWholeNumber(text); value && *value >= 1 && *value <= 5) {
+    return static_cast<char>('0' + *value);
   }
   return std::nullopt;
 }

@@ -51,7 +51,8 @@ struct FieldText {
   }
 };
 
-// The stored level byte for "1".."5" or a level's name in any case.
+// The stored level byte for "1".."5", a level's name in any case, or a
+// whole number 1 to 5 as tools write floating point ("1.0", "1e0").
 std::optional<char> LevelFromText(std::string_view text);
 
 // Checks the fields of one row and fills `song` from them; appends a problem

@@ -50,10 +50,20 @@ std::string FollowLinks(FileSystem& files, std::string path, const std::string& 
   }
 }
 
+// SONGS.BAK made the old file's second name. The rename that follows syncs
+// the directory, and with it this entry.
+void KeepBackup(FileSystem& files, const SongFilePlace& place, mode_t mode,
+                const std::string& location) {
+  const std::string backup = BackupPath(place);
+  const int removed = files.Unlink(backup);
+  if (removed < 0 && removed != -ENOENT) RaiseRunTimeError(DosCodeForErrno(-removed), location);
+  LinkOrCopyFile(files, place.target, backup, mode, location);
+}
+
 // Writes the new file through songs.Tmp beside the target and puts it in
 // place. False only when a missing file appeared before the link.
 bool WriteAndPlace(FileSystem& files, const StoreLocations& locations, SongFileChange& change,
-                   const std::optional<SongFilePlace>& place, RecordFile* old) {
+                   const std::optional<SongFilePlace>& place, RecordFile* old, Backup backup) {
   const std::string& location = locations.temp;
   const std::string directory = place ? place->directory : ".";
   RecordFile fresh(files, kSongRecordSize, location);
@@ -69,7 +79,9 @@ bool WriteAndPlace(FileSystem& files, const StoreLocations& locations, SongFileC
   fresh.Sync();
   fresh.Close();
   if (old) {
+    const auto mode = static_cast<mode_t>(old->OpenedMode());
     old->Close();
+    if (backup == Backup::kKeepOld) KeepBackup(files, *place, mode, locations.data);
     ReplaceFile(files, fresh.NameOnDisk(), place->target, directory, location);
     return true;
   }
@@ -79,6 +91,10 @@ bool WriteAndPlace(FileSystem& files, const StoreLocations& locations, SongFileC
 }  // namespace
 
 bool SongFileChange::Wanted(RecordFile&) { return true; }
+
+std::string BackupPath(const SongFilePlace& place) {
+  return InDirectory(place.directory, kBackupFileName);
+}
 
 std::optional<SongFilePlace> LocateSongFile(FileSystem& files, const std::string& location) {
   int listed = 0;
@@ -103,14 +119,14 @@ std::optional<SongFilePlace> LocateSongFile(FileSystem& files, const std::string
 }
 
 ChangeResult ChangeSongFile(FileSystem& files, const StoreLocations& locations,
-                            SongFileChange& change, bool createIfMissing) {
+                            SongFileChange& change, bool createIfMissing, Backup backup) {
   const std::string& location = locations.data;
   DirectoryLock lock(files, location);
   for (;;) {
     const std::optional<SongFilePlace> place = LocateSongFile(files, location);
     if (!place && !createIfMissing) RaiseRunTimeError(DosCodeForErrno(ENOENT), location);
     if (!place) {
-      if (WriteAndPlace(files, locations, change, place, nullptr)) break;
+      if (WriteAndPlace(files, locations, change, place, nullptr, backup)) break;
       continue;  // a file appeared meanwhile: change that one instead
     }
     RecordFile old(files, kSongRecordSize, location);
@@ -121,7 +137,7 @@ ChangeResult ChangeSongFile(FileSystem& files, const StoreLocations& locations,
       return ChangeResult::kDeclined;
     }
     old.Seek(0);
-    WriteAndPlace(files, locations, change, place, &old);
+    WriteAndPlace(files, locations, change, place, &old, backup);
     break;
   }
   lock.Release();

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <set>
 #include <string>
 #include <vector>
@@ -30,6 +31,10 @@ std::set<std::string> Entries(const TempDir& dir) {
   return names;
 }
 
+// The line every rejection ends with, for ExistingFile.
+const char kUnchanged[] = "quavsongs: nothing changed; SONGS.DAT holds 2 songs\n";
+const char kBackupLine[] = "the old file is kept as SONGS.BAK; to go back: mv SONGS.BAK SONGS.DAT\n";
+
 struct RejectCase {
   const char* name;
   std::string file;  // the input's name, which also picks the format
@@ -53,7 +58,7 @@ TEST_P(ImportRejectTest, NamesTheLineAndChangesNothing) {
   const RunResult run = RunQuavsongs(dir.Path(), args);
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.out, "");
-  EXPECT_EQ(run.err, c.err);
+  EXPECT_EQ(run.err, c.err + kUnchanged);
   EXPECT_TRUE(SongFileBytes(dir) == before);
   EXPECT_EQ(Entries(dir), (std::set<std::string>{"SONGS.DAT", c.file}));
 }
@@ -173,6 +178,7 @@ TEST(QuavsongsImportTest, MoreThanTwentyProblemsEndWithTheirCount) {
   }
   input += "Fine,1\n";
   expected += "quavsongs: 5 more problems\n";
+  expected += kUnchanged;
   WriteFileBytes(dir / "many.csv", input);
   const RunResult run = RunQuavsongs(dir.Path(), {"import", "many.csv"});
   EXPECT_EQ(run.status, 1);
@@ -189,15 +195,16 @@ TEST(QuavsongsImportTest, TooManySongsNamesTheFirstThatDoesNotFit) {
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.err,
             "quavsongs: two.csv:3: more songs than SONGS.DAT can hold (32767 in all, 32766 there "
-            "already)\n");
+            "already)\nquavsongs: nothing changed; SONGS.DAT holds 32766 songs\n");
   EXPECT_TRUE(SongFileBytes(dir) == before);
 
   // With --replace the old songs make no room count; the one that fits does.
   WriteFileBytes(dir / "one.csv", "title,level\nFits,1\n");
   EXPECT_EQ(RunQuavsongs(dir.Path(), {"import", "one.csv"}).out,
             "imported 1 song; SONGS.DAT now holds 32767 songs\n");
-  EXPECT_EQ(RunQuavsongs(dir.Path(), {"import", "--replace", "two.csv"}).out,
-            "imported 2 songs; SONGS.DAT now holds 2 songs\n");
+  EXPECT_EQ(RunQuavsongs(dir.Path(), {"import", "--replace", "--no-backup", "two.csv"}).out,
+            "replaced 32767 songs with 2; SONGS.DAT now holds 2 songs\n");
+  EXPECT_FALSE(std::filesystem::exists(dir / "SONGS.BAK"));
 }
 
 TEST(QuavsongsImportTest, AppendsAfterTheExistingSongsKeepingTheHeader) {
@@ -232,10 +239,11 @@ TEST(QuavsongsImportTest, ReplaceKeepsOnlyTheHeader) {
   const RunResult run = RunQuavsongs(dir.Path(), {"import", "--replace", "--format", "jsonl", "-"},
                                      "{\"level\":\"3\",\"title\":\"Only\",\"clue\":\"c\"}\n");
   EXPECT_EQ(run.err, "");
-  EXPECT_EQ(run.out, "imported 1 song; SONGS.DAT now holds 1 song\n");
+  EXPECT_EQ(run.out, "replaced 2 songs with 1; SONGS.DAT now holds 1 song\n" + std::string(kBackupLine));
   EXPECT_TRUE(SongFileBytes(dir) ==
               before.substr(0, kSongRecordSize) +
                   MakeSongFile(kMark, {{'3', "Only", "c", ""}}).substr(kSongRecordSize));
+  EXPECT_TRUE(ReadFileBytes(dir / "SONGS.BAK") == before);
 }
 
 TEST(QuavsongsImportTest, MissingFileNeedsTheMark) {
@@ -285,17 +293,86 @@ TEST(QuavsongsImportTest, MissingFileNeedsTheMark) {
   }
 }
 
-TEST(QuavsongsImportTest, EmptyInputAppendsNothingAndReplaceEmptiesTheFile) {
+// An input without songs is most often a pipeline step that failed: a
+// replace by it is refused unless --allow-empty says it is meant.
+TEST(QuavsongsImportTest, ReplaceByNoSongsNeedsAllowEmpty) {
   TempDir dir;
   const std::string before = ExistingFile();
   WriteFileBytes(dir / "SONGS.DAT", before);
-  WriteFileBytes(dir / "empty.csv", "title,level\n");
-  EXPECT_EQ(RunQuavsongs(dir.Path(), {"import", "empty.csv"}).out,
+  WriteFileBytes(dir / "header.csv", "title,level\n");
+  WriteFileBytes(dir / "empty.jsonl", "");
+  WriteFileBytes(dir / "blank.jsonl", "\n  \n");
+  for (const char* name : {"header.csv", "empty.jsonl", "blank.jsonl"}) {
+    SCOPED_TRACE(name);
+    const RunResult refused = RunQuavsongs(dir.Path(), {"import", "--replace", name});
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(refused.out, "");
+    EXPECT_EQ(refused.err, "quavsongs: " + std::string(name) +
+                               ": no songs to import, and --replace would leave SONGS.DAT with "
+                               "none (--allow-empty does that)\n" +
+                               kUnchanged);
+    EXPECT_TRUE(SongFileBytes(dir) == before);
+    EXPECT_FALSE(std::filesystem::exists(dir / "SONGS.BAK"));
+  }
+  const RunResult piped = RunQuavsongs(dir.Path(), {"import", "--replace", "--format", "jsonl", "-"}, "");
+  EXPECT_EQ(piped.status, 1);
+  EXPECT_EQ(piped.err, "quavsongs: (standard input): no songs to import, and --replace would leave "
+                       "SONGS.DAT with none (--allow-empty does that)\n" + std::string(kUnchanged));
+  EXPECT_TRUE(SongFileBytes(dir) == before);
+
+  // Appending nothing changes no song.
+  EXPECT_EQ(RunQuavsongs(dir.Path(), {"import", "header.csv"}).out,
             "imported 0 songs; SONGS.DAT now holds 2 songs\n");
   EXPECT_TRUE(SongFileBytes(dir) == before);
-  EXPECT_EQ(RunQuavsongs(dir.Path(), {"import", "--replace", "empty.csv"}).out,
-            "imported 0 songs; SONGS.DAT now holds 0 songs\n");
+  const RunResult emptied =
+      RunQuavsongs(dir.Path(), {"import", "--replace", "--allow-empty", "header.csv"});
+  EXPECT_EQ(emptied.status, 0);
+  EXPECT_EQ(emptied.out, "replaced 2 songs with 0; SONGS.DAT now holds 0 songs\n" +
+                             std::string(kBackupLine));
   EXPECT_TRUE(SongFileBytes(dir) == before.substr(0, kSongRecordSize));
+  EXPECT_TRUE(ReadFileBytes(dir / "SONGS.BAK") == before);
+}
+
+// One generation: each replace keeps the file it replaced, the one before
+// that goes; mv puts it back.
+TEST(QuavsongsImportTest, BackupIsTheFileEachReplaceReplaced) {
+  TempDir dir;
+  const std::string first = ExistingFile();
+  WriteFileBytes(dir / "SONGS.DAT", first);
+  WriteFileBytes(dir / "a.csv", "title,level\nA,1\n");
+  WriteFileBytes(dir / "b.csv", "title,level\nB,2\nC,3\n");
+  ASSERT_EQ(RunQuavsongs(dir.Path(), {"import", "--replace", "a.csv"}).status, 0);
+  const std::string second = SongFileBytes(dir);
+  EXPECT_TRUE(ReadFileBytes(dir / "SONGS.BAK") == first);
+  const RunResult run = RunQuavsongs(dir.Path(), {"import", "--replace", "b.csv"});
+  EXPECT_EQ(run.out, "replaced 1 song with 2; SONGS.DAT now holds 2 songs\n" +
+                         std::string(kBackupLine));
+  EXPECT_TRUE(ReadFileBytes(dir / "SONGS.BAK") == second);
+  EXPECT_EQ(Entries(dir), (std::set<std::string>{"SONGS.DAT", "SONGS.BAK", "a.csv", "b.csv"}));
+  // An append keeps no backup and leaves the one there alone.
+  ASSERT_EQ(RunQuavsongs(dir.Path(), {"import", "a.csv"}).status, 0);
+  EXPECT_TRUE(ReadFileBytes(dir / "SONGS.BAK") == second);
+  // --no-backup leaves the last backup as it was.
+  ASSERT_EQ(RunQuavsongs(dir.Path(), {"import", "--replace", "--no-backup", "a.csv"}).status, 0);
+  EXPECT_TRUE(ReadFileBytes(dir / "SONGS.BAK") == second);
+}
+
+// Through a symbolic link the backup lies beside the file it leads to, and
+// the way back renames over that file, so the link stays a link.
+TEST(QuavsongsImportTest, BackupOfALinkedFileLiesBesideItsTarget) {
+  TempDir dir;
+  std::filesystem::create_directory(dir / "game");
+  const std::string before = ExistingFile();
+  WriteFileBytes(dir / "game" / "SONGS.DAT", before);
+  std::filesystem::create_symlink("game/SONGS.DAT", dir / "SONGS.DAT");
+  WriteFileBytes(dir / "a.csv", "title,level\nA,1\n");
+  const RunResult run = RunQuavsongs(dir.Path(), {"import", "--replace", "a.csv"});
+  EXPECT_EQ(run.out, "replaced 2 songs with 1; SONGS.DAT now holds 1 song\n"
+                     "the old file is kept as game/SONGS.BAK; to go back: mv game/SONGS.BAK "
+                     "game/SONGS.DAT\n");
+  EXPECT_TRUE(ReadFileBytes(dir / "game" / "SONGS.BAK") == before);
+  EXPECT_TRUE(std::filesystem::is_symlink(dir / "SONGS.DAT"));
+  EXPECT_FALSE(std::filesystem::exists(dir / "SONGS.BAK"));
 }
 
 TEST(QuavsongsImportTest, PartialRecordAtTheEndIsDroppedWithAWarning) {
@@ -303,7 +380,7 @@ TEST(QuavsongsImportTest, PartialRecordAtTheEndIsDroppedWithAWarning) {
   WriteFileBytes(dir / "SONGS.DAT", ExistingFile() + std::string(100, '\x07'));
   WriteFileBytes(dir / "bad.csv", "title,level\nA,0\n");
   const RunResult rejected = RunQuavsongs(dir.Path(), {"import", "bad.csv"});
-  EXPECT_EQ(rejected.err, "quavsongs: bad.csv:2: level \"0\" is not 1 to 5\n");
+  EXPECT_EQ(rejected.err, "quavsongs: bad.csv:2: level \"0\" is not 1 to 5\n" + std::string(kUnchanged));
   EXPECT_EQ(SongFileBytes(dir).size(), 3 * kSongRecordSize + 100);
   WriteFileBytes(dir / "new.csv", "title,level\nNew,3\n");
   const RunResult run = RunQuavsongs(dir.Path(), {"import", "new.csv"});

@@ -44,7 +44,7 @@ void RequireRoundTrip(const SongInput& song, ExportFormat format) {
   writer.Begin(text);
   writer.Song(text, 1, song.level, song.title, song.clue, song.lyrics);
   StringSource source(text);
-  std::unique_ptr<SongReader> reader = MakeSongReader(format, source, false);
+  std::unique_ptr<SongReader> reader = MakeSongReader(format, source, {});
   SongInput back;
   std::vector<InputProblem> problems;
   Require(reader->Next(back, problems), "written song not read back");
@@ -58,7 +58,7 @@ void ReadAll(std::string_view input, ExportFormat format, bool lossy, std::size_
   std::int64_t lines = 1;
   for (char c : input) lines += c == '\n';
   StringSource source(input, chunk);
-  std::unique_ptr<SongReader> reader = MakeSongReader(format, source, lossy);
+  std::unique_ptr<SongReader> reader = MakeSongReader(format, source, {.lossy = lossy});
   std::vector<InputProblem> problems;
   for (std::size_t rows = 0;; ++rows) {
     Require(rows <= input.size() + 1, "reader does not end");
