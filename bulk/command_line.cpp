@@ -1,6 +1,6 @@
 #include "bulk/command_line.h"
 
-#include "platform/message_text.h"
+#include "platform/text/message_text.h"
 
 namespace quav {
 namespace {

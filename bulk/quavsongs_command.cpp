@@ -5,8 +5,8 @@
 #include "bulk/bulk_failure.h"
 #include "bulk/command_line.h"
 #include "interchange/text_encoding.h"
-#include "platform/message_text.h"
-#include "platform/text_to_integer.h"
+#include "platform/text/message_text.h"
+#include "platform/text/text_to_integer.h"
 
 namespace quav {
 namespace {

@@ -12,8 +12,8 @@
 #include "bulk/song_file_reading.h"
 #include "bulk/song_file_survey.h"
 #include "bulk/subcommands.h"
-#include "platform/text_to_integer.h"
-#include "platform/message_text.h"
+#include "platform/text/text_to_integer.h"
+#include "platform/text/message_text.h"
 #include "songfile/song_file_check.h"
 #include "songfile/song_store.h"
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "platform/message_text.h"
+#include "platform/text/message_text.h"
 
 namespace quav {
 namespace {

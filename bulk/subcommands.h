@@ -14,7 +14,7 @@
 #include "interchange/byte_source.h"
 #include "interchange/export_format.h"
 #include "interchange/text_encoding.h"
-#include "platform/file_system.h"
+#include "platform/files/file_system.h"
 
 namespace quav {
 

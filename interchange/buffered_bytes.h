@@ -7,7 +7,7 @@
 #include <memory>
 #include <string_view>
 
-#include "platform/byte_block.h"
+#include "platform/text/byte_block.h"
 #include "interchange/byte_source.h"
 
 namespace quav {

@@ -3,7 +3,7 @@
 #include <array>
 
 #include "interchange/input_signature.h"
-#include "platform/message_text.h"
+#include "platform/text/message_text.h"
 
 namespace quav {
 namespace {

@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "interchange/input_signature.h"
-#include "platform/message_text.h"
-#include "platform/utf8.h"
+#include "platform/text/message_text.h"
+#include "platform/text/utf8.h"
 
 namespace quav {
 namespace {

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <array>
 
-#include "platform/cp437_conversion.h"
-#include "platform/message_text.h"
+#include "platform/text/cp437_conversion.h"
+#include "platform/text/message_text.h"
 #include "songfile/song_record.h"
 
 namespace quav {

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/code_page.h"
-#include "platform/directory_search.h"
-#include "platform/utf8.h"
+#include "platform/text/code_page.h"
+#include "platform/files/directory_search.h"
+#include "platform/text/utf8.h"
 
 namespace quav {
 namespace {

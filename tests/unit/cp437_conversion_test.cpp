@@ -1,12 +1,12 @@
-#include "platform/cp437_conversion.h"
+#include "platform/text/cp437_conversion.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "platform/code_page.h"
-#include "platform/look_alikes.h"
-#include "platform/utf8.h"
+#include "platform/text/code_page.h"
+#include "platform/text/look_alikes.h"
+#include "platform/text/utf8.h"
 
 namespace quav {
 namespace {
@@ -174,7 +174,7 @@ TEST(Cp437ConversionTest, NoLookAlikeForACharacterCp437Has) {
     const char32_t ch = Cp437ToUnicode(static_cast<unsigned char>(code));
     EXPECT_EQ(Cp437LookAlike(ch), "") << code;
   }
-  for (char32_t ch : {0x2018, 0x2019, 0x201C, 0x201D, 0x2013, 0x2014, 0x2026}) {
+  for (char32_t ch : {U'\u2018', U'\u2019', U'\u201C', U'\u201D', U'\u2013', U'\u2014', U'\u2026'}) {
     EXPECT_NE(Cp437LookAlike(ch), "") << std::hex << static_cast<unsigned>(ch);
   }
 }

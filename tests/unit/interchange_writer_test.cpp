@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "platform/code_page.h"
+#include "platform/text/code_page.h"
 
 #include <string>
 
@@ -45,10 +45,14 @@ TEST(SongExportWriterTest, TextsFollowTheOneCsvRuleAndJsonEscaper) {
   const SongExportWriter csv(ExportFormat::kCsv);
   const SongExportWriter jsonl(ExportFormat::kJsonl);
   for (int code = 0; code < 256; ++code) {
-    const char byte = static_cast<char>(code);
-    for (const std::string& text :
-         {std::string(1, byte), "x" + std::string(1, byte) + "y", std::string(1, byte) + "x",
-          "x" + std::string(1, byte), std::string(20, 'a') + byte}) {
+    const std::string byte(1, static_cast<char>(code));
+    const auto joined = [](std::string_view a, std::string_view b, std::string_view c) {
+      std::string text(a);
+      text.append(b).append(c);
+      return text;
+    };
+    for (const std::string& text : {byte, joined("x", byte, "y"), joined("", byte, "x"),
+                                    joined("x", byte, ""), joined(std::string(20, 'a'), byte, "")}) {
       std::string utf8;
       AppendCp437AsUtf8(utf8, text, NullByte::kSymbol);
       std::string csvRow = "1,1,";

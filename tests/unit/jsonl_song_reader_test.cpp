@@ -95,7 +95,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "\"level\": 3}\n]\n\n",
                    {{3, '1', "a", "", ""}, {7, '3', "b", "", ""}}},
         AcceptCase{"EmptyArray", " [ ]\n", {}}),
-    [](const testing::TestParamInfo<AcceptCase>& info) { return std::string(info.param.name); });
+    [](const auto& instance) { return std::string(instance.param.name); });
 
 struct RejectCase {
   const char* name;
@@ -212,11 +212,11 @@ INSTANTIATE_TEST_SUITE_P(
                    {{1, "malformed JSON at column 70: values nested too deeply"}}, {}},
         RejectCase{"ControlByteOutsideString", "\x01{}\n",
                    {{1, "malformed JSON at column 1: expected '{', found byte 0x01"}}, {}}),
-    [](const testing::TestParamInfo<RejectCase>& info) { return std::string(info.param.name); });
+    [](const auto& instance) { return std::string(instance.param.name); });
 
 TEST(JsonlSongReaderTest, LossyStoresQuestionMark) {
   ReadOutcome outcome = ReadAllSongs(
-      ExportFormat::kJsonl, "{\"title\":\"\\ud83c\\udfb5 \xe2\x82\xac \\u00e9\",\"level\":1}\n", {.lossy = true});
+      ExportFormat::kJsonl, "{\"title\":\"\\ud83c\\udfb5 \xe2\x82\xac \\u00e9\",\"level\":1}\n", {.lossy = true, .delimiter = std::nullopt});
   EXPECT_EQ(outcome.problems, std::vector<InputProblem>{});
   EXPECT_EQ(outcome.songs, (std::vector<SongInput>{{1, '1', "? ? \x82", "", ""}}));
   ReadOutcome strict = ReadAllSongs(ExportFormat::kJsonl,

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "tests/support/string_source.h"
+
 namespace quav {
 namespace {
 
