@@ -3,8 +3,9 @@
 #
 #   bash tools/install-deps.sh demo   # a C++ compiler, make and CMake
 #   bash tools/install-deps.sh test   # those, plus what the tests, the fuzzing,
-#                                     # the manual page lint, the package and
-#                                     # the printing test use
+#                                     # the manual page lint, the package,
+#                                     # the printing test and the import's
+#                                     # tests with other tools use
 #
 # Only missing packages are installed (dpkg -s), with apt-get when run as root;
 # otherwise the apt-get command to run is printed and the exit status is 1.
@@ -23,7 +24,8 @@ esac
 demo_packages="g++ make cmake"
 test_packages="$demo_packages libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev strace groff-base dpkg-dev file
-  cups cups-bsd printer-driver-cups-pdf poppler-utils"
+  cups cups-bsd printer-driver-cups-pdf poppler-utils
+  python3 python3-pandas sqlite3 jq miller csvkit"
 if [ "$mode" = demo ]; then
   wanted=$demo_packages
 else
@@ -43,7 +45,8 @@ if ! command -v dpkg >/dev/null 2>&1; then
   fi
   if [ "$mode" = test ]; then
     echo "install-deps: not a Debian system; install GoogleTest, Google Benchmark, clang, groff," \
-      "CUPS with a PDF queue and poppler yourself (tests that need a missing one are skipped)" >&2
+      "CUPS with a PDF queue, poppler, python3 with pandas, sqlite3, jq, Miller and csvkit yourself" \
+      "(tests that need a missing one are skipped, or fail and name it)" >&2
   fi
   exit 0
 fi
