@@ -153,6 +153,43 @@ INSTANTIATE_TEST_SUITE_P(
                    {"--format", "jsonl"},
                    "quavsongs: s.csv:1: malformed JSON at column 1: expected '{', found 't'\n"
                    "quavsongs: s.csv:2: malformed JSON at column 1: expected '{', found 'A'\n"},
+        // What a spreadsheet saves: split by semicolons (quoted or not), in
+        // UTF-16, or not text at all.
+        RejectCase{"SemicolonsWithoutTheOption",
+                   "s.csv",
+                   "\"title\";\"level\"\n\"A\";1\n",
+                   {},
+                   "quavsongs: s.csv:1: the header row is split by ';', not ','; give --delimiter "
+                   "';'\n"},
+        RejectCase{"TabsWithoutTheOption",
+                   "s.tsv",
+                   "title\tlevel\nA\t1\n",
+                   {},
+                   "quavsongs: s.tsv:1: the header row is split by tabs, not ','; give --delimiter "
+                   "tab\n"},
+        RejectCase{"Utf16",
+                   "s.csv",
+                   std::string("\xff\xfet\0i\0t\0l\0e\0", 12),
+                   {},
+                   "quavsongs: s.csv:1: the file is UTF-16 text (it starts with a UTF-16 byte order "
+                   "mark), not UTF-8; save it as CSV UTF-8 (LibreOffice Calc: File, Save As, file "
+                   "type Text CSV, character set Unicode (UTF-8); Excel: File, Save As, CSV UTF-8 "
+                   "(Comma delimited))\n"},
+        RejectCase{"SpreadsheetFile",
+                   "s.xlsx",
+                   std::string("PK\x03\x04\x14\0\x06\0\x08\0\0\0!\0", 14),
+                   {},
+                   "quavsongs: s.xlsx:1: the file is a ZIP archive, such as a spreadsheet saved as "
+                   ".xlsx or .ods, not text; save it as CSV UTF-8 (LibreOffice Calc: File, Save As, "
+                   "file type Text CSV, character set Unicode (UTF-8); Excel: File, Save As, CSV "
+                   "UTF-8 (Comma delimited))\n"},
+        // Windows-1252 read as UTF-8: the byte and where, and what to do.
+        RejectCase{"Windows1252WithoutTheOption",
+                   "s.csv",
+                   "title,level\nDon\x92t,1\n",
+                   {},
+                   "quavsongs: s.csv:2: title: invalid UTF-8 at character 4 (byte 0x92); save the "
+                   "file as UTF-8, or name its encoding with --encoding\n"},
         // Several problems in one row, each with its field; a message shows
         // outside text only made safe.
         RejectCase{"SeveralInOneRow",
@@ -162,6 +199,59 @@ INSTANTIATE_TEST_SUITE_P(
                    "quavsongs: s.csv:2: level \"\\x1b[2J\" is not 1 to 5\n"
                    "quavsongs: s.csv:2: title is 76 characters, at most 75\n"}),
     [](const auto& instance) { return std::string(instance.param.name); });
+
+// What other tools write: another delimiter, another character set, JSON
+// Lines under a .json name or one JSON array, typographic marks stored as
+// their look-alikes with --lossy.
+TEST(QuavsongsImportTest, ReadsWhatOtherToolsWrite) {
+  struct Case {
+    const char* name;
+    std::string file;
+    std::string input;
+    std::vector<std::string> options;
+    std::vector<SongSpec> songs;
+  } cases[] = {
+      {"semicolons", "s.csv", "\"title\";\"level\";clue\r\n\"a; b\";1;x, y\r\n", {"--delimiter", ";"},
+       {{'1', "a; b", "x, y", ""}}},
+      {"tabs", "s.tsv", "title\tlevel\nA\t2\n", {"--delimiter", "tab"}, {{'2', "A", "", ""}}},
+      {"windows-1252", "s.csv", "title,level\nCaf\xe9 \x93Hi\x94,1\n",
+       {"--encoding", "windows-1252", "--lossy"}, {{'1', "Caf\x82 \"Hi\"", "", ""}}},
+      {"latin-1", "s.csv", "title,level\nCaf\xe9,1\n", {"--encoding", "latin-1"},
+       {{'1', "Caf\x82", "", ""}}},
+      {"cp437", "s.csv", "title,level\nCaf\x82 \xb0,1\n", {"--encoding", "cp437"},
+       {{'1', "Caf\x82 \xb0", "", ""}}},
+      {"lines named .json", "s.json", "{\"title\":\"A\",\"level\":1.0}\n{\"title\":2,\"level\":\"2\"}\n", {},
+       {{'1', "A", "", ""}, {'2', "2", "", ""}}},
+      {"an array", "s.json", "[{\"title\":\"A\",\"level\":1,\"clue\":null,\"number\":\"x\"}]", {},
+       {{'1', "A", "", ""}}},
+      {"look-alikes", "s.csv",
+       "title,level,clue\n\"Don\xe2\x80\x99t Stop \xe2\x80\x94 \xe2\x80\x9cLive\xe2\x80\x9d\xe2\x80\xa6\",1,5 \xe2\x82\xac\n",
+       {"--lossy"}, {{'1', "Don't Stop - \"Live\"...", "5 ?", ""}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    WriteFileBytes(dir / "SONGS.DAT", MakeSongFile(kMark, {}));
+    WriteFileBytes(dir / c.file, c.input);
+    std::vector<std::string> args = {"import"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    args.push_back(c.file);
+    const RunResult run = RunQuavsongs(dir.Path(), args);
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.status, 0);
+    EXPECT_TRUE(SongFileBytes(dir) == MakeSongFile(kMark, c.songs));
+  }
+}
+
+TEST(QuavsongsImportTest, DelimiterAndEncodingAreChecked) {
+  TempDir dir;
+  EXPECT_EQ(RunQuavsongs(dir.Path(), {"import", "--delimiter", "|", "x.csv"}).err,
+            UsageLines("delimiter \"|\" is not ',', ';' or tab"));
+  const RunResult encoding = RunQuavsongs(dir.Path(), {"import", "--encoding", "utf-16", "x.csv"});
+  EXPECT_EQ(encoding.status, 2);
+  EXPECT_EQ(encoding.err,
+            UsageLines("encoding \"utf-16\" is not utf-8, windows-1252, latin-1 or cp437"));
+}
 
 TEST(QuavsongsImportTest, MoreThanTwentyProblemsEndWithTheirCount) {
   TempDir dir;
