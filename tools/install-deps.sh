@@ -25,7 +25,7 @@ demo_packages="g++ make cmake"
 test_packages="$demo_packages libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev strace groff-base dpkg-dev file
   cups cups-bsd printer-driver-cups-pdf poppler-utils
-  python3 python3-pandas sqlite3 jq miller csvkit"
+  python3 python3-pandas sqlite3 jq miller csvkit libreoffice-calc-nogui"
 if [ "$mode" = demo ]; then
   wanted=$demo_packages
 else
@@ -45,7 +45,7 @@ if ! command -v dpkg >/dev/null 2>&1; then
   fi
   if [ "$mode" = test ]; then
     echo "install-deps: not a Debian system; install GoogleTest, Google Benchmark, clang, groff," \
-      "CUPS with a PDF queue, poppler, python3 with pandas, sqlite3, jq, Miller and csvkit yourself" \
+      "CUPS with a PDF queue, poppler, python3 with pandas, sqlite3, jq, Miller, csvkit and LibreOffice Calc yourself" \
       "(tests that need a missing one are skipped, or fail and name it)" >&2
   fi
   exit 0
