@@ -16,7 +16,12 @@ constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 // The most bytes of the header row looked at for its delimiter.
 constexpr std::size_t kHeaderLook = 4096;
 
-// What ends a run of ordinary bytes inside quotes.
+// What ends a run of ordinary bytes outside quotes and inside them.
+template <char kDelimiter>
+constexpr ByteStops kUnquotedStops = [] {
+  constexpr char stops[] = {kDelimiter, '"', '\r', '\n'};
+  return MakeByteStops(stops, 4);
+}();
 constexpr ByteStops kQuotedStops = MakeByteStops("\"\n", 2);
 constexpr ByteStops kLineEnd = MakeByteStops("\n", 1);
 
@@ -33,10 +38,7 @@ std::string DelimiterName(char delimiter) {
 CsvSongReader::CsvSongReader(ByteSource& source, const ReaderOptions& options)
     : in_(source),
       lossy_(options.lossy),
-      delimiter_(options.delimiter.value_or(',')) {
-  const char stops[] = {delimiter_, '"', '\r', '\n'};
-  unquotedStops_ = MakeByteStops(stops, 4);
-}
+      delimiter_(options.delimiter.value_or(',')) {}
 
 std::optional<std::string> CsvSongReader::OtherDelimiter() {
   const std::string_view line = in_.PeekLine(kHeaderLook);
@@ -84,6 +86,15 @@ void CsvSongReader::Malformed(const char* why) {
 }
 
 CsvSongReader::Read CsvSongReader::ReadRow(std::size_t keep) {
+  switch (delimiter_) {
+    case ';': return ReadRowSplitBy<';'>(keep);
+    case '\t': return ReadRowSplitBy<'\t'>(keep);
+    default: return ReadRowSplitBy<','>(keep);
+  }
+}
+
+template <char kDelimiter>
+CsvSongReader::Read CsvSongReader::ReadRowSplitBy(std::size_t keep) {
   for (;;) {
     row_.line = line_;
     row_.count = 0;
@@ -119,12 +130,12 @@ CsvSongReader::Read CsvSongReader::ReadRow(std::size_t keep) {
           if (field != nullptr) field->Put(run);
         }
         c = in_.Get();
-        if (c != delimiter_ && !endsRow(c)) {
+        if (c != kDelimiter && !endsRow(c)) {
           Malformed("text after a closing quote");
           return Read::kRow;
         }
       } else {
-        while (c != delimiter_ && !endsRow(c)) {
+        while (c != kDelimiter && !endsRow(c)) {
           if (c == '"') {
             Malformed("quote inside an unquoted field");
             return Read::kRow;
@@ -135,12 +146,12 @@ CsvSongReader::Read CsvSongReader::ReadRow(std::size_t keep) {
           }
           data = true;
           if (field != nullptr) field->Put(static_cast<char>(c));
-          const std::string_view run = in_.TakeRun(unquotedStops_);
+          const std::string_view run = in_.TakeRun(kUnquotedStops<kDelimiter>);
           if (field != nullptr) field->Put(run);
           c = in_.Get();
         }
       }
-      if (c != delimiter_) break;
+      if (c != kDelimiter) break;
       field = StartField(keep);
       c = in_.Get();
     }

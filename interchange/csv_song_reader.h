@@ -38,6 +38,10 @@ class CsvSongReader final : public SongReader {
   enum class Read { kEnd, kRow };
 
   Read ReadRow(std::size_t keep);
+  // ReadRow for one delimiter, known when compiled: the sixteen-byte search
+  // for the end of a run then compares against constants.
+  template <char kDelimiter>
+  Read ReadRowSplitBy(std::size_t keep);
   // Takes the rest of a malformed row's line and records why.
   void Malformed(const char* why);
   FieldText* StartField(std::size_t keep);
@@ -48,7 +52,6 @@ class CsvSongReader final : public SongReader {
   BufferedBytes in_;
   bool lossy_;
   char delimiter_;
-  ByteStops unquotedStops_;
   std::int64_t line_ = 1;
   bool started_ = false;
   bool stopped_ = false;
