@@ -11,13 +11,15 @@ constexpr const char* kSaveAsCsv =
 
 std::optional<std::string> ForeignInputProblem(BufferedBytes& in) {
   if (in.StartsWith("\xFF\xFE") || in.StartsWith("\xFE\xFF")) {
-    return std::string("the file is UTF-16 text (it starts with a UTF-16 byte order mark), not "
-                       "UTF-8; ") +
+    return std::string(
+               "the file is UTF-16 text (it starts with a UTF-16 byte order mark), not "
+               "UTF-8; ") +
            kSaveAsCsv;
   }
   if (in.StartsWith("PK\x03\x04")) {
-    return std::string("the file is a ZIP archive, such as a spreadsheet saved as .xlsx or .ods, "
-                       "not text; ") +
+    return std::string(
+               "the file is a ZIP archive, such as a spreadsheet saved as .xlsx or .ods, "
+               "not text; ") +
            kSaveAsCsv;
   }
   return std::nullopt;

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/text/code_page.h"
 #include "platform/files/directory_search.h"
+#include "platform/text/code_page.h"
 #include "platform/text/utf8.h"
 
 namespace quav {
@@ -39,10 +39,14 @@ std::optional<TextEncoding> TextEncodingNamed(std::string_view name) {
     TextEncoding encoding;
   };
   static constexpr Name kNames[] = {
-      {"utf-8", TextEncoding::kUtf8},          {"utf8", TextEncoding::kUtf8},
-      {"windows-1252", TextEncoding::kWindows1252}, {"cp1252", TextEncoding::kWindows1252},
-      {"latin-1", TextEncoding::kLatin1},      {"latin1", TextEncoding::kLatin1},
-      {"iso-8859-1", TextEncoding::kLatin1},   {"cp437", TextEncoding::kCp437},
+      {"utf-8", TextEncoding::kUtf8},
+      {"utf8", TextEncoding::kUtf8},
+      {"windows-1252", TextEncoding::kWindows1252},
+      {"cp1252", TextEncoding::kWindows1252},
+      {"latin-1", TextEncoding::kLatin1},
+      {"latin1", TextEncoding::kLatin1},
+      {"iso-8859-1", TextEncoding::kLatin1},
+      {"cp437", TextEncoding::kCp437},
       {"ibm437", TextEncoding::kCp437},
   };
   for (const Name& known : kNames) {

@@ -28,7 +28,8 @@ bool Convert(std::string& out, std::string_view utf8, const Cp437Options& option
     if (!decoder.Pending()) {
       // ASCII, nearly all of most texts, is its own byte.
       const std::size_t run = FirstHit(
-          utf8.data() + i, utf8.size() - i, [](ByteBlock block) { return block > FilledBlock(0x7F); },
+          utf8.data() + i, utf8.size() - i,
+          [](ByteBlock block) { return block > FilledBlock(0x7F); },
           [](unsigned char byte) { return byte > 0x7F; });
       out.append(utf8.data() + i, run);
       i += run;
@@ -76,7 +77,8 @@ bool Convert(std::string& out, std::string_view utf8, const Cp437Options& option
 bool ShownAsItself(char32_t ch) {
   if (ch >= 0x80 && ch <= 0xA0) return false;
   if (ch == 0xAD || (ch >= 0x200B && ch <= 0x200F) || (ch >= 0x2028 && ch <= 0x202E)) return false;
-  if ((ch >= 0x2060 && ch <= 0x206F) || ch == 0xFEFF || (ch >= 0xFFF0 && ch <= 0xFFFF)) return false;
+  if ((ch >= 0x2060 && ch <= 0x206F) || ch == 0xFEFF || (ch >= 0xFFF0 && ch <= 0xFFFF))
+    return false;
   return ch < 0xE0000;
 }
 
@@ -108,7 +110,10 @@ std::string DescribeCp437Problems(const Cp437Problems& problems) {
   if (problems.missingCount == 0) return {};
   std::string text = problems.missingCount == 1 ? "character " : "characters ";
   for (std::size_t i = 0; i < problems.missing.size(); ++i) {
-    if (i > 0) text += i + 1 == problems.missing.size() && problems.missingCount == problems.missing.size() ? " and " : ", ";
+    if (i > 0)
+      text += i + 1 == problems.missing.size() && problems.missingCount == problems.missing.size()
+                  ? " and "
+                  : ", ";
     text += Named(problems.missing[i]);
   }
   if (problems.missingCount > problems.missing.size()) {

@@ -53,8 +53,9 @@ static_assert(std::is_sorted(kLookAlikes.begin(), kLookAlikes.end(),
 }  // namespace
 
 std::string_view Cp437LookAlike(char32_t ch) {
-  const auto found = std::lower_bound(kLookAlikes.begin(), kLookAlikes.end(), ch,
-                                      [](const LookAlike& entry, char32_t c) { return entry.ch < c; });
+  const auto found =
+      std::lower_bound(kLookAlikes.begin(), kLookAlikes.end(), ch,
+                       [](const LookAlike& entry, char32_t c) { return entry.ch < c; });
   if (found == kLookAlikes.end() || found->ch != ch) return {};
   return found->plain;
 }

@@ -59,11 +59,11 @@ class SpreadsheetTest : public ::testing::Test {
                const std::vector<std::string>& filter = {}) {
     std::vector<std::string> argv = {"soffice", "--headless"};
     argv.insert(argv.end(), filter.begin(), filter.end());
-    argv.insert(argv.end(), {"--convert-to", to, "--outdir", (dir_ / outDir).string(),
-                             (dir_ / file).string()});
-    const CommandResult run = RunCommand(
-        argv, {{"HOME", (home_.Path() / "home").string()}, {"LC_ALL", "C.UTF-8"}},
-        std::chrono::seconds(120));
+    argv.insert(argv.end(),
+                {"--convert-to", to, "--outdir", (dir_ / outDir).string(), (dir_ / file).string()});
+    const CommandResult run =
+        RunCommand(argv, {{"HOME", (home_.Path() / "home").string()}, {"LC_ALL", "C.UTF-8"}},
+                   std::chrono::seconds(120));
     ASSERT_EQ(run.status, 0) << run.err;
   }
 

@@ -33,13 +33,20 @@ const char kQuavsongs[] = QUAVSONGS_BINARY;
 // nothing, blanks at the ends, the CSV and JSON specials, CP437 glyphs of
 // control bytes and of byte 0.
 const char kTrickySongs[] =
-    R"({"level":1,"title":"1999","clue":"007","lyrics":"3/4"})" "\n"
-    R"({"level":2,"title":"-5","clue":"=1+1","lyrics":"1.0"})" "\n"
-    R"({"level":3,"title":" lead","clue":"trail ","lyrics":"a, b"})" "\n"
-    R"({"level":4,"title":"say \"hi\"","clue":"Caf\u00e9 \u263a","lyrics":"x\r\ny"})" "\n"
-    R"({"level":5,"title":"TRUE","clue":"null","lyrics":""})" "\n"
-    R"({"level":1,"title":"NaN","clue":"","lyrics":"1e5"})" "\n"
-    R"({"level":2,"title":"\u0000z\u2302","clue":"tab\there","lyrics":"back\\slash"})" "\n";
+    R"({"level":1,"title":"1999","clue":"007","lyrics":"3/4"})"
+    "\n"
+    R"({"level":2,"title":"-5","clue":"=1+1","lyrics":"1.0"})"
+    "\n"
+    R"({"level":3,"title":" lead","clue":"trail ","lyrics":"a, b"})"
+    "\n"
+    R"({"level":4,"title":"say \"hi\"","clue":"Caf\u00e9 \u263a","lyrics":"x\r\ny"})"
+    "\n"
+    R"({"level":5,"title":"TRUE","clue":"null","lyrics":""})"
+    "\n"
+    R"({"level":1,"title":"NaN","clue":"","lyrics":"1e5"})"
+    "\n"
+    R"({"level":2,"title":"\u0000z\u2302","clue":"tab\there","lyrics":"back\\slash"})"
+    "\n";
 
 // SONGS.DAT of every byte value in its texts, then the tricky songs.
 std::string MakeFixture(const TempDir& dir) {
@@ -90,9 +97,10 @@ TEST_P(ToolRoundTripTest, GivesBackTheSameBytesAndKeepsTheOldFile) {
   ExpectTool(c.tool);
   TempDir dir;
   const std::string original = MakeFixture(dir);
-  ProcessPipeline pipeline(dir.Path(), {{kQuavsongs, "export", "--format", c.from},
-                                        {"/bin/sh", "-c", c.command},
-                                        {kQuavsongs, "import", "--replace", "--format", c.to, "-"}});
+  ProcessPipeline pipeline(dir.Path(),
+                           {{kQuavsongs, "export", "--format", c.from},
+                            {"/bin/sh", "-c", c.command},
+                            {kQuavsongs, "import", "--replace", "--format", c.to, "-"}});
   ASSERT_TRUE(pipeline.Wait()) << "the pipeline did not end in time";
   EXPECT_EQ(pipeline.Status(1), 0) << pipeline.Errors(1);
   EXPECT_EQ(pipeline.Status(2), 0) << pipeline.Errors(2);
@@ -161,8 +169,8 @@ TEST(ToolFileTest, JsonFileOfAToolIsReadByItsName) {
   ExpectTool("csvjson");
   TempDir dir;
   const std::string original = MakeFixture(dir);
-  ProcessPipeline pipeline(dir.Path(),
-                           {{kQuavsongs, "export"}, {"/bin/sh", "-c", "csvjson --blanks > songs.json"}});
+  ProcessPipeline pipeline(
+      dir.Path(), {{kQuavsongs, "export"}, {"/bin/sh", "-c", "csvjson --blanks > songs.json"}});
   ASSERT_TRUE(pipeline.Wait());
   ASSERT_EQ(pipeline.Status(1), 0) << pipeline.Errors(1);
   const RunResult run =
@@ -191,9 +199,10 @@ TEST_P(BrokenPipelineTest, IsRefusedAndChangesNothing) {
   ExpectTool(c.tool);
   TempDir dir;
   const std::string original = MakeFixture(dir);
-  ProcessPipeline pipeline(dir.Path(), {{kQuavsongs, "export", "--format", c.from},
-                                        c.middle,
-                                        {kQuavsongs, "import", "--replace", "--format", c.to, "-"}});
+  ProcessPipeline pipeline(dir.Path(),
+                           {{kQuavsongs, "export", "--format", c.from},
+                            c.middle,
+                            {kQuavsongs, "import", "--replace", "--format", c.to, "-"}});
   ASSERT_TRUE(pipeline.Wait());
   EXPECT_NE(pipeline.Status(1), 0) << "the broken step succeeded";
   EXPECT_EQ(pipeline.Status(2), 1);
@@ -212,17 +221,27 @@ INSTANTIATE_TEST_SUITE_P(
     Pipelines, BrokenPipelineTest,
     ::testing::Values(
         // The `end` of the if left out: jq stops before reading a line.
-        BrokenCase{"JqProgramThatDoesNotCompile", "jq",
-                   {"/usr/bin/jq", "-c", "if .level == 1 then .level = 2 else . "}, "jsonl",
-                   "jsonl", kNoSongs},
-        BrokenCase{"MisspeltCommand", "jq", {"/usr/bin/jqq", "-c", "."}, "jsonl", "jsonl", kNoSongs},
+        BrokenCase{"JqProgramThatDoesNotCompile",
+                   "jq",
+                   {"/usr/bin/jq", "-c", "if .level == 1 then .level = 2 else . "},
+                   "jsonl",
+                   "jsonl",
+                   kNoSongs},
+        BrokenCase{
+            "MisspeltCommand", "jq", {"/usr/bin/jqq", "-c", "."}, "jsonl", "jsonl", kNoSongs},
         // A filter that keeps no row: csvkit still writes the header row.
-        BrokenCase{"FilterKeepsNoRow", "csvgrep",
-                   {"/bin/sh", "-c", "csvgrep -c title -m 'no such title' && false"}, "csv", "csv",
+        BrokenCase{"FilterKeepsNoRow",
+                   "csvgrep",
+                   {"/bin/sh", "-c", "csvgrep -c title -m 'no such title' && false"},
+                   "csv",
+                   "csv",
                    kNoSongs},
         // Miller writes nothing at all, not even the header row.
-        BrokenCase{"MillerFilterKeepsNoRow", "mlr",
-                   {"/bin/sh", "-c", "mlr --csv filter false && false"}, "csv", "csv",
+        BrokenCase{"MillerFilterKeepsNoRow",
+                   "mlr",
+                   {"/bin/sh", "-c", "mlr --csv filter false && false"},
+                   "csv",
+                   "csv",
                    ":1: no header row naming the columns"}),
     [](const auto& instance) { return std::string(instance.param.name); });
 

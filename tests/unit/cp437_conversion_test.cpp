@@ -64,7 +64,9 @@ TEST(Cp437ConversionTest, KnownForms) {
     std::string utf8;
   } cases[] = {
       {"Plain", "Plain"},
-      {std::string("a\0b", 3), "a\xe2\x90\x80" "b"},  // U+2400
+      {std::string("a\0b", 3),
+       "a\xe2\x90\x80"
+       "b"},  // U+2400
       {"caf\x82", "caf\xc3\xa9"},
       {"\x01\x09\x0d\x0a", "\xe2\x98\xba\xe2\x97\x8b\xe2\x99\xaa\xe2\x97\x99"},
       {"\x7f", "\xe2\x8c\x82"},
@@ -114,12 +116,27 @@ TEST(Cp437ConversionTest, ProblemsSayWhereAndWhat) {
   } cases[] = {
       {"5\xe2\x82\xac", "5?", {{2, 0x20AC}}, 0, 0},
       {"\xc3\xa9\xe2\x82\xac x \xf0\x9f\x8e\xb5!", "\x82? x ?!", {{2, 0x20AC}, {6, 0x1F3B5}}, 0, 0},
-      {"a\xff" "b", "a?b", {}, 2, 0xFF},
-      {"ab\xc3", "ab?", {}, 3, 0xC3},                // cut short at the end
-      {"\xc3" "A", "?A", {}, 1, 0xC3},               // cut short by the next character
-      {"\xc3" "\xc3\xa9", "?\x82", {}, 1, 0xC3},     // and that one is whole
-      {"\xc0\xaf", "??", {}, 1, 0xC0},               // overlong '/'
-      {"\xed\xa0\x80", "???", {}, 1, 0xED},          // a surrogate
+      {"a\xff"
+       "b",
+       "a?b",
+       {},
+       2,
+       0xFF},
+      {"ab\xc3", "ab?", {}, 3, 0xC3},  // cut short at the end
+      {"\xc3"
+       "A",
+       "?A",
+       {},
+       1,
+       0xC3},  // cut short by the next character
+      {"\xc3"
+       "\xc3\xa9",
+       "?\x82",
+       {},
+       1,
+       0xC3},                                // and that one is whole
+      {"\xc0\xaf", "??", {}, 1, 0xC0},       // overlong '/'
+      {"\xed\xa0\x80", "???", {}, 1, 0xED},  // a surrogate
       {"x\xe2\x82\xac\x92", "x??", {{2, 0x20AC}}, 3, 0x92},
   };
   for (const Case& c : cases) {
@@ -149,14 +166,24 @@ TEST(Cp437ConversionTest, LookAlikesStandForTypographicMarks) {
   } cases[] = {
       {"Don\xe2\x80\x99t Stop", 75, "Don't Stop"},
       {"\xe2\x80\x9cQuoted\xe2\x80\x9d \xe2\x80\x98single\xe2\x80\x99", 75, "\"Quoted\" 'single'"},
-      {"1990\xe2\x80\x93" "99 \xe2\x80\x94 live", 75, "1990-99 - live"},
+      {"1990\xe2\x80\x93"
+       "99 \xe2\x80\x94 live",
+       75, "1990-99 - live"},
       {"Wait\xe2\x80\xa6", 75, "Wait..."},
-      {"Wait\xe2\x80\xa6", 7, "Wait..."},           // fits exactly
-      {"Wait\xe2\x80\xa6", 6, "Wait."},             // does not: one dot
-      {"a\xe2\x80\xa6" "b\xe2\x80\xa6", 5, "a.b."},  // then every ellipsis is one
-      {"5 \xe2\x82\xac", 75, "5 ?"},                // no look-alike
-      {"caf\xc3\xa9", 75, "caf\x82"},               // a CP437 form wins
-      {"\xc2\xab" "x" "\xc2\xbb", 75, "\xae" "x" "\xaf"},
+      {"Wait\xe2\x80\xa6", 7, "Wait..."},  // fits exactly
+      {"Wait\xe2\x80\xa6", 6, "Wait."},    // does not: one dot
+      {"a\xe2\x80\xa6"
+       "b\xe2\x80\xa6",
+       5, "a.b."},                     // then every ellipsis is one
+      {"5 \xe2\x82\xac", 75, "5 ?"},   // no look-alike
+      {"caf\xc3\xa9", 75, "caf\x82"},  // a CP437 form wins
+      {"\xc2\xab"
+       "x"
+       "\xc2\xbb",
+       75,
+       "\xae"
+       "x"
+       "\xaf"},
   };
   for (const Case& c : cases) {
     const Converted result = ToCp437(c.utf8, {.lookAlikes = true, .fitTo = c.fitTo});
@@ -174,7 +201,8 @@ TEST(Cp437ConversionTest, NoLookAlikeForACharacterCp437Has) {
     const char32_t ch = Cp437ToUnicode(static_cast<unsigned char>(code));
     EXPECT_EQ(Cp437LookAlike(ch), "") << code;
   }
-  for (char32_t ch : {U'\u2018', U'\u2019', U'\u201C', U'\u201D', U'\u2013', U'\u2014', U'\u2026'}) {
+  for (char32_t ch :
+       {U'\u2018', U'\u2019', U'\u201C', U'\u201D', U'\u2013', U'\u2014', U'\u2026'}) {
     EXPECT_NE(Cp437LookAlike(ch), "") << std::hex << static_cast<unsigned>(ch);
   }
 }
@@ -187,11 +215,13 @@ TEST(Cp437ConversionTest, DescriptionNamesEachCharacterBesideItsCodePoint) {
   EXPECT_EQ(described("Don\xe2\x80\x99t"),
             "character 4 \"\xe2\x80\x99\" (U+2019) has no CP437 form (--lossy stores a plain "
             "look-alike, or ?)");
-  EXPECT_EQ(described("\xe2\x80\x9cHi\xe2\x80\x9d \xe2\x82\xac"),
-            "characters 1 \"\xe2\x80\x9c\" (U+201C), 4 \"\xe2\x80\x9d\" (U+201D) and 6 "
-            "\"\xe2\x82\xac\" (U+20AC) have no CP437 form (--lossy stores a plain look-alike, or ?)");
+  EXPECT_EQ(
+      described("\xe2\x80\x9cHi\xe2\x80\x9d \xe2\x82\xac"),
+      "characters 1 \"\xe2\x80\x9c\" (U+201C), 4 \"\xe2\x80\x9d\" (U+201D) and 6 "
+      "\"\xe2\x82\xac\" (U+20AC) have no CP437 form (--lossy stores a plain look-alike, or ?)");
   // A control or direction mark is never written as itself.
-  EXPECT_EQ(described("a\xc2\x9b" "b\xe2\x80\xae"),
+  EXPECT_EQ(described("a\xc2\x9b"
+                      "b\xe2\x80\xae"),
             "characters 2 U+009B and 4 U+202E have no CP437 form (--lossy stores a plain "
             "look-alike, or ?)");
   std::string many;
