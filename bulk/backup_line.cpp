@@ -2,11 +2,10 @@
 
 namespace quav {
 
-std::string BackupLine(const SongFilePlace& place) {
+std::string BackupLine(const BackupMade& backup) {
   // The rename goes over the file a link leads to, so the link stays.
-  const std::string backup = BackupPath(place);
-  return "the old file is kept as " + backup + "; to go back: mv " + backup + " " + place.target +
-         "\n";
+  return "the old file is kept as " + backup.path + "; to go back: mv " + backup.path + " " +
+         backup.replaced + "\n";
 }
 
 }  // namespace quav

@@ -8,6 +8,6 @@
 
 namespace quav {
 
-std::string BackupLine(const SongFilePlace& place);
+std::string BackupLine(const BackupMade& backup);
 
 }  // namespace quav

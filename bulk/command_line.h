@@ -12,7 +12,7 @@
 
 namespace quav {
 
-struct OptionSpec {
+struct OptionDefinition {
   std::string_view longName;  // without the dashes; empty: a short option only
   char shortName = 0;         // 0: no short form
   bool takesValue = false;
@@ -35,10 +35,11 @@ struct UsageError {
   std::string what;
 };
 
-// Parses `args` (without the program name) against `specs`. With
+// Parses `args` (without the program name) against `definitions`. With
 // `stopAtFirstOperand` the first operand and everything after it are
 // operands. Raises UsageError.
-ParsedArguments ParseArguments(std::span<const std::string> args, std::span<const OptionSpec> specs,
+ParsedArguments ParseArguments(std::span<const std::string> args,
+                               std::span<const OptionDefinition> definitions,
                                bool stopAtFirstOperand);
 
 }  // namespace quav

@@ -1,4 +1,5 @@
-// quavsongs: export, import, check and repair SONGS.DAT in bulk.
+// quavsongs: SONGS.DAT in bulk (export, import, check, repair) and one song
+// at a time (show, find, set, add, move, delete).
 // Only wiring: the command line, -C, standard streams and the one place a
 // failed file operation becomes its line and status 1.
 

@@ -20,6 +20,12 @@ const char kMainHelp[] =
     "  import   add songs from a CSV or JSON Lines file, or replace them all\n"
     "  check    report what is wrong with SONGS.DAT; writes nothing\n"
     "  repair   mend what check reports, where that needs no guessing\n"
+    "  show     write one song as export writes it\n"
+    "  find     write the songs whose title, clue or lyrics hold a text\n"
+    "  set      change fields of one song\n"
+    "  add      add one song after the last\n"
+    "  move     move one song to another place\n"
+    "  delete   delete one song\n"
     "\n"
     "Options:\n"
     "  -C DIR      work in DIR: SONGS.DAT and every FILE are found there\n"
@@ -89,18 +95,93 @@ const char kRepairHelp[] =
     "  --no-backup        keep no SONGS.BAK\n"
     "  --help             show this help and exit\n";
 
-constexpr OptionSpec kGlobalOptions[] = {
+const char kShowHelp[] =
+    "Usage: quavsongs [-C DIR] show N [--format csv|jsonl]\n"
+    "Write song N of SONGS.DAT as export writes it: a CSV row after the row\n"
+    "naming the columns, or one JSON object.\n"
+    "\n"
+    "  --format FORMAT    csv (the default) or jsonl\n"
+    "  --help             show this help and exit\n";
+
+const char kFindHelp[] =
+    "Usage: quavsongs [-C DIR] find TEXT [--level L] [--format csv|jsonl]\n"
+    "Write every song whose title, clue or lyrics hold TEXT, ignoring the case\n"
+    "of ASCII letters, in file order as export writes them. Exit status 1 when\n"
+    "no song matches.\n"
+    "\n"
+    "  --level L          only songs of level L (1 to 5 or a level's name)\n"
+    "  --format FORMAT    csv (the default) or jsonl\n"
+    "  --help             show this help and exit\n";
+
+const char kSetHelp[] =
+    "Usage: quavsongs [-C DIR] set N [--level L] [--title T] [--clue C] [--lyrics Y]\n"
+    "                             [--lossy]\n"
+    "Change the fields given of song N; the others are kept. The fields are\n"
+    "checked as import checks a row, and with any problem nothing is changed.\n"
+    "\n"
+    "  --level L          1 to 5 or a level's name\n"
+    "  --title T          the title, at most 75 characters\n"
+    "  --clue C           the clue, at most 160 characters\n"
+    "  --lyrics Y         the lyrics, at most 160 characters\n"
+    "  --lossy            store a plain look-alike or ? for a character code\n"
+    "                     page 437 lacks\n"
+    "  --help             show this help and exit\n";
+
+const char kAddHelp[] =
+    "Usage: quavsongs [-C DIR] add --level L --title T [--clue C] [--lyrics Y]\n"
+    "                             [--lossy] [--mark N | --config CFGNAME]\n"
+    "Add one song after the last, as quavedit adds one. The fields are checked\n"
+    "as import checks a row.\n"
+    "\n"
+    "  --level L          1 to 5 or a level's name\n"
+    "  --title T          the title, at most 75 characters\n"
+    "  --clue C           the clue, at most 160 characters\n"
+    "  --lyrics Y         the lyrics, at most 160 characters\n"
+    "  --lossy            store a plain look-alike or ? for a character code\n"
+    "                     page 437 lacks\n"
+    "  --mark N           the header mark for a new SONGS.DAT\n"
+    "  --config CFGNAME   take the mark from this configuration file\n"
+    "  --help             show this help and exit\n";
+
+const char kMoveHelp[] =
+    "Usage: quavsongs [-C DIR] move N M\n"
+    "Move song N to place M; the songs between shift one place, and every song\n"
+    "is numbered by its new position.\n"
+    "\n"
+    "  --help             show this help and exit\n";
+
+const char kDeleteHelp[] =
+    "Usage: quavsongs [-C DIR] delete N\n"
+    "Delete song N; the songs after it move up one place and are renumbered,\n"
+    "as quavedit's delete does.\n"
+    "\n"
+    "  --help             show this help and exit\n";
+
+constexpr OptionDefinition kGlobalOptions[] = {
     {"help", 0, false}, {"version", 0, false}, {"", 'C', true}};
-constexpr OptionSpec kExportOptions[] = {
+constexpr OptionDefinition kExportOptions[] = {
     {"help", 0, false}, {"format", 0, true}, {"output", 'o', true}};
-constexpr OptionSpec kImportOptions[] = {
-    {"help", 0, false},      {"replace", 0, false},   {"allow-empty", 0, false},
-    {"no-backup", 0, false}, {"lossy", 0, false},     {"mark", 0, true},
-    {"config", 0, true},     {"format", 0, true},     {"delimiter", 0, true},
+constexpr OptionDefinition kImportOptions[] = {
+    {"help", 0, false},      {"replace", 0, false}, {"allow-empty", 0, false},
+    {"no-backup", 0, false}, {"lossy", 0, false},   {"mark", 0, true},
+    {"config", 0, true},     {"format", 0, true},   {"delimiter", 0, true},
     {"encoding", 0, true}};
-constexpr OptionSpec kCheckOptions[] = {{"help", 0, false}, {"mark", 0, true}, {"config", 0, true}};
-constexpr OptionSpec kRepairOptions[] = {
+constexpr OptionDefinition kCheckOptions[] = {
+    {"help", 0, false}, {"mark", 0, true}, {"config", 0, true}};
+constexpr OptionDefinition kRepairOptions[] = {
     {"help", 0, false}, {"mark", 0, true}, {"config", 0, true}, {"no-backup", 0, false}};
+constexpr OptionDefinition kShowOptions[] = {{"help", 0, false}, {"format", 0, true}};
+constexpr OptionDefinition kFindOptions[] = {
+    {"help", 0, false}, {"level", 0, true}, {"format", 0, true}};
+constexpr OptionDefinition kSetOptions[] = {{"help", 0, false},  {"level", 0, true},
+                                            {"title", 0, true},  {"clue", 0, true},
+                                            {"lyrics", 0, true}, {"lossy", 0, false}};
+constexpr OptionDefinition kAddOptions[] = {
+    {"help", 0, false},  {"level", 0, true},  {"title", 0, true}, {"clue", 0, true},
+    {"lyrics", 0, true}, {"lossy", 0, false}, {"mark", 0, true},  {"config", 0, true}};
+constexpr OptionDefinition kHelpOnly[] = {{"help", 0, false}};
+
+using CommandOptions = decltype(Command::options);
 
 char DelimiterNamed(const std::string& name) {
   if (name == "," || name == ";") return name[0];
@@ -141,12 +222,169 @@ void NoOperands(const ParsedArguments& parsed) {
   }
 }
 
+// The operands a song-level command takes, exactly `count` of them.
+void TakeOperands(const ParsedArguments& parsed, std::size_t count, const char* what) {
+  if (parsed.operands.size() < count) throw UsageError{std::string(what)};
+  if (parsed.operands.size() > count) {
+    throw UsageError{"unexpected argument " + InQuotes(parsed.operands[count])};
+  }
+}
+
+std::int32_t SongNumberGiven(const std::string& text) {
+  const std::optional<std::int32_t> number = ParseInteger(text);
+  if (!number) throw UsageError{"song number " + InQuotes(text) + " is not an integer"};
+  return *number;
+}
+
+// --level, --title, --clue, --lyrics and --lossy; false when the option is
+// none of them.
+bool TakeSongField(const GivenOption& option, SongFieldOptions& fields) {
+  if (option.longName == "level") {
+    fields.level = option.value;
+  } else if (option.longName == "title") {
+    fields.title = option.value;
+  } else if (option.longName == "clue") {
+    fields.clue = option.value;
+  } else if (option.longName == "lyrics") {
+    fields.lyrics = option.value;
+  } else if (option.longName == "lossy") {
+    fields.lossy = true;
+  } else {
+    return false;
+  }
+  return true;
+}
+
 bool AsksForHelp(const ParsedArguments& parsed) {
   for (const GivenOption& option : parsed.options) {
     if (option.longName == "help") return true;
   }
   return false;
 }
+
+
+CommandOptions TakeExport(const ParsedArguments& parsed) {
+  NoOperands(parsed);
+  ExportOptions options;
+  for (const GivenOption& option : parsed.options) {
+    if (option.longName == "format") options.format = FormatNamed(option.value);
+    if (option.longName == "output") {
+      if (option.value.empty()) throw UsageError{"--output needs a file name"};
+      options.outputPath = option.value;
+    }
+  }
+  return options;
+}
+
+CommandOptions TakeImport(const ParsedArguments& parsed) {
+  ImportOptions options;
+  bool markSeen = false;
+  for (const GivenOption& option : parsed.options) {
+    if (TakeMarkChoice(option, options.markChoice, markSeen)) continue;
+    if (option.longName == "format") options.format = FormatNamed(option.value);
+    if (option.longName == "replace") options.replace = true;
+    if (option.longName == "allow-empty") options.allowEmpty = true;
+    if (option.longName == "no-backup") options.noBackup = true;
+    if (option.longName == "lossy") options.lossy = true;
+    if (option.longName == "delimiter") options.delimiter = DelimiterNamed(option.value);
+    if (option.longName == "encoding") options.encoding = EncodingNamed(option.value);
+  }
+  TakeOperands(parsed, 1, "import needs a FILE, or - for standard input");
+  options.inputPath = parsed.operands.front();
+  return options;
+}
+
+CommandOptions TakeCheck(const ParsedArguments& parsed) {
+  NoOperands(parsed);
+  CheckOptions options;
+  bool markSeen = false;
+  for (const GivenOption& option : parsed.options) {
+    if (TakeMarkChoice(option, options.markChoice, markSeen)) continue;
+    // Only repair has it; check's table does not take it.
+    if (option.longName == "no-backup") options.noBackup = true;
+  }
+  return options;
+}
+
+CommandOptions TakeShow(const ParsedArguments& parsed) {
+  TakeOperands(parsed, 1, "show needs a song number");
+  ShowOptions options;
+  options.number = SongNumberGiven(parsed.operands[0]);
+  for (const GivenOption& option : parsed.options) {
+    if (option.longName == "format") options.format = FormatNamed(option.value);
+  }
+  return options;
+}
+
+CommandOptions TakeFind(const ParsedArguments& parsed) {
+  TakeOperands(parsed, 1, "find needs the TEXT to find");
+  FindOptions options;
+  options.text = parsed.operands[0];
+  for (const GivenOption& option : parsed.options) {
+    if (option.longName == "format") options.format = FormatNamed(option.value);
+    if (option.longName == "level") options.level = option.value;
+  }
+  return options;
+}
+
+CommandOptions TakeSet(const ParsedArguments& parsed) {
+  TakeOperands(parsed, 1, "set needs a song number");
+  SetOptions options;
+  options.number = SongNumberGiven(parsed.operands[0]);
+  for (const GivenOption& option : parsed.options) TakeSongField(option, options.fields);
+  const SongFieldOptions& fields = options.fields;
+  if (!fields.level && !fields.title && !fields.clue && !fields.lyrics) {
+    throw UsageError{"set needs at least one of --level, --title, --clue and --lyrics"};
+  }
+  return options;
+}
+
+CommandOptions TakeAdd(const ParsedArguments& parsed) {
+  NoOperands(parsed);
+  AddOptions options;
+  bool markSeen = false;
+  for (const GivenOption& option : parsed.options) {
+    if (!TakeMarkChoice(option, options.markChoice, markSeen)) {
+      TakeSongField(option, options.fields);
+    }
+  }
+  if (!options.fields.level || !options.fields.title) {
+    throw UsageError{"add needs --level and --title"};
+  }
+  return options;
+}
+
+CommandOptions TakeMove(const ParsedArguments& parsed) {
+  TakeOperands(parsed, 2, "move needs the song number and its new place");
+  return MoveOptions{SongNumberGiven(parsed.operands[0]), SongNumberGiven(parsed.operands[1])};
+}
+
+CommandOptions TakeDelete(const ParsedArguments& parsed) {
+  TakeOperands(parsed, 1, "delete needs a song number");
+  return DeleteOptions{SongNumberGiven(parsed.operands[0])};
+}
+
+// Each subcommand: its name, the options it takes, its --help, and what its
+// own arguments give.
+struct Subcommand {
+  std::string_view name;
+  std::span<const OptionDefinition> options;
+  const char* help;
+  CommandOptions (*take)(const ParsedArguments& parsed);
+};
+
+constexpr Subcommand kSubcommands[] = {
+    {"export", kExportOptions, kExportHelp, TakeExport},
+    {"import", kImportOptions, kImportHelp, TakeImport},
+    {"check", kCheckOptions, kCheckHelp, TakeCheck},
+    {"repair", kRepairOptions, kRepairHelp, TakeCheck},
+    {"show", kShowOptions, kShowHelp, TakeShow},
+    {"find", kFindOptions, kFindHelp, TakeFind},
+    {"set", kSetOptions, kSetHelp, TakeSet},
+    {"add", kAddOptions, kAddHelp, TakeAdd},
+    {"move", kHelpOnly, kMoveHelp, TakeMove},
+    {"delete", kHelpOnly, kDeleteHelp, TakeDelete},
+};
 
 }  // namespace
 
@@ -162,59 +400,12 @@ std::variant<ShowText, Command> ParseQuavsongsCommand(std::span<const std::strin
   const std::string& name = global.operands.front();
   const std::span<const std::string> rest = std::span(global.operands).subspan(1);
 
-  if (name == "export") {
-    const ParsedArguments parsed = ParseArguments(rest, kExportOptions, false);
-    if (AsksForHelp(parsed)) return ShowText{kExportHelp};
-    NoOperands(parsed);
-    ExportOptions options;
-    for (const GivenOption& option : parsed.options) {
-      if (option.longName == "format") options.format = FormatNamed(option.value);
-      if (option.longName == "output") {
-        if (option.value.empty()) throw UsageError{"--output needs a file name"};
-        options.outputPath = option.value;
-      }
-    }
-    command.options = options;
-    return command;
-  }
-  if (name == "import") {
-    const ParsedArguments parsed = ParseArguments(rest, kImportOptions, false);
-    if (AsksForHelp(parsed)) return ShowText{kImportHelp};
-    ImportOptions options;
-    bool markSeen = false;
-    for (const GivenOption& option : parsed.options) {
-      if (TakeMarkChoice(option, options.markChoice, markSeen)) continue;
-      if (option.longName == "format") options.format = FormatNamed(option.value);
-      if (option.longName == "replace") options.replace = true;
-      if (option.longName == "allow-empty") options.allowEmpty = true;
-      if (option.longName == "no-backup") options.noBackup = true;
-      if (option.longName == "lossy") options.lossy = true;
-      if (option.longName == "delimiter") options.delimiter = DelimiterNamed(option.value);
-      if (option.longName == "encoding") options.encoding = EncodingNamed(option.value);
-    }
-
-    if (parsed.operands.empty()) throw UsageError{"import needs a FILE, or - for standard input"};
-    if (parsed.operands.size() > 1) {
-      throw UsageError{"unexpected argument " + InQuotes(parsed.operands[1])};
-    }
-    options.inputPath = parsed.operands.front();
-    command.options = options;
-    return command;
-  }
-  if (name == "check" || name == "repair") {
-    const bool repair = name == "repair";
-    const ParsedArguments parsed = repair ? ParseArguments(rest, kRepairOptions, false)
-                                          : ParseArguments(rest, kCheckOptions, false);
-    if (AsksForHelp(parsed)) return ShowText{repair ? kRepairHelp : kCheckHelp};
-    NoOperands(parsed);
-    CheckOptions options;
-    bool markSeen = false;
-    for (const GivenOption& option : parsed.options) {
-      if (TakeMarkChoice(option, options.markChoice, markSeen)) continue;
-      if (option.longName == "no-backup") options.noBackup = true;
-    }
-    command.options = options;
-    command.repair = repair;
+  for (const Subcommand& subcommand : kSubcommands) {
+    if (subcommand.name != name) continue;
+    const ParsedArguments parsed = ParseArguments(rest, subcommand.options, false);
+    if (AsksForHelp(parsed)) return ShowText{subcommand.help};
+    command.options = subcommand.take(parsed);
+    command.repair = name == "repair";
     return command;
   }
   throw UsageError{"unknown command " + InQuotes(name)};
@@ -229,9 +420,26 @@ int RunCommand(FileSystem& files, const Command& command, ByteSource& standardIn
     if (const auto* importing = std::get_if<ImportOptions>(&command.options)) {
       return ImportSongs(files, *importing, standardInput, out, err);
     }
-    const auto& checking = std::get<CheckOptions>(command.options);
-    return command.repair ? RepairSongs(files, checking, out, err)
-                          : CheckSongs(files, checking, out, err);
+    if (const auto* checking = std::get_if<CheckOptions>(&command.options)) {
+      return command.repair ? RepairSongs(files, *checking, out, err)
+                            : CheckSongs(files, *checking, out, err);
+    }
+    if (const auto* showing = std::get_if<ShowOptions>(&command.options)) {
+      return ShowSong(files, *showing, out, err);
+    }
+    if (const auto* finding = std::get_if<FindOptions>(&command.options)) {
+      return FindSongs(files, *finding, out, err);
+    }
+    if (const auto* setting = std::get_if<SetOptions>(&command.options)) {
+      return SetSong(files, *setting, out, err);
+    }
+    if (const auto* adding = std::get_if<AddOptions>(&command.options)) {
+      return AddOneSong(files, *adding, out, err);
+    }
+    if (const auto* moving = std::get_if<MoveOptions>(&command.options)) {
+      return MoveSong(files, *moving, out, err);
+    }
+    return DeleteOneSong(files, std::get<DeleteOptions>(command.options), out, err);
   } catch (const BulkFailure& failure) {
     out.Flush();
     err.Write(std::string(kProgramPrefix) + failure.what + "\n");

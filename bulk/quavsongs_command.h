@@ -18,7 +18,9 @@ struct ShowText {
 
 struct Command {
   std::vector<std::string> directories;  // -C, in order, each from the one before
-  std::variant<ExportOptions, ImportOptions, CheckOptions> options;
+  std::variant<ExportOptions, ImportOptions, CheckOptions, ShowOptions, FindOptions, SetOptions,
+               AddOptions, MoveOptions, DeleteOptions>
+      options;
   bool repair = false;  // CheckOptions for repair
 };
 

@@ -46,11 +46,60 @@ struct CheckOptions {
   bool noBackup = false;  // repair keeps no SONGS.BAK
 };
 
+// Song-level commands. N is a song number as typed: one outside 1 to the
+// count is exit status 1 with one line.
+struct ShowOptions {
+  std::int32_t number = 0;
+  ExportFormat format = ExportFormat::kCsv;
+};
+
+struct FindOptions {
+  std::string text;                  // UTF-8
+  std::optional<std::string> level;  // as typed: 1 to 5 or a level's name
+  ExportFormat format = ExportFormat::kCsv;
+};
+
+// The fields set and add were given, as typed (UTF-8), checked as import
+// checks a row's.
+struct SongFieldOptions {
+  std::optional<std::string> level;
+  std::optional<std::string> title;
+  std::optional<std::string> clue;
+  std::optional<std::string> lyrics;
+  bool lossy = false;
+};
+
+struct SetOptions {
+  std::int32_t number = 0;
+  SongFieldOptions fields;
+};
+
+struct AddOptions {
+  SongFieldOptions fields;  // level and title given
+  MarkChoice markChoice;
+};
+
+struct MoveOptions {
+  std::int32_t from = 0;
+  std::int32_t to = 0;
+};
+
+struct DeleteOptions {
+  std::int32_t number = 0;
+};
+
 int ExportSongs(FileSystem& files, const ExportOptions& options, TextSink& out, TextSink& err);
 // `standardInput` is read when the input path is "-".
 int ImportSongs(FileSystem& files, const ImportOptions& options, ByteSource& standardInput,
                 TextSink& out, TextSink& err);
 int CheckSongs(FileSystem& files, const CheckOptions& options, TextSink& out, TextSink& err);
 int RepairSongs(FileSystem& files, const CheckOptions& options, TextSink& out, TextSink& err);
+int ShowSong(FileSystem& files, const ShowOptions& options, TextSink& out, TextSink& err);
+// Exit status 1, with nothing written, when no song matches.
+int FindSongs(FileSystem& files, const FindOptions& options, TextSink& out, TextSink& err);
+int SetSong(FileSystem& files, const SetOptions& options, TextSink& out, TextSink& err);
+int AddOneSong(FileSystem& files, const AddOptions& options, TextSink& out, TextSink& err);
+int MoveSong(FileSystem& files, const MoveOptions& options, TextSink& out, TextSink& err);
+int DeleteOneSong(FileSystem& files, const DeleteOptions& options, TextSink& out, TextSink& err);
 
 }  // namespace quav

@@ -145,8 +145,6 @@ bool SongFromFields(const SongFieldValues& values, std::int64_t line, bool lossy
     problems.push_back({line, BadLevelProblem(*values.level)});
     ok = false;
   }
-  constexpr std::size_t kClueCapacity = decltype(SongRecord::Clue)::kCapacity;
-  constexpr std::size_t kLyricsCapacity = decltype(SongRecord::Lyrics)::kCapacity;
   ok &= StoreText(SongField::kTitle, values.title, kTitleCapacity, lossy, line, song.title, problems);
   ok &= StoreText(SongField::kClue, values.clue, kClueCapacity, lossy, line, song.clue, problems);
   ok &= StoreText(SongField::kLyrics, values.lyrics, kLyricsCapacity, lossy, line, song.lyrics,

@@ -14,6 +14,14 @@
 namespace quav {
 namespace {
 
+// Where the song file's records are.
+struct SongFilePlace {
+  std::string name;       // the entry in the current directory, as spelled on disk
+  std::string target;     // the file it leads to: `name` itself unless a link
+  std::string directory;  // the directory `target` is in: "." for this one
+  std::string tempPath;   // songs.Tmp in that directory
+};
+
 // As the kernel's own limit on links followed in one lookup.
 constexpr int kMostLinksFollowed = 40;
 
@@ -50,11 +58,56 @@ std::string FollowLinks(FileSystem& files, std::string path, const std::string& 
   }
 }
 
+// Finds SONGS.DAT ignoring case and follows symbolic links to the file. None
+// when there is no entry of that name. A link that leads nowhere is code 2,
+// as a missing file is; a directory that cannot be read is an error unless
+// the name as spelled is there.
+std::optional<SongFilePlace> LocateSongFile(FileSystem& files, const std::string& location) {
+  int listed = 0;
+  const auto matches = MatchingEntryNames(files, kSongFileName, &listed);
+  std::string name(kSongFileName);
+  if (matches) {
+    if (matches->empty()) return std::nullopt;
+    name = matches->front();
+  } else {
+    // A directory that cannot be read does not tell that the file is
+    // missing: the name as spelled is tried, and without it that is an error,
+    // never a reason to make a new file.
+    struct stat info {};
+    if (files.Lstat(name, &info) != 0) RaiseRunTimeError(DosCodeForErrno(-listed), location);
+  }
+  SongFilePlace place;
+  place.name = name;
+  place.target = FollowLinks(files, name, location);
+  place.directory = DirectoryOf(place.target);
+  place.tempPath = InDirectory(place.directory, kTempFileName);
+  return place;
+}
+
+// Makes SONGS.DAT holding `records` (the header first), never replacing a
+// file: false, with nothing changed, when one is there by then. The caller
+// holds the directory lock.
+bool CreateSongFile(FileSystem& files, const std::string& location,
+                    std::span<const RecordBytes> records) {
+  // The directory is searched again here: a listing that failed earlier must
+  // not let a second spelling of the name be made beside an existing file.
+  int listed = 0;
+  const auto matches = MatchingEntryNames(files, kSongFileName, &listed);
+  if (!matches) RaiseRunTimeError(DosCodeForErrno(-listed), location);
+  if (!matches->empty()) return false;
+  RecordFile fresh(files, kSongRecordSize, location);
+  fresh.CreateFresh(kTempFileName);
+  for (const RecordBytes& record : records) fresh.Write(record);
+  fresh.Sync();
+  fresh.Close();
+  return LinkNewFile(files, fresh.NameOnDisk(), std::string(kSongFileName), ".", location);
+}
+
 // SONGS.BAK made the old file's second name. The rename that follows syncs
 // the directory, and with it this entry.
 void KeepBackup(FileSystem& files, const SongFilePlace& place, mode_t mode,
                 const std::string& location) {
-  const std::string backup = BackupPath(place);
+  const std::string backup = BackupPathBeside(place.directory);
   const int removed = files.Unlink(backup);
   if (removed < 0 && removed != -ENOENT) RaiseRunTimeError(DosCodeForErrno(-removed), location);
   LinkOrCopyFile(files, place.target, backup, mode, location);
@@ -91,41 +144,25 @@ bool WriteAndPlace(FileSystem& files, const StoreLocations& locations, SongFileC
 }  // namespace
 
 bool SongFileChange::Wanted(RecordFile&) { return true; }
+bool SongFileChange::WantedNew() { return true; }
 
-std::string BackupPath(const SongFilePlace& place) {
-  return InDirectory(place.directory, kBackupFileName);
-}
-
-std::optional<SongFilePlace> LocateSongFile(FileSystem& files, const std::string& location) {
-  int listed = 0;
-  const auto matches = MatchingEntryNames(files, kSongFileName, &listed);
-  std::string name(kSongFileName);
-  if (matches) {
-    if (matches->empty()) return std::nullopt;
-    name = matches->front();
-  } else {
-    // A directory that cannot be read does not tell that the file is
-    // missing: the name as spelled is tried, and without it that is an error,
-    // never a reason to make a new file.
-    struct stat info {};
-    if (files.Lstat(name, &info) != 0) RaiseRunTimeError(DosCodeForErrno(-listed), location);
-  }
-  SongFilePlace place;
-  place.name = name;
-  place.target = FollowLinks(files, name, location);
-  place.directory = DirectoryOf(place.target);
-  place.tempPath = InDirectory(place.directory, kTempFileName);
-  return place;
+std::string BackupPathBeside(const std::string& directory) {
+  return InDirectory(directory, kBackupFileName);
 }
 
 ChangeResult ChangeSongFile(FileSystem& files, const StoreLocations& locations,
-                            SongFileChange& change, bool createIfMissing, Backup backup) {
+                            SongFileChange& change, bool createIfMissing, Backup backup,
+                            BackupMade* made) {
   const std::string& location = locations.data;
   DirectoryLock lock(files, location);
   for (;;) {
     const std::optional<SongFilePlace> place = LocateSongFile(files, location);
     if (!place && !createIfMissing) RaiseRunTimeError(DosCodeForErrno(ENOENT), location);
     if (!place) {
+      if (!change.WantedNew()) {
+        lock.Release();
+        return ChangeResult::kDeclined;
+      }
       if (WriteAndPlace(files, locations, change, place, nullptr, backup)) break;
       continue;  // a file appeared meanwhile: change that one instead
     }
@@ -138,26 +175,76 @@ ChangeResult ChangeSongFile(FileSystem& files, const StoreLocations& locations,
     }
     old.Seek(0);
     WriteAndPlace(files, locations, change, place, &old, backup);
+    if (backup == Backup::kKeepOld && made != nullptr) {
+      *made = {BackupPathBeside(place->directory), place->target};
+    }
     break;
   }
   lock.Release();
   return ChangeResult::kWritten;
 }
 
-bool CreateSongFile(FileSystem& files, const std::string& location,
-                    std::span<const RecordBytes> records) {
-  // The directory is searched again here: a listing that failed earlier must
-  // not let a second spelling of the name be made beside an existing file.
-  int listed = 0;
-  const auto matches = MatchingEntryNames(files, kSongFileName, &listed);
-  if (!matches) RaiseRunTimeError(DosCodeForErrno(-listed), location);
-  if (!matches->empty()) return false;
-  RecordFile fresh(files, kSongRecordSize, location);
-  fresh.CreateFresh(kTempFileName);
-  for (const RecordBytes& record : records) fresh.Write(record);
-  fresh.Sync();
-  fresh.Close();
-  return LinkNewFile(files, fresh.NameOnDisk(), std::string(kSongFileName), ".", location);
+std::optional<OpenedSongFile> OpenSongFileForReading(FileSystem& files,
+                                                     const std::string& location,
+                                                     std::size_t recordSize) {
+  DirectoryLock lock(files, location);
+  const std::optional<SongFilePlace> place = LocateSongFile(files, location);
+  if (!place) {
+    lock.Release();
+    return std::nullopt;
+  }
+  OpenedSongFile opened;
+  opened.records = std::make_unique<RecordFile>(files, recordSize, location);
+  opened.records->OpenPathForReading(place->target);
+  opened.wholeRecords = opened.records->Size();
+  opened.sizeBytes = opened.records->SizeBytes();
+  opened.directory = place->directory;
+  lock.Release();
+  return opened;
+}
+
+AppendResult AppendSong(FileSystem& files, const std::string& location,
+                        std::optional<std::int32_t> headerMark, RecordBytes& song) {
+  DirectoryLock lock(files, location);
+  std::optional<SongFilePlace> place = LocateSongFile(files, location);
+  if (!place) {
+    if (!headerMark) {
+      lock.Release();
+      return AppendResult::kNoSongFile;
+    }
+    // The first song: the header and the song are made whole as songs.Tmp
+    // and linked into place, so a crash leaves no file or the finished one,
+    // never an empty file that would stop every later addition. The link
+    // never replaces a file the search missed; the song is then appended.
+    SetStoredNumber(song, 1);
+    const RecordBytes records[] = {EncodeHeaderRecord(*headerMark), song};
+    if (CreateSongFile(files, location, records)) {
+      lock.Release();
+      return AppendResult::kAdded;
+    }
+    place = LocateSongFile(files, location);
+    if (!place) RaiseRunTimeError(DosCodeForErrno(ENOENT), location);
+  }
+
+  RecordFile file(files, kSongRecordSize, location);
+  file.OpenPath(place->target);
+  // A file without even the header stops here with a read past the end.
+  RecordBytes scratch;
+  file.Read(scratch);
+  // Whole records only: a partial tail left by damage is overwritten below.
+  const std::int64_t records = file.Size();
+  if (records > kMaxSongs) {
+    file.Close();
+    lock.Release();
+    return AppendResult::kFileFull;
+  }
+  SetStoredNumber(song, static_cast<std::int16_t>(records));
+  file.Seek(records);
+  file.Write(song);
+  file.Sync();  // on disk before the user is told so
+  file.Close();
+  lock.Release();
+  return AppendResult::kAdded;
 }
 
 }  // namespace quav

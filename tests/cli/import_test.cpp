@@ -209,7 +209,7 @@ TEST(QuavsongsImportTest, ReadsWhatOtherToolsWrite) {
     std::string file;
     std::string input;
     std::vector<std::string> options;
-    std::vector<SongSpec> songs;
+    std::vector<SongFixture> songs;
   } cases[] = {
       {"semicolons", "s.csv", "\"title\";\"level\";clue\r\n\"a; b\";1;x, y\r\n", {"--delimiter", ";"},
        {{'1', "a; b", "x, y", ""}}},

@@ -1,8 +1,10 @@
 // The real programs killed with SIGKILL on entry to each of their system
 // calls in turn: an add into a missing SONGS.DAT, an add, a delete, an import
 // into a missing file and into a file of songs, an import that replaces the
-// songs, and a repair; the last two keep the old file as SONGS.BAK, which
-// after every kill is the older backup, none, or the old file whole. A first run
+// songs, a repair, and quavsongs's changes of one song (replace, append,
+// move, delete); the replace and the repair keep the old file as SONGS.BAK,
+// which after every kill is the older backup, none, or the old file whole.
+// A first run
 // under `strace -c` lists every system call the run makes and how often; then
 // for each call name and each of its occurrences N the run is repeated under
 // `strace -e inject=NAME:signal=KILL:when=N`, which kills the program as it
@@ -314,7 +316,13 @@ INSTANTIATE_TEST_SUITE_P(
         KillCase{"ImportReplacingAFileOf4", kQuavsongs, {"import", "--replace", "new.csv"}, "",
                  Fixture::kSongs, 4, true},
         KillCase{"RepairAMisnumberedSong", kQuavsongs, {"repair"}, "", Fixture::kMisnumbered, 0,
-                 true}),
+                 true},
+        KillCase{"ReplaceSong2Of4", kQuavsongs, {"set", "2", "--title", "Killed"}, "",
+                 Fixture::kSongs, 4},
+        KillCase{"AppendASongTo4", kQuavsongs, {"add", "--level", "2", "--title", "Killed"}, "",
+                 Fixture::kSongs, 4},
+        KillCase{"MoveSong1To4", kQuavsongs, {"move", "1", "4"}, "", Fixture::kSongs, 4},
+        KillCase{"DeleteSong2Of4", kQuavsongs, {"delete", "2"}, "", Fixture::kSongs, 4}),
     [](const auto& instance) { return std::string(instance.param.name); });
 
 }  // namespace

@@ -1,13 +1,14 @@
 // A power cut at every file call of an add, a delete, an import (appending
-// and replacing) and a repair, simulated on a crash file system
-// (tests/support/crash_file_system.h): at each crash point the run stops, and
-// many disks that the cut could leave are built from seeded choices (unsynced
-// writes lost, applied or torn, unsynced directory changes done or not). On
-// every one the next run finds SONGS.DAT as the complete old file or the
-// complete new one, and a cut after the operation has finished leaves the new
-// one. Where a replace or a repair keeps SONGS.BAK it is the old file whole,
-// or absent before the end. An add after the cut then works on what it finds
-// as it would on a clean copy of that file.
+// and replacing), a repair and a change of one song (replace, insert, move,
+// delete), simulated on a crash file system (tests/support/crash_file_system.h):
+// at each crash point the run stops, and many disks that the cut could leave
+// are built from seeded choices (unsynced writes lost, applied or torn,
+// unsynced directory changes done or not). On every one the next run finds
+// SONGS.DAT as the complete old file or the complete new one, and a cut after
+// the operation has finished leaves the new one. Where a replace or a repair
+// keeps SONGS.BAK it is the old file whole, or absent before the end. An add
+// after the cut then works on what it finds as it would on a clean copy of
+// that file.
 
 #include <algorithm>
 #include <cstdint>
@@ -233,7 +234,20 @@ INSTANTIATE_TEST_SUITE_P(
         PowerCutCase{"ImportIntoAFileOf4", Import, [] { return SongsOf(4); }, false},
         PowerCutCase{"ImportReplacingAFileOf4", ImportReplacing, [] { return SongsOf(4); }, false,
                      true},
-        PowerCutCase{"RepairAMisnumberedSong", Repair, MisnumberedSongs, false, true}),
+        PowerCutCase{"RepairAMisnumberedSong", Repair, MisnumberedSongs, false, true},
+        PowerCutCase{"ReplaceSong2Of4",
+                     [](FileSystem& files) {
+                       return QuavsongsInProcess(files, {"set", "2", "--title", "Cut"});
+                     },
+                     [] { return SongsOf(4); }, false},
+        PowerCutCase{"InsertAtSong2Of4", [](FileSystem& files) { return InsertSong(files, 2); },
+                     [] { return SongsOf(4); }, false},
+        PowerCutCase{"MoveSong4To1",
+                     [](FileSystem& files) { return QuavsongsInProcess(files, {"move", "4", "1"}); },
+                     [] { return SongsOf(4); }, false},
+        PowerCutCase{"DeleteSong3Of4",
+                     [](FileSystem& files) { return QuavsongsInProcess(files, {"delete", "3"}); },
+                     [] { return SongsOf(4); }, false}),
     [](const auto& instance) { return std::string(instance.param.name); });
 
 }  // namespace

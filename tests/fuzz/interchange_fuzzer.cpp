@@ -19,6 +19,7 @@
 #include "interchange/song_reader.h"
 #include "songfile/song_record.h"
 #include "tests/support/string_source.h"
+#include "tests/support/song_record_codec.h"
 
 namespace quav::fuzz {
 namespace {

@@ -11,7 +11,7 @@ export LC_ALL=C PATH=/usr/bin:/bin
 
 program=${1:-}
 page=${2:-}
-subcommands="export import check repair"
+subcommands="export import check repair show find set add move delete"
 
 if [ -z "$page" ]; then
   echo "usage: check_page_options.sh QUAVSONGS PAGE" >&2

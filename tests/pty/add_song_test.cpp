@@ -14,6 +14,7 @@
 #include "tests/support/files.h"
 #include "tests/support/pty_session.h"
 #include "tests/support/song_fixtures.h"
+#include "tests/support/song_record_codec.h"
 
 namespace quav::test {
 namespace {
@@ -161,8 +162,8 @@ TEST(AddSongTest, FourthSongIntoAFileOfThreeGetsNumberFour) {
   const std::string file = ReadFileBytes(dir / "SONGS.DAT");
   ASSERT_EQ(file.size(), 5 * kSongRecordSize);
   EXPECT_EQ(file.substr(0, three.size()), three);
-  SongSpec spec{'4', "Fourth", "clue one clue two", "la la la", 4};
-  EXPECT_EQ(file.substr(4 * kSongRecordSize), Bytes(EncodeSongRecord(MakeSong(spec, 4))));
+  SongFixture fixture{'4', "Fourth", "clue one clue two", "la la la", 4};
+  EXPECT_EQ(file.substr(4 * kSongRecordSize), Bytes(EncodeSongRecord(MakeSong(fixture, 4))));
 }
 
 TEST(AddSongTest, DiscardLeavesTheFileByteIdentical) {

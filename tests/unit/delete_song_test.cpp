@@ -18,21 +18,22 @@
 #include "tests/support/raised.h"
 #include "tests/support/scripted_console.h"
 #include "tests/support/song_fixtures.h"
+#include "tests/support/song_record_codec.h"
 
 namespace quav::test {
 namespace {
 
 constexpr std::int32_t kMark = 7;
 
-std::vector<SongSpec> Songs(std::size_t count) {
-  std::vector<SongSpec> songs;
+std::vector<SongFixture> Songs(std::size_t count) {
+  std::vector<SongFixture> songs;
   for (std::size_t i = 1; i <= count; ++i) {
     songs.push_back({static_cast<char>('1' + i % 5), "Song " + std::to_string(i)});
   }
   return songs;
 }
 
-std::vector<SongSpec> Without(std::vector<SongSpec> songs, std::size_t number) {
+std::vector<SongFixture> Without(std::vector<SongFixture> songs, std::size_t number) {
   songs.erase(songs.begin() + static_cast<long>(number - 1));
   return songs;
 }

@@ -1,4 +1,5 @@
 #include "songfile/song_record.h"
+#include "tests/support/song_record_codec.h"
 
 #include <cstdint>
 #include <string>
