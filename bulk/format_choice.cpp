@@ -17,7 +17,8 @@ ExportFormat ChosenFormat(std::optional<ExportFormat> given, std::string_view pa
   if (EndsWithIgnoringCase(path, ".jsonl") || EndsWithIgnoringCase(path, ".ndjson")) {
     return ExportFormat::kJsonl;
   }
-  if (use == FormatUse::kReading && EndsWithIgnoringCase(path, ".json")) return ExportFormat::kJsonl;
+  if (use == FormatUse::kReading && EndsWithIgnoringCase(path, ".json"))
+    return ExportFormat::kJsonl;
   return ExportFormat::kCsv;
 }
 

@@ -10,9 +10,9 @@
 #include <memory>
 #include <optional>
 
+#include "bulk/backup_line.h"
 #include "bulk/bulk_failure.h"
 #include "bulk/descriptor_source.h"
-#include "bulk/backup_line.h"
 #include "bulk/format_choice.h"
 #include "bulk/header_mark.h"
 #include "bulk/song_file_reading.h"
@@ -21,8 +21,8 @@
 #include "interchange/song_reader.h"
 #include "interchange/text_encoding.h"
 #include "platform/errors/dos_error.h"
-#include "platform/text/message_text.h"
 #include "platform/errors/run_time_error.h"
+#include "platform/text/message_text.h"
 #include "songfile/record_walk.h"
 #include "songfile/song_record.h"
 #include "songfile/song_store.h"

@@ -161,11 +161,11 @@ constexpr OptionDefinition kGlobalOptions[] = {
     {"help", 0, false}, {"version", 0, false}, {"", 'C', true}};
 constexpr OptionDefinition kExportOptions[] = {
     {"help", 0, false}, {"format", 0, true}, {"output", 'o', true}};
-constexpr OptionDefinition kImportOptions[] = {
-    {"help", 0, false},      {"replace", 0, false}, {"allow-empty", 0, false},
-    {"no-backup", 0, false}, {"lossy", 0, false},   {"mark", 0, true},
-    {"config", 0, true},     {"format", 0, true},   {"delimiter", 0, true},
-    {"encoding", 0, true}};
+constexpr OptionDefinition kImportOptions[] = {{"help", 0, false},        {"replace", 0, false},
+                                               {"allow-empty", 0, false}, {"no-backup", 0, false},
+                                               {"lossy", 0, false},       {"mark", 0, true},
+                                               {"config", 0, true},       {"format", 0, true},
+                                               {"delimiter", 0, true},    {"encoding", 0, true}};
 constexpr OptionDefinition kCheckOptions[] = {
     {"help", 0, false}, {"mark", 0, true}, {"config", 0, true}};
 constexpr OptionDefinition kRepairOptions[] = {
@@ -191,8 +191,7 @@ char DelimiterNamed(const std::string& name) {
 
 TextEncoding EncodingNamed(const std::string& name) {
   if (const std::optional<TextEncoding> encoding = TextEncodingNamed(name)) return *encoding;
-  throw UsageError{"encoding " + InQuotes(name) +
-                   " is not utf-8, windows-1252, latin-1 or cp437"};
+  throw UsageError{"encoding " + InQuotes(name) + " is not utf-8, windows-1252, latin-1 or cp437"};
 }
 
 ExportFormat FormatNamed(const std::string& name) {

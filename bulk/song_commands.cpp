@@ -132,7 +132,8 @@ int AddOneSong(FileSystem& files, const AddOptions& options, TextSink& out, Text
   switch (AppendSong(files, kSongFileLocation, mark, song)) {
     case AppendResult::kAdded: break;
     case AppendResult::kFileFull:
-      throw BulkFailure{"SONGS.DAT is full: " + Counted(kMaxSongs, "song", "songs") + "; nothing added"};
+      throw BulkFailure{"SONGS.DAT is full: " + Counted(kMaxSongs, "song", "songs") +
+                        "; nothing added"};
     case AppendResult::kNoSongFile:
       throw BulkFailure{MissingSongFileProblem() +
                         "; --mark or --config gives the header for a new one"};

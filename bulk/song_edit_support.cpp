@@ -22,7 +22,6 @@ const FieldText* Given(const std::optional<FieldText>& field) { return field ? &
 
 }  // namespace
 
-
 SongFileContents ReadSongsWithHeader(FileSystem& files) {
   SongFileContents contents = ReadSongFile(files, kSongFileLocation);
   if (!contents.exists) throw BulkFailure{MissingSongFileProblem()};
@@ -31,7 +30,8 @@ SongFileContents ReadSongsWithHeader(FileSystem& files) {
 }
 
 std::string NoSuchSongProblem(std::int32_t number, std::int32_t count) {
-  return "no song " + std::to_string(number) + ": SONGS.DAT holds " + Counted(count, "song", "songs") +
+  return "no song " + std::to_string(number) + ": SONGS.DAT holds " +
+         Counted(count, "song", "songs") +
          (count > 0 ? ", numbered 1 to " + std::to_string(count) : std::string());
 }
 

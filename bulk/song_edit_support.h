@@ -42,5 +42,4 @@ bool CheckSongFields(const SongFieldOptions& given, CheckedFields& checked, Text
 // record at the end was dropped.
 void WarnOfDroppedTail(const SongFileContents& contents, TextSink& err);
 
-
 }  // namespace quav

@@ -7,8 +7,8 @@
 #include <memory>
 #include <string_view>
 
-#include "platform/text/byte_block.h"
 #include "interchange/byte_source.h"
+#include "platform/text/byte_block.h"
 
 namespace quav {
 

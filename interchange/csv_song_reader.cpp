@@ -36,9 +36,7 @@ std::string DelimiterName(char delimiter) {
 }  // namespace
 
 CsvSongReader::CsvSongReader(ByteSource& source, const ReaderOptions& options)
-    : in_(source),
-      lossy_(options.lossy),
-      delimiter_(options.delimiter.value_or(',')) {}
+    : in_(source), lossy_(options.lossy), delimiter_(options.delimiter.value_or(',')) {}
 
 std::optional<std::string> CsvSongReader::OtherDelimiter() {
   const std::string_view line = in_.PeekLine(kHeaderLook);

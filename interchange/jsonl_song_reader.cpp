@@ -314,9 +314,10 @@ bool JsonlSongReader::Next(SongInput& song, std::vector<InputProblem>& problems)
     } catch (const JsonSyntaxError& error) {
       // Where the next element starts is not known: the reading ends here.
       ended_ = true;
-      problems.push_back({line_, (element_ > 0 ? "element " + std::to_string(element_) + ": " : std::string()) +
-                                     "malformed JSON at column " + std::to_string(error.column) +
-                                     ": " + error.what});
+      problems.push_back(
+          {line_, (element_ > 0 ? "element " + std::to_string(element_) + ": " : std::string()) +
+                      "malformed JSON at column " + std::to_string(error.column) + ": " +
+                      error.what});
       return true;
     }
     FinishSong(song, problems, "element " + std::to_string(element_) + ": ");
@@ -376,7 +377,8 @@ void JsonlSongReader::FinishSong(SongInput& song, std::vector<InputProblem>& pro
     if (text->kind == Kind::kString || text->kind == Kind::kNumber) {
       *texts[i] = &text->text;
     } else if (text->kind != Kind::kNull || textFields[i] == SongField::kTitle) {
-      problems_.push_back({rowLine_, std::string(SongFieldName(textFields[i])) + " must be a string"});
+      problems_.push_back(
+          {rowLine_, std::string(SongFieldName(textFields[i])) + " must be a string"});
     }
   }
   const std::size_t first = problems.size();

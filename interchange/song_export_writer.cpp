@@ -3,9 +3,9 @@
 #include <charconv>
 #include <cstring>
 
-#include "platform/text/byte_block.h"
 #include "interchange/csv_writer.h"
 #include "interchange/json_writer.h"
+#include "platform/text/byte_block.h"
 #include "platform/text/code_page.h"
 #include "platform/text/utf8.h"
 

@@ -39,7 +39,8 @@ bool StoreText(SongField field, const FieldText* value, std::size_t capacity, bo
   }
   Cp437Problems problem;
   AppendUtf8AsCp437(stored, value->text,
-                    {.nullByte = NullByte::kSymbol, .lookAlikes = lossy, .fitTo = capacity}, problem);
+                    {.nullByte = NullByte::kSymbol, .lookAlikes = lossy, .fitTo = capacity},
+                    problem);
   if (problem.Any()) {
     stored.clear();
     problems.push_back({line, name + ": " + DescribeCp437Problems(problem)});
@@ -122,7 +123,8 @@ std::optional<char> LevelFromText(std::string_view text) {
   for (std::size_t i = 0; i < kLevelNames.size(); ++i) {
     if (EqualIgnoringCase(text, kLevelNames[i])) return static_cast<char>('1' + i);
   }
-  if (const std::optional<int> value = SmallWholeNumber(text); value && *value >= 1 && *value <= 5) {
+  if (const std::optional<int> value = SmallWholeNumber(text);
+      value && *value >= 1 && *value <= 5) {
     return static_cast<char>('0' + *value);
   }
   return std::nullopt;

@@ -3,8 +3,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/text/cp437_conversion.h"
 #include "platform/terminal/console.h"
+#include "platform/text/cp437_conversion.h"
 
 namespace quav {
 namespace {
