@@ -13,8 +13,8 @@
 #include "bulk/subcommands.h"
 #include "interchange/song_export_writer.h"
 #include "platform/errors/dos_error.h"
-#include "platform/text/message_text.h"
 #include "platform/errors/run_time_error.h"
+#include "platform/text/message_text.h"
 #include "songfile/record_walk.h"
 #include "songfile/scramble.h"
 #include "songfile/song_record.h"
@@ -56,7 +56,7 @@ class OutputFile {
 int ExportSongs(FileSystem& files, const ExportOptions& options, TextSink& out, TextSink& err) {
   OpenedSongFile song = OpenSongFileWithHeader(files);
   const std::int64_t songs = song.wholeRecords - 1;
-  const long long partial = song.sizeBytes % static_cast<long long>(kSongRecordSize);
+  const long long partial = PartialRecordBytes(song.sizeBytes);
   // Said before the data starts, so a terminal shows them above it.
   if (partial != 0) {
     err.Write(std::string(kProgramPrefix) + "warning: SONGS.DAT ends in a partial record of " +

@@ -135,7 +135,7 @@ int ImportSongs(FileSystem& files, const ImportOptions& options, ByteSource& sta
     if (old->wholeRecords == 0) throw BulkFailure{NoHeaderProblem(old->sizeBytes)};
     songsBefore = old->wholeRecords - 1;
     old->records->Close();
-    partialBytes = old->sizeBytes % static_cast<long long>(kSongRecordSize);
+    partialBytes = PartialRecordBytes(old->sizeBytes);
     directory = old->directory;
   } else if (!mark) {
     throw BulkFailure{MissingSongFileProblem() +
@@ -183,9 +183,9 @@ int ImportSongs(FileSystem& files, const ImportOptions& options, ByteSource& sta
     }
     // Once the input is rejected the songs need not be kept.
     if (problems == 0) {
-      EncodeSong({.level = song.level, .clue = song.clue, .title = song.title,
-                  .lyrics = song.lyrics},
-                 record);
+      EncodeSong(
+          {.level = song.level, .clue = song.clue, .title = song.title, .lyrics = song.lyrics},
+          record);
       staged.Append(record);
     }
   }

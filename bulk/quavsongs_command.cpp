@@ -13,7 +13,8 @@ namespace {
 
 const char kMainHelp[] =
     "Usage: quavsongs [-C DIR] COMMAND [OPTION]...\n"
-    "Bulk work on SONGS.DAT, the song file of the Quavrel quiz game.\n"
+    "Work on SONGS.DAT, the song file of the Quavrel quiz game: in bulk, or one\n"
+    "song at a time.\n"
     "\n"
     "Commands:\n"
     "  export   write every song as CSV or JSON Lines\n"
@@ -33,7 +34,8 @@ const char kMainHelp[] =
     "  --version   show the version and exit\n"
     "\n"
     "'quavsongs COMMAND --help' describes a command. Exit status: 0 success;\n"
-    "1 input rejected, a problem found or a file operation failed; 2 usage error.\n";
+    "1 input rejected, a problem found, no song of that number or none found,\n"
+    "or a file operation failed; 2 usage error.\n";
 
 const char kExportHelp[] =
     "Usage: quavsongs [-C DIR] export [--format csv|jsonl] [-o FILE]\n"
@@ -260,7 +262,6 @@ bool AsksForHelp(const ParsedArguments& parsed) {
   }
   return false;
 }
-
 
 CommandOptions TakeExport(const ParsedArguments& parsed) {
   NoOperands(parsed);

@@ -101,7 +101,9 @@ int SetSong(FileSystem& files, const SetOptions& options, TextSink& out, TextSin
   const std::string clue = given.clue.value_or(Unscrambled(fields.Clue()));
   const std::string lyrics = given.lyrics.value_or(Unscrambled(fields.Lyrics()));
   RecordBytes song;
-  EncodeSong({.level = given.level.value_or(fields.Level()), .clue = clue, .title = title,
+  EncodeSong({.level = given.level.value_or(fields.Level()),
+              .clue = clue,
+              .title = title,
               .lyrics = lyrics},
              song);
   const SongEditResult result =
@@ -156,8 +158,7 @@ int MoveSong(FileSystem& files, const MoveOptions& options, TextSink& out, TextS
   return 0;
 }
 
-int DeleteOneSong(FileSystem& files, const DeleteOptions& options, TextSink& out,
-                  TextSink& err) {
+int DeleteOneSong(FileSystem& files, const DeleteOptions& options, TextSink& out, TextSink& err) {
   const SongFileContents contents = ReadSongsWithHeader(files);
   const RecordBytes& song = SongNumbered(contents, options.number);
   const SongEditResult result =

@@ -48,8 +48,7 @@ void RequireDone(const SongEditResult& result, std::int32_t number) {
     case SongEditOutcome::kStale:
       throw BulkFailure{"SONGS.DAT changed meanwhile: song " + std::to_string(number) +
                         " is not the song read; nothing written"};
-    case SongEditOutcome::kNoSuchSong:
-      throw BulkFailure{NoSuchSongProblem(number, result.count)};
+    case SongEditOutcome::kNoSuchSong: throw BulkFailure{NoSuchSongProblem(number, result.count)};
     case SongEditOutcome::kNoSongFile: throw BulkFailure{MissingSongFileProblem()};
     case SongEditOutcome::kNoHeader:
       throw BulkFailure{"SONGS.DAT changed meanwhile and has no header record; nothing written"};
@@ -60,7 +59,7 @@ void RequireDone(const SongEditResult& result, std::int32_t number) {
 }
 
 void WarnOfDroppedTail(const SongFileContents& contents, TextSink& err) {
-  const long long partial = contents.sizeBytes % static_cast<long long>(kSongRecordSize);
+  const long long partial = PartialRecordBytes(contents.sizeBytes);
   if (partial == 0) return;
   err.Write(std::string(kProgramPrefix) + "warning: the partial record of " +
             std::to_string(partial) + " bytes at the end of SONGS.DAT was dropped\n");

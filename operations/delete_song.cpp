@@ -9,8 +9,8 @@
 #include "operations/operations.h"
 #include "operations/song_deletion.h"
 #include "platform/errors/dos_error.h"
-#include "platform/files/record_file.h"
 #include "platform/errors/run_time_error.h"
+#include "platform/files/record_file.h"
 #include "platform/text/text_to_integer.h"
 #include "songfile/song_store.h"
 

@@ -43,9 +43,10 @@ struct ListExtent {
 };
 
 // The store opens the data file and takes its size under the directory
-// lock, and lets the lock go at once; the file stays open. Reading through the open descriptor is a consistent picture of the file as
-// it was then: an add appends after the last whole record, and a delete puts
-// a new file in its place by a rename, leaving the open one as it was.
+// lock, and lets the lock go at once; the file stays open. Reading through
+// the open descriptor is a consistent picture of the file as it was then: an
+// add appends after the last whole record, and a delete puts a new file in
+// its place by a rename, leaving the open one as it was.
 
 // Opens the data file and takes the records the listing covers; for the
 // alphabetical order it also fills and sorts the index.

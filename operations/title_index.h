@@ -11,8 +11,8 @@
 #include <cstdint>
 #include <span>
 
-#include "songfile/counted_text.h"
 #include "platform/files/record_file.h"
+#include "songfile/counted_text.h"
 #include "songfile/song_record.h"
 
 namespace quav {

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "platform/files/record_file.h"
+#include "songfile/record_walk.h"
 
 namespace quav {
 namespace {
@@ -54,8 +55,11 @@ class WholeFileEdit final : public SongFileChange {
       result_.count = static_cast<std::int32_t>(std::min<std::int64_t>(whole - 1, INT32_MAX));
       return false;
     }
-    records_.resize(static_cast<std::size_t>(whole));
-    for (RecordBytes& record : records_) old.Read(record);
+    records_.clear();
+    records_.reserve(static_cast<std::size_t>(whole));
+    ForEachRecord(old, whole, [this](StoredRecord record, std::int64_t) {
+      std::copy(record.begin(), record.end(), records_.emplace_back().begin());
+    });
     return Apply();
   }
 
@@ -151,9 +155,8 @@ SongEditResult ReplaceSongAt(FileSystem& files, const StoreLocations& locations,
   });
 }
 
-SongEditResult InsertSongAt(FileSystem& files, const StoreLocations& locations,
-                            std::int32_t number, const RecordBytes& song,
-                            std::optional<std::int32_t> headerMark) {
+SongEditResult InsertSongAt(FileSystem& files, const StoreLocations& locations, std::int32_t number,
+                            const RecordBytes& song, std::optional<std::int32_t> headerMark) {
   return RunEdit(
       files, locations,
       [&](std::vector<RecordBytes>& records, SongEditResult& result) {
@@ -189,8 +192,8 @@ SongEditResult MoveSongTo(FileSystem& files, const StoreLocations& locations, st
   });
 }
 
-SongEditResult DeleteSongAt(FileSystem& files, const StoreLocations& locations,
-                            std::int32_t number, SongTag expected) {
+SongEditResult DeleteSongAt(FileSystem& files, const StoreLocations& locations, std::int32_t number,
+                            SongTag expected) {
   return RunEdit(files, locations, [&](std::vector<RecordBytes>& records, SongEditResult& result) {
     if (!IsSong(number, records)) return SongEditOutcome::kNoSuchSong;
     const SongEditOutcome there = StillThere(records, number, expected, result);

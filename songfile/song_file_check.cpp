@@ -75,8 +75,8 @@ void SongFileCheck::CheckSize(long long sizeBytes, std::vector<RecordProblem>& p
   if (records - 1 > kMaxSongs) {
     problems.push_back({kMaxSongs + 1, RecordProblemKind::kTooManySongs, records - 1, kMaxSongs});
   }
-  if (sizeBytes % recordSize != 0) {
-    problems.push_back({records, RecordProblemKind::kPartialRecord, sizeBytes % recordSize, 0});
+  if (const long long partial = PartialRecordBytes(sizeBytes); partial != 0) {
+    problems.push_back({records, RecordProblemKind::kPartialRecord, partial, 0});
   }
 }
 

@@ -39,12 +39,6 @@ RecordBytes EncodeHeaderRecord(std::int32_t headerMark) {
   return bytes;
 }
 
-std::int16_t StoredNumber(const RecordBytes& bytes) {
-  const auto value = static_cast<std::uint16_t>(bytes[kNumberOffset] |
-                                                (bytes[kNumberOffset + 1] << 8));
-  return static_cast<std::int16_t>(value);
-}
-
 void SetStoredNumber(RecordBytes& bytes, std::int16_t number) {
   const auto value = static_cast<std::uint16_t>(number);
   bytes[kNumberOffset] = static_cast<std::uint8_t>(value & 0xFFu);

@@ -33,6 +33,11 @@ inline constexpr std::int32_t kMaxSongs = 32767;
 
 using RecordBytes = std::array<std::uint8_t, kSongRecordSize>;
 
+// The bytes after the last whole record of a file of `sizeBytes` bytes.
+inline long long PartialRecordBytes(long long sizeBytes) {
+  return sizeBytes % static_cast<long long>(kSongRecordSize);
+}
+
 // A song's fields as plain text, in the file's code page, not scrambled.
 struct SongText {
   char level = '1';
@@ -50,12 +55,11 @@ RecordBytes EncodeHeaderRecord(std::int32_t headerMark);
 
 // Reads and patches the Number field of encoded bytes in place, so a record can
 // be copied byte-exactly with only its number changed.
-std::int16_t StoredNumber(const RecordBytes& bytes);
+inline std::int16_t StoredNumber(std::span<const std::uint8_t, kSongRecordSize> bytes) {
+  return static_cast<std::int16_t>(
+      static_cast<std::uint16_t>(bytes[kNumberOffset] | (bytes[kNumberOffset + 1] << 8)));
+}
 void SetStoredNumber(RecordBytes& bytes, std::int16_t number);
-
-}  // namespace quav
-
-namespace quav {
 
 // The fields of encoded record bytes, read in place without decoding the
 // rest: the scrambled views. Each text's length is clamped to its capacity,
@@ -65,10 +69,7 @@ class StoredSongFields {
   explicit StoredSongFields(std::span<const std::uint8_t, kSongRecordSize> bytes)
       : bytes_(bytes) {}
   char Level() const { return static_cast<char>(bytes_[kLevelOffset]); }
-  std::int16_t Number() const {
-    return static_cast<std::int16_t>(static_cast<std::uint16_t>(
-        bytes_[kNumberOffset] | (bytes_[kNumberOffset + 1] << 8)));
-  }
+  std::int16_t Number() const { return StoredNumber(bytes_); }
   // The texts as stored, still scrambled.
   std::span<const std::uint8_t> Clue() const { return Text(kClueOffset, kClueCapacity); }
   std::span<const std::uint8_t> Title() const { return Text(kTitleOffset, kTitleCapacity); }

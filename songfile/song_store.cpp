@@ -16,10 +16,11 @@ namespace {
 
 // Where the song file's records are.
 struct SongFilePlace {
-  std::string name;       // the entry in the current directory, as spelled on disk
-  std::string target;     // the file it leads to: `name` itself unless a link
-  std::string directory;  // the directory `target` is in: "." for this one
-  std::string tempPath;   // songs.Tmp in that directory
+  std::string name;          // the entry in the current directory, as spelled on disk
+  std::string target;        // the file it leads to: `name` itself unless a link
+  std::string directory;     // the directory `target` is in: "." for this one
+  std::string tempPath;      // songs.Tmp in that directory
+  bool isDirectory = false;  // `target` is a directory, which no open for writing takes
 };
 
 // As the kernel's own limit on links followed in one lookup.
@@ -44,12 +45,16 @@ std::string InDirectory(const std::string& directory, std::string_view name) {
 
 // Follows `path` while it is a symbolic link; the file it ends at, or an
 // error code.
-std::string FollowLinks(FileSystem& files, std::string path, const std::string& location) {
+std::string FollowLinks(FileSystem& files, std::string path, const std::string& location,
+                        bool& isDirectory) {
   for (int followed = 0;; ++followed) {
     struct stat info {};
     const int stated = files.Lstat(path, &info);
     if (stated < 0) RaiseRunTimeError(DosCodeForErrno(-stated), location);
-    if (!S_ISLNK(info.st_mode)) return path;
+    if (!S_ISLNK(info.st_mode)) {
+      isDirectory = S_ISDIR(info.st_mode);
+      return path;
+    }
     if (followed == kMostLinksFollowed) RaiseRunTimeError(DosCodeForErrno(ELOOP), location);
     std::string target;
     const int read = files.Readlink(path, target);
@@ -78,7 +83,7 @@ std::optional<SongFilePlace> LocateSongFile(FileSystem& files, const std::string
   }
   SongFilePlace place;
   place.name = name;
-  place.target = FollowLinks(files, name, location);
+  place.target = FollowLinks(files, name, location, place.isDirectory);
   place.directory = DirectoryOf(place.target);
   place.tempPath = InDirectory(place.directory, kTempFileName);
   return place;
@@ -184,8 +189,7 @@ ChangeResult ChangeSongFile(FileSystem& files, const StoreLocations& locations,
   return ChangeResult::kWritten;
 }
 
-std::optional<OpenedSongFile> OpenSongFileForReading(FileSystem& files,
-                                                     const std::string& location,
+std::optional<OpenedSongFile> OpenSongFileForReading(FileSystem& files, const std::string& location,
                                                      std::size_t recordSize) {
   DirectoryLock lock(files, location);
   const std::optional<SongFilePlace> place = LocateSongFile(files, location);
@@ -193,6 +197,9 @@ std::optional<OpenedSongFile> OpenSongFileForReading(FileSystem& files,
     lock.Release();
     return std::nullopt;
   }
+  // Refused as an open for reading and writing refuses it, so a reader and a
+  // writer say the same of a directory named SONGS.DAT.
+  if (place->isDirectory) RaiseRunTimeError(DosCodeForErrno(EISDIR), location);
   OpenedSongFile opened;
   opened.records = std::make_unique<RecordFile>(files, recordSize, location);
   opened.records->OpenPathForReading(place->target);

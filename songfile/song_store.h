@@ -47,8 +47,7 @@ struct OpenedSongFile {
 // None when there is no SONGS.DAT; a link that leads nowhere is code 2, and
 // every failed file operation raises the run-time error stop at `location`.
 // A `recordSize` of 1 reads the file as bytes, a partial record included.
-std::optional<OpenedSongFile> OpenSongFileForReading(FileSystem& files,
-                                                     const std::string& location,
+std::optional<OpenedSongFile> OpenSongFileForReading(FileSystem& files, const std::string& location,
                                                      std::size_t recordSize = kSongRecordSize);
 
 enum class AppendResult { kAdded, kFileFull, kNoSongFile };

@@ -72,9 +72,7 @@ std::string Escaped(std::string_view text, std::size_t limit) {
 
 }  // namespace
 
-std::string EscapedForMessage(std::string_view text) {
-  return Escaped(text, std::string::npos);
-}
+std::string EscapedForMessage(std::string_view text) { return Escaped(text, std::string::npos); }
 
 std::string QuotedForMessage(std::string_view text) { return Escaped(text, kQuotedTextLimit); }
 

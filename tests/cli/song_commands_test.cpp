@@ -155,17 +155,20 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"MoveToPastTheEnd", {"move", "1", "6"}, 1, kNoSong6},
         RefusalCase{"MoveFromPastTheEnd", {"move", "6", "1"}, 1, kNoSong6},
         RefusalCase{"DeleteSong0", {"delete", "0"}, 1, kNoSong0},
-        RefusalCase{"DeleteANegativeNumber", {"delete", "--", "-2"}, 1,
+        RefusalCase{"DeleteANegativeNumber",
+                    {"delete", "--", "-2"},
+                    1,
                     "quavsongs: no song -2: SONGS.DAT holds 5 songs, numbered 1 to 5\n"},
         RefusalCase{"Title76",
                     {"set", "1", "--title", std::string(76, 'x')},
                     1,
                     "quavsongs: title is 76 characters, at most 75\n"},
-        RefusalCase{"ClueAndLyricsOver160",
-                    {"set", "1", "--clue", std::string(161, 'c'), "--lyrics", std::string(170, 'l')},
-                    1,
-                    "quavsongs: clue is 161 characters, at most 160\n"
-                    "quavsongs: lyrics is 170 characters, at most 160\n"},
+        RefusalCase{
+            "ClueAndLyricsOver160",
+            {"set", "1", "--clue", std::string(161, 'c'), "--lyrics", std::string(170, 'l')},
+            1,
+            "quavsongs: clue is 161 characters, at most 160\n"
+            "quavsongs: lyrics is 170 characters, at most 160\n"},
         RefusalCase{"LevelNot1To5",
                     {"add", "--level", "7", "--title", "x"},
                     1,
@@ -180,13 +183,19 @@ INSTANTIATE_TEST_SUITE_P(
                     1,
                     "quavsongs: level \"Master\" is not 1 to 5\n"},
         RefusalCase{"FindNothing", {"find", "zebra"}, 1, ""},
-        RefusalCase{"NotANumber", {"show", "two"}, 2,
-                    UsageLines("song number \"two\" is not an integer")},
-        RefusalCase{"SetWithoutAField", {"set", "1", "--lossy"}, 2,
+        RefusalCase{
+            "NotANumber", {"show", "two"}, 2, UsageLines("song number \"two\" is not an integer")},
+        RefusalCase{"SetWithoutAField",
+                    {"set", "1", "--lossy"},
+                    2,
                     UsageLines("set needs at least one of --level, --title, --clue and --lyrics")},
-        RefusalCase{"AddWithoutATitle", {"add", "--level", "1"}, 2,
+        RefusalCase{"AddWithoutATitle",
+                    {"add", "--level", "1"},
+                    2,
                     UsageLines("add needs --level and --title")},
-        RefusalCase{"MoveWithOneNumber", {"move", "1"}, 2,
+        RefusalCase{"MoveWithOneNumber",
+                    {"move", "1"},
+                    2,
                     UsageLines("move needs the song number and its new place")},
         RefusalCase{"DeleteTwo", {"delete", "1", "2"}, 2, UsageLines("unexpected argument \"2\"")}),
     [](const auto& instance) { return std::string(instance.param.name); });
@@ -211,8 +220,7 @@ TEST(SongFindTest, MatchesTitleClueAndLyricsIgnoringCase) {
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.err, "");
   for (const char* title : {"Bravo", "Charlie", "Delta Moon"}) {
-    EXPECT_NE(run.out.find(std::string("\"title\":\"") + title + "\""), std::string::npos)
-        << title;
+    EXPECT_NE(run.out.find(std::string("\"title\":\"") + title + "\""), std::string::npos) << title;
   }
   EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 3);
 
@@ -224,8 +232,11 @@ TEST(SongFindTest, MatchesTitleClueAndLyricsIgnoringCase) {
 TEST(SongCommandsTest, AMissingFileIsOneLineAndAddMakesItWithTheMark) {
   TempDir dir;
   for (const std::vector<std::string>& args :
-       std::vector<std::vector<std::string>>{{"show", "1"}, {"find", "x"}, {"delete", "1"},
-                                             {"move", "1", "2"}, {"set", "1", "--title", "x"}}) {
+       std::vector<std::vector<std::string>>{{"show", "1"},
+                                             {"find", "x"},
+                                             {"delete", "1"},
+                                             {"move", "1", "2"},
+                                             {"set", "1", "--title", "x"}}) {
     SCOPED_TRACE(args.front());
     const RunResult run = RunQuavsongs(dir.Path(), args);
     EXPECT_EQ(run.status, 1);
@@ -239,8 +250,8 @@ TEST(SongCommandsTest, AMissingFileIsOneLineAndAddMakesItWithTheMark) {
   EXPECT_TRUE(Entries(dir).empty());
 
   WriteConfig(dir.Path(), kMark);
-  run = RunQuavsongs(dir.Path(),
-                     {"add", "--config", "QUAV.CFG", "--level", "2", "--title", "First"});
+  run =
+      RunQuavsongs(dir.Path(), {"add", "--config", "QUAV.CFG", "--level", "2", "--title", "First"});
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.out, "added song 1; SONGS.DAT now holds 1 song\n");
   EXPECT_TRUE(SongFileBytes(dir) ==
@@ -250,9 +261,8 @@ TEST(SongCommandsTest, AMissingFileIsOneLineAndAddMakesItWithTheMark) {
 TEST(SongCommandsTest, AFileWithoutAHeaderIsRefusedAsImportRefusesIt) {
   TempDir dir;
   WriteFileBytes(dir / "SONGS.DAT", "short");
-  for (const std::vector<std::string>& args :
-       std::vector<std::vector<std::string>>{{"show", "1"}, {"add", "--level", "1", "--title", "x"},
-                                             {"delete", "1"}}) {
+  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+           {"show", "1"}, {"add", "--level", "1", "--title", "x"}, {"delete", "1"}}) {
     SCOPED_TRACE(args.front());
     const RunResult run = RunQuavsongs(dir.Path(), args);
     EXPECT_EQ(run.status, 1);
@@ -270,6 +280,20 @@ TEST(SongCommandsTest, AChangeDropsAPartialRecordWithAWarning) {
             "quavsongs: warning: the partial record of 30 bytes at the end of SONGS.DAT was "
             "dropped\n");
   EXPECT_TRUE(SongFileBytes(dir) == MakeSongFile(kMark, Without(2)));
+}
+
+// As quavedit says of it: every reader and writer refuses a directory there.
+TEST(SongCommandsTest, ADirectoryNamedSongsDatIsAccessDenied) {
+  TempDir dir;
+  std::filesystem::create_directory(dir / "SONGS.DAT");
+  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+           {"export"}, {"check"}, {"show", "1"}, {"delete", "1"}, {"repair"}}) {
+    SCOPED_TRACE(args.front());
+    const RunResult run = RunQuavsongs(dir.Path(), args);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "quavsongs: SONGS.DAT: access denied (error 5)\n");
+    EXPECT_EQ(run.out, "");
+  }
 }
 
 TEST(SongCommandsTest, WorkInTheDirectoryMinusCNames) {

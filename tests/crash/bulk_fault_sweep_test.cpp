@@ -119,7 +119,8 @@ std::string Describe(const SongFileBytes& file) {
 TEST_P(BulkFaultSweepTest, EveryFailedCallStopsAndLeavesTheOldFileOrTheNewOne) {
   const SweepCase& c = GetParam();
   before_ = c.before();
-  const FileCallSweep sweep{[this] { Prepare(); }, [this](FileSystem& files) { return Run(files); }};
+  const FileCallSweep sweep{[this] { Prepare(); },
+                            [this](FileSystem& files) { return Run(files); }};
 
   const CleanRun clean = RunCounted(sweep);
   ASSERT_EQ(clean.error, std::nullopt);
@@ -164,16 +165,22 @@ INSTANTIATE_TEST_SUITE_P(
                   [] { return SongFileBytes(); }, FileCall::kLink},
         SweepCase{"RepairOf3000", Repair, Damaged, FileCall::kRename},
         SweepCase{"ReplaceSong1500Of3000",
-                  [](FileSystem& f) { return Quavsongs(f, {"set", "1500", "--title", "Set"}); },
+                  [](FileSystem& f) {
+                    return Quavsongs(f, {"set", "1500", "--title", "Set"});
+                  },
                   Songs3000, FileCall::kRename},
-        SweepCase{"InsertAtSong2Of3000", [](FileSystem& f) { return InsertSong(f, 2); },
-                  Songs3000, FileCall::kRename},
-        SweepCase{"MoveSong1To3000",
-                  [](FileSystem& f) { return Quavsongs(f, {"move", "1", "3000"}); }, Songs3000,
+        SweepCase{"InsertAtSong2Of3000", [](FileSystem& f) { return InsertSong(f, 2); }, Songs3000,
                   FileCall::kRename},
+        SweepCase{"MoveSong1To3000",
+                  [](FileSystem& f) {
+                    return Quavsongs(f, {"move", "1", "3000"});
+                  },
+                  Songs3000, FileCall::kRename},
         SweepCase{"DeleteSong1500Of3000",
-                  [](FileSystem& f) { return Quavsongs(f, {"delete", "1500"}); }, Songs3000,
-                  FileCall::kRename}),
+                  [](FileSystem& f) {
+                    return Quavsongs(f, {"delete", "1500"});
+                  },
+                  Songs3000, FileCall::kRename}),
     [](const auto& instance) { return std::string(instance.param.name); });
 
 }  // namespace

@@ -123,14 +123,16 @@ TEST_P(BulkRandomKillTest, EveryKillLeavesTheOldFileOrTheNewOneWhole) {
 
 INSTANTIATE_TEST_SUITE_P(
     Operations, BulkRandomKillTest,
-    ::testing::Values(
-        KillCase{"ImportAppend", {"import", "new.csv"}, [] { return GenerateSongFile(3000, kMark, 7); }},
-        KillCase{"ImportReplace", {"import", "--replace", "new.csv"},
-                 [] { return GenerateSongFile(3000, kMark, 7); }},
-        KillCase{"Repair", {"repair"}, Misnumbered},
-        KillCase{"ReplaceOneSong", {"set", "1500", "--title", "Killed"}, Songs3000},
-        KillCase{"MoveOneSong", {"move", "1", "3000"}, Songs3000},
-        KillCase{"DeleteOneSong", {"delete", "1500"}, Songs3000}),
+    ::testing::Values(KillCase{"ImportAppend",
+                               {"import", "new.csv"},
+                               [] { return GenerateSongFile(3000, kMark, 7); }},
+                      KillCase{"ImportReplace",
+                               {"import", "--replace", "new.csv"},
+                               [] { return GenerateSongFile(3000, kMark, 7); }},
+                      KillCase{"Repair", {"repair"}, Misnumbered},
+                      KillCase{"ReplaceOneSong", {"set", "1500", "--title", "Killed"}, Songs3000},
+                      KillCase{"MoveOneSong", {"move", "1", "3000"}, Songs3000},
+                      KillCase{"DeleteOneSong", {"delete", "1500"}, Songs3000}),
     [](const auto& instance) { return std::string(instance.param.name); });
 
 }  // namespace

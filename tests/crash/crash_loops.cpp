@@ -36,9 +36,9 @@ CleanRun RunCounted(const FileCallSweep& sweep) {
   return clean;
 }
 
-void FailEveryCall(const FileCallSweep& sweep, const std::vector<FileCall>& trace,
-                   const std::function<void(std::size_t at, const std::optional<RunTimeError>&)>&
-                       judge) {
+void FailEveryCall(
+    const FileCallSweep& sweep, const std::vector<FileCall>& trace,
+    const std::function<void(std::size_t at, const std::optional<RunTimeError>&)>& judge) {
   for (std::size_t at = 0; at < trace.size(); ++at) {
     SCOPED_TRACE("call " + std::to_string(at + 1) + " of " + std::to_string(trace.size()) + ": " +
                  FileCallName(trace[at]));
@@ -97,7 +97,8 @@ KillTally KillAtRandomMoments(const std::filesystem::path& dir, int kills, std::
     } else if (now == after) {
       ++tally.newFiles;
     } else {
-      ADD_FAILURE() << "SONGS.DAT of " << now.size() << " bytes is neither the old nor the new file";
+      ADD_FAILURE() << "SONGS.DAT of " << now.size()
+                    << " bytes is neither the old nor the new file";
       break;
     }
   }

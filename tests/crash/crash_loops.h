@@ -38,9 +38,9 @@ CleanRun RunCounted(const FileCallSweep& sweep);
 
 // Call `at` of `trace` (from 0) failed in turn, for every call; `judge` sees
 // each run's error after the failure was injected.
-void FailEveryCall(const FileCallSweep& sweep, const std::vector<FileCall>& trace,
-                   const std::function<void(std::size_t at, const std::optional<RunTimeError>&)>&
-                       judge);
+void FailEveryCall(
+    const FileCallSweep& sweep, const std::vector<FileCall>& trace,
+    const std::function<void(std::size_t at, const std::optional<RunTimeError>&)>& judge);
 // Write k of `writes` cut to 100 bytes and the next one failing with ENOSPC,
 // for every k.
 void CutEveryWrite(const FileCallSweep& sweep, long writes,

@@ -109,7 +109,8 @@ std::string Describe(const std::optional<std::string>& file) {
 TEST_P(FaultSweepTest, EveryFailedCallStopsWithItsCodeAndLosesNothing) {
   const SweepCase& c = GetParam();
   if (c.songs >= 0) before_ = GenerateSongFile(c.songs, kMark);
-  const FileCallSweep sweep{[this] { Prepare(); }, [this](FileSystem& files) { return Run(files); }};
+  const FileCallSweep sweep{[this] { Prepare(); },
+                            [this](FileSystem& files) { return Run(files); }};
 
   const CleanRun clean = RunCounted(sweep);
   ASSERT_EQ(clean.error, std::nullopt);

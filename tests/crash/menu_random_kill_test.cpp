@@ -77,9 +77,10 @@ TEST_P(MenuRandomKillTest, EveryKillLeavesTheOldFileOrTheNewOneWhole) {
       before, after);
   RecordProperty("old_files", tally.oldFiles);
   RecordProperty("new_files", tally.newFiles);
-  std::printf("%s: %d kills: %d left the old file, %d the new one, %d a songs.Tmp (file work %ld us)\n",
-              c.name, kKills, tally.oldFiles, tally.newFiles, tally.tempLeft,
-              static_cast<long>(work.count()));
+  std::printf(
+      "%s: %d kills: %d left the old file, %d the new one, %d a songs.Tmp (file work %ld us)\n",
+      c.name, kKills, tally.oldFiles, tally.newFiles, tally.tempLeft,
+      static_cast<long>(work.count()));
   EXPECT_GT(tally.oldFiles, 0);
   EXPECT_GT(tally.newFiles, 0);
 }

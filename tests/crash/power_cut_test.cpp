@@ -243,10 +243,14 @@ INSTANTIATE_TEST_SUITE_P(
         PowerCutCase{"InsertAtSong2Of4", [](FileSystem& files) { return InsertSong(files, 2); },
                      [] { return SongsOf(4); }, false},
         PowerCutCase{"MoveSong4To1",
-                     [](FileSystem& files) { return QuavsongsInProcess(files, {"move", "4", "1"}); },
+                     [](FileSystem& files) {
+                       return QuavsongsInProcess(files, {"move", "4", "1"});
+                     },
                      [] { return SongsOf(4); }, false},
         PowerCutCase{"DeleteSong3Of4",
-                     [](FileSystem& files) { return QuavsongsInProcess(files, {"delete", "3"}); },
+                     [](FileSystem& files) {
+                       return QuavsongsInProcess(files, {"delete", "3"});
+                     },
                      [] { return SongsOf(4); }, false}),
     [](const auto& instance) { return std::string(instance.param.name); });
 

@@ -18,8 +18,8 @@
 #include "interchange/song_export_writer.h"
 #include "interchange/song_reader.h"
 #include "songfile/song_record.h"
-#include "tests/support/string_source.h"
 #include "tests/support/song_record_codec.h"
+#include "tests/support/string_source.h"
 
 namespace quav::fuzz {
 namespace {

@@ -49,15 +49,13 @@ INSTANTIATE_TEST_SUITE_P(
         JoinCase{"Plain", "first", "second", "first second"},
         JoinCase{"FirstLineFillsTheField", std::string(160, 'a'), "gone", std::string(160, 'a')},
         JoinCase{"FirstLineCutAt160", std::string(170, 'a'), "gone", std::string(160, 'a')},
-        JoinCase{"EmptyFirstLine", "", "second", " second"},
-        JoinCase{"TwoEmptyLines", "", "", " "},
+        JoinCase{"EmptyFirstLine", "", "second", " second"}, JoinCase{"TwoEmptyLines", "", "", " "},
         JoinCase{"SecondLineCutAt80", "ab", std::string(90, 'b'), "ab " + std::string(80, 'b')},
         JoinCase{"TotalCutAt160", std::string(100, 'c'), std::string(80, 'd'),
                  std::string(100, 'c') + " " + std::string(59, 'd')},
         JoinCase{"OneRoomLeftTakesTheBlank", std::string(159, 'e'), "x",
                  std::string(159, 'e') + " "},
-        JoinCase{"Cp437BytesCountOnce", std::string(160, '\x82'), "x",
-                 std::string(160, '\x82')}),
+        JoinCase{"Cp437BytesCountOnce", std::string(160, '\x82'), "x", std::string(160, '\x82')}),
     [](const auto& test) { return std::string(test.param.name); });
 
 // Runs each test in a fresh directory, as the program runs in the current one.

@@ -14,12 +14,12 @@
 #include <gtest/gtest.h>
 
 #include "operations/operations.h"
-#include "tests/support/faulty_file_system.h"
-#include "tests/support/scripted_console.h"
 #include "songfile/song_edits.h"
+#include "tests/support/faulty_file_system.h"
 #include "tests/support/files.h"
 #include "tests/support/in_temp_dir.h"
 #include "tests/support/raised.h"
+#include "tests/support/scripted_console.h"
 #include "tests/support/song_fixtures.h"
 #include "tests/support/song_record_codec.h"
 
@@ -46,7 +46,9 @@ RecordBytes RecordBytesAt(const std::string& file, std::size_t position) {
   return bytes;
 }
 
-RecordBytes NewSong(const char* title) { return Bytes(MakeSong({.level = '2', .title = title}, 0)); }
+RecordBytes NewSong(const char* title) {
+  return Bytes(MakeSong({.level = '2', .title = title}, 0));
+}
 
 SongTag TagAt(const std::string& file, std::size_t position) {
   return TagOfRecord(RecordBytesAt(file, position));
@@ -151,37 +153,63 @@ using enum SongEditOutcome;
 INSTANTIATE_TEST_SUITE_P(
     Table, SongEditTest,
     ::testing::Values(
-        EditCase{"ReplaceTheMisnumberedSong", [](auto& b) { return Replace(3, 3, b); }, kDone,
-                 {"A", "B", "New", "D", "E"}, 3},
-        EditCase{"ReplaceTheLast", [](auto& b) { return Replace(5, 5, b); }, kDone,
-                 {"A", "B", "C", "D", "New"}, 5},
+        EditCase{"ReplaceTheMisnumberedSong",
+                 [](auto& b) { return Replace(3, 3, b); },
+                 kDone,
+                 {"A", "B", "New", "D", "E"},
+                 3},
+        EditCase{"ReplaceTheLast",
+                 [](auto& b) { return Replace(5, 5, b); },
+                 kDone,
+                 {"A", "B", "C", "D", "New"},
+                 5},
         EditCase{"ReplaceWithAnotherSongsTag", [](auto& b) { return Replace(2, 1, b); }, kStale,
                  kOld, 0},
         EditCase{"ReplaceSong0", [](auto& b) { return Replace(0, 0, b); }, kNoSuchSong, kOld, 0},
         EditCase{"ReplacePastTheEnd", [](auto& b) { return Replace(6, 5, b); }, kNoSuchSong, kOld,
                  0},
-        EditCase{"InsertFirst", [](auto&) { return Insert(1); }, kDone,
-                 {"New", "A", "B", "C", "D", "E"}, 1},
-        EditCase{"InsertInTheMiddle", [](auto&) { return Insert(3); }, kDone,
-                 {"A", "B", "New", "C", "D", "E"}, 3},
-        EditCase{"InsertAfterTheLast", [](auto&) { return Insert(6); }, kDone,
-                 {"A", "B", "C", "D", "E", "New"}, 6},
+        EditCase{"InsertFirst",
+                 [](auto&) { return Insert(1); },
+                 kDone,
+                 {"New", "A", "B", "C", "D", "E"},
+                 1},
+        EditCase{"InsertInTheMiddle",
+                 [](auto&) { return Insert(3); },
+                 kDone,
+                 {"A", "B", "New", "C", "D", "E"},
+                 3},
+        EditCase{"InsertAfterTheLast",
+                 [](auto&) { return Insert(6); },
+                 kDone,
+                 {"A", "B", "C", "D", "E", "New"},
+                 6},
         EditCase{"InsertAt0", [](auto&) { return Insert(0); }, kNoSuchSong, kOld, 0},
         EditCase{"InsertPastCountPlus1", [](auto&) { return Insert(7); }, kNoSuchSong, kOld, 0},
-        EditCase{"MoveForward", [](auto& b) { return Move(2, 4, 2, b); }, kDone,
-                 {"A", "C", "D", "B", "E"}, 4},
-        EditCase{"MoveBackward", [](auto& b) { return Move(5, 1, 5, b); }, kDone,
-                 {"E", "A", "B", "C", "D"}, 1},
+        EditCase{"MoveForward",
+                 [](auto& b) { return Move(2, 4, 2, b); },
+                 kDone,
+                 {"A", "C", "D", "B", "E"},
+                 4},
+        EditCase{"MoveBackward",
+                 [](auto& b) { return Move(5, 1, 5, b); },
+                 kDone,
+                 {"E", "A", "B", "C", "D"},
+                 1},
         EditCase{"MoveToItsOwnPlaceRenumbers", [](auto& b) { return Move(3, 3, 3, b); }, kDone,
                  kOld, 3},
         EditCase{"MoveWithAStaleTag", [](auto& b) { return Move(2, 4, 3, b); }, kStale, kOld, 0},
         EditCase{"MovePastTheEnd", [](auto& b) { return Move(2, 6, 2, b); }, kNoSuchSong, kOld, 0},
-        EditCase{"MoveFromNowhere", [](auto& b) { return Move(0, 2, 2, b); }, kNoSuchSong, kOld,
+        EditCase{"MoveFromNowhere", [](auto& b) { return Move(0, 2, 2, b); }, kNoSuchSong, kOld, 0},
+        EditCase{"DeleteTheFirst",
+                 [](auto& b) { return Delete(1, 1, b); },
+                 kDone,
+                 {"B", "C", "D", "E"},
                  0},
-        EditCase{"DeleteTheFirst", [](auto& b) { return Delete(1, 1, b); }, kDone,
-                 {"B", "C", "D", "E"}, 0},
-        EditCase{"DeleteTheLast", [](auto& b) { return Delete(5, 5, b); }, kDone,
-                 {"A", "B", "C", "D"}, 0},
+        EditCase{"DeleteTheLast",
+                 [](auto& b) { return Delete(5, 5, b); },
+                 kDone,
+                 {"A", "B", "C", "D"},
+                 0},
         EditCase{"DeleteWithAStaleTag", [](auto& b) { return Delete(4, 5, b); }, kStale, kOld, 0},
         EditCase{"DeletePastTheEnd", [](auto& b) { return Delete(6, 5, b); }, kNoSuchSong, kOld,
                  0}),
@@ -192,7 +220,8 @@ class SongEditFileTest : public InTempDir {};
 TEST_F(SongEditFileTest, AStaleTagIsAnsweredWithTheSongThereNow) {
   const std::string before = MakeSongFile(kMark, FiveSongs());
   WriteFileBytes("SONGS.DAT", before);
-  const SongEditResult result = ReplaceSongAt(Files(), kLocations, 2, TagAt(before, 1), NewSong("X"));
+  const SongEditResult result =
+      ReplaceSongAt(Files(), kLocations, 2, TagAt(before, 1), NewSong("X"));
   ASSERT_EQ(result.outcome, SongEditOutcome::kStale);
   ASSERT_TRUE(result.current.has_value());
   EXPECT_EQ(*result.current, RecordBytesAt(before, 2));
@@ -208,8 +237,7 @@ TEST_F(SongEditFileTest, DeleteLeavesWhatTheMenuDeleteLeaves) {
   const std::string byTheMenu = ReadFileBytes("SONGS.DAT");
 
   WriteFileBytes("SONGS.DAT", before);
-  ASSERT_EQ(DeleteSongAt(Files(), kLocations, 2, TagAt(before, 2)).outcome,
-            SongEditOutcome::kDone);
+  ASSERT_EQ(DeleteSongAt(Files(), kLocations, 2, TagAt(before, 2)).outcome, SongEditOutcome::kDone);
   EXPECT_EQ(ReadFileBytes("SONGS.DAT"), byTheMenu);
 }
 
@@ -280,8 +308,7 @@ TEST_F(SongEditFileTest, AFilePastTheMostSongsIsRefusedWhole) {
   std::vector<SongFixture> songs(kMaxSongs + 1, SongFixture{.title = "S"});
   const std::string before = MakeSongFile(kMark, songs);
   WriteFileBytes("SONGS.DAT", before);
-  EXPECT_EQ(DeleteSongAt(Files(), kLocations, 1, TagAt(before, 1)).outcome,
-            SongEditOutcome::kFull);
+  EXPECT_EQ(DeleteSongAt(Files(), kLocations, 1, TagAt(before, 1)).outcome, SongEditOutcome::kFull);
   EXPECT_EQ(ReadFileBytes("SONGS.DAT"), before);
 }
 
