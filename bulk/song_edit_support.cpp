@@ -75,7 +75,7 @@ bool CheckSongFields(const SongFieldOptions& given, CheckedFields& checked, Text
   // A level or title not given makes no whole song, which is no problem
   // here: only the problems of the fields given count.
   SongFromFields({Given(level), Given(title), Given(clue), Given(lyrics)}, 0, given.lossy, song,
-                 problems);
+                 problems, TextOrigin::kCommandLine);
   for (const InputProblem& problem : problems) {
     err.Write(std::string(kProgramPrefix) + problem.text + "\n");
   }

@@ -28,7 +28,8 @@ bool EqualIgnoringCase(std::string_view a, std::string_view lower) {
 
 // Converts one text field into `stored`; a problem names the field.
 bool StoreText(SongField field, const FieldText* value, std::size_t capacity, bool lossy,
-               std::int64_t line, std::string& stored, std::vector<InputProblem>& problems) {
+               TextOrigin origin, std::int64_t line, std::string& stored,
+               std::vector<InputProblem>& problems) {
   stored.clear();
   if (value == nullptr) return true;
   const std::string name(SongFieldName(field));
@@ -43,7 +44,13 @@ bool StoreText(SongField field, const FieldText* value, std::size_t capacity, bo
                     problem);
   if (problem.Any()) {
     stored.clear();
-    problems.push_back({line, name + ": " + DescribeCp437Problems(problem)});
+    std::string text = name + ": " + DescribeCp437Problems(problem);
+    if (problem.invalidAt != 0 && origin == TextOrigin::kFile) {
+      text += "; save the file as UTF-8, or name its encoding with --encoding";
+    } else if (problem.invalidAt == 0) {
+      text += " (--lossy stores a plain look-alike, or ?)";
+    }
+    problems.push_back({line, text});
     return false;
   }
   if (stored.size() > capacity) {
@@ -135,7 +142,7 @@ std::string BadLevelProblem(const FieldText& level) {
 }
 
 bool SongFromFields(const SongFieldValues& values, std::int64_t line, bool lossy, SongInput& song,
-                    std::vector<InputProblem>& problems) {
+                    std::vector<InputProblem>& problems, TextOrigin origin) {
   song.line = line;
   bool ok = true;
   if (values.level == nullptr || values.title == nullptr) ok = false;
@@ -147,10 +154,12 @@ bool SongFromFields(const SongFieldValues& values, std::int64_t line, bool lossy
     problems.push_back({line, BadLevelProblem(*values.level)});
     ok = false;
   }
-  ok &= StoreText(SongField::kTitle, values.title, kTitleCapacity, lossy, line, song.title, problems);
-  ok &= StoreText(SongField::kClue, values.clue, kClueCapacity, lossy, line, song.clue, problems);
-  ok &= StoreText(SongField::kLyrics, values.lyrics, kLyricsCapacity, lossy, line, song.lyrics,
+  ok &= StoreText(SongField::kTitle, values.title, kTitleCapacity, lossy, origin, line, song.title,
                   problems);
+  ok &= StoreText(SongField::kClue, values.clue, kClueCapacity, lossy, origin, line, song.clue,
+                  problems);
+  ok &= StoreText(SongField::kLyrics, values.lyrics, kLyricsCapacity, lossy, origin, line,
+                  song.lyrics, problems);
   return ok;
 }
 

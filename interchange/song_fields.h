@@ -65,8 +65,11 @@ struct SongFieldValues {
   const FieldText* clue = nullptr;
   const FieldText* lyrics = nullptr;
 };
+// Where the texts come from, for what a problem says to do: a file can be
+// saved as UTF-8 or named with --encoding, an argument cannot.
+enum class TextOrigin { kFile, kCommandLine };
 bool SongFromFields(const SongFieldValues& values, std::int64_t line, bool lossy, SongInput& song,
-                    std::vector<InputProblem>& problems);
+                    std::vector<InputProblem>& problems, TextOrigin origin = TextOrigin::kFile);
 
 // `level "7" is not 1 to 5`.
 std::string BadLevelProblem(const FieldText& level);

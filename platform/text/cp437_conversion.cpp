@@ -105,7 +105,7 @@ std::string DescribeCp437Problems(const Cp437Problems& problems) {
     char byte[8];
     std::snprintf(byte, sizeof byte, "0x%02X", static_cast<unsigned>(problems.invalidByte));
     return "invalid UTF-8 at character " + std::to_string(problems.invalidAt) + " (byte " + byte +
-           "); save the file as UTF-8, or name its encoding with --encoding";
+           ")";
   }
   if (problems.missingCount == 0) return {};
   std::string text = problems.missingCount == 1 ? "character " : "characters ";
@@ -120,7 +120,7 @@ std::string DescribeCp437Problems(const Cp437Problems& problems) {
     text += " and " + std::to_string(problems.missingCount - problems.missing.size()) + " more";
   }
   text += problems.missingCount == 1 ? " has" : " have";
-  text += " no CP437 form (--lossy stores a plain look-alike, or ?)";
+  text += " no CP437 form";
   return text;
 }
 

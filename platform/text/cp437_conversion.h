@@ -62,8 +62,8 @@ void AppendUtf8AsCp437(std::string& out, std::string_view utf8, const Cp437Optio
 bool AppendCharacterAsCp437(std::string& out, char32_t ch, const Cp437Options& options);
 
 // What went wrong, for a message after the field's name: `invalid UTF-8 at
-// character 5 (byte 0x92) ...` or `character 4 "’" (U+2019) has no CP437
-// form ...`, each with what to do about it. Empty when nothing did.
+// character 5 (byte 0x92)` or `character 4 "’" (U+2019) has no CP437 form`;
+// the caller adds what to do about it where it knows. Empty when nothing did.
 std::string DescribeCp437Problems(const Cp437Problems& problems);
 
 }  // namespace quav

@@ -213,24 +213,20 @@ TEST(Cp437ConversionTest, DescriptionNamesEachCharacterBesideItsCodePoint) {
   };
   EXPECT_EQ(described("fine"), "");
   EXPECT_EQ(described("Don\xe2\x80\x99t"),
-            "character 4 \"\xe2\x80\x99\" (U+2019) has no CP437 form (--lossy stores a plain "
-            "look-alike, or ?)");
+            "character 4 \"\xe2\x80\x99\" (U+2019) has no CP437 form");
   EXPECT_EQ(
       described("\xe2\x80\x9cHi\xe2\x80\x9d \xe2\x82\xac"),
       "characters 1 \"\xe2\x80\x9c\" (U+201C), 4 \"\xe2\x80\x9d\" (U+201D) and 6 "
-      "\"\xe2\x82\xac\" (U+20AC) have no CP437 form (--lossy stores a plain look-alike, or ?)");
+      "\"\xe2\x82\xac\" (U+20AC) have no CP437 form");
   // A control or direction mark is never written as itself.
   EXPECT_EQ(described("a\xc2\x9b"
                       "b\xe2\x80\xae"),
-            "characters 2 U+009B and 4 U+202E have no CP437 form (--lossy stores a plain "
-            "look-alike, or ?)");
+            "characters 2 U+009B and 4 U+202E have no CP437 form");
   std::string many;
   for (int i = 0; i < 10; ++i) many += "\xe2\x82\xac";
   EXPECT_NE(described(many).find(", 8 \"\xe2\x82\xac\" (U+20AC) and 2 more have no"),
             std::string::npos);
-  EXPECT_EQ(described("caf\x82"),
-            "invalid UTF-8 at character 4 (byte 0x82); save the file as UTF-8, or name its "
-            "encoding with --encoding");
+  EXPECT_EQ(described("caf\x82"), "invalid UTF-8 at character 4 (byte 0x82)");
 }
 
 }  // namespace
