@@ -72,7 +72,8 @@ int ExportSongs(FileSystem& files, const ExportOptions& options, TextSink& out, 
 
   // Rows are written straight into one buffer, handed on whenever it holds
   // a chunk's worth.
-  const SongExportWriter writer(ChosenFormat(options.format, options.outputPath), ScrambleOffset);
+  const SongExportWriter writer(
+      ChosenFormat(options.format, options.outputPath, FormatUse::kWriting), ScrambleOffset);
   constexpr std::size_t kRowRoom =
       SongExportWriter::MostRowBytes(kTitleCapacity + kClueCapacity + kLyricsCapacity);
   std::string begin;

@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 
+#include "bulk/backup_line.h"
 #include "bulk/bulk_failure.h"
 #include "bulk/descriptor_source.h"
 #include "bulk/format_choice.h"
@@ -18,6 +19,7 @@
 #include "bulk/staging_file.h"
 #include "bulk/subcommands.h"
 #include "interchange/song_reader.h"
+#include "interchange/text_encoding.h"
 #include "platform/errors/dos_error.h"
 #include "platform/errors/run_time_error.h"
 #include "platform/text/message_text.h"
@@ -31,10 +33,6 @@ namespace {
 // Problems shown one by one; the rest are counted.
 constexpr std::int64_t kProblemsShown = 20;
 const char kStandardInputName[] = "(standard input)";
-
-std::string Counted(std::int64_t count, const char* one, const char* many) {
-  return std::to_string(count) + " " + (count == 1 ? one : many);
-}
 
 // The import file, or standard input for "-".
 class ImportInput {
@@ -144,10 +142,19 @@ int ImportSongs(FileSystem& files, const ImportOptions& options, ByteSource& sta
                       "; --mark or --config gives the header for a new one"};
   }
   const std::int64_t room = kMaxSongs - (options.replace ? 0 : songsBefore);
+  // Every rejection ends with what is left as it was.
+  const std::string unchanged =
+      std::string(kProgramPrefix) + "nothing changed; " +
+      (old ? "SONGS.DAT holds " + Counted(songsBefore, "song", "songs") : "there is no SONGS.DAT") +
+      "\n";
 
   ImportInput input(files, options.inputPath, standardInput);
-  const ExportFormat format = ChosenFormat(options.format, options.inputPath);
-  std::unique_ptr<SongReader> reader = MakeSongReader(format, input.Source(), options.lossy);
+  const ExportFormat format = ChosenFormat(options.format, options.inputPath, FormatUse::kReading);
+  std::optional<Utf8FromEncoding> decoded;
+  if (options.encoding != TextEncoding::kUtf8) decoded.emplace(input.Source(), options.encoding);
+  std::unique_ptr<SongReader> reader =
+      MakeSongReader(format, decoded ? static_cast<ByteSource&>(*decoded) : input.Source(),
+                     {.lossy = options.lossy, .delimiter = options.delimiter});
   StagingFile staged(files, directory);
 
   std::int64_t problems = 0;
@@ -186,17 +193,37 @@ int ImportSongs(FileSystem& files, const ImportOptions& options, ByteSource& sta
     err.Write(std::string(kProgramPrefix) +
               Counted(problems - kProblemsShown, "more problem", "more problems") + "\n");
   }
-  if (problems > 0) return 1;
+  if (problems == 0 && accepted == 0 && options.replace && !options.allowEmpty) {
+    // An empty input is most often a step of a pipeline that failed.
+    err.Write(std::string(kProgramPrefix) + input.Name() +
+              ": no songs to import, and --replace would leave SONGS.DAT with none "
+              "(--allow-empty does that)\n");
+    problems = 1;
+  }
+  if (problems > 0) {
+    err.Write(unchanged);
+    return 1;
+  }
 
+  const bool backup = options.replace && old && !options.noBackup;
   SongImport change(staged, options.replace, mark);
-  ChangeSongFile(files, kBulkLocations, change, mark.has_value());
+  BackupMade made;
+  ChangeSongFile(files, kBulkLocations, change, mark.has_value(),
+                 backup ? Backup::kKeepOld : Backup::kNone, &made);
   if (partialBytes != 0) {
     // As a delete does: only whole records are copied.
     err.Write(std::string(kProgramPrefix) + "warning: the partial record of " +
               std::to_string(partialBytes) + " bytes at the end of SONGS.DAT was dropped\n");
   }
-  out.Write("imported " + Counted(accepted, "song", "songs") + "; SONGS.DAT now holds " +
-            Counted(change.SongsNow(), "song", "songs") + "\n");
+  const std::string now =
+      "; SONGS.DAT now holds " + Counted(change.SongsNow(), "song", "songs") + "\n";
+  if (options.replace && old) {
+    out.Write("replaced " + Counted(songsBefore, "song", "songs") + " with " +
+              std::to_string(accepted) + now);
+  } else {
+    out.Write("imported " + Counted(accepted, "song", "songs") + now);
+  }
+  if (!made.path.empty()) out.Write(BackupLine(made));
   return 0;
 }
 

@@ -4,6 +4,7 @@
 
 #include "bulk/bulk_failure.h"
 #include "bulk/command_line.h"
+#include "interchange/text_encoding.h"
 #include "platform/text/message_text.h"
 #include "platform/text/text_to_integer.h"
 
@@ -48,17 +49,26 @@ const char kExportHelp[] =
     "  --help             show this help and exit\n";
 
 const char kImportHelp[] =
-    "Usage: quavsongs [-C DIR] import [--replace] [--lossy] [--mark N | --config CFGNAME]\n"
-    "                                [--format csv|jsonl] FILE|-\n"
+    "Usage: quavsongs [-C DIR] import [--replace [--allow-empty] [--no-backup]] [--lossy]\n"
+    "                [--mark N | --config CFGNAME] [--format csv|jsonl]\n"
+    "                [--delimiter ','|';'|tab] [--encoding ENCODING] FILE|-\n"
     "Add the songs of FILE (- for standard input) after those of SONGS.DAT. Every\n"
     "row is checked first; with any problem nothing is changed.\n"
     "\n"
-    "  --replace          the songs take the place of all songs in SONGS.DAT\n"
-    "  --lossy            store ? for a character code page 437 lacks\n"
+    "  --replace          the songs take the place of all songs in SONGS.DAT; the\n"
+    "                     old file is kept as SONGS.BAK\n"
+    "  --allow-empty      let --replace with no songs at all empty SONGS.DAT\n"
+    "  --no-backup        keep no SONGS.BAK\n"
+    "  --lossy            store a plain look-alike (' \" - ...) or ? for a\n"
+    "                     character code page 437 lacks\n"
     "  --mark N           the header mark for a new SONGS.DAT\n"
     "  --config CFGNAME   take the mark from this configuration file\n"
-    "  --format FORMAT    csv or jsonl; without it, jsonl when FILE ends in\n"
-    "                     .jsonl or .ndjson, else csv\n"
+    "  --format FORMAT    csv or jsonl (which also reads one JSON array); without\n"
+    "                     it, jsonl when FILE ends in .jsonl, .ndjson or .json,\n"
+    "                     else csv\n"
+    "  --delimiter DELIM  what splits CSV fields: ',' (the default), ';' or tab\n"
+    "  --encoding ENCODING  the input's character set: utf-8 (the default),\n"
+    "                     windows-1252, latin-1 or cp437\n"
     "  --help             show this help and exit\n"
     "\n"
     "Columns (CSV header row or JSON keys): title and level (1 to 5 or Beginner,\n"
@@ -75,16 +85,17 @@ const char kCheckHelp[] =
     "  --help             show this help and exit\n";
 
 const char kRepairHelp[] =
-    "Usage: quavsongs [-C DIR] repair [--mark N | --config CFGNAME]\n"
+    "Usage: quavsongs [-C DIR] repair [--mark N | --config CFGNAME] [--no-backup]\n"
     "Rewrite SONGS.DAT safely so that check finds it clean, where that needs no\n"
     "guessing: a partial record at the end is dropped, songs are renumbered by\n"
     "position, length bytes above a field's capacity are set to it, and with a\n"
     "mark the header is made the standard one. A level outside 1 to 5 is left\n"
     "as it is. A file that needs nothing is not written. Exit status 0 when the\n"
-    "result is clean, 1 otherwise.\n"
+    "result is clean, 1 otherwise. The old file is kept as SONGS.BAK.\n"
     "\n"
     "  --mark N           the header mark\n"
     "  --config CFGNAME   take the mark from this configuration file\n"
+    "  --no-backup        keep no SONGS.BAK\n"
     "  --help             show this help and exit\n";
 
 const char kShowHelp[] =
@@ -115,7 +126,8 @@ const char kSetHelp[] =
     "  --title T          the title, at most 75 characters\n"
     "  --clue C           the clue, at most 160 characters\n"
     "  --lyrics Y         the lyrics, at most 160 characters\n"
-    "  --lossy            store ? for a character code page 437 lacks\n"
+    "  --lossy            store a plain look-alike or ? for a character code\n"
+    "                     page 437 lacks\n"
     "  --help             show this help and exit\n";
 
 const char kAddHelp[] =
@@ -128,7 +140,8 @@ const char kAddHelp[] =
     "  --title T          the title, at most 75 characters\n"
     "  --clue C           the clue, at most 160 characters\n"
     "  --lyrics Y         the lyrics, at most 160 characters\n"
-    "  --lossy            store ? for a character code page 437 lacks\n"
+    "  --lossy            store a plain look-alike or ? for a character code\n"
+    "                     page 437 lacks\n"
     "  --mark N           the header mark for a new SONGS.DAT\n"
     "  --config CFGNAME   take the mark from this configuration file\n"
     "  --help             show this help and exit\n";
@@ -162,11 +175,15 @@ constexpr OptionDefinition kGlobalOptions[] = {
     {"help", 0, false}, {"version", 0, false}, {"", 'C', true}};
 constexpr OptionDefinition kExportOptions[] = {
     {"help", 0, false}, {"format", 0, true}, {"output", 'o', true}};
-constexpr OptionDefinition kImportOptions[] = {{"help", 0, false},  {"replace", 0, false},
-                                               {"lossy", 0, false}, {"mark", 0, true},
-                                               {"config", 0, true}, {"format", 0, true}};
+constexpr OptionDefinition kImportOptions[] = {{"help", 0, false},        {"replace", 0, false},
+                                               {"allow-empty", 0, false}, {"no-backup", 0, false},
+                                               {"lossy", 0, false},       {"mark", 0, true},
+                                               {"config", 0, true},       {"format", 0, true},
+                                               {"delimiter", 0, true},    {"encoding", 0, true}};
 constexpr OptionDefinition kCheckOptions[] = {
     {"help", 0, false}, {"mark", 0, true}, {"config", 0, true}};
+constexpr OptionDefinition kRepairOptions[] = {
+    {"help", 0, false}, {"mark", 0, true}, {"config", 0, true}, {"no-backup", 0, false}};
 constexpr OptionDefinition kShowOptions[] = {{"help", 0, false}, {"format", 0, true}};
 constexpr OptionDefinition kFindOptions[] = {
     {"help", 0, false}, {"level", 0, true}, {"format", 0, true}};
@@ -182,6 +199,17 @@ constexpr OptionDefinition kServeOptions[] = {{"help", 0, false}, {"port", 0, tr
                                               {"config", 0, true}};
 
 using CommandOptions = decltype(Command::options);
+
+char DelimiterNamed(const std::string& name) {
+  if (name == "," || name == ";") return name[0];
+  if (name == "tab" || name == "\t") return '\t';
+  throw UsageError{"delimiter " + InQuotes(name) + " is not ',', ';' or tab"};
+}
+
+TextEncoding EncodingNamed(const std::string& name) {
+  if (const std::optional<TextEncoding> encoding = TextEncodingNamed(name)) return *encoding;
+  throw UsageError{"encoding " + InQuotes(name) + " is not utf-8, windows-1252, latin-1 or cp437"};
+}
 
 ExportFormat FormatNamed(const std::string& name) {
   if (name == "csv") return ExportFormat::kCsv;
@@ -270,7 +298,11 @@ CommandOptions TakeImport(const ParsedArguments& parsed) {
     if (TakeMarkChoice(option, options.markChoice, markSeen)) continue;
     if (option.longName == "format") options.format = FormatNamed(option.value);
     if (option.longName == "replace") options.replace = true;
+    if (option.longName == "allow-empty") options.allowEmpty = true;
+    if (option.longName == "no-backup") options.noBackup = true;
     if (option.longName == "lossy") options.lossy = true;
+    if (option.longName == "delimiter") options.delimiter = DelimiterNamed(option.value);
+    if (option.longName == "encoding") options.encoding = EncodingNamed(option.value);
   }
   TakeOperands(parsed, 1, "import needs a FILE, or - for standard input");
   options.inputPath = parsed.operands.front();
@@ -282,7 +314,9 @@ CommandOptions TakeCheck(const ParsedArguments& parsed) {
   CheckOptions options;
   bool markSeen = false;
   for (const GivenOption& option : parsed.options) {
-    TakeMarkChoice(option, options.markChoice, markSeen);
+    if (TakeMarkChoice(option, options.markChoice, markSeen)) continue;
+    // Only repair has it; check's table does not take it.
+    if (option.longName == "no-backup") options.noBackup = true;
   }
   return options;
 }
@@ -379,7 +413,7 @@ constexpr Subcommand kSubcommands[] = {
     {"export", kExportOptions, kExportHelp, TakeExport},
     {"import", kImportOptions, kImportHelp, TakeImport},
     {"check", kCheckOptions, kCheckHelp, TakeCheck},
-    {"repair", kCheckOptions, kRepairHelp, TakeCheck},
+    {"repair", kRepairOptions, kRepairHelp, TakeCheck},
     {"show", kShowOptions, kShowHelp, TakeShow},
     {"find", kFindOptions, kFindHelp, TakeFind},
     {"set", kSetOptions, kSetHelp, TakeSet},

@@ -6,11 +6,13 @@
 #include <array>
 #include <vector>
 
+#include "bulk/backup_line.h"
 #include "bulk/bulk_failure.h"
 #include "bulk/header_mark.h"
 #include "bulk/song_file_reading.h"
 #include "bulk/song_file_survey.h"
 #include "bulk/subcommands.h"
+#include "platform/text/message_text.h"
 #include "platform/text/text_to_integer.h"
 #include "songfile/record_walk.h"
 #include "songfile/song_file_check.h"
@@ -22,10 +24,6 @@ namespace {
 constexpr std::size_t kProblemKinds = 9;
 
 std::size_t KindIndex(RecordProblemKind kind) { return static_cast<std::size_t>(kind); }
-
-std::string Counted(std::int64_t count, const char* one, const char* many) {
-  return std::to_string(count) + " " + (count == 1 ? one : many);
-}
 
 class SongFileRepair final : public SongFileChange {
  public:
@@ -114,8 +112,13 @@ int RepairSongs(FileSystem& files, const CheckOptions& options, TextSink& out, T
   const std::optional<std::int32_t> mark = ChosenHeaderMark(files, options.markChoice);
   SongFileRepair repair(mark);
   // A missing file may "be made": WantedNew refuses it with the command's line.
-  const ChangeResult result = ChangeSongFile(files, kBulkLocations, repair, true);
-  return repair.Report(result == ChangeResult::kWritten, out);
+  BackupMade backup;
+  const ChangeResult result =
+      ChangeSongFile(files, kBulkLocations, repair, true,
+                     options.noBackup ? Backup::kNone : Backup::kKeepOld, &backup);
+  const int status = repair.Report(result == ChangeResult::kWritten, out);
+  if (!backup.path.empty()) out.Write(BackupLine(backup));
+  return status;
 }
 
 }  // namespace quav

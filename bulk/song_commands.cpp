@@ -13,7 +13,7 @@
 #include "bulk/subcommands.h"
 #include "interchange/song_export_writer.h"
 #include "interchange/song_fields.h"
-#include "interchange/stored_text.h"
+#include "platform/text/cp437_conversion.h"
 #include "platform/text/message_text.h"
 #include "songfile/record_walk.h"
 #include "songfile/scramble.h"
@@ -61,9 +61,13 @@ int FindSongs(FileSystem& files, const FindOptions& options, TextSink& out, Text
     level = LevelFromText(*options.level);
     if (!level) throw BulkFailure{"level " + InQuotes(*options.level) + " is not 1 to 5"};
   }
-  const StoredTextResult wanted = Utf8ToStored(options.text, false);
-  if (!wanted.problem.empty()) throw BulkFailure{"the text to find: " + wanted.problem};
-  const std::string lowered = LowerAscii(wanted.bytes);
+  std::string wanted;
+  Cp437Problems problems;
+  AppendUtf8AsCp437(wanted, options.text, {}, problems);
+  if (problems.Any()) {
+    throw BulkFailure{"the text to find: " + DescribeCp437Problems(problems)};
+  }
+  const std::string lowered = LowerAscii(wanted);
 
   OpenedSongFile song = OpenSongFileWithHeader(files);
   const SongExportWriter writer(options.format, ScrambleOffset);
@@ -130,14 +134,15 @@ int AddOneSong(FileSystem& files, const AddOptions& options, TextSink& out, Text
   switch (AppendSong(files, kSongFileLocation, mark, song)) {
     case AppendResult::kAdded: break;
     case AppendResult::kFileFull:
-      throw BulkFailure{"SONGS.DAT is full: " + SongsCounted(kMaxSongs) + "; nothing added"};
+      throw BulkFailure{"SONGS.DAT is full: " + Counted(kMaxSongs, "song", "songs") +
+                        "; nothing added"};
     case AppendResult::kNoSongFile:
       throw BulkFailure{MissingSongFileProblem() +
                         "; --mark or --config gives the header for a new one"};
   }
   const std::int16_t number = StoredNumber(song);
   out.Write("added song " + std::to_string(number) + "; SONGS.DAT now holds " +
-            SongsCounted(number) + "\n");
+            Counted(number, "song", "songs") + "\n");
   return 0;
 }
 
@@ -161,7 +166,7 @@ int DeleteOneSong(FileSystem& files, const DeleteOptions& options, TextSink& out
   RequireDone(result, options.number);
   WarnOfDroppedTail(contents, err);
   out.Write("deleted song " + std::to_string(options.number) + "; SONGS.DAT now holds " +
-            SongsCounted(result.count) + "\n");
+            Counted(result.count, "song", "songs") + "\n");
   return 0;
 }
 

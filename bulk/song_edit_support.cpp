@@ -5,6 +5,7 @@
 #include "bulk/bulk_failure.h"
 #include "bulk/song_file_reading.h"
 #include "interchange/song_fields.h"
+#include "platform/text/message_text.h"
 
 namespace quav {
 namespace {
@@ -21,10 +22,6 @@ const FieldText* Given(const std::optional<FieldText>& field) { return field ? &
 
 }  // namespace
 
-std::string SongsCounted(std::int64_t count) {
-  return std::to_string(count) + (count == 1 ? " song" : " songs");
-}
-
 SongFileContents ReadSongsWithHeader(FileSystem& files) {
   SongFileContents contents = ReadSongFile(files, kSongFileLocation);
   if (!contents.exists) throw BulkFailure{MissingSongFileProblem()};
@@ -33,7 +30,8 @@ SongFileContents ReadSongsWithHeader(FileSystem& files) {
 }
 
 std::string NoSuchSongProblem(std::int32_t number, std::int32_t count) {
-  return "no song " + std::to_string(number) + ": SONGS.DAT holds " + SongsCounted(count) +
+  return "no song " + std::to_string(number) + ": SONGS.DAT holds " +
+         Counted(count, "song", "songs") +
          (count > 0 ? ", numbered 1 to " + std::to_string(count) : std::string());
 }
 
@@ -55,7 +53,7 @@ void RequireDone(const SongEditResult& result, std::int32_t number) {
     case SongEditOutcome::kNoHeader:
       throw BulkFailure{"SONGS.DAT changed meanwhile and has no header record; nothing written"};
     case SongEditOutcome::kFull:
-      throw BulkFailure{"SONGS.DAT holds " + SongsCounted(result.count) + ", and " +
+      throw BulkFailure{"SONGS.DAT holds " + Counted(result.count, "song", "songs") + ", and " +
                         std::to_string(kMaxSongs) + " is the most it can number; nothing written"};
   }
 }
@@ -77,7 +75,7 @@ bool CheckSongFields(const SongFieldOptions& given, CheckedFields& checked, Text
   // A level or title not given makes no whole song, which is no problem
   // here: only the problems of the fields given count.
   SongFromFields({Given(level), Given(title), Given(clue), Given(lyrics)}, 0, given.lossy, song,
-                 problems);
+                 problems, TextOrigin::kCommandLine);
   for (const InputProblem& problem : problems) {
     err.Write(std::string(kProgramPrefix) + problem.text + "\n");
   }

@@ -42,7 +42,4 @@ bool CheckSongFields(const SongFieldOptions& given, CheckedFields& checked, Text
 // record at the end was dropped.
 void WarnOfDroppedTail(const SongFileContents& contents, TextSink& err);
 
-// "1 song", "2 songs".
-std::string SongsCounted(std::int64_t count);
-
 }  // namespace quav

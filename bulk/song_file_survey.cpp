@@ -3,14 +3,12 @@
 #include <algorithm>
 #include <vector>
 
+#include "platform/text/message_text.h"
 #include "songfile/record_walk.h"
 
 namespace quav {
 namespace {
 
-std::string Counted(std::int64_t count, const char* one, const char* many) {
-  return std::to_string(count) + " " + (count == 1 ? one : many);
-}
 
 }  // namespace
 

@@ -13,6 +13,7 @@
 #include "bulk/text_sink.h"
 #include "interchange/byte_source.h"
 #include "interchange/export_format.h"
+#include "interchange/text_encoding.h"
 #include "platform/files/file_system.h"
 
 namespace quav {
@@ -32,12 +33,17 @@ struct ImportOptions {
   std::string inputPath;               // "-": standard input
   std::optional<ExportFormat> format;  // none: from the input's extension, else CSV
   bool replace = false;
+  bool allowEmpty = false;  // a replace by no songs at all is meant
+  bool noBackup = false;    // a replace keeps no SONGS.BAK
   bool lossy = false;
+  std::optional<char> delimiter;  // CSV; none: a comma
+  TextEncoding encoding = TextEncoding::kUtf8;
   MarkChoice markChoice;
 };
 
 struct CheckOptions {
   MarkChoice markChoice;
+  bool noBackup = false;  // repair keeps no SONGS.BAK
 };
 
 // Song-level commands. N is a song number as typed: one outside 1 to the

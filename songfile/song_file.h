@@ -11,5 +11,7 @@ namespace quav {
 inline constexpr std::string_view kSongFileName = "SONGS.DAT";
 inline constexpr std::string_view kSongFileMixedName = "Songs.dat";
 inline constexpr std::string_view kTempFileName = "songs.Tmp";
+// The old file, kept beside it by a change that asks for a backup.
+inline constexpr std::string_view kBackupFileName = "SONGS.BAK";
 
 }  // namespace quav

@@ -108,10 +108,20 @@ bool CreateSongFile(FileSystem& files, const std::string& location,
   return LinkNewFile(files, fresh.NameOnDisk(), std::string(kSongFileName), ".", location);
 }
 
+// SONGS.BAK made the old file's second name. The rename that follows syncs
+// the directory, and with it this entry.
+void KeepBackup(FileSystem& files, const SongFilePlace& place, mode_t mode,
+                const std::string& location) {
+  const std::string backup = BackupPathBeside(place.directory);
+  const int removed = files.Unlink(backup);
+  if (removed < 0 && removed != -ENOENT) RaiseRunTimeError(DosCodeForErrno(-removed), location);
+  LinkOrCopyFile(files, place.target, backup, mode, location);
+}
+
 // Writes the new file through songs.Tmp beside the target and puts it in
 // place. False only when a missing file appeared before the link.
 bool WriteAndPlace(FileSystem& files, const StoreLocations& locations, SongFileChange& change,
-                   const std::optional<SongFilePlace>& place, RecordFile* old) {
+                   const std::optional<SongFilePlace>& place, RecordFile* old, Backup backup) {
   const std::string& location = locations.temp;
   const std::string directory = place ? place->directory : ".";
   RecordFile fresh(files, kSongRecordSize, location);
@@ -127,7 +137,9 @@ bool WriteAndPlace(FileSystem& files, const StoreLocations& locations, SongFileC
   fresh.Sync();
   fresh.Close();
   if (old) {
+    const auto mode = static_cast<mode_t>(old->OpenedMode());
     old->Close();
+    if (backup == Backup::kKeepOld) KeepBackup(files, *place, mode, locations.data);
     ReplaceFile(files, fresh.NameOnDisk(), place->target, directory, location);
     return true;
   }
@@ -139,8 +151,13 @@ bool WriteAndPlace(FileSystem& files, const StoreLocations& locations, SongFileC
 bool SongFileChange::Wanted(RecordFile&) { return true; }
 bool SongFileChange::WantedNew() { return true; }
 
+std::string BackupPathBeside(const std::string& directory) {
+  return InDirectory(directory, kBackupFileName);
+}
+
 ChangeResult ChangeSongFile(FileSystem& files, const StoreLocations& locations,
-                            SongFileChange& change, bool createIfMissing) {
+                            SongFileChange& change, bool createIfMissing, Backup backup,
+                            BackupMade* made) {
   const std::string& location = locations.data;
   DirectoryLock lock(files, location);
   for (;;) {
@@ -151,7 +168,7 @@ ChangeResult ChangeSongFile(FileSystem& files, const StoreLocations& locations,
         lock.Release();
         return ChangeResult::kDeclined;
       }
-      if (WriteAndPlace(files, locations, change, place, nullptr)) break;
+      if (WriteAndPlace(files, locations, change, place, nullptr, backup)) break;
       continue;  // a file appeared meanwhile: change that one instead
     }
     RecordFile old(files, kSongRecordSize, location);
@@ -162,7 +179,10 @@ ChangeResult ChangeSongFile(FileSystem& files, const StoreLocations& locations,
       return ChangeResult::kDeclined;
     }
     old.Seek(0);
-    WriteAndPlace(files, locations, change, place, &old);
+    WriteAndPlace(files, locations, change, place, &old, backup);
+    if (backup == Backup::kKeepOld && made != nullptr) {
+      *made = {BackupPathBeside(place->directory), place->target};
+    }
     break;
   }
   lock.Release();

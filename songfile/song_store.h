@@ -80,12 +80,30 @@ class SongFileChange {
 
 enum class ChangeResult { kWritten, kDeclined };
 
+// Whether a change keeps the file it replaces as SONGS.BAK beside it (one
+// generation: the backup before goes). It is a second name of the old file,
+// taken under the lock just before the new file is renamed into place, so
+// it costs no copy; a file system without hard links gets a copy.
+enum class Backup { kNone, kKeepOld };
+
+// Where a change with Backup::kKeepOld keeps the old file: SONGS.BAK in the
+// directory the file is in (OpenedSongFile::directory).
+std::string BackupPathBeside(const std::string& directory);
+
+// The backup a change made: its path, and the file it was taken of (SONGS.DAT
+// as spelled, or the file its link leads to), for the way back.
+struct BackupMade {
+  std::string path;
+  std::string replaced;
+};
+
 // Opens SONGS.DAT, lets `change` decide and write, and puts the new file in
 // place, keeping the old file's permissions where the file system allows.
 // With `createIfMissing` a missing SONGS.DAT is made from what Write gives;
 // without it a missing file is code 2. Every failure raises the run-time
 // error stop; a failure before the rename or link leaves SONGS.DAT untouched.
 ChangeResult ChangeSongFile(FileSystem& files, const StoreLocations& locations,
-                            SongFileChange& change, bool createIfMissing);
+                            SongFileChange& change, bool createIfMissing,
+                            Backup backup = Backup::kNone, BackupMade* made = nullptr);
 
 }  // namespace quav

@@ -5,7 +5,8 @@
 #                                     # headers (the web editor's HTTP server)
 #   bash tools/install-deps.sh test   # those, plus what the tests, the fuzzing,
 #                                     # the manual page lint, the package, the
-#                                     # printing test and the browser test use
+#                                     # printing test, the browser test and the
+#                                     # import's tests with other tools use
 #
 # Only missing packages are installed (dpkg -s), with apt-get when run as root;
 # otherwise the apt-get command to run is printed and the exit status is 1.
@@ -25,7 +26,8 @@ demo_packages="g++ make cmake libboost-dev"
 test_packages="$demo_packages libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev strace groff-base dpkg-dev file
   cups cups-bsd printer-driver-cups-pdf poppler-utils
-  chromium chromium-driver python3-selenium"
+  chromium chromium-driver python3-selenium
+  python3 python3-pandas sqlite3 jq miller csvkit libreoffice-calc-nogui"
 if [ "$mode" = demo ]; then
   wanted=$demo_packages
 else
@@ -47,8 +49,9 @@ if ! command -v dpkg >/dev/null 2>&1; then
     "(the web editor's HTTP server; Homebrew: boost)" >&2
   if [ "$mode" = test ]; then
     echo "install-deps: not a Debian system; install GoogleTest, Google Benchmark, clang, groff," \
-      "CUPS with a PDF queue and poppler yourself (tests that need a missing one are skipped)," \
-      "and chromium, chromedriver and Selenium for Python 3 (the browser test fails without them)" >&2
+      "CUPS with a PDF queue, poppler, chromium with chromedriver and Selenium for Python 3," \
+      "python3 with pandas, sqlite3, jq, Miller, csvkit and LibreOffice Calc yourself" \
+      "(a test that needs a missing one says which)" >&2
   fi
   exit 0
 fi

@@ -83,4 +83,11 @@ std::string InQuotes(std::string_view text) {
   return quoted;
 }
 
+std::string Counted(long long count, std::string_view one, std::string_view many) {
+  std::string text = std::to_string(count);
+  text.push_back(' ');
+  text.append(count == 1 ? one : many);
+  return text;
+}
+
 }  // namespace quav

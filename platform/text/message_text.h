@@ -1,5 +1,5 @@
 #pragma once
-// Text from outside (a configuration value, a file name, a field of an input
+// Text for messages. Text from outside (a configuration value, a file name, a field of an input
 // file) quoted back in a message. It may hold escape sequences that would
 // drive the terminal, and it may be huge, so it is made safe and short first.
 
@@ -25,5 +25,8 @@ std::string QuotedForMessage(std::string_view text);
 
 // QuotedForMessage's text in double quotes: `unknown column "genre"`.
 std::string InQuotes(std::string_view text);
+
+// A count and its noun, as every message counts: "1 song", "20 songs".
+std::string Counted(long long count, std::string_view one, std::string_view many);
 
 }  // namespace quav

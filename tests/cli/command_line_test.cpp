@@ -34,9 +34,9 @@ TEST(QuavsongsCommandLineTest, HelpForTheProgramAndEachCommand) {
       {{"--help", "export"}, "Usage: quavsongs [-C DIR] COMMAND [OPTION]...\n"},
       {{"export", "--help"}, "Usage: quavsongs [-C DIR] export [--format csv|jsonl] [-o FILE]\n"},
       {{"import", "x.csv", "--help"},
-       "Usage: quavsongs [-C DIR] import [--replace] [--lossy] [--mark N | --config CFGNAME]\n"},
+       "Usage: quavsongs [-C DIR] import [--replace [--allow-empty] [--no-backup]] [--lossy]\n"},
       {{"check", "--help"}, "Usage: quavsongs [-C DIR] check [--mark N | --config CFGNAME]\n"},
-      {{"repair", "--help"}, "Usage: quavsongs [-C DIR] repair [--mark N | --config CFGNAME]\n"},
+      {{"repair", "--help"}, "Usage: quavsongs [-C DIR] repair [--mark N | --config CFGNAME] [--no-backup]\n"},
   };
   for (const HelpCase& c : cases) {
     TempDir dir;
@@ -110,7 +110,9 @@ TEST(QuavsongsCommandLineTest, OptionFormsAndPrefixes) {
   EXPECT_EQ(dashed.out, "imported 1 song; SONGS.DAT now holds 2 songs\n");
   const RunResult piped = RunQuavsongs(dir.Path(), {"import", "--rep", "-"}, "title,level\nP,3\n");
   EXPECT_EQ(piped.err, "");
-  EXPECT_EQ(piped.out, "imported 1 song; SONGS.DAT now holds 1 song\n");
+  EXPECT_EQ(piped.out,
+            "replaced 2 songs with 1; SONGS.DAT now holds 1 song\n"
+            "the old file is kept as SONGS.BAK; to go back: mv SONGS.BAK SONGS.DAT\n");
   EXPECT_EQ(SongFileBytes(dir), MakeSongFile(7, {{'3', "P", "", ""}}));
 }
 

@@ -176,7 +176,17 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"NoCp437Form",
                     {"add", "--level", "1", "--title", "\xe2\x82\xac"},
                     1,
-                    "quavsongs: title: character U+20AC has no CP437 form\n"},
+                    "quavsongs: title: character 1 \"\xe2\x82\xac\" (U+20AC) has no CP437 form "
+                    "(--lossy stores a plain look-alike, or ?)\n"},
+        // An argument is no file: no word of saving it as UTF-8.
+        RefusalCase{"InvalidUtf8Argument",
+                    {"add", "--level", "1", "--title", "caf\xff"},
+                    1,
+                    "quavsongs: title: invalid UTF-8 at character 4 (byte 0xFF)\n"},
+        RefusalCase{"FindInvalidUtf8",
+                    {"find", "\xff"},
+                    1,
+                    "quavsongs: the text to find: invalid UTF-8 at character 1 (byte 0xFF)\n"},
         RefusalCase{"FindALevelThatIsNone",
                     {"find", "a", "--level", "Master"},
                     1,

@@ -37,6 +37,8 @@ for page in quavedit quavsongs; do
 done
 cmp -s "$source/README.md" "$prefix/share/doc/quavedit/README.md" ||
   fail "share/doc/quavedit/README.md is not the README"
+cmp -s "$source/docs/spreadsheets.md" "$prefix/share/doc/quavedit/spreadsheets.md" ||
+  fail "share/doc/quavedit/spreadsheets.md is not docs/spreadsheets.md"
 
 echo "installed under $prefix:"
 (cd "$prefix" && find . -type f | sort)
