@@ -2,7 +2,6 @@
 
 #include <array>
 #include <charconv>
-#include <mutex>
 #include <span>
 
 #include "bulk/bulk_failure.h"
@@ -236,22 +235,35 @@ HttpResponse OneSong(const EditorContext& context, const HttpRequest& request,
   return SongResponse(http::status::ok, result.number, *result.stored);
 }
 
+HttpResponse AddRefused(SongEditOutcome outcome) {
+  SongEditResult result;
+  result.outcome = outcome;
+  return Refused(result, 0);
+}
+
 HttpResponse AddSong(const EditorContext& context, const HttpRequest& request) {
   if (!IsJsonBody(request)) return NotJson();
   const SongBody body = SongFromBody(request.body());
   if (!body.record) return Problems(body);
-  // The store inserts at a number, and count + 1 is the end only while no
-  // one appends in between: adds through this server take turns, so two of
-  // them never read the same count. (Another program appending in that
-  // instant would have the song land just before its own.)
-  static std::mutex oneAddAtATime;
-  const std::lock_guard<std::mutex> turn(oneAddAtATime);
-  const SongFileContents contents = ReadSongFile(context.files, kSongFileLocation);
-  const SongEditResult result = InsertSongAt(context.files, kLocations, contents.SongCount() + 1,
-                                             *body.record, context.headerMark);
-  if (result.outcome != SongEditOutcome::kDone) return Refused(result, contents.SongCount() + 1);
-  HttpResponse response = SongResponse(http::status::created, result.number, *result.stored);
-  response.set(http::field::location, "/api/songs/" + std::to_string(result.number));
+  // Refused as `quavsongs add` refuses it: the store's append would stop
+  // reading a header that is not there.
+  if (std::optional<OpenedSongFile> old =
+          OpenSongFileForReading(context.files, kSongFileLocation)) {
+    const bool headerless = old->wholeRecords == 0;
+    old->records->Close();
+    if (headerless) return AddRefused(SongEditOutcome::kNoHeader);
+  }
+  // The append picks the number under the store's lock, after whatever
+  // quavedit, quavsongs or another request added, and syncs before it returns.
+  RecordBytes song = *body.record;
+  switch (AppendSong(context.files, kSongFileLocation, context.headerMark, song)) {
+    case AppendResult::kAdded: break;
+    case AppendResult::kFileFull: return AddRefused(SongEditOutcome::kFull);
+    case AppendResult::kNoSongFile: return AddRefused(SongEditOutcome::kNoSongFile);
+  }
+  const std::int32_t number = StoredNumber(song);
+  HttpResponse response = SongResponse(http::status::created, number, song);
+  response.set(http::field::location, "/api/songs/" + std::to_string(number));
   return response;
 }
 

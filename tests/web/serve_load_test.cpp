@@ -61,8 +61,13 @@ TEST(ServeLoadTest, TwoHundredReadersAndTwentyWritersLoseNothing) {
   json.emplace_back("Content-Type", "application/json");
   Tally tally;
   const auto deadline = std::chrono::steady_clock::now() + kDuration;
-  // Per writer: the titles it was told are stored, as they must end up.
-  std::vector<std::vector<std::string>> stored(kWriters);
+  // Per writer: each song it was told is stored, as it must end up, at the
+  // number its answer gave (writers only add and edit, so none moves).
+  struct Acknowledged {
+    std::string title;
+    std::string location;
+  };
+  std::vector<std::vector<Acknowledged>> stored(kWriters);
 
   std::vector<std::thread> threads;
   for (int r = 0; r < kReaders; ++r) {
@@ -97,7 +102,7 @@ TEST(ServeLoadTest, TwoHundredReadersAndTwentyWritersLoseNothing) {
             tally.Note("POST", added.status);
             continue;
           }
-          stored[static_cast<std::size_t>(w)].push_back(title);
+          stored[static_cast<std::size_t>(w)].push_back({title, added.Header("location")});
           if (k % 4 != 3) continue;
           // Every fourth song is edited again at the number it was given.
           Headers ifMatch = json;
@@ -108,7 +113,7 @@ TEST(ServeLoadTest, TwoHundredReadersAndTwentyWritersLoseNothing) {
             tally.Note("PUT", edited.status);
             continue;
           }
-          stored[static_cast<std::size_t>(w)].back() = title + " edited";
+          stored[static_cast<std::size_t>(w)].back().title = title + " edited";
         }
       } catch (const std::exception& error) {
         tally.Note(std::string("connection: ") + error.what(), 0);
@@ -126,6 +131,7 @@ TEST(ServeLoadTest, TwoHundredReadersAndTwentyWritersLoseNothing) {
   const RunResult exported = RunQuavsongs(dir.Path(), {"export", "--format", "jsonl"});
   ASSERT_EQ(exported.status, 0) << exported.err;
   std::map<std::string, int> seen;
+  std::map<std::string, std::string> titleAt;  // location to title
   int songs = 0;
   for (std::size_t at = 0; at < exported.out.size();) {
     const std::size_t end = exported.out.find('\n', at);
@@ -133,12 +139,16 @@ TEST(ServeLoadTest, TwoHundredReadersAndTwentyWritersLoseNothing) {
     ++songs;
     EXPECT_EQ(Member(line, "number"), std::to_string(songs));
     ++seen[Member(line, "title")];
+    titleAt["/api/songs/" + std::to_string(songs)] = Member(line, "title");
     at = end + 1;
   }
   std::size_t acknowledged = 0;
   for (const auto& titles : stored) {
     acknowledged += titles.size();
-    for (const std::string& title : titles) EXPECT_EQ(seen[title], 1) << title;
+    for (const Acknowledged& song : titles) {
+      EXPECT_EQ(seen[song.title], 1) << song.title;
+      EXPECT_EQ(titleAt[song.location], song.title) << song.location;
+    }
   }
   EXPECT_GT(acknowledged, static_cast<std::size_t>(kWriters));
   EXPECT_EQ(songs, kSongsBefore + static_cast<int>(acknowledged));
