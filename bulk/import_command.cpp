@@ -24,6 +24,7 @@
 #include "platform/errors/run_time_error.h"
 #include "platform/text/message_text.h"
 #include "songfile/record_walk.h"
+#include "songfile/song_edits.h"
 #include "songfile/song_record.h"
 #include "songfile/song_store.h"
 
@@ -72,10 +73,24 @@ class ImportInput {
 // songs numbered by position.
 class SongImport final : public SongFileChange {
  public:
-  SongImport(StagingFile& staged, bool replace, std::optional<std::int32_t> mark)
-      : staged_(staged), replace_(replace), mark_(mark) {}
+  SongImport(FileSystem& files, StagingFile& staged, bool replace, std::optional<std::int32_t> mark,
+             std::optional<SongTag> expectedFileTag)
+      : files_(files),
+        staged_(staged),
+        replace_(replace),
+        mark_(mark),
+        expectedFileTag_(expectedFileTag) {}
+
+  bool WantedNew() override {
+    fileChanged_ = expectedFileTag_ && *expectedFileTag_ != kNoFileTag;
+    return !fileChanged_;
+  }
 
   bool Wanted(RecordFile& old) override {
+    if (expectedFileTag_) {
+      fileChanged_ = FileTagAt(files_, old.NameOnDisk(), kBulkLocations.data) != *expectedFileTag_;
+      if (fileChanged_) return false;
+    }
     if (old.Size() == 0) throw BulkFailure{NoHeaderProblem(old.SizeBytes())};
     const std::int64_t kept = replace_ ? 0 : old.Size() - 1;
     if (kept + staged_.Count() > kMaxSongs) {
@@ -94,6 +109,7 @@ class SongImport final : public SongFileChange {
       old->Seek(0);
       old->Read(header);
       fresh.Write(header);
+      replaced_ = replace_ ? old->Size() - 1 : 0;
       if (!replace_) {
         ForEachRecord(*old, old->Size(), [&](StoredRecord record, std::int64_t) {
           fresh.Write(record);
@@ -114,18 +130,28 @@ class SongImport final : public SongFileChange {
   }
 
   std::int64_t SongsNow() const { return songsNow_; }
+  bool FileChanged() const { return fileChanged_; }
+  // The songs of the old file a replace put the imported ones in place of.
+  std::int64_t Replaced() const { return replaced_; }
 
  private:
+  FileSystem& files_;
   StagingFile& staged_;
   bool replace_;
   std::optional<std::int32_t> mark_;
+  std::optional<SongTag> expectedFileTag_;
+  bool fileChanged_ = false;
+  std::int64_t replaced_ = 0;
   std::int64_t songsNow_ = 0;
 };
 
 }  // namespace
 
 int ImportSongs(FileSystem& files, const ImportOptions& options, ByteSource& standardInput,
-                TextSink& out, TextSink& err) {
+                TextSink& out, TextSink& err, ImportResult* result) {
+  ImportResult ignored;
+  ImportResult& done = result ? *result : ignored;
+  done = {};
   const std::optional<std::int32_t> mark = ChosenHeaderMark(files, options.markChoice);
   std::optional<OpenedSongFile> old = OpenSongFileForReading(files, kSongFileLocation);
   std::int64_t songsBefore = 0;
@@ -206,10 +232,15 @@ int ImportSongs(FileSystem& files, const ImportOptions& options, ByteSource& sta
   }
 
   const bool backup = options.replace && old && !options.noBackup;
-  SongImport change(staged, options.replace, mark);
+  SongImport change(files, staged, options.replace, mark, options.expectedFileTag);
   BackupMade made;
-  ChangeSongFile(files, kBulkLocations, change, mark.has_value(),
-                 backup ? Backup::kKeepOld : Backup::kNone, &made);
+  if (ChangeSongFile(files, kBulkLocations, change, mark.has_value(),
+                     backup ? Backup::kKeepOld : Backup::kNone, &made) == ChangeResult::kDeclined) {
+    done.fileChanged = change.FileChanged();
+    err.Write(std::string(kProgramPrefix) +
+              "SONGS.DAT was changed since it was read; nothing changed\n");
+    return 1;
+  }
   if (partialBytes != 0) {
     // As a delete does: only whole records are copied.
     err.Write(std::string(kProgramPrefix) + "warning: the partial record of " +
@@ -217,8 +248,11 @@ int ImportSongs(FileSystem& files, const ImportOptions& options, ByteSource& sta
   }
   const std::string now =
       "; SONGS.DAT now holds " + Counted(change.SongsNow(), "song", "songs") + "\n";
+  done.imported = accepted;
+  done.replaced = change.Replaced();
+  done.songsNow = change.SongsNow();
   if (options.replace && old) {
-    out.Write("replaced " + Counted(songsBefore, "song", "songs") + " with " +
+    out.Write("replaced " + Counted(change.Replaced(), "song", "songs") + " with " +
               std::to_string(accepted) + now);
   } else {
     out.Write("imported " + Counted(accepted, "song", "songs") + now);

@@ -15,6 +15,7 @@
 #include "interchange/export_format.h"
 #include "interchange/text_encoding.h"
 #include "platform/files/file_system.h"
+#include "songfile/song_edits.h"
 
 namespace quav {
 
@@ -39,6 +40,18 @@ struct ImportOptions {
   std::optional<char> delimiter;  // CSV; none: a comma
   TextEncoding encoding = TextEncoding::kUtf8;
   MarkChoice markChoice;
+  // The fileTag of SONGS.DAT as a reader saw it (kNoFileTag: none there).
+  // Compared under the lock with the file the import would change, so a
+  // change made anywhere since is refused and nothing is written.
+  std::optional<SongTag> expectedFileTag;
+};
+
+// What an import did, for a caller that shows it other than as its lines.
+struct ImportResult {
+  bool fileChanged = false;   // SONGS.DAT was not the expectedFileTag's: nothing written
+  std::int64_t imported = 0;  // songs from the input now in SONGS.DAT
+  std::int64_t replaced = 0;  // songs a replace put them in place of
+  std::int64_t songsNow = 0;  // songs in SONGS.DAT afterwards
 };
 
 struct CheckOptions {
@@ -97,9 +110,10 @@ struct ServeOptions {
 };
 
 int ExportSongs(FileSystem& files, const ExportOptions& options, TextSink& out, TextSink& err);
-// `standardInput` is read when the input path is "-".
+// `standardInput` is read when the input path is "-". `result`, when given,
+// is filled in whatever the exit status.
 int ImportSongs(FileSystem& files, const ImportOptions& options, ByteSource& standardInput,
-                TextSink& out, TextSink& err);
+                TextSink& out, TextSink& err, ImportResult* result = nullptr);
 int CheckSongs(FileSystem& files, const CheckOptions& options, TextSink& out, TextSink& err);
 int RepairSongs(FileSystem& files, const CheckOptions& options, TextSink& out, TextSink& err);
 int ShowSong(FileSystem& files, const ShowOptions& options, TextSink& out, TextSink& err);

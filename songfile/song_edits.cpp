@@ -117,13 +117,12 @@ SongTag TagOfRecord(std::span<const std::uint8_t, kSongRecordSize> bytes) {
   return TagOver(kTagStart, bytes);
 }
 
-SongFileContents ReadSongFile(FileSystem& files, const std::string& location) {
-  SongFileContents contents;
-  // Read as bytes, so a partial record at the end counts in the file's tag.
-  std::optional<OpenedSongFile> opened = OpenSongFileForReading(files, location, 1);
-  if (!opened) return contents;
-  RecordFile& file = *opened->records;
-  const std::int64_t size = opened->wholeRecords;
+SongTag TagOfFile(std::span<const std::uint8_t> bytes) { return TagOver(kTagStart, bytes); }
+
+namespace {
+
+// Every byte of an opened byte file (record size 1), from where it stands.
+std::vector<std::uint8_t> AllBytes(RecordFile& file, std::int64_t size) {
   std::vector<std::uint8_t> bytes;
   bytes.reserve(static_cast<std::size_t>(size));
   while (file.Position() < size) {
@@ -131,10 +130,29 @@ SongFileContents ReadSongFile(FileSystem& files, const std::string& location) {
     bytes.insert(bytes.end(), chunk.begin(), chunk.end());
   }
   file.Close();
+  return bytes;
+}
+
+}  // namespace
+
+SongTag FileTagAt(FileSystem& files, const std::string& path, const std::string& location) {
+  RecordFile file(files, 1, location);
+  file.OpenPathForReading(path);
+  const std::int64_t size = file.Size();
+  return TagOfFile(AllBytes(file, size));
+}
+
+SongFileContents ReadSongFile(FileSystem& files, const std::string& location) {
+  SongFileContents contents;
+  // Read as bytes, so a partial record at the end counts in the file's tag.
+  std::optional<OpenedSongFile> opened = OpenSongFileForReading(files, location, 1);
+  if (!opened) return contents;
+  const std::int64_t size = opened->wholeRecords;
+  const std::vector<std::uint8_t> bytes = AllBytes(*opened->records, size);
 
   contents.exists = true;
   contents.sizeBytes = size;
-  contents.fileTag = TagOver(kTagStart, bytes);
+  contents.fileTag = TagOfFile(bytes);
   contents.records.resize(bytes.size() / kSongRecordSize);
   for (std::size_t k = 0; k < contents.records.size(); ++k) {
     std::copy_n(bytes.begin() + static_cast<std::ptrdiff_t>(k * kSongRecordSize), kSongRecordSize,

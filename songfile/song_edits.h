@@ -27,6 +27,10 @@ namespace quav {
 // has a new tag). Equal bytes give equal tags, in every program and run.
 using SongTag = std::uint64_t;
 SongTag TagOfRecord(std::span<const std::uint8_t, kSongRecordSize> bytes);
+// The same for a whole file's bytes (SongFileContents::fileTag).
+SongTag TagOfFile(std::span<const std::uint8_t> bytes);
+// The fileTag a reader is given when there is no SONGS.DAT.
+inline constexpr SongTag kNoFileTag = 0;
 
 // SONGS.DAT as read under the lock at one moment.
 struct SongFileContents {
@@ -34,12 +38,18 @@ struct SongFileContents {
   std::vector<RecordBytes> records;  // the header first; a partial record at the end is left out
   long long sizeBytes = 0;           // as found, a partial record included
   // Changes whenever any byte of the file changes, whoever changed it.
-  SongTag fileTag = 0;
+  SongTag fileTag = kNoFileTag;
 
   std::int32_t SongCount() const {
     return records.empty() ? 0 : static_cast<std::int32_t>(records.size() - 1);
   }
 };
+
+// The fileTag of SONGS.DAT at `path` as it is now, read as bytes (a partial
+// record included), for a change that must see the very file a reader
+// tagged; called under the lock. Every failed file operation raises the
+// run-time error stop at `location`.
+SongTag FileTagAt(FileSystem& files, const std::string& path, const std::string& location);
 
 // Reads the whole file. A missing SONGS.DAT is `exists == false`, not an
 // error; a failed file operation raises the run-time error stop.
@@ -47,11 +57,11 @@ SongFileContents ReadSongFile(FileSystem& files, const std::string& location);
 
 enum class SongEditOutcome {
   kDone,
-  kStale,         // the record at that number is not the one the tag names
-  kNoSuchSong,    // a number outside 1 to the count (for an insert, 1 to count + 1)
-  kNoSongFile,    // SONGS.DAT is missing (an insert without a header mark for a new file)
-  kNoHeader,      // SONGS.DAT has no whole header record
-  kFull,          // an insert into a file that already holds kMaxSongs songs
+  kStale,       // the record at that number is not the one the tag names
+  kNoSuchSong,  // a number outside 1 to the count (for an insert, 1 to count + 1)
+  kNoSongFile,  // SONGS.DAT is missing (an insert without a header mark for a new file)
+  kNoHeader,    // SONGS.DAT has no whole header record
+  kFull,        // an insert into a file that already holds kMaxSongs songs
 };
 
 struct SongEditResult {
@@ -69,13 +79,12 @@ SongEditResult ReplaceSongAt(FileSystem& files, const StoreLocations& locations,
                              std::int32_t number, SongTag expected, const RecordBytes& song);
 // Inserts at `number` (count + 1 appends). A missing SONGS.DAT is made with
 // the standard header for `headerMark`, or is kNoSongFile without one.
-SongEditResult InsertSongAt(FileSystem& files, const StoreLocations& locations,
-                            std::int32_t number, const RecordBytes& song,
-                            std::optional<std::int32_t> headerMark);
+SongEditResult InsertSongAt(FileSystem& files, const StoreLocations& locations, std::int32_t number,
+                            const RecordBytes& song, std::optional<std::int32_t> headerMark);
 // The song at `from` moves to `to`; the others keep their order.
 SongEditResult MoveSongTo(FileSystem& files, const StoreLocations& locations, std::int32_t from,
                           std::int32_t to, SongTag expected);
-SongEditResult DeleteSongAt(FileSystem& files, const StoreLocations& locations,
-                            std::int32_t number, SongTag expected);
+SongEditResult DeleteSongAt(FileSystem& files, const StoreLocations& locations, std::int32_t number,
+                            SongTag expected);
 
 }  // namespace quav

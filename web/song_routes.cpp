@@ -316,16 +316,6 @@ HttpResponse Export(const EditorContext& context, const RequestTarget& target) {
   return response;
 }
 
-// The first number in `text` ("imported 3 songs; ...").
-std::int64_t FirstNumber(const std::string& text) {
-  const std::size_t digit = text.find_first_of("0123456789");
-  std::int64_t value = 0;
-  if (digit != std::string::npos) {
-    std::from_chars(text.data() + digit, text.data() + text.size(), value);
-  }
-  return value;
-}
-
 HttpResponse Import(const EditorContext& context, const HttpRequest& request,
                     const RequestTarget& target) {
   const std::string mode = target.Param("mode").value_or("append");
@@ -347,20 +337,22 @@ HttpResponse Import(const EditorContext& context, const HttpRequest& request,
   options.replace = mode == "replace";
   options.markChoice.mark = context.headerMark;
   if (options.replace) {
+    // Compared by the import under the lock, with the file it would replace.
     Precondition precondition = IfMatch(request);
     if (precondition.refusal) return std::move(*precondition.refusal);
-    const SongFileContents contents = ReadSongFile(context.files, kSongFileLocation);
-    if (*precondition.tag != contents.fileTag) {
-      return ErrorResponse(
-          http::status::precondition_failed,
-          "SONGS.DAT was changed since it was read; read it again before replacing it");
-    }
+    options.expectedFileTag = precondition.tag;
   }
   BodySource body(request.body());
   StringSink out;
   StringSink problems;
+  ImportResult imported;
   try {
-    if (ImportSongs(context.files, options, body, out, problems) != 0) {
+    if (ImportSongs(context.files, options, body, out, problems, &imported) != 0) {
+      if (imported.fileChanged) {
+        return ErrorResponse(
+            http::status::precondition_failed,
+            "SONGS.DAT was changed since it was read; read it again before replacing it");
+      }
       std::string text = "{\"problems\":[";
       std::string_view lines = problems.Text();
       bool first = true;
@@ -378,8 +370,8 @@ HttpResponse Import(const EditorContext& context, const HttpRequest& request,
     return ErrorResponse(http::status::conflict, failure.what);
   }
   const SongFileContents after = ReadSongFile(context.files, kSongFileLocation);
-  return JsonResponse(http::status::ok, "{\"imported\":" + std::to_string(FirstNumber(out.Text())) +
-                                            ",\"count\":" + std::to_string(after.SongCount()) +
+  return JsonResponse(http::status::ok, "{\"imported\":" + std::to_string(imported.imported) +
+                                            ",\"count\":" + std::to_string(imported.songsNow) +
                                             ",\"file\":\"" + TagText(after.fileTag) + "\"}");
 }
 

@@ -287,6 +287,9 @@ TEST_F(ServeApiTest, ImportAppendsOrReplacesAsQuavsongsImportDoes) {
   current.emplace_back("If-Match", server_->Api("GET", "/api/songs").Header("etag"));
   const Reply replaced = server_->Api("POST", "/api/import?mode=replace", current, jsonl);
   ASSERT_EQ(replaced.status, 200) << replaced.body;
+  // The songs of the body, not the six they replaced.
+  EXPECT_EQ(replaced.body.substr(0, replaced.body.find(",\"file\"")),
+            "{\"imported\":1,\"count\":1");
   EXPECT_EQ(File(), ImportedFile({{3, "Only", "", ""}}));
 }
 
@@ -473,9 +476,11 @@ TEST(ServeStartTest, WhatCannotBeServedIsSaidAndNothingListens) {
       {{"serve", "--port", "70000"}, 2, UsageLines("port \"70000\" is not 0 to 65535")},
       {{"serve", "--port", "x"}, 2, UsageLines("port \"x\" is not 0 to 65535")},
       {{"serve", "extra"}, 2, UsageLines("unexpected argument \"extra\"")},
-      {{"serve", "--mark", "1", "--config", "Q.CFG"}, 2,
+      {{"serve", "--mark", "1", "--config", "Q.CFG"},
+       2,
        UsageLines("--mark and --config cannot be given together")},
-      {{"serve", "--bind", "not-an-address", "--port", "0"}, 1,
+      {{"serve", "--bind", "not-an-address", "--port", "0"},
+       1,
        "quavsongs: cannot listen on \"not-an-address\": not an IP address\n"},
   };
   for (const Case& c : cases) {
@@ -485,7 +490,8 @@ TEST(ServeStartTest, WhatCannotBeServedIsSaidAndNothingListens) {
     EXPECT_EQ(run.err, c.err);
     EXPECT_EQ(run.out, "");
   }
-  const RunResult missing = RunQuavsongs(dir.Path(), {"serve", "--config", "NONE.CFG", "--port", "0"});
+  const RunResult missing =
+      RunQuavsongs(dir.Path(), {"serve", "--config", "NONE.CFG", "--port", "0"});
   EXPECT_EQ(missing.status, 1);
   EXPECT_NE(missing.err.find("NONE.CFG"), std::string::npos) << missing.err;
   EXPECT_EQ(missing.out, "");
