@@ -109,8 +109,8 @@ const char kShowHelp[] =
 const char kFindHelp[] =
     "Usage: quavsongs [-C DIR] find TEXT [--level L] [--format csv|jsonl]\n"
     "Write every song whose title, clue or lyrics hold TEXT, ignoring the case\n"
-    "of ASCII letters, in file order as export writes them. Exit status 1 when\n"
-    "no song matches.\n"
+    "of letters, the accented ones included, in file order as export writes\n"
+    "them. Exit status 1 when no song matches.\n"
     "\n"
     "  --level L          only songs of level L (1 to 5 or a level's name)\n"
     "  --format FORMAT    csv (the default) or jsonl\n"
@@ -194,8 +194,10 @@ constexpr OptionDefinition kAddOptions[] = {
     {"help", 0, false},  {"level", 0, true},  {"title", 0, true}, {"clue", 0, true},
     {"lyrics", 0, true}, {"lossy", 0, false}, {"mark", 0, true},  {"config", 0, true}};
 constexpr OptionDefinition kHelpOnly[] = {{"help", 0, false}};
-constexpr OptionDefinition kServeOptions[] = {{"help", 0, false}, {"port", 0, true},
-                                              {"bind", 0, true},  {"mark", 0, true},
+constexpr OptionDefinition kServeOptions[] = {{"help", 0, false},
+                                              {"port", 0, true},
+                                              {"bind", 0, true},
+                                              {"mark", 0, true},
                                               {"config", 0, true}};
 
 using CommandOptions = decltype(Command::options);

@@ -18,6 +18,7 @@
 #include "songfile/record_walk.h"
 #include "songfile/scramble.h"
 #include "songfile/song_edits.h"
+#include "songfile/song_matcher.h"
 
 namespace quav {
 namespace {
@@ -27,19 +28,6 @@ void WriteSong(const SongExportWriter& writer, StoredRecord record, std::string&
   const StoredSongFields fields(record);
   writer.Song(text, fields.Number(), fields.Level(), AsChars(fields.Title()),
               AsChars(fields.Clue()), AsChars(fields.Lyrics()));
-}
-
-char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-std::string LowerAscii(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(), [](char c) { return LowerAscii(c); });
-  return text;
-}
-
-// Whether a stored text holds `lowered` (already lower-cased), ignoring the
-// case of ASCII letters.
-bool Holds(std::span<const std::uint8_t> stored, const std::string& lowered) {
-  return LowerAscii(Unscrambled(stored)).find(lowered) != std::string::npos;
 }
 
 }  // namespace
@@ -67,7 +55,7 @@ int FindSongs(FileSystem& files, const FindOptions& options, TextSink& out, Text
   if (problems.Any()) {
     throw BulkFailure{"the text to find: " + DescribeCp437Problems(problems)};
   }
-  const std::string lowered = LowerAscii(wanted);
+  const SongMatcher matcher(wanted);
 
   OpenedSongFile song = OpenSongFileWithHeader(files);
   const SongExportWriter writer(options.format, ScrambleOffset);
@@ -78,10 +66,7 @@ int FindSongs(FileSystem& files, const FindOptions& options, TextSink& out, Text
   ForEachRecord(*song.records, song.wholeRecords, [&](StoredRecord record, std::int64_t) {
     const StoredSongFields fields(record);
     if (level && fields.Level() != *level) return;
-    if (!Holds(fields.Title(), lowered) && !Holds(fields.Clue(), lowered) &&
-        !Holds(fields.Lyrics(), lowered)) {
-      return;
-    }
+    if (!matcher.Matches(fields)) return;
     ++found;
     WriteSong(writer, record, text);
   });

@@ -8,13 +8,14 @@
 #include "bulk/song_file_reading.h"
 #include "bulk/subcommands.h"
 #include "interchange/json_writer.h"
+#include "platform/text/cp437_conversion.h"
 #include "platform/text/message_text.h"
 #include "songfile/song_edits.h"
+#include "songfile/song_matcher.h"
 #include "web/body_source.h"
 #include "web/json_body.h"
 #include "web/song_body.h"
 #include "web/song_json.h"
-#include "web/song_search.h"
 
 namespace quav {
 namespace {
@@ -164,18 +165,23 @@ HttpResponse ListSongs(const EditorContext& context, const HttpRequest& request,
   if (level && (level->size() != 1 || (*level)[0] < '1' || (*level)[0] > '5')) {
     return ErrorResponse(http::status::bad_request, "level " + InQuotes(*level) + " is not 1 to 5");
   }
-  const std::optional<std::string> query = target.Param("q");
-  const SongMatcher matcher(query.value_or(""));
+  std::string wanted;
+  Cp437Problems problems;
+  AppendUtf8AsCp437(wanted, target.Param("q").value_or(""), {}, problems);
+  // A character CP437 lacks is in no song.
+  const bool impossible = problems.Any();
+  const SongMatcher matcher(wanted);
   const SongJsonWriter writer;
   std::string body = "{\"file\":\"" + TagText(contents.fileTag) +
                      "\",\"count\":" + std::to_string(contents.SongCount()) + ",\"songs\":[";
   constexpr std::size_t kSongBytes = 700;  // most songs' JSON fits, without escapes
   body.reserve(contents.records.size() * kSongBytes);
   bool first = true;
-  for (std::int32_t number = 1; number <= contents.SongCount(); ++number) {
+  for (std::int32_t number = 1; !impossible && number <= contents.SongCount(); ++number) {
     const RecordBytes& record = contents.records[static_cast<std::size_t>(number)];
-    if (level && static_cast<char>(record[kLevelOffset]) != (*level)[0]) continue;
-    if (!matcher.Matches(record)) continue;
+    const StoredSongFields fields(record);
+    if (level && fields.Level() != (*level)[0]) continue;
+    if (!matcher.Matches(fields)) continue;
     if (!first) body += ",";
     first = false;
     writer.Append(body, number, record);
@@ -190,8 +196,7 @@ HttpResponse Levels(const EditorContext& context) {
   const SongFileContents contents = ReadSongFile(context.files, kSongFileLocation);
   std::array<std::int32_t, 5> counts{};
   for (std::int32_t number = 1; number <= contents.SongCount(); ++number) {
-    const char level =
-        static_cast<char>(contents.records[static_cast<std::size_t>(number)][kLevelOffset]);
+    const char level = StoredSongFields(contents.records[static_cast<std::size_t>(number)]).Level();
     if (level >= '1' && level <= '5') ++counts[static_cast<std::size_t>(level - '1')];
   }
   std::string body = "{\"file\":\"" + TagText(contents.fileTag) +

@@ -238,6 +238,35 @@ TEST(SongFindTest, MatchesTitleClueAndLyricsIgnoringCase) {
   EXPECT_EQ(run.out, "number,level,title,clue,lyrics\r\n3,3,Charlie,third,under the MOON\r\n");
 }
 
+TEST(SongFindTest, IgnoresTheCaseOfAccentedLettersAsTheWebSearchDoes) {
+  TempDir dir;
+  // In CP437: "Été à Paris", "ÄRGER", "señor".
+  WriteFileBytes(dir / "SONGS.DAT", MakeSongFile(kMark, {{'1', "\x90t\x82 \x85 Paris", "x", "y"},
+                                                         {'2', "Other", "\x8ERGER", "y"},
+                                                         {'3', "Third", "x", "se\xA4or"}}));
+  struct Case {
+    std::string text;  // UTF-8, as typed
+    std::string numbers;
+  };
+  const std::vector<Case> cases = {
+      {"\xC3\xA9T\xC3\x89", "1"},  // éTÉ finds Été
+      {"\xC3\xA4rger", "2"},       // ärger finds ÄRGER
+      {"SE\xC3\x91OR", "3"},       // SEÑOR finds señor
+      {"ete", ""},                 // e is not é
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    const RunResult run = RunQuavsongs(dir.Path(), {"find", c.text, "--format", "jsonl"});
+    std::string numbers;
+    for (std::size_t at = run.out.find("\"number\":"); at != std::string::npos;
+         at = run.out.find("\"number\":", at + 1)) {
+      numbers += run.out[at + 9];
+    }
+    EXPECT_EQ(numbers, c.numbers);
+    EXPECT_EQ(run.status, c.numbers.empty() ? 1 : 0);
+  }
+}
+
 TEST(SongCommandsTest, AMissingFileIsOneLineAndAddMakesItWithTheMark) {
   TempDir dir;
   for (const std::vector<std::string>& args :

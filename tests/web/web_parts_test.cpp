@@ -1,4 +1,4 @@
-// The web editor's small parts: request bodies, targets, tags and search.
+// The web editor's small parts: request bodies, targets and tags.
 
 #include <string>
 #include <vector>
@@ -11,7 +11,6 @@
 #include "web/request_target.h"
 #include "web/song_body.h"
 #include "web/song_json.h"
-#include "web/song_search.h"
 
 namespace quav::test {
 namespace {
@@ -92,36 +91,6 @@ TEST(SongTagTest, HeaderFormsAccepted) {
   for (const char* bad : {"", "*", "W/\"0123456789abcdef\"", "\"0123456789abcde\"",
                           "\"0123456789abcdef\", \"0123456789abcdef\"", "0123456789abcdeg"}) {
     EXPECT_EQ(TagFromHeader(bad), std::nullopt) << bad;
-  }
-}
-
-TEST(SongSearchTest, MatchesAnyTextIgnoringCaseOfCp437Letters) {
-  const RecordBytes song = EncodeSongRecord(MakeSong({'1',
-                                                      "\x8E"
-                                                      "rger Blues",
-                                                      "Na\xA4"
-                                                      "a",
-                                                      "\x94l \x87"},
-                                                     1));
-  struct Case {
-    std::string query;
-    bool matches;
-  };
-  const std::vector<Case> cases = {
-      {"", true},
-      {"blues", true},
-      {"\xC3\xA4rger", true},  // ä finds Ä
-      {"\xC3\x84RGER", true},
-      {"NA\xC3\x91"
-       "A",
-       true},  // Ñ finds ñ
-      {"\xC3\x96L \xC3\x87", true},
-      {"arger", false},  // a is not ä
-      {"\xE2\x82\xAC", false},
-      {"bluesy", false},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(SongMatcher(c.query).Matches(song), c.matches) << c.query;
   }
 }
 
