@@ -10,13 +10,36 @@
 namespace quav {
 namespace {
 
-// FNV-1a, 64 bits: the same bytes give the same tag on every machine.
-constexpr std::uint64_t kTagStart = 14695981039346656037ull;
-constexpr std::uint64_t kTagPrime = 1099511628211ull;
+// Eight bytes at a time, each word mixed in by a multiply and an xorshift
+// (both invertible, so a change within one word always changes the tag),
+// then the splitmix64 finish. Words are read little-endian whatever the
+// machine, so the same bytes give the same tag everywhere.
+constexpr std::uint64_t kTagStart = 0x9e3779b97f4a7c15ull;
+constexpr std::uint64_t kTagMultiplier = 0xbf58476d1ce4e5b9ull;
+constexpr std::uint64_t kFinishMultiplier = 0x94d049bb133111ebull;
 
-std::uint64_t TagOver(std::uint64_t tag, std::span<const std::uint8_t> bytes) {
-  for (const std::uint8_t byte : bytes) tag = (tag ^ byte) * kTagPrime;
-  return tag;
+std::uint64_t LittleEndianWord(const std::uint8_t* bytes, std::size_t count) {
+  std::uint64_t word = 0;
+  for (std::size_t i = 0; i < count; ++i) word |= std::uint64_t{bytes[i]} << (8 * i);
+  return word;
+}
+
+std::uint64_t MixIn(std::uint64_t tag, std::uint64_t word) {
+  tag = (tag ^ word) * kTagMultiplier;
+  return tag ^ (tag >> 29);
+}
+
+std::uint64_t TagOver(std::span<const std::uint8_t> bytes) {
+  // The length first, so bytes and the same bytes with zeros after differ.
+  std::uint64_t tag = MixIn(kTagStart, bytes.size());
+  const std::size_t whole = bytes.size() / 8 * 8;
+  for (std::size_t at = 0; at < whole; at += 8) tag = MixIn(tag, LittleEndianWord(&bytes[at], 8));
+  if (whole < bytes.size()) tag = MixIn(tag, LittleEndianWord(&bytes[whole], bytes.size() - whole));
+  tag ^= tag >> 30;
+  tag *= kTagMultiplier;
+  tag ^= tag >> 27;
+  tag *= kFinishMultiplier;
+  return tag ^ (tag >> 31);
 }
 
 // What an edit does to the records (the header first), given the result to
@@ -113,11 +136,9 @@ std::ptrdiff_t At(std::int32_t number) { return static_cast<std::ptrdiff_t>(numb
 
 }  // namespace
 
-SongTag TagOfRecord(std::span<const std::uint8_t, kSongRecordSize> bytes) {
-  return TagOver(kTagStart, bytes);
-}
+SongTag TagOfRecord(std::span<const std::uint8_t, kSongRecordSize> bytes) { return TagOver(bytes); }
 
-SongTag TagOfFile(std::span<const std::uint8_t> bytes) { return TagOver(kTagStart, bytes); }
+SongTag TagOfFile(std::span<const std::uint8_t> bytes) { return TagOver(bytes); }
 
 namespace {
 

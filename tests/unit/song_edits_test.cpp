@@ -345,9 +345,28 @@ TEST(SongTagTest, IsTheSameForTheSameBytesAndNamesTheNumber) {
   RecordBytes moved = record;
   SetStoredNumber(moved, 4);
   EXPECT_NE(TagOfRecord(moved), tag);
-  // FNV-1a over the bytes: the value is fixed for every program that reads it.
+  // The values are fixed for every program and machine that reads them
+  // (worked out apart from this code, word order little-endian): a record of
+  // zeros, and bytes 0 to 255 then "tail", which ends in a partial word.
   RecordBytes zeros{};
-  EXPECT_EQ(TagOfRecord(zeros), 0xa61ea1988d99d19full);
+  EXPECT_EQ(TagOfRecord(zeros), 0xe24d5c502886adabull);
+  std::vector<std::uint8_t> bytes(256);
+  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>(i);
+  bytes.insert(bytes.end(), {'t', 'a', 'i', 'l'});
+  EXPECT_EQ(TagOfFile(bytes), 0xbebf6494cd2d05f7ull);
+  // Zeros after the bytes are part of them.
+  EXPECT_EQ(TagOfFile({}), 0xfdc71ba11f1623d2ull);
+  EXPECT_EQ(TagOfFile(std::vector<std::uint8_t>{0}), 0xae25d536870c259cull);
+}
+
+TEST(SongTagTest, ANewValueInAnyOneWordOfARecordChangesItsTag) {
+  RecordBytes record = NewSong("Tagged");
+  const SongTag tag = TagOfRecord(record);
+  for (std::size_t at = 0; at < record.size(); ++at) {
+    RecordBytes changed = record;
+    changed[at] = static_cast<std::uint8_t>(changed[at] ^ 0x5a);
+    EXPECT_NE(TagOfRecord(changed), tag) << "byte " << at;
+  }
 }
 
 class ReadSongFileTest : public InTempDir {};
