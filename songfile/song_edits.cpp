@@ -1,6 +1,8 @@
 #include "songfile/song_edits.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 #include <functional>
 #include <utility>
 
@@ -10,17 +12,28 @@
 namespace quav {
 namespace {
 
-// Eight bytes at a time, each word mixed in by a multiply and an xorshift
-// (both invertible, so a change within one word always changes the tag),
-// then the splitmix64 finish. Words are read little-endian whatever the
-// machine, so the same bytes give the same tag everywhere.
+// Eight bytes at a time, each word mixed into one of four lanes by a
+// multiply and an xorshift (both invertible, so a change within one word
+// always changes the tag, and the lanes run side by side), the lanes mixed
+// together, then the splitmix64 finish. Words are read little-endian
+// whatever the machine, so the same bytes give the same tag everywhere.
 constexpr std::uint64_t kTagStart = 0x9e3779b97f4a7c15ull;
 constexpr std::uint64_t kTagMultiplier = 0xbf58476d1ce4e5b9ull;
 constexpr std::uint64_t kFinishMultiplier = 0x94d049bb133111ebull;
+constexpr std::size_t kLanes = 4;
 
 std::uint64_t LittleEndianWord(const std::uint8_t* bytes, std::size_t count) {
   std::uint64_t word = 0;
   for (std::size_t i = 0; i < count; ++i) word |= std::uint64_t{bytes[i]} << (8 * i);
+  return word;
+}
+
+// The same for a whole word, as one load (the byte loop above is not
+// always made one).
+std::uint64_t LittleEndianWord(const std::uint8_t* bytes) {
+  std::uint64_t word;
+  std::memcpy(&word, bytes, sizeof word);
+  if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
   return word;
 }
 
@@ -30,11 +43,24 @@ std::uint64_t MixIn(std::uint64_t tag, std::uint64_t word) {
 }
 
 std::uint64_t TagOver(std::span<const std::uint8_t> bytes) {
-  // The length first, so bytes and the same bytes with zeros after differ.
-  std::uint64_t tag = MixIn(kTagStart, bytes.size());
-  const std::size_t whole = bytes.size() / 8 * 8;
-  for (std::size_t at = 0; at < whole; at += 8) tag = MixIn(tag, LittleEndianWord(&bytes[at], 8));
-  if (whole < bytes.size()) tag = MixIn(tag, LittleEndianWord(&bytes[whole], bytes.size() - whole));
+  // Each lane starts apart, and from the length, so bytes and the same
+  // bytes with zeros after differ.
+  std::uint64_t lanes[kLanes];
+  for (std::size_t lane = 0; lane < kLanes; ++lane) {
+    lanes[lane] = MixIn(kTagStart + lane, bytes.size());
+  }
+  constexpr std::size_t kStride = 8 * kLanes;
+  const std::size_t strides = bytes.size() / kStride * kStride;
+  for (std::size_t at = 0; at < strides; at += kStride) {
+    for (std::size_t lane = 0; lane < kLanes; ++lane) {
+      lanes[lane] = MixIn(lanes[lane], LittleEndianWord(&bytes[at + 8 * lane]));
+    }
+  }
+  std::uint64_t tag = lanes[0];
+  for (std::size_t lane = 1; lane < kLanes; ++lane) tag = MixIn(tag, lanes[lane]);
+  for (std::size_t at = strides; at < bytes.size(); at += 8) {
+    tag = MixIn(tag, LittleEndianWord(&bytes[at], std::min<std::size_t>(8, bytes.size() - at)));
+  }
   tag ^= tag >> 30;
   tag *= kTagMultiplier;
   tag ^= tag >> 27;
@@ -142,16 +168,14 @@ SongTag TagOfFile(std::span<const std::uint8_t> bytes) { return TagOver(bytes); 
 
 namespace {
 
-// Every byte of an opened byte file (record size 1), from where it stands.
-std::vector<std::uint8_t> AllBytes(RecordFile& file, std::int64_t size) {
-  std::vector<std::uint8_t> bytes;
-  bytes.reserve(static_cast<std::size_t>(size));
+// Every byte of an opened byte file (record size 1), from its start, into
+// `into`, which has room for `size` bytes.
+void ReadAllInto(RecordFile& file, std::int64_t size, std::uint8_t* into) {
   while (file.Position() < size) {
     const std::span<const std::uint8_t> chunk = file.ReadInPlace(size - file.Position());
-    bytes.insert(bytes.end(), chunk.begin(), chunk.end());
+    into = std::copy(chunk.begin(), chunk.end(), into);
   }
   file.Close();
-  return bytes;
 }
 
 }  // namespace
@@ -159,8 +183,9 @@ std::vector<std::uint8_t> AllBytes(RecordFile& file, std::int64_t size) {
 SongTag FileTagAt(FileSystem& files, const std::string& path, const std::string& location) {
   RecordFile file(files, 1, location);
   file.OpenPathForReading(path);
-  const std::int64_t size = file.Size();
-  return TagOfFile(AllBytes(file, size));
+  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(file.Size()));
+  ReadAllInto(file, static_cast<std::int64_t>(bytes.size()), bytes.data());
+  return TagOfFile(bytes);
 }
 
 SongFileContents ReadSongFile(FileSystem& files, const std::string& location) {
@@ -169,16 +194,17 @@ SongFileContents ReadSongFile(FileSystem& files, const std::string& location) {
   std::optional<OpenedSongFile> opened = OpenSongFileForReading(files, location, 1);
   if (!opened) return contents;
   const std::int64_t size = opened->wholeRecords;
-  const std::vector<std::uint8_t> bytes = AllBytes(*opened->records, size);
-
+  // Straight into the records, one more holding a partial record while the
+  // tag is taken over every byte.
+  static_assert(sizeof(RecordBytes) == kSongRecordSize);
+  const std::size_t whole = static_cast<std::size_t>(size) / kSongRecordSize;
+  contents.records.resize(whole + 1);
+  auto* const bytes = reinterpret_cast<std::uint8_t*>(contents.records.data());
+  ReadAllInto(*opened->records, size, bytes);
+  contents.fileTag = TagOfFile({bytes, static_cast<std::size_t>(size)});
+  contents.records.pop_back();
   contents.exists = true;
   contents.sizeBytes = size;
-  contents.fileTag = TagOfFile(bytes);
-  contents.records.resize(bytes.size() / kSongRecordSize);
-  for (std::size_t k = 0; k < contents.records.size(); ++k) {
-    std::copy_n(bytes.begin() + static_cast<std::ptrdiff_t>(k * kSongRecordSize), kSongRecordSize,
-                contents.records[k].begin());
-  }
   return contents;
 }
 

@@ -349,14 +349,14 @@ TEST(SongTagTest, IsTheSameForTheSameBytesAndNamesTheNumber) {
   // (worked out apart from this code, word order little-endian): a record of
   // zeros, and bytes 0 to 255 then "tail", which ends in a partial word.
   RecordBytes zeros{};
-  EXPECT_EQ(TagOfRecord(zeros), 0xe24d5c502886adabull);
+  EXPECT_EQ(TagOfRecord(zeros), 0x1fbb9bb260433efbull);
   std::vector<std::uint8_t> bytes(256);
   for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>(i);
   bytes.insert(bytes.end(), {'t', 'a', 'i', 'l'});
-  EXPECT_EQ(TagOfFile(bytes), 0xbebf6494cd2d05f7ull);
+  EXPECT_EQ(TagOfFile(bytes), 0xffcee06998d83d10ull);
   // Zeros after the bytes are part of them.
-  EXPECT_EQ(TagOfFile({}), 0xfdc71ba11f1623d2ull);
-  EXPECT_EQ(TagOfFile(std::vector<std::uint8_t>{0}), 0xae25d536870c259cull);
+  EXPECT_EQ(TagOfFile({}), 0x4799ecbb1fa2d78bull);
+  EXPECT_EQ(TagOfFile(std::vector<std::uint8_t>{0}), 0x5da50c50eee95e96ull);
 }
 
 TEST(SongTagTest, ANewValueInAnyOneWordOfARecordChangesItsTag) {
