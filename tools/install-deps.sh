@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
 # Installs what one of the README's commands needs and this machine lacks.
 #
-#   bash tools/install-deps.sh demo   # a C++ compiler, make and CMake
-#   bash tools/install-deps.sh test   # those, plus what the tests, the fuzzing,
-#                                     # the manual page lint, the package and
-#                                     # the printing test use
+#   bash tools/install-deps.sh demo     # a C++ compiler, make and CMake
+#   bash tools/install-deps.sh package  # those, plus what CPack's Debian
+#                                       # package needs (dpkg-shlibdeps, file)
+#   bash tools/install-deps.sh test     # those, plus what the tests, the
+#                                       # fuzzing, the manual page lint and
+#                                       # examples, lintian and the printing
+#                                       # test use
 #
 # Only missing packages are installed (dpkg -s), with apt-get when run as root;
 # otherwise the apt-get command to run is printed and the exit status is 1.
@@ -13,22 +16,24 @@ set -eu
 
 mode=${1:-}
 case "$mode" in
-  demo | test) ;;
+  demo | package | test) ;;
   *)
-    echo "usage: bash tools/install-deps.sh demo|test" >&2
+    echo "usage: bash tools/install-deps.sh demo|package|test" >&2
     exit 2
     ;;
 esac
 
 demo_packages="g++ make cmake"
-test_packages="$demo_packages libgtest-dev libgmock-dev libbenchmark-dev
-  clang libclang-rt-14-dev strace groff-base dpkg-dev file
+package_packages="$demo_packages dpkg-dev file"
+# jq and man-db: the README's examples use them; lintian checks the package.
+test_packages="$package_packages libgtest-dev libgmock-dev libbenchmark-dev
+  clang libclang-rt-14-dev strace groff-base jq man-db lintian
   cups cups-bsd printer-driver-cups-pdf poppler-utils"
-if [ "$mode" = demo ]; then
-  wanted=$demo_packages
-else
-  wanted=$test_packages
-fi
+case "$mode" in
+  demo) wanted=$demo_packages ;;
+  package) wanted=$package_packages ;;
+  *) wanted=$test_packages ;;
+esac
 
 # Without dpkg (not Debian) the packages cannot be looked up: the build tools
 # are checked by their commands and the rest is left to the system's packages.

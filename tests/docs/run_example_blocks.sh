@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# Runs shell examples taken from the documentation, in order, in one shell, so
+# that a PATH line or a file one example makes is there for the next, exactly
+# as for a reader who types them one after another. Each block starts in
+# WORKDIR. The first non-zero status ends the run, naming the block's place in
+# its document; each block and what it printed are shown as it runs.
+#
+#   bash tests/docs/run_example_blocks.sh WORKDIR BLOCK...
+# Each BLOCK is a file whose first line is "# FILE:LINE", then the example.
+# Standard input is /dev/null, so no example can wait for a reader.
+set -u
+
+workdir=$1
+shift
+script=$(mktemp "${TMPDIR:-/tmp}/example-blocks.XXXXXX") || exit 1
+trap 'rm -f "$script"' EXIT
+
+{
+  # -E: the ERR trap holds inside functions and subshells too.
+  echo 'set -eEo pipefail'
+  echo 'trap '\''echo "FAILED: the example at $example_at ended with status $?" >&2'\'' ERR'
+  for block in "$@"; do
+    at=$(head -n 1 "$block" | sed 's/^# //')
+    printf 'example_at=%q\n' "$at"
+    printf 'cd %q\n' "$workdir"
+    printf 'echo; echo "== $example_at"; sed 1d %q | sed "s/^/\\$ /"\n' "$block"
+    sed 1d "$block"
+    echo
+  done
+  echo 'echo; echo "every example ran"'
+} >"$script"
+
+bash "$script" </dev/null
