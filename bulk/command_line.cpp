@@ -1,5 +1,6 @@
 #include "bulk/command_line.h"
 
+#include "bulk/nearest_name.h"
 #include "platform/message_text.h"
 
 namespace quav {
@@ -19,8 +20,19 @@ const OptionSpec& FindLong(std::string_view typed, std::span<const OptionSpec> s
     }
   }
   if (matches == 1) return *found;
-  const std::string shown = InQuotes("--" + std::string(typed));
-  if (matches == 0) throw UsageError{"unrecognized option " + shown};
+  const std::string typedOption = "--" + std::string(typed);
+  const std::string shown = InQuotes(typedOption);
+  if (matches == 0) {
+    std::vector<std::string_view> names;
+    for (const OptionSpec& spec : specs) {
+      if (!spec.longName.empty()) names.push_back(spec.longName);
+    }
+    std::string what = "unrecognized option " + shown;
+    if (const auto nearest = NearestName(typed, names)) {
+      what += " (did you mean " + InQuotes("--" + std::string(*nearest)) + "?)";
+    }
+    throw UsageError{what, typedOption};
+  }
   throw UsageError{"option " + shown + " is ambiguous (" + candidates + ")"};
 }
 
@@ -28,7 +40,8 @@ const OptionSpec& FindShort(char typed, std::span<const OptionSpec> specs) {
   for (const OptionSpec& spec : specs) {
     if (spec.shortName != 0 && spec.shortName == typed) return spec;
   }
-  throw UsageError{"invalid option " + InQuotes(std::string{'-', typed})};
+  const std::string typedOption{'-', typed};
+  throw UsageError{"invalid option " + InQuotes(typedOption), typedOption};
 }
 
 }  // namespace

@@ -2,31 +2,40 @@
 
 #include <quav_version.h>
 
+#include <string_view>
+#include <vector>
+
 #include "bulk/bulk_failure.h"
 #include "bulk/command_line.h"
+#include "bulk/nearest_name.h"
 #include "platform/message_text.h"
 #include "platform/text_to_integer.h"
 
 namespace quav {
 namespace {
 
-const char kMainHelp[] =
+// The program's help: the commands' lines come from kSubcommands below.
+const char kMainHelpTop[] =
     "Usage: quavsongs [-C DIR] COMMAND [OPTION]...\n"
     "Bulk work on SONGS.DAT, the song file of the Quavrel quiz game.\n"
     "\n"
-    "Commands:\n"
-    "  export   write every song as CSV or JSON Lines\n"
-    "  import   add songs from a CSV or JSON Lines file, or replace them all\n"
-    "  check    report what is wrong with SONGS.DAT; writes nothing\n"
-    "  repair   mend what check reports, where that needs no guessing\n"
+    "Commands:\n";
+const char kMainHelpBottom[] =
     "\n"
     "Options:\n"
     "  -C DIR      work in DIR: SONGS.DAT and every FILE are found there\n"
-    "  --help      show this help and exit\n"
+    "  -h, --help  show this help and exit\n"
     "  --version   show the version and exit\n"
     "\n"
-    "'quavsongs COMMAND --help' describes a command. Exit status: 0 success;\n"
-    "1 input rejected, a problem found or a file operation failed; 2 usage error.\n";
+    "'quavsongs help COMMAND' or 'quavsongs COMMAND --help' describes a command.\n"
+    "Exit status: 0 success; 1 input rejected, a problem found or a file\n"
+    "operation failed; 2 usage error.\n";
+
+const char kHelpHelp[] =
+    "Usage: quavsongs help [COMMAND]\n"
+    "Describe COMMAND, or without one the program and its commands.\n"
+    "\n"
+    "  -h, --help         show this help and exit\n";
 
 const char kExportHelp[] =
     "Usage: quavsongs [-C DIR] export [--format csv|jsonl] [-o FILE]\n"
@@ -36,7 +45,7 @@ const char kExportHelp[] =
     "                     jsonl (one JSON object a line); without it, jsonl when\n"
     "                     FILE ends in .jsonl or .ndjson, else csv\n"
     "  -o, --output FILE  write to FILE instead of standard output\n"
-    "  --help             show this help and exit\n";
+    "  -h, --help         show this help and exit\n";
 
 const char kImportHelp[] =
     "Usage: quavsongs [-C DIR] import [--replace] [--lossy] [--mark N | --config CFGNAME]\n"
@@ -50,7 +59,7 @@ const char kImportHelp[] =
     "  --config CFGNAME   take the mark from this configuration file\n"
     "  --format FORMAT    csv or jsonl; without it, jsonl when FILE ends in\n"
     "                     .jsonl or .ndjson, else csv\n"
-    "  --help             show this help and exit\n"
+    "  -h, --help         show this help and exit\n"
     "\n"
     "Columns (CSV header row or JSON keys): title and level (1 to 5 or Beginner,\n"
     "Intermediate, Advanced, Expert, Bonus), clue and lyrics optional, number\n"
@@ -63,7 +72,7 @@ const char kCheckHelp[] =
     "\n"
     "  --mark N           also check the header's number against this mark\n"
     "  --config CFGNAME   take the mark from this configuration file\n"
-    "  --help             show this help and exit\n";
+    "  -h, --help         show this help and exit\n";
 
 const char kRepairHelp[] =
     "Usage: quavsongs [-C DIR] repair [--mark N | --config CFGNAME]\n"
@@ -76,16 +85,18 @@ const char kRepairHelp[] =
     "\n"
     "  --mark N           the header mark\n"
     "  --config CFGNAME   take the mark from this configuration file\n"
-    "  --help             show this help and exit\n";
+    "  -h, --help         show this help and exit\n";
 
 constexpr OptionSpec kGlobalOptions[] = {
-    {"help", 0, false}, {"version", 0, false}, {"", 'C', true}};
+    {"help", 'h', false}, {"version", 0, false}, {"", 'C', true}};
+constexpr OptionSpec kHelpOptions[] = {{"help", 'h', false}};
 constexpr OptionSpec kExportOptions[] = {
-    {"help", 0, false}, {"format", 0, true}, {"output", 'o', true}};
-constexpr OptionSpec kImportOptions[] = {{"help", 0, false},  {"replace", 0, false},
-                                         {"lossy", 0, false}, {"mark", 0, true},
-                                         {"config", 0, true}, {"format", 0, true}};
-constexpr OptionSpec kCheckOptions[] = {{"help", 0, false}, {"mark", 0, true}, {"config", 0, true}};
+    {"help", 'h', false}, {"format", 0, true}, {"output", 'o', true}};
+constexpr OptionSpec kImportOptions[] = {{"help", 'h', false}, {"replace", 0, false},
+                                         {"lossy", 0, false},  {"mark", 0, true},
+                                         {"config", 0, true},  {"format", 0, true}};
+constexpr OptionSpec kCheckOptions[] = {
+    {"help", 'h', false}, {"mark", 0, true}, {"config", 0, true}};
 
 ExportFormat FormatNamed(const std::string& name) {
   if (name == "csv") return ExportFormat::kCsv;
@@ -121,68 +132,157 @@ bool AsksForHelp(const ParsedArguments& parsed) {
   return false;
 }
 
+void BuildExport(const ParsedArguments& parsed, Command& command) {
+  NoOperands(parsed);
+  ExportOptions options;
+  for (const GivenOption& option : parsed.options) {
+    if (option.longName == "format") options.format = FormatNamed(option.value);
+    if (option.longName == "output") {
+      if (option.value.empty()) throw UsageError{"--output needs a file name"};
+      options.outputPath = option.value;
+    }
+  }
+  command.options = options;
+}
+
+void BuildImport(const ParsedArguments& parsed, Command& command) {
+  ImportOptions options;
+  bool markSeen = false;
+  for (const GivenOption& option : parsed.options) {
+    if (TakeMarkChoice(option, options.markChoice, markSeen)) continue;
+    if (option.longName == "format") options.format = FormatNamed(option.value);
+    if (option.longName == "replace") options.replace = true;
+    if (option.longName == "lossy") options.lossy = true;
+  }
+  if (parsed.operands.empty()) throw UsageError{"import needs a FILE, or - for standard input"};
+  if (parsed.operands.size() > 1) {
+    throw UsageError{"unexpected argument " + InQuotes(parsed.operands[1])};
+  }
+  options.inputPath = parsed.operands.front();
+  command.options = options;
+}
+
+CheckOptions CheckOptionsOf(const ParsedArguments& parsed) {
+  NoOperands(parsed);
+  CheckOptions options;
+  bool markSeen = false;
+  for (const GivenOption& option : parsed.options) {
+    TakeMarkChoice(option, options.markChoice, markSeen);
+  }
+  return options;
+}
+
+void BuildCheck(const ParsedArguments& parsed, Command& command) {
+  command.options = CheckOptionsOf(parsed);
+}
+
+void BuildRepair(const ParsedArguments& parsed, Command& command) {
+  command.options = CheckOptionsOf(parsed);
+  command.repair = true;
+}
+
+// Every subcommand: its line in the program's help, its own help, its
+// options and how its command is made. The program's help, `help COMMAND`
+// and the nearest name for a misspelt command all come from this table, so a
+// new subcommand is one row here.
+struct Subcommand {
+  std::string_view name;
+  std::string_view summary;
+  const char* help;
+  std::span<const OptionSpec> options;
+  void (*build)(const ParsedArguments& parsed, Command& command);  // raises UsageError
+};
+
+const Subcommand kSubcommands[] = {
+    {"export", "write every song as CSV or JSON Lines", kExportHelp, kExportOptions, BuildExport},
+    {"import", "add songs from a CSV or JSON Lines file, or replace them all", kImportHelp,
+     kImportOptions, BuildImport},
+    {"check", "report what is wrong with SONGS.DAT; writes nothing", kCheckHelp, kCheckOptions,
+     BuildCheck},
+    {"repair", "mend what check reports, where that needs no guessing", kRepairHelp,
+     kCheckOptions, BuildRepair},
+};
+
+// `help` is a command too, answered before the table's are run.
+constexpr std::string_view kHelpCommand = "help";
+
+std::string MainHelp() {
+  std::string text = kMainHelpTop;
+  for (const Subcommand& subcommand : kSubcommands) {
+    std::string line = "  " + std::string(subcommand.name);
+    line.resize(11, ' ');
+    text += line + std::string(subcommand.summary) + "\n";
+  }
+  text += "  help     describe a command: quavsongs help COMMAND\n";
+  return text + kMainHelpBottom;
+}
+
+const Subcommand& SubcommandNamed(const std::string& name) {
+  std::vector<std::string_view> names;
+  for (const Subcommand& subcommand : kSubcommands) {
+    if (subcommand.name == name) return subcommand;
+    names.push_back(subcommand.name);
+  }
+  names.push_back(kHelpCommand);
+  std::string what = "unknown command " + InQuotes(name);
+  if (const auto nearest = NearestName(name, names)) {
+    what += " (did you mean " + InQuotes(std::string(*nearest)) + "?)";
+  }
+  throw UsageError{what};
+}
+
+// quavsongs help [COMMAND]
+ShowText HelpCommand(std::span<const std::string> rest) {
+  ParsedArguments parsed;
+  try {
+    parsed = ParseArguments(rest, kHelpOptions, false);
+    if (parsed.operands.size() > 1) {
+      throw UsageError{"unexpected argument " + InQuotes(parsed.operands[1])};
+    }
+  } catch (UsageError& error) {
+    error.command = kHelpCommand;
+    throw;
+  }
+  if (AsksForHelp(parsed)) return ShowText{kHelpHelp};
+  if (parsed.operands.empty()) return ShowText{MainHelp()};
+  if (parsed.operands.front() == kHelpCommand) return ShowText{kHelpHelp};
+  return ShowText{SubcommandNamed(parsed.operands.front()).help};  // unknown: the program's help
+}
+
 }  // namespace
 
 std::variant<ShowText, Command> ParseQuavsongsCommand(std::span<const std::string> args) {
   const ParsedArguments global = ParseArguments(args, kGlobalOptions, true);
   Command command;
   for (const GivenOption& option : global.options) {
-    if (option.longName == "help") return ShowText{kMainHelp};
+    if (option.longName == "help") return ShowText{MainHelp()};
     if (option.longName == "version") return ShowText{std::string("quavsongs ") + kVersion + "\n"};
     if (option.shortName == 'C') command.directories.push_back(option.value);
   }
   if (global.operands.empty()) throw UsageError{"no command given"};
   const std::string& name = global.operands.front();
   const std::span<const std::string> rest = std::span(global.operands).subspan(1);
+  if (name == kHelpCommand) return HelpCommand(rest);
+  const Subcommand& subcommand = SubcommandNamed(name);
+  try {
+    const ParsedArguments parsed = ParseArguments(rest, subcommand.options, false);
+    if (AsksForHelp(parsed)) return ShowText{subcommand.help};
+    subcommand.build(parsed, command);
+    return command;
+  } catch (UsageError& error) {
+    // -C after the command, where other tools take it, would otherwise read
+    // as a wrong option.
+    if (error.unknownOption == "-C") {
+      error.what = "-C goes before the command: quavsongs -C DIR " + name + " ...";
+    }
+    error.command = name;
+    throw;
+  }
+}
 
-  if (name == "export") {
-    const ParsedArguments parsed = ParseArguments(rest, kExportOptions, false);
-    if (AsksForHelp(parsed)) return ShowText{kExportHelp};
-    NoOperands(parsed);
-    ExportOptions options;
-    for (const GivenOption& option : parsed.options) {
-      if (option.longName == "format") options.format = FormatNamed(option.value);
-      if (option.longName == "output") {
-        if (option.value.empty()) throw UsageError{"--output needs a file name"};
-        options.outputPath = option.value;
-      }
-    }
-    command.options = options;
-    return command;
-  }
-  if (name == "import") {
-    const ParsedArguments parsed = ParseArguments(rest, kImportOptions, false);
-    if (AsksForHelp(parsed)) return ShowText{kImportHelp};
-    ImportOptions options;
-    bool markSeen = false;
-    for (const GivenOption& option : parsed.options) {
-      if (TakeMarkChoice(option, options.markChoice, markSeen)) continue;
-      if (option.longName == "format") options.format = FormatNamed(option.value);
-      if (option.longName == "replace") options.replace = true;
-      if (option.longName == "lossy") options.lossy = true;
-    }
-    if (parsed.operands.empty()) throw UsageError{"import needs a FILE, or - for standard input"};
-    if (parsed.operands.size() > 1) {
-      throw UsageError{"unexpected argument " + InQuotes(parsed.operands[1])};
-    }
-    options.inputPath = parsed.operands.front();
-    command.options = options;
-    return command;
-  }
-  if (name == "check" || name == "repair") {
-    const ParsedArguments parsed = ParseArguments(rest, kCheckOptions, false);
-    if (AsksForHelp(parsed)) return ShowText{name == "check" ? kCheckHelp : kRepairHelp};
-    NoOperands(parsed);
-    CheckOptions options;
-    bool markSeen = false;
-    for (const GivenOption& option : parsed.options) {
-      TakeMarkChoice(option, options.markChoice, markSeen);
-    }
-    command.options = options;
-    command.repair = name == "repair";
-    return command;
-  }
-  throw UsageError{"unknown command " + InQuotes(name)};
+std::string TryHelpLine(const UsageError& error) {
+  const std::string command = error.command.empty() ? "" : error.command + " ";
+  return "Try 'quavsongs " + command + "--help' for more information.";
 }
 
 int RunCommand(FileSystem& files, const Command& command, ByteSource& standardInput, TextSink& out,

@@ -5,26 +5,29 @@
 namespace quav {
 namespace {
 
+// The operating system's own wording (strerror's) for the reason each code
+// stands for, as every other command-line tool reports it; the DOS code is
+// quavedit's contract with its users, not quavsongs's.
 const char* CodeText(int code) {
   switch (code) {
     case 2:
-      return "no such file";
+      return "No such file or directory";
     case 3:
-      return "path not found";
+      return "Not a directory";
     case 4:
-      return "too many open files";
+      return "Too many open files";
     case 5:
-      return "access denied";
+      return "Permission denied";
     case 6:
-      return "invalid handle";
+      return "Bad file descriptor";
     case 8:
-      return "not enough memory";
+      return "Cannot allocate memory";
     case 17:
-      return "not on the same device";
+      return "Invalid cross-device link";
     case 80:
-      return "file exists";
+      return "File exists";
     case kReadPastEnd:
-      return "read failed";
+      return "read past the end of the file";
     case kWriteFault:
       return "write failed (disk full or I/O error)";
     default:
@@ -35,8 +38,7 @@ const char* CodeText(int code) {
 }  // namespace
 
 std::string RunTimeErrorLine(const RunTimeError& error) {
-  return std::string(kProgramPrefix) + error.location + ": " + CodeText(error.code) + " (error " +
-         std::to_string(error.code) + ")";
+  return std::string(kProgramPrefix) + error.location + ": " + CodeText(error.code);
 }
 
 }  // namespace quav

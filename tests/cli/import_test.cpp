@@ -247,7 +247,7 @@ TEST(QuavsongsImportTest, MissingFileNeedsTheMark) {
     const RunResult run = RunQuavsongs(dir.Path(), {"import", "in.csv"});
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.err,
-              "quavsongs: SONGS.DAT: no such file in this directory; --mark or --config gives the "
+              "quavsongs: SONGS.DAT: No such file or directory; --mark or --config gives the "
               "header for a new one\n");
     EXPECT_EQ(Entries(dir), (std::set<std::string>{"in.csv"}));
   }
@@ -321,7 +321,7 @@ TEST(QuavsongsImportTest, UnreadableInputIsOneLine) {
   WriteFileBytes(dir / "SONGS.DAT", before);
   const RunResult run = RunQuavsongs(dir.Path(), {"import", "absent.csv"});
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.err, "quavsongs: absent.csv: no such file (error 2)\n");
+  EXPECT_EQ(run.err, "quavsongs: absent.csv: No such file or directory\n");
   EXPECT_TRUE(SongFileBytes(dir) == before);
 }
 
