@@ -23,7 +23,11 @@ trap 'rm -f "$script"' EXIT
     at=$(head -n 1 "$block" | sed 's/^# //')
     printf 'example_at=%q\n' "$at"
     printf 'cd %q\n' "$workdir"
-    printf 'echo; echo "== $example_at"; sed 1d %q | sed "s/^/\\$ /"\n' "$block"
+    # The example as the reader sees it, then what it prints.
+    echo 'echo; echo "== $example_at"'
+    echo "sed 's/^/\$ /' <<'QUAV_EXAMPLE_TEXT'"
+    sed 1d "$block"
+    echo 'QUAV_EXAMPLE_TEXT'
     sed 1d "$block"
     echo
   done
