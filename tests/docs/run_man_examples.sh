@@ -7,6 +7,7 @@
 #   bash tests/docs/run_man_examples.sh BUILD_DIR DEMO_DIR PAGE...
 # Exit status: 0 every example ran, 1 one failed or a page had none.
 set -u
+export LC_ALL=C PATH=/usr/local/bin:/usr/bin:/bin
 build_dir=$(cd "$1" && pwd) || exit 1
 demo_dir=$2
 shift 2

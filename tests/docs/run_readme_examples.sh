@@ -12,6 +12,7 @@
 # Any other fence (```text, ```console) is not an example.
 # Exit status: 0 every example ran, 1 one failed or none was found.
 set -u
+export LC_ALL=C PATH=/usr/local/bin:/usr/bin:/bin
 source_dir=$(cd "${1:?usage: run_readme_examples.sh SOURCE_DIR}" && pwd) || exit 1
 here=$(cd "$(dirname "$0")" && pwd)
 
