@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/run_time_error.h"
+#include "platform/errors/run_time_error.h"
 
 namespace quav::bench {
 

@@ -10,7 +10,7 @@
 #include "bench/bench_console.h"
 #include "bench/bench_files.h"
 #include "operations/operations.h"
-#include "platform/file_system.h"
+#include "platform/files/file_system.h"
 #include "songfile/song_record.h"
 
 namespace quav::bench {

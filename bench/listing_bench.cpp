@@ -11,7 +11,7 @@
 #include "bench/bench_files.h"
 #include "operations/operations.h"
 #include "operations/title_index.h"
-#include "platform/file_system.h"
+#include "platform/files/file_system.h"
 
 namespace quav::bench {
 namespace {

@@ -1,7 +1,7 @@
 #include "bulk/command_line.h"
 
 #include "bulk/nearest_name.h"
-#include "platform/message_text.h"
+#include "platform/text/message_text.h"
 
 namespace quav {
 namespace {

@@ -1,6 +1,6 @@
 #include "bulk/descriptor_source.h"
 
-#include "platform/run_time_error.h"
+#include "platform/errors/run_time_error.h"
 
 namespace quav {
 

@@ -12,9 +12,9 @@
 #include "bulk/song_file_reading.h"
 #include "bulk/subcommands.h"
 #include "interchange/song_export_writer.h"
-#include "platform/dos_error.h"
-#include "platform/message_text.h"
-#include "platform/run_time_error.h"
+#include "platform/errors/dos_error.h"
+#include "platform/errors/run_time_error.h"
+#include "platform/text/message_text.h"
 #include "songfile/scramble.h"
 #include "songfile/song_record.h"
 

@@ -1,6 +1,6 @@
 #include "bulk/format_choice.h"
 
-#include "platform/directory_search.h"
+#include "platform/files/directory_search.h"
 
 namespace quav {
 namespace {

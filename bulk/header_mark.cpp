@@ -1,10 +1,10 @@
 #include "bulk/header_mark.h"
 
 #include "bulk/bulk_failure.h"
-#include "platform/directory_search.h"
-#include "platform/message_text.h"
-#include "platform/text_file.h"
-#include "songfile/configuration_file.h"
+#include "configuration/configuration_file.h"
+#include "platform/files/directory_search.h"
+#include "platform/files/text_file.h"
+#include "platform/text/message_text.h"
 
 namespace quav {
 

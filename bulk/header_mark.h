@@ -7,7 +7,7 @@
 #include <optional>
 
 #include "bulk/subcommands.h"
-#include "platform/file_system.h"
+#include "platform/files/file_system.h"
 
 namespace quav {
 

@@ -16,9 +16,9 @@
 #include "bulk/quavsongs_command.h"
 #include "bulk/run_time_message.h"
 #include "bulk/text_sink.h"
-#include "platform/file_system.h"
-#include "platform/message_text.h"
-#include "platform/run_time_error.h"
+#include "platform/errors/run_time_error.h"
+#include "platform/files/file_system.h"
+#include "platform/text/message_text.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include "bulk/bulk_failure.h"
 #include "bulk/command_line.h"
 #include "bulk/nearest_name.h"
-#include "platform/message_text.h"
-#include "platform/text_to_integer.h"
+#include "platform/text/message_text.h"
+#include "platform/text/text_to_integer.h"
 
 namespace quav {
 namespace {
@@ -199,8 +199,8 @@ const Subcommand kSubcommands[] = {
      kImportOptions, BuildImport},
     {"check", "report what is wrong with SONGS.DAT; writes nothing", kCheckHelp, kCheckOptions,
      BuildCheck},
-    {"repair", "mend what check reports, where that needs no guessing", kRepairHelp,
-     kCheckOptions, BuildRepair},
+    {"repair", "mend what check reports, where that needs no guessing", kRepairHelp, kCheckOptions,
+     BuildRepair},
 };
 
 // `help` is a command too, answered before the table's are run.

@@ -11,7 +11,7 @@
 #include "bulk/song_file_reading.h"
 #include "bulk/song_file_survey.h"
 #include "bulk/subcommands.h"
-#include "platform/text_to_integer.h"
+#include "platform/text/text_to_integer.h"
 #include "songfile/song_file_check.h"
 #include "songfile/song_store.h"
 

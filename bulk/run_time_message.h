@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "platform/run_time_error.h"
+#include "platform/errors/run_time_error.h"
 
 namespace quav {
 

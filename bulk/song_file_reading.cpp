@@ -1,7 +1,7 @@
 #include "bulk/song_file_reading.h"
 
 #include "bulk/bulk_failure.h"
-#include "platform/file_lock.h"
+#include "platform/files/file_lock.h"
 #include "songfile/song_record.h"
 #include "songfile/song_store.h"
 

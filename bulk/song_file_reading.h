@@ -9,8 +9,8 @@
 #include <memory>
 #include <string>
 
-#include "platform/file_system.h"
-#include "platform/record_file.h"
+#include "platform/files/file_system.h"
+#include "platform/files/record_file.h"
 
 namespace quav {
 

@@ -6,7 +6,7 @@
 #include <functional>
 #include <string>
 
-#include "platform/record_file.h"
+#include "platform/files/record_file.h"
 #include "songfile/song_file_check.h"
 
 namespace quav {

@@ -4,8 +4,8 @@
 
 #include <cerrno>
 
-#include "platform/dos_error.h"
-#include "platform/run_time_error.h"
+#include "platform/errors/dos_error.h"
+#include "platform/errors/run_time_error.h"
 
 namespace quav {
 namespace {

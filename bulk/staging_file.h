@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/file_system.h"
-#include "platform/record_file.h"
+#include "platform/files/file_system.h"
+#include "platform/files/record_file.h"
 #include "songfile/song_record.h"
 
 namespace quav {

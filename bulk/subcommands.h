@@ -13,7 +13,7 @@
 #include "bulk/text_sink.h"
 #include "interchange/byte_source.h"
 #include "interchange/export_format.h"
-#include "platform/file_system.h"
+#include "platform/files/file_system.h"
 
 namespace quav {
 

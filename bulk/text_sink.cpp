@@ -1,7 +1,7 @@
 #include "bulk/text_sink.h"
 
-#include "platform/dos_error.h"
-#include "platform/run_time_error.h"
+#include "platform/errors/dos_error.h"
+#include "platform/errors/run_time_error.h"
 
 namespace quav {
 

@@ -1,6 +1,6 @@
 # Where Linux, macOS and the BSDs differ, the build asks the system what it
 # has instead of guessing from the operating system's name. The answers go to
-# quav_platform_config.h beside quav_version.h (generated/, on quav_platform's
+# quav_platform_config.h beside quav_version.h (generated/, on quav_files's
 # include path), each as a QUAV_HAVE_... macro that is 0 or 1.
 
 include(CheckIncludeFileCXX)

@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "platform/message_text.h"
+#include "platform/text/message_text.h"
 
 namespace quav {
 namespace {

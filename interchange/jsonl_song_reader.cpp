@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/message_text.h"
-#include "platform/utf8.h"
+#include "platform/text/message_text.h"
+#include "platform/text/utf8.h"
 
 namespace quav {
 namespace {

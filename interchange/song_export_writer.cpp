@@ -7,8 +7,8 @@
 #include "interchange/csv_writer.h"
 #include "interchange/json_writer.h"
 #include "interchange/stored_text.h"
-#include "platform/code_page.h"
-#include "platform/utf8.h"
+#include "platform/text/code_page.h"
+#include "platform/text/utf8.h"
 
 // The texts are nearly all of an export's bytes, so each is written in one
 // pass without a function call per byte: first as plain ASCII, which most

@@ -3,7 +3,7 @@
 #include <array>
 
 #include "interchange/stored_text.h"
-#include "platform/message_text.h"
+#include "platform/text/message_text.h"
 #include "songfile/song_record.h"
 
 namespace quav {

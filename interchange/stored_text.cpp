@@ -3,8 +3,8 @@
 #include <cstdio>
 
 #include "interchange/byte_block.h"
-#include "platform/code_page.h"
-#include "platform/utf8.h"
+#include "platform/text/code_page.h"
+#include "platform/text/utf8.h"
 
 namespace quav {
 namespace {

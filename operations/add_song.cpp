@@ -6,9 +6,9 @@
 
 #include "operations/operations.h"
 #include "operations/read_two_line_text.h"
-#include "platform/directory_search.h"
-#include "platform/file_lock.h"
-#include "platform/run_time_error.h"
+#include "platform/errors/run_time_error.h"
+#include "platform/files/directory_search.h"
+#include "platform/files/file_lock.h"
 #include "songfile/scramble.h"
 #include "songfile/song_file.h"
 #include "songfile/song_record.h"

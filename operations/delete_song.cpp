@@ -6,9 +6,9 @@
 
 #include "operations/operations.h"
 #include "operations/song_deletion.h"
-#include "platform/file_lock.h"
-#include "platform/record_file.h"
-#include "platform/text_to_integer.h"
+#include "platform/files/file_lock.h"
+#include "platform/files/record_file.h"
+#include "platform/text/text_to_integer.h"
 #include "songfile/song_file.h"
 #include "songfile/song_store.h"
 

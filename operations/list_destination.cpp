@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "platform/printer.h"
+#include "platform/printer/printer.h"
 
 namespace quav {
 namespace {

@@ -1,14 +1,14 @@
 #pragma once
 // The three menu operations. Each runs to its end and returns to the menu loop,
 // which redraws the menu. A failed file or device operation raises the
-// run-time error stop (platform/run_time_error.h); input that ends raises
+// run-time error stop (platform/errors/run_time_error.h); input that ends raises
 // EndOfInput.
 
 #include <cstdint>
 #include <string>
 
-#include "platform/console.h"
-#include "platform/file_system.h"
+#include "platform/files/file_system.h"
+#include "platform/terminal/console.h"
 
 namespace quav {
 

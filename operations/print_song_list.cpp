@@ -14,7 +14,7 @@
 #include "operations/list_destination.h"
 #include "operations/operations.h"
 #include "operations/title_index.h"
-#include "platform/file_lock.h"
+#include "platform/files/file_lock.h"
 #include "songfile/scramble.h"
 #include "songfile/song_file.h"
 

@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <string>
 
-#include "platform/console.h"
+#include "platform/terminal/console.h"
 #include "songfile/counted_text.h"
 
 namespace quav {

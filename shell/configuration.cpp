@@ -1,9 +1,9 @@
 #include "shell/configuration.h"
 
-#include "platform/directory_search.h"
-#include "platform/message_text.h"
-#include "platform/run_time_error.h"
-#include "platform/text_file.h"
+#include "platform/errors/run_time_error.h"
+#include "platform/files/directory_search.h"
+#include "platform/files/text_file.h"
+#include "platform/text/message_text.h"
 #include "shell/program_exit.h"
 
 namespace quav {

@@ -1,13 +1,13 @@
 #pragma once
 // Start-up: the configuration argument, the configuration file and what it
 // holds for the run. The file's format and its parser are in
-// songfile/configuration_file.h, shared with quavsongs.
+// configuration/configuration_file.h, shared with quavsongs.
 
 #include <string>
 
-#include "platform/console.h"
-#include "platform/file_system.h"
-#include "songfile/configuration_file.h"
+#include "configuration/configuration_file.h"
+#include "platform/files/file_system.h"
+#include "platform/terminal/console.h"
 
 namespace quav {
 

@@ -5,9 +5,9 @@
 #include <exception>
 #include <string>
 
-#include "platform/file_system.h"
-#include "platform/run_time_error.h"
-#include "platform/terminal_console.h"
+#include "platform/errors/run_time_error.h"
+#include "platform/files/file_system.h"
+#include "platform/terminal/terminal_console.h"
 #include "shell/main_menu.h"
 #include "shell/program_exit.h"
 

@@ -4,8 +4,8 @@
 #include <string>
 
 #include "operations/operations.h"
-#include "platform/run_time_error.h"
-#include "platform/text_to_integer.h"
+#include "platform/errors/run_time_error.h"
+#include "platform/text/text_to_integer.h"
 #include "shell/configuration.h"
 
 namespace quav {

@@ -1,8 +1,8 @@
 #pragma once
 // The program's entry and its menu loop.
 
-#include "platform/console.h"
-#include "platform/file_system.h"
+#include "platform/files/file_system.h"
+#include "platform/terminal/console.h"
 
 namespace quav {
 

@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/file_system.h"
+#include "platform/files/file_system.h"
 #include "songfile/song_record.h"
 #include "songfile/song_store.h"
 

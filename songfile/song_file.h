@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/record_file.h"
+#include "platform/files/record_file.h"
 #include "songfile/song_record.h"
 
 namespace quav {

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/text_to_integer.h"
+#include "platform/text/text_to_integer.h"
 
 namespace quav {
 namespace {

@@ -4,11 +4,11 @@
 
 #include <cerrno>
 
-#include "platform/directory_search.h"
-#include "platform/dos_error.h"
-#include "platform/file_lock.h"
-#include "platform/file_replace.h"
-#include "platform/run_time_error.h"
+#include "platform/errors/dos_error.h"
+#include "platform/errors/run_time_error.h"
+#include "platform/files/directory_search.h"
+#include "platform/files/file_lock.h"
+#include "platform/files/file_replace.h"
 #include "songfile/song_file.h"
 
 namespace quav {

@@ -14,8 +14,8 @@
 #include <span>
 #include <string>
 
-#include "platform/file_system.h"
-#include "platform/record_file.h"
+#include "platform/files/file_system.h"
+#include "platform/files/record_file.h"
 #include "songfile/song_record.h"
 
 namespace quav {

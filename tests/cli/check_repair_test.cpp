@@ -235,7 +235,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "shorten the list and import it with --replace\n",
                   1,
                   nullptr}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& instance) { return std::string(instance.param.name); });
 
 struct stat StatOf(const std::filesystem::path& path) {
   struct stat info {};

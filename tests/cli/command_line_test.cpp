@@ -69,11 +69,12 @@ TEST(QuavsongsCommandLineTest, HelpForTheProgramAndEachCommand) {
 TEST(QuavsongsCommandLineTest, ProgramHelpListsEveryCommandOnce) {
   TempDir dir;
   const std::string help = RunQuavsongs(dir.Path(), {"--help"}).out;
-  for (const char* line : {"\n  export   write every song as CSV or JSON Lines\n",
-                           "\n  import   add songs from a CSV or JSON Lines file, or replace them all\n",
-                           "\n  check    report what is wrong with SONGS.DAT; writes nothing\n",
-                           "\n  repair   mend what check reports, where that needs no guessing\n",
-                           "\n  help     describe a command: quavsongs help COMMAND\n"}) {
+  for (const char* line :
+       {"\n  export   write every song as CSV or JSON Lines\n",
+        "\n  import   add songs from a CSV or JSON Lines file, or replace them all\n",
+        "\n  check    report what is wrong with SONGS.DAT; writes nothing\n",
+        "\n  repair   mend what check reports, where that needs no guessing\n",
+        "\n  help     describe a command: quavsongs help COMMAND\n"}) {
     const std::size_t at = help.find(line);
     EXPECT_NE(at, std::string::npos) << line << "in:\n" << help;
     EXPECT_EQ(help.find(line, at + 1), std::string::npos) << line;
@@ -102,10 +103,13 @@ TEST(QuavsongsCommandLineTest, UsageErrorsSayWhatAndExitTwo) {
       {{"import", "--replace=yes", "a.csv"}, "option \"--replace\" takes no value", "import"},
       {{"import", "--mark", "12x", "a.csv"}, "mark \"12x\" is not an integer", "import"},
       {{"import", "--mark=1", "--config=Q.CFG", "a.csv"},
-       "--mark and --config cannot be given together", "import"},
+       "--mark and --config cannot be given together",
+       "import"},
       {{"check", "--config", "Q.CFG", "--mark", "1"},
-       "--mark and --config cannot be given together", "check"},
-      {{"repair", "--m", "1", "--c", "Q.CFG"}, "--mark and --config cannot be given together",
+       "--mark and --config cannot be given together",
+       "check"},
+      {{"repair", "--m", "1", "--c", "Q.CFG"},
+       "--mark and --config cannot be given together",
        "repair"},
       {{"-C"}, "option \"-C\" needs a value", ""},
       {{"check", "--\x1b[2J"}, "unrecognized option \"--\\x1b[2J\"", "check"},
@@ -121,14 +125,21 @@ TEST(QuavsongsCommandLineTest, UsageErrorsSayWhatAndExitTwo) {
       {{"help", "repiar"}, "unknown command \"repiar\" (did you mean \"repair\"?)", ""},
       {{"exp"}, "unknown command \"exp\"", ""},
       {{"--verison"}, "unrecognized option \"--verison\" (did you mean \"--version\"?)", ""},
-      {{"export", "--formt=csv"}, "unrecognized option \"--formt\" (did you mean \"--format\"?)",
+      {{"export", "--formt=csv"},
+       "unrecognized option \"--formt\" (did you mean \"--format\"?)",
        "export"},
       {{"import", "--replcae", "a.csv"},
-       "unrecognized option \"--replcae\" (did you mean \"--replace\"?)", "import"},
-      {{"check", "--mrk", "1"}, "unrecognized option \"--mrk\" (did you mean \"--mark\"?)", "check"},
+       "unrecognized option \"--replcae\" (did you mean \"--replace\"?)",
+       "import"},
+      {{"check", "--mrk", "1"},
+       "unrecognized option \"--mrk\" (did you mean \"--mark\"?)",
+       "check"},
       // -C belongs before the command, as for git.
-      {{"export", "-C", "demo"}, "-C goes before the command: quavsongs -C DIR export ...", "export"},
-      {{"import", "a.csv", "-Cdemo"}, "-C goes before the command: quavsongs -C DIR import ...",
+      {{"export", "-C", "demo"},
+       "-C goes before the command: quavsongs -C DIR export ...",
+       "export"},
+      {{"import", "a.csv", "-Cdemo"},
+       "-C goes before the command: quavsongs -C DIR import ...",
        "import"},
   };
   for (const UsageCase& c : cases) {

@@ -126,7 +126,9 @@ TEST(QuavsongsExportTest, MissingAndEmptyFilesAreOneLineAndStatusOne) {
     }
     EXPECT_FALSE(std::filesystem::exists(dir / "out.csv"));
     EXPECT_EQ(std::filesystem::exists(dir / "SONGS.DAT"), c.present);
-    if (c.present) EXPECT_EQ(SongFileBytes(dir), c.bytes);
+    if (c.present) {
+      EXPECT_EQ(SongFileBytes(dir), c.bytes);
+    }
   }
 }
 

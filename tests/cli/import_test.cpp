@@ -156,7 +156,7 @@ INSTANTIATE_TEST_SUITE_P(
                    {},
                    "quavsongs: s.csv:2: level \"\\x1b[2J\" is not 1 to 5\n"
                    "quavsongs: s.csv:2: title is 76 characters, at most 75\n"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& instance) { return std::string(instance.param.name); });
 
 TEST(QuavsongsImportTest, MoreThanTwentyProblemsEndWithTheirCount) {
   TempDir dir;

@@ -23,10 +23,10 @@
 #include "bulk/subcommands.h"
 #include "bulk/text_sink.h"
 #include "interchange/byte_source.h"
-#include "platform/faulty_file_system.h"
-#include "platform/run_time_error.h"
+#include "platform/errors/run_time_error.h"
 #include "tests/crash/in_process_runs.h"
 #include "tests/generator/song_generator.h"
+#include "tests/support/faulty_file_system.h"
 #include "tests/support/files.h"
 #include "tests/support/in_temp_dir.h"
 #include "tests/support/song_fixtures.h"
@@ -180,7 +180,7 @@ INSTANTIATE_TEST_SUITE_P(
         SweepCase{"ImportCreatingTheFile", [](FileSystem& f) { return Import(f, false); },
                   [] { return SongFileBytes(); }, FileCall::kLink},
         SweepCase{"RepairOf3000", Repair, Damaged, FileCall::kRename}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& instance) { return std::string(instance.param.name); });
 
 }  // namespace
 }  // namespace quav::test

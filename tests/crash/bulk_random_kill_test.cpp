@@ -141,7 +141,7 @@ INSTANTIATE_TEST_SUITE_P(
         KillCase{"ImportReplace", {"import", "--replace", "new.csv"},
                  [] { return GenerateSongFile(3000, kMark, 7); }},
         KillCase{"Repair", {"repair"}, Misnumbered}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& instance) { return std::string(instance.param.name); });
 
 }  // namespace
 }  // namespace quav::test

@@ -2,7 +2,7 @@
 
 #include "bulk/subcommands.h"
 #include "bulk/text_sink.h"
-#include "interchange/byte_source.h"
+#include "tests/support/string_source.h"
 
 namespace quav::test {
 

@@ -279,7 +279,7 @@ INSTANTIATE_TEST_SUITE_P(
         KillCase{"ImportIntoAFileOf4", kQuavsongs,
                  {"import", "--mark", std::to_string(kMark), "new.csv"}, "", Fixture::kSongs, 4},
         KillCase{"RepairAMisnumberedSong", kQuavsongs, {"repair"}, "", Fixture::kMisnumbered, 0}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& instance) { return std::string(instance.param.name); });
 
 }  // namespace
 }  // namespace quav::test

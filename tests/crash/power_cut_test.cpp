@@ -23,13 +23,13 @@
 #include "bulk/text_sink.h"
 #include "interchange/byte_source.h"
 #include "operations/operations.h"
-#include "platform/scripted_console.h"
 #include "songfile/song_record.h"
 #include "tests/crash/in_process_runs.h"
 #include "tests/generator/song_generator.h"
 #include "tests/support/crash_file_system.h"
 #include "tests/support/files.h"
 #include "tests/support/in_temp_dir.h"
+#include "tests/support/scripted_console.h"
 #include "tests/support/song_fixtures.h"
 
 namespace quav::test {
@@ -217,7 +217,7 @@ INSTANTIATE_TEST_SUITE_P(
         PowerCutCase{"ImportCreatingTheFile", Import, NoFile, false},
         PowerCutCase{"ImportIntoAFileOf4", Import, [] { return SongsOf(4); }, false},
         PowerCutCase{"RepairAMisnumberedSong", Repair, MisnumberedSongs, false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& instance) { return std::string(instance.param.name); });
 
 }  // namespace
 }  // namespace quav::test

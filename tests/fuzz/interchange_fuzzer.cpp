@@ -15,10 +15,10 @@
 #include <string_view>
 #include <vector>
 
-#include "interchange/byte_source.h"
 #include "interchange/song_export_writer.h"
 #include "interchange/song_reader.h"
 #include "songfile/song_record.h"
+#include "tests/support/string_source.h"
 
 namespace quav::fuzz {
 namespace {

@@ -13,16 +13,16 @@
 #include <string>
 #include <string_view>
 
-#include "platform/file_system.h"
-#include "platform/key_decoder.h"
-#include "platform/line_editor.h"
-#include "platform/run_time_error.h"
-#include "platform/scripted_console.h"
+#include "platform/errors/run_time_error.h"
+#include "platform/files/file_system.h"
+#include "platform/terminal/key_decoder.h"
+#include "platform/terminal/line_editor.h"
 #include "shell/main_menu.h"
 #include "shell/program_exit.h"
 #include "songfile/scramble.h"
 #include "songfile/song_record.h"
 #include "tests/fuzz/scratch_directory.h"
+#include "tests/support/scripted_console.h"
 
 namespace quav::fuzz {
 namespace {

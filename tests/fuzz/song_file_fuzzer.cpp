@@ -21,10 +21,10 @@
 #include <vector>
 
 #include "operations/operations.h"
-#include "platform/file_system.h"
-#include "platform/run_time_error.h"
-#include "platform/scripted_console.h"
+#include "platform/errors/run_time_error.h"
+#include "platform/files/file_system.h"
 #include "tests/fuzz/scratch_directory.h"
+#include "tests/support/scripted_console.h"
 
 namespace quav::fuzz {
 namespace {

@@ -116,7 +116,7 @@ TEST_P(ConcurrentAddTest, InstancesAddingAtOnceLoseNoSong) {
 }
 
 INSTANTIATE_TEST_SUITE_P(File, ConcurrentAddTest, ::testing::Values(true, false),
-                         [](const auto& info) { return info.param ? "There" : "Missing"; });
+                         [](const auto& instance) { return instance.param ? "There" : "Missing"; });
 
 TEST(ConcurrentInstancesTest, ADeleteWhileOthersAddLosesNoSong) {
   constexpr int kAdders = 5;

@@ -51,7 +51,7 @@ INSTANTIATE_TEST_SUITE_P(
         QuotedValueCase{"HundredThousandCharacters",
                         "; quavedit\nHeaderMark = " + std::string(100000, 'x') + "\n",
                         kBadMark + std::string(60, 'x') + "...\" is not an integer."}),
-    [](const ::testing::TestParamInfo<QuotedValueCase>& info) { return std::string(info.param.name); });
+    [](const auto& instance) { return std::string(instance.param.name); });
 
 // The name comes from the command line; a DEL or a C1 byte in it is shown escaped.
 TEST(QuotedNameTest, ConfigFileNameInTheProblemLine) {

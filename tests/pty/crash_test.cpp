@@ -110,7 +110,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(CrashCase{"Add", "13a clue\rits second line\rKilled Title\rlyrics\rmore\rA",
                                 "Song added to SONGS.DAT"},
                       CrashCase{"Delete", "31500\rY", "Done."}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& instance) { return std::string(instance.param.name); });
 
 }  // namespace
 }  // namespace quav::test

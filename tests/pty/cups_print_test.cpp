@@ -212,7 +212,9 @@ std::string SpooledList(const std::vector<std::string>& songLines, const std::ve
   const char* labels[] = {"                 Beginner: ", "             Intermediate: ",
                           "                 Advanced: ", "                   Expert: ",
                           "                    Bonus: "};
-  for (int level = 0; level < 5; ++level) text += labels[level] + std::to_string(counts[level]) + "\n";
+  for (std::size_t level = 0; level < 5; ++level) {
+    text += labels[level] + std::to_string(counts[level]) + "\n";
+  }
   return text;
 }
 

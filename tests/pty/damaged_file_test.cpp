@@ -173,7 +173,7 @@ INSTANTIATE_TEST_SUITE_P(
         DamageCase{"OverFullDelete", OverFull, "3 ", 0,
                    {"SONGS.DAT holds more than 32767 songs. Nothing deleted. Press a key.\n"},
                    After::kUnchanged}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& instance) { return std::string(instance.param.name); });
 
 }  // namespace
 }  // namespace quav::test

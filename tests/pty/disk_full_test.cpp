@@ -125,7 +125,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(FullCase{"Add", true, kAddKeys, "Runtime error 101 at AddSong, SONGS.DAT.\n"},
                       FullCase{"Delete", false, kDeleteKeys,
                                "Runtime error 101 at DeleteSong, songs.Tmp.\n"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& instance) { return std::string(instance.param.name); });
 
 }  // namespace
 }  // namespace quav::test

@@ -275,7 +275,7 @@ INSTANTIATE_TEST_SUITE_P(
         // Capitals before small letters; an empty title before every other.
         AlphabeticalCase{"CaseAndEmpty", {{'1', "apple"}, {'2', "Banana"}, {'1', ""}},
                          {3, 2, 1}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& instance) { return std::string(instance.param.name); });
 
 TEST(ListTest, SixHundredSongsListAlphabeticallyEqualTitlesInFileOrder) {
   std::vector<SongSpec> songs;
@@ -426,7 +426,7 @@ INSTANTIATE_TEST_SUITE_P(
                       PrinterFailure{"NoSpoolerOnPath", "", "", 160},
                       // A path through a file: path not found.
                       PrinterFailure{"DevicePathNotFound", "", "Printer = QUAV.CFG/lp0\n", 3}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& instance) { return std::string(instance.param.name); });
 
 // --- errors and standard output ---------------------------------------------------
 
@@ -467,7 +467,7 @@ INSTANTIATE_TEST_SUITE_P(
                     kOrderPrompt + kDestinationPrompt + kHeadingOnly},
         DataFailure{"EmptyFileAlphabetical", true, "as", 100,
                     kOrderPrompt + kSorting + kDestinationPrompt + kHeadingOnly}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& instance) { return std::string(instance.param.name); });
 
 TEST(ListTest, RedirectedStandardOutputGetsExactlyTheListText) {
   TempDir dir;

@@ -64,7 +64,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "Runtime error 2 at PrintSongList, Songs.dat.\r\n"},
         ErrorCase{"AddToAnEmptyFile", "", true, "11c\rc\rt\rl\rl\rA", 100,
                   "Runtime error 100 at AddSong, SONGS.DAT.\r\n"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& instance) { return std::string(instance.param.name); });
 
 TEST(EndOfInputRestoreTest, InputEndingInsideAnOperationEndsWithOneAndLeavesTheTerminal) {
   TempDir dir;
@@ -128,7 +128,7 @@ INSTANTIATE_TEST_SUITE_P(
         SignalCase{"CtrlCAtTheListPause", "2ns", "<Any Key to Continue>", SIGINT, true},
         SignalCase{"HangUpInTheDeleteAnswer", "31", "delete: 1", SIGHUP, false},
         SignalCase{"TermAtTheDeleteConfirmation", "31\r", "Y/N ", SIGTERM, false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& instance) { return std::string(instance.param.name); });
 
 }  // namespace
 }  // namespace quav::test

@@ -14,12 +14,13 @@
 
 namespace quav::test {
 
+// Every member has an initializer, so a test names only the ones it sets.
 struct PtyOptions {
   std::string locale = "C.UTF-8";            // LANG and LC_ALL for the child
-  std::map<std::string, std::string> env;    // extra variables (PATH for a stand-in lp ...)
+  std::map<std::string, std::string> env{};  // extra variables (PATH for a stand-in lp ...)
   bool stdinFromPty = true;                  // false: stdin is /dev/null
-  std::string stdinPath;                     // set: stdin reads this file (output stays the pty)
-  std::string program;                       // set: run this binary, not the one this tree built
+  std::string stdinPath{};                   // set: stdin reads this file (output stays the pty)
+  std::string program{};                     // set: run this binary, not the one this tree built
 };
 
 class PtySession {

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/run_time_error.h"
+#include "platform/errors/run_time_error.h"
 
 namespace quav::test {
 

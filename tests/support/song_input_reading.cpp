@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "interchange/byte_source.h"
-#include "platform/message_text.h"
+#include "platform/text/message_text.h"
+#include "tests/support/string_source.h"
 
 namespace quav {
 

@@ -1,5 +1,5 @@
-#include "tests/support/system_command.h"
 #include "tests/support/cloexec_pipe.h"
+#include "tests/support/system_command.h"
 
 #include <fcntl.h>
 #include <poll.h>

@@ -11,14 +11,14 @@
 
 #include "operations/operations.h"
 #include "operations/read_two_line_text.h"
-#include "platform/faulty_file_system.h"
-#include "platform/run_time_error.h"
-#include "platform/scripted_console.h"
+#include "platform/errors/run_time_error.h"
 #include "songfile/counted_text.h"
 #include "songfile/song_record.h"
+#include "tests/support/faulty_file_system.h"
 #include "tests/support/files.h"
 #include "tests/support/forwarding_file_system.h"
 #include "tests/support/raised.h"
+#include "tests/support/scripted_console.h"
 #include "tests/support/song_fixtures.h"
 
 namespace quav::test {

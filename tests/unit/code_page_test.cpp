@@ -1,4 +1,4 @@
-#include "platform/code_page.h"
+#include "platform/text/code_page.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/utf8.h"
+#include "platform/text/utf8.h"
 
 namespace quav {
 namespace {
@@ -29,7 +29,9 @@ TEST(CodePageTest, EveryOtherCharacterIsQuestionMark) {
   std::set<char32_t> glyphs;
   for (int code = 1; code < 256; ++code) glyphs.insert(Cp437ToUnicode(static_cast<unsigned char>(code)));
   for (char32_t ch = 0x80; ch <= 0x10FFFF; ++ch) {
-    if (glyphs.count(ch) == 0) ASSERT_EQ(UnicodeToCp437(ch), '?') << std::hex << static_cast<unsigned>(ch);
+    if (glyphs.count(ch) == 0) {
+      ASSERT_EQ(UnicodeToCp437(ch), '?') << std::hex << static_cast<unsigned>(ch);
+    }
   }
 }
 

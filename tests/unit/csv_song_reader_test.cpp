@@ -76,7 +76,7 @@ INSTANTIATE_TEST_SUITE_P(
                        }() +
                        "," + std::string(160, 'l') + "\n",
                    {{2, '1', std::string(75, 't'), std::string(160, '\x82'), std::string(160, 'l')}}}),
-    [](const testing::TestParamInfo<AcceptCase>& info) { return std::string(info.param.name); });
+    [](const auto& instance) { return std::string(instance.param.name); });
 
 struct RejectCase {
   const char* name;
@@ -149,7 +149,7 @@ INSTANTIATE_TEST_SUITE_P(
         RejectCase{"MalformedHeader", "\"title,level\nA,1\n", {{1, "unterminated quoted field"}}, {}},
         RejectCase{"EmptyInput", "", {{1, "no header row naming the columns"}}, {}},
         RejectCase{"OnlyEmptyLines", "\n\r\n", {{3, "no header row naming the columns"}}, {}}),
-    [](const testing::TestParamInfo<RejectCase>& info) { return std::string(info.param.name); });
+    [](const auto& instance) { return std::string(instance.param.name); });
 
 TEST(CsvSongReaderTest, LossyStoresQuestionMark) {
   ReadOutcome outcome =

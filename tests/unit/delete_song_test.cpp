@@ -10,13 +10,13 @@
 #include <vector>
 
 #include "operations/operations.h"
-#include "platform/faulty_file_system.h"
-#include "platform/run_time_error.h"
-#include "platform/scripted_console.h"
+#include "platform/errors/run_time_error.h"
 #include "songfile/song_record.h"
+#include "tests/support/faulty_file_system.h"
 #include "tests/support/files.h"
 #include "tests/support/in_temp_dir.h"
 #include "tests/support/raised.h"
+#include "tests/support/scripted_console.h"
 #include "tests/support/song_fixtures.h"
 
 namespace quav::test {

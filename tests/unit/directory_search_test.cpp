@@ -1,4 +1,4 @@
-#include "platform/directory_search.h"
+#include "platform/files/directory_search.h"
 
 #include <filesystem>
 #include <optional>

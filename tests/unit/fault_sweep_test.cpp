@@ -18,13 +18,13 @@
 #include <gtest/gtest.h>
 
 #include "operations/operations.h"
-#include "platform/faulty_file_system.h"
-#include "platform/run_time_error.h"
-#include "platform/scripted_console.h"
+#include "platform/errors/run_time_error.h"
 #include "songfile/song_record.h"
 #include "tests/generator/song_generator.h"
+#include "tests/support/faulty_file_system.h"
 #include "tests/support/files.h"
 #include "tests/support/in_temp_dir.h"
+#include "tests/support/scripted_console.h"
 
 namespace quav::test {
 namespace {
@@ -158,7 +158,9 @@ TEST_P(FaultSweepTest, EveryFailedCallStopsWithItsCodeAndLosesNothing) {
     const std::optional<int> code = ExpectedCode(trace, at);
 
     if (error) {
-      if (code) EXPECT_EQ(error->code, *code) << error->location;
+      if (code) {
+        EXPECT_EQ(error->code, *code) << error->location;
+      }
       EXPECT_EQ(error->location.rfind(operationName, 0), 0u) << error->location;
       EXPECT_TRUE(Acceptable(now, at > commitAt)) << Describe(now);
     } else {
@@ -190,7 +192,7 @@ INSTANTIATE_TEST_SUITE_P(
                       SweepCase{"AddCreatingTheFile", Operation::kAdd, -1, kAddKeys},
                       SweepCase{"DeleteFromAFileOf3000", Operation::kDelete, 3000, "1500\rY"},
                       SweepCase{"DeleteTheOnlySong", Operation::kDelete, 1, "1\rY"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& instance) { return std::string(instance.param.name); });
 
 }  // namespace
 }  // namespace quav::test

@@ -10,9 +10,9 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/faulty_file_system.h"
-#include "platform/file_lock.h"
-#include "platform/run_time_error.h"
+#include "platform/errors/run_time_error.h"
+#include "platform/files/file_lock.h"
+#include "tests/support/faulty_file_system.h"
 #include "tests/support/in_temp_dir.h"
 #include "tests/support/raised.h"
 
@@ -26,7 +26,9 @@ bool OtherCanLock() {
   const bool locked = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
   const int error = errno;
   ::close(fd);
-  if (!locked) EXPECT_EQ(error, EWOULDBLOCK);
+  if (!locked) {
+    EXPECT_EQ(error, EWOULDBLOCK);
+  }
   return locked;
 }
 

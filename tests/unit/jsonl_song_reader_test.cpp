@@ -62,7 +62,7 @@ INSTANTIATE_TEST_SUITE_P(
                    {{1, '1', "caf\x82 \x0d\x7f", "", ""}}},
         AcceptCase{"BlanksKept", "{\"title\":\"  a \",\"level\":1,\"clue\":\" \"}\n",
                    {{1, '1', "  a ", " ", ""}}}),
-    [](const testing::TestParamInfo<AcceptCase>& info) { return std::string(info.param.name); });
+    [](const auto& instance) { return std::string(instance.param.name); });
 
 struct RejectCase {
   const char* name;
@@ -162,7 +162,7 @@ INSTANTIATE_TEST_SUITE_P(
                    {{1, "malformed JSON at column 70: values nested too deeply"}}, {}},
         RejectCase{"ControlByteOutsideString", "\x01{}\n",
                    {{1, "malformed JSON at column 1: expected '{', found byte 0x01"}}, {}}),
-    [](const testing::TestParamInfo<RejectCase>& info) { return std::string(info.param.name); });
+    [](const auto& instance) { return std::string(instance.param.name); });
 
 TEST(JsonlSongReaderTest, LossyStoresQuestionMark) {
   ReadOutcome outcome = ReadAllSongs(

@@ -1,4 +1,4 @@
-#include "platform/message_text.h"
+#include "platform/text/message_text.h"
 
 #include <gtest/gtest.h>
 
@@ -34,7 +34,7 @@ INSTANTIATE_TEST_SUITE_P(
         QuoteCase{"PastLimit", std::string(100000, 'x'), std::string(60, 'x') + "..."},
         QuoteCase{"EscapeNotSplit", std::string(58, 'x') + "\x1b", std::string(58, 'x') + "..."},
         QuoteCase{"Utf8NotSplit", std::string(58, 'x') + "\xe2\x99\xaa", std::string(58, 'x') + "..."}),
-    [](const testing::TestParamInfo<QuoteCase>& info) { return std::string(info.param.name); });
+    [](const auto& instance) { return std::string(instance.param.name); });
 
 }  // namespace
 }  // namespace quav

@@ -21,15 +21,15 @@ struct Case {
 TEST(NearestNameTest, OnlyAClearSlipIsSuggested) {
   const std::vector<std::string_view> commands = {"export", "import", "check", "repair", "help"};
   const Case cases[] = {
-      {"expor", commands, "export"},     // a letter left out
-      {"exportt", commands, "export"},   // one too many
-      {"exqort", commands, "export"},    // one wrong
-      {"exprot", commands, "export"},    // two neighbours swapped count as one
-      {"ipmrot", commands, "import"},    // two slips in a word of six
+      {"expor", commands, "export"},    // a letter left out
+      {"exportt", commands, "export"},  // one too many
+      {"exqort", commands, "export"},   // one wrong
+      {"exprot", commands, "export"},   // two neighbours swapped count as one
+      {"ipmrot", commands, "import"},   // two slips in a word of six
       {"chek", commands, "check"},
       {"hepl", commands, "help"},
-      {"export", commands, "export"},    // the name itself
-      {"exp", commands, std::nullopt},   // three letters short: not a slip
+      {"export", commands, "export"},      // the name itself
+      {"exp", commands, std::nullopt},     // three letters short: not a slip
       {"eqqqrt", commands, std::nullopt},  // three edits
       {"chx", commands, std::nullopt},
       {"frobnicate", commands, std::nullopt},

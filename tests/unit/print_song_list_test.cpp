@@ -10,11 +10,11 @@
 
 #include "operations/operations.h"
 #include "operations/title_index.h"
-#include "platform/file_system.h"
-#include "platform/run_time_error.h"
-#include "platform/scripted_console.h"
+#include "platform/errors/run_time_error.h"
+#include "platform/files/file_system.h"
 #include "tests/support/files.h"
 #include "tests/support/raised.h"
+#include "tests/support/scripted_console.h"
 #include "tests/support/song_fixtures.h"
 
 namespace quav {

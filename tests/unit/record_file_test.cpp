@@ -1,4 +1,4 @@
-#include "platform/record_file.h"
+#include "platform/files/record_file.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,8 +12,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/faulty_file_system.h"
-#include "platform/run_time_error.h"
+#include "platform/errors/run_time_error.h"
+#include "tests/support/faulty_file_system.h"
 #include "tests/support/files.h"
 #include "tests/support/in_temp_dir.h"
 #include "tests/support/raised.h"
@@ -49,7 +49,7 @@ TEST_F(RecordFileTest, APassOverThirtyThousandRecordsIsAHandfulOfCalls) {
   FaultyFileSystem counting(SystemFiles());
   {
     RecordFile file(counting, kSize, kWhere);
-    file.Create("SONGS.DAT");
+    file.CreateFresh("SONGS.DAT");
     for (std::int64_t n = 0; n < kRecords; ++n) file.Write(Numbered(n));
     EXPECT_EQ(file.Size(), kRecords);  // buffered records count
     file.Close();
@@ -63,11 +63,11 @@ TEST_F(RecordFileTest, APassOverThirtyThousandRecordsIsAHandfulOfCalls) {
   EXPECT_EQ(file.Size(), kRecords);
   Record record;
   for (std::int64_t n = 0; n < kRecords; ++n) {
-    ASSERT_FALSE(file.Eof());
+    ASSERT_LT(file.Position(), file.Size());
     file.Read(record);
     ASSERT_EQ(record, Numbered(n)) << n;
   }
-  EXPECT_TRUE(file.Eof());
+  EXPECT_EQ(file.Position(), file.Size());
   EXPECT_LE(counting.Calls(FileCall::kRead), 32);
   EXPECT_LE(counting.Calls(FileCall::kAny), 40);
   const RunTimeError error = Raised([&] { file.Read(record); });
@@ -82,7 +82,7 @@ TEST_F(RecordFileTest, APartialTailIsNotARecordAndTheNextAppendCoversIt) {
   EXPECT_EQ(file.Size(), 2);
   Record record;
   file.Seek(2);
-  EXPECT_TRUE(file.Eof());
+  EXPECT_EQ(file.Position(), file.Size());
   EXPECT_EQ(Raised([&] { file.Read(record); }).code, 100);
 
   file.Seek(2);
@@ -97,7 +97,7 @@ TEST_F(RecordFileTest, ReadingAnEmptyFileOrBeforeTheStartIsPastTheEnd) {
   RecordFile file(SystemFiles(), kSize, kWhere);
   file.OpenExisting("SONGS.DAT");
   Record record;
-  EXPECT_TRUE(file.Eof());
+  EXPECT_EQ(file.Position(), file.Size());
   EXPECT_EQ(Raised([&] { file.Read(record); }).code, 100);
   file.Seek(-1);
   EXPECT_EQ(Raised([&] { file.Read(record); }).code, 100);
@@ -160,13 +160,13 @@ INSTANTIATE_TEST_SUITE_P(
                       WriteFault{"TooBig", EFBIG, -1}, WriteFault{"Quota", EDQUOT, -1},
                       WriteFault{"ShortThenNoSpace", ENOSPC, 500},
                       WriteFault{"NothingWritten", 0, 0}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& instance) { return std::string(instance.param.name); });
 
 TEST_F(RecordFileTest, AShortWriteThatGoesOnIsCompleted) {
   FaultyFileSystem files(SystemFiles());
   files.ShortenWrite(1, 123, 0);
   RecordFile file(files, kSize, kWhere);
-  file.Create("SONGS.DAT");
+  file.CreateFresh("SONGS.DAT");
   for (int n = 0; n < 3; ++n) file.Write(Numbered(n));
   file.Close();
   EXPECT_TRUE(files.Injected());
@@ -238,7 +238,7 @@ TEST_F(RecordFileTest, FsyncFailureIsAWriteFault) {
   FaultyFileSystem files(SystemFiles());
   files.FailCall(FileCall::kFsync, 1, EIO);
   RecordFile file(files, kSize, kWhere);
-  file.Create("SONGS.DAT");
+  file.CreateFresh("SONGS.DAT");
   file.Write(Numbered(0));
   EXPECT_EQ(Raised([&] { file.Sync(); }).code, 101);
 }
@@ -263,23 +263,6 @@ TEST_F(RecordFileTest, OpenResolvesTheNameIgnoringCaseExactSpellingFirst) {
   file.OpenExisting("songs.dat");
   EXPECT_EQ(file.Size(), 1);
   file.Close();
-}
-
-TEST_F(RecordFileTest, CreateTruncatesAnEntryOfAnyCaseOrMakesTheNameAsSpelled) {
-  WriteFileBytes("songs.dat", NumberedFile(3));
-  RecordFile file(SystemFiles(), kSize, kWhere);
-  file.Create("SONGS.DAT");
-  EXPECT_EQ(file.Size(), 0);
-  file.Write(Numbered(9));
-  file.Close();
-  EXPECT_FALSE(std::filesystem::exists("SONGS.DAT") &&
-               !std::filesystem::equivalent("SONGS.DAT", "songs.dat"));
-  EXPECT_EQ(ReadFileBytes("songs.dat"), Bytes(Numbered(9)));
-
-  file.Create("New.Dat");
-  file.Close();
-  EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status("New.Dat")));
-  EXPECT_EQ(std::filesystem::file_size("New.Dat"), 0u);
 }
 
 TEST_F(RecordFileTest, OpenFailuresGiveTheDosCode) {

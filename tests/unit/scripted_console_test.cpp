@@ -1,4 +1,4 @@
-#include "platform/scripted_console.h"
+#include "tests/support/scripted_console.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/run_time_error.h"
+#include "platform/errors/run_time_error.h"
 
 namespace quav {
 namespace {

@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "platform/code_page.h"
-#include "platform/utf8.h"
+#include "platform/text/code_page.h"
+#include "platform/text/utf8.h"
 
 namespace quav {
 namespace {

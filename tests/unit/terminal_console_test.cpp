@@ -1,4 +1,4 @@
-#include "platform/terminal_console.h"
+#include "platform/terminal/terminal_console.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -18,7 +18,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/run_time_error.h"
+#include "platform/errors/run_time_error.h"
 #include "tests/support/openpty.h"
 
 namespace quav {
@@ -47,8 +47,9 @@ std::string ReadAvailable(int fd, milliseconds wait, std::string_view until = {}
     FD_ZERO(&readable);
     FD_SET(fd, &readable);
     const long long micros = (left.count() + 1) * 1000;
-    timeval wait{static_cast<time_t>(micros / 1000000), static_cast<suseconds_t>(micros % 1000000)};
-    if (select(fd + 1, &readable, nullptr, nullptr, &wait) <= 0) break;
+    timeval timeout{static_cast<time_t>(micros / 1000000),
+                    static_cast<suseconds_t>(micros % 1000000)};
+    if (select(fd + 1, &readable, nullptr, nullptr, &timeout) <= 0) break;
     char buffer[4096];
     ssize_t n = read(fd, buffer, sizeof buffer);
     if (n <= 0) break;
@@ -92,7 +93,6 @@ TEST_F(PipedConsoleTest, SameKeysNoEchoNoClear) {
   Type("ab\x1b[A\rhelo\x7fp\r\n\x1b[3~");
   EndInput();
   TerminalConsole console(input_, output_);
-  EXPECT_FALSE(console.InputIsTerminal());
   console.ClearScreen();
   console.WriteLine("Menu");
   std::vector<int> keys;

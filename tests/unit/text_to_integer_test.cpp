@@ -1,4 +1,4 @@
-#include "platform/text_to_integer.h"
+#include "platform/text/text_to_integer.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,45 @@
+#pragma once
+// Every system call the program makes on files goes through this table, so a
+// test can swap in one that fails the k-th call (tests/support/faulty_file_system.h).
+// Calls return what POSIX returns, with -errno in place of -1 and errno, so no
+// caller ever looks at errno.
+
+#include <sys/stat.h>
+#include <sys/types.h>
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+namespace quav {
+
+class FileSystem {
+ public:
+  virtual ~FileSystem() = default;
+
+  virtual int Open(const std::string& path, int flags, mode_t mode) = 0;  // fd or -errno
+  virtual long Read(int fd, void* buffer, std::size_t size) = 0;          // bytes or -errno
+  virtual long Write(int fd, const void* buffer, std::size_t size) = 0;   // bytes or -errno
+  virtual long long Seek(int fd, long long offset, int whence) = 0;       // offset or -errno
+  virtual int Fstat(int fd, struct stat* info) = 0;
+  virtual int Ftruncate(int fd, long long length) = 0;
+  virtual int Fchmod(int fd, mode_t mode) = 0;
+  virtual int Fsync(int fd) = 0;
+  virtual int Close(int fd) = 0;
+  virtual int Rename(const std::string& from, const std::string& to) = 0;
+  virtual int Unlink(const std::string& path) = 0;
+  // A second name for a file; fails with -EEXIST rather than replace one.
+  virtual int Link(const std::string& from, const std::string& to) = 0;
+  // What a symbolic link holds, in `target`.
+  virtual int Readlink(const std::string& path, std::string& target) = 0;
+  virtual int Lstat(const std::string& path, struct stat* info) = 0;
+  // Names in the current directory, without "." and "..".
+  virtual int ListDirectory(std::vector<std::string>& names) = 0;
+  // Advisory lock on an open descriptor (flock semantics); blocks.
+  virtual int Lock(int fd) = 0;
+};
+
+// The table of the real system calls, EINTR retried.
+FileSystem& SystemFiles();
+
+}  // namespace quav

@@ -1,0 +1,113 @@
+#pragma once
+// A file of fixed-size records, read and written through a buffer so that a
+// pass over a file of thousands of records costs a few dozen system calls.
+// Every failure raises the run-time error stop with the DOS code and the
+// location given at construction.
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/files/file_system.h"
+
+namespace quav {
+
+class RecordFile {
+ public:
+  RecordFile(FileSystem& files, std::size_t recordSize, std::string location);
+  ~RecordFile();  // closes without reporting, for the error path only
+  RecordFile(const RecordFile&) = delete;
+  RecordFile& operator=(const RecordFile&) = delete;
+
+  // Opens an existing file for reading and writing, at record 0. The name is
+  // resolved ignoring case. Missing file: code 2.
+  void OpenExisting(std::string_view name);
+  // Opens an existing file for reading only, at record 0, the name resolved
+  // ignoring case: a program that only reads needs no right to write it.
+  void OpenForReading(std::string_view name);
+  // Opens the file at `path` exactly as given, for reading and writing.
+  void OpenPath(const std::string& path);
+  // Creates `name` anew without following a symbolic link: a stale entry of
+  // that name (any case) is removed first, then the file is made with O_EXCL.
+  void CreateFresh(std::string_view name);
+  // CreateFresh for a path that may lie in another directory: an entry at
+  // exactly that path goes first, then the file is made with O_EXCL.
+  void CreateFreshPath(const std::string& path);
+
+  // Whole records in the file; a partial record at the end does not count.
+  std::int64_t Size();
+  // Bytes in the file as opened and written since, a partial record included.
+  long long SizeBytes() const { return sizeBytes_; }
+  std::int64_t Position() const { return position_; }
+  void Seek(std::int64_t record);
+  // Reads the record at the position and advances; past the end: code 100.
+  void Read(std::span<std::uint8_t> record);
+  // Reads records in place: the whole records from the position on that the
+  // read buffer holds (filling it first if it holds none there), at most
+  // `most` and at least one, and advances past them. The bytes stay valid
+  // until the next call on this file. Past the end: code 100.
+  std::span<const std::uint8_t> ReadInPlace(std::int64_t most);
+  // Writes the record at the position and advances. A write that cannot be
+  // completed is code 101, and the file is first cut back to its length
+  // before the failed write so no partial record stays behind.
+  void Write(std::span<const std::uint8_t> record);
+  // Writes buffered records and makes the file durable (fsync).
+  void Sync();
+  // Writes buffered records and closes.
+  void Close();
+
+  // The name as it stands on disk, once opened or created.
+  const std::string& NameOnDisk() const { return nameOnDisk_; }
+
+  // Which file an opened name reached, so a caller can tell whether the file
+  // was replaced between two openings (a delete renames a new file in).
+  struct Identity {
+    unsigned long long device = 0;
+    unsigned long long inode = 0;
+    friend bool operator==(const Identity&, const Identity&) = default;
+  };
+  const Identity& OpenedIdentity() const { return identity_; }
+  // The permission bits of the file as opened.
+  unsigned OpenedMode() const { return mode_; }
+  // Gives the file these permission bits, as far as the file system allows:
+  // one that cannot (a FAT stick) keeps its own, and the records still count.
+  void SetModeIfPossible(unsigned mode);
+
+ private:
+  Identity identity_;
+  unsigned mode_ = 0;
+  void OpenAs(const std::string& path, int flags);
+  void Adopt(int fd, const std::string& path, long long sizeBytes);
+  void Fill();
+  void Flush();
+  [[noreturn]] void FailWrite(int error, long long lengthBefore);
+  int MoveTo(long long offset);  // 0 or -errno
+  std::int64_t Capacity() const;
+  std::int64_t ReadCapacity() const;
+  std::int64_t Buffered() const;
+
+  FileSystem& files_;
+  std::size_t recordSize_;
+  std::string location_;
+  std::string nameOnDisk_;
+  int fd_ = -1;
+  std::int64_t position_ = 0;  // in records
+  long long sizeBytes_ = 0;    // on disk, a partial tail included
+  long long fileOffset_ = -1;  // the descriptor's offset, -1 unknown
+  // Read buffer: records [readStart_, readStart_ + readCount_) of the file,
+  // kept current when a buffered write lands inside it.
+  std::vector<std::uint8_t> readBuffer_;
+  std::int64_t readStart_ = 0;
+  std::int64_t readCount_ = 0;
+  // Bytes the next fill may read: small at first, so a file opened for its
+  // header costs little, doubling to kReadBufferBytes for a pass.
+  std::size_t nextFillBytes_ = 0;
+  // Write buffer: records starting at writeStart_, contiguous.
+  std::vector<std::uint8_t> writeBuffer_;
+  std::int64_t writeStart_ = 0;
+};
+
+}  // namespace quav

@@ -1,0 +1,120 @@
+// The real file system calls behind FileSystem: EINTR retried, -errno returned.
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+
+#include "platform/files/file_system.h"
+#include "quav_platform_config.h"
+
+namespace quav {
+namespace {
+
+template <typename Call>
+auto Retried(Call call) -> decltype(call()) {
+  for (;;) {
+    const auto result = call();
+    if (result >= 0) return result;
+    if (errno != EINTR) return -errno;
+  }
+}
+
+class SystemFileSystem final : public FileSystem {
+ public:
+  int Open(const std::string& path, int flags, mode_t mode) override {
+    return Retried([&] { return ::open(path.c_str(), flags, mode); });
+  }
+  long Read(int fd, void* buffer, std::size_t size) override {
+    return Retried([&] { return ::read(fd, buffer, size); });
+  }
+  long Write(int fd, const void* buffer, std::size_t size) override {
+    return Retried([&] { return ::write(fd, buffer, size); });
+  }
+  long long Seek(int fd, long long offset, int whence) override {
+    return Retried([&] { return static_cast<long long>(::lseek(fd, offset, whence)); });
+  }
+  int Fstat(int fd, struct stat* info) override {
+    return Retried([&] { return ::fstat(fd, info); });
+  }
+  int Ftruncate(int fd, long long length) override {
+    return Retried([&] { return ::ftruncate(fd, length); });
+  }
+  int Fchmod(int fd, mode_t mode) override {
+    return Retried([&] { return ::fchmod(fd, mode); });
+  }
+  int Fsync(int fd) override {
+#if QUAV_HAVE_F_FULLFSYNC
+    // Where it exists (macOS), fsync only hands the data to the drive, whose
+    // cache a power cut still empties; F_FULLFSYNC has the drive write it
+    // out. A file system that cannot do it says so, and fsync is the best left.
+    const int full = Retried([&] { return ::fcntl(fd, F_FULLFSYNC); });
+    if (full >= 0) return 0;
+    if (full != -ENOTSUP && full != -EINVAL) return full;
+#endif
+    return Retried([&] { return ::fsync(fd); });
+  }
+  int Close(int fd) override {
+    // Not retried: on Linux the descriptor is gone even when close reports
+    // EINTR, and a second close could hit a descriptor opened meanwhile.
+    if (::close(fd) == 0 || errno == EINTR) return 0;
+    return -errno;
+  }
+  int Rename(const std::string& from, const std::string& to) override {
+    return Retried([&] { return ::rename(from.c_str(), to.c_str()); });
+  }
+  int Unlink(const std::string& path) override {
+    return Retried([&] { return ::unlink(path.c_str()); });
+  }
+  int Link(const std::string& from, const std::string& to) override {
+    return Retried([&] { return ::link(from.c_str(), to.c_str()); });
+  }
+  int Readlink(const std::string& path, std::string& target) override {
+    std::string buffer(256, '\0');
+    for (;;) {
+      const long length = Retried([&] {
+        return static_cast<long>(::readlink(path.c_str(), buffer.data(), buffer.size()));
+      });
+      if (length < 0) return static_cast<int>(length);
+      if (static_cast<std::size_t>(length) < buffer.size()) {
+        target.assign(buffer.data(), static_cast<std::size_t>(length));
+        return 0;
+      }
+      buffer.resize(buffer.size() * 2);  // it may have been cut: ask again with room
+    }
+  }
+  int Lstat(const std::string& path, struct stat* info) override {
+    return Retried([&] { return ::lstat(path.c_str(), info); });
+  }
+  int ListDirectory(std::vector<std::string>& names) override {
+    names.clear();
+    DIR* directory = ::opendir(".");
+    if (directory == nullptr) return -errno;
+    for (;;) {
+      errno = 0;
+      const dirent* entry = ::readdir(directory);
+      if (entry == nullptr) break;
+      const std::string name = entry->d_name;
+      if (name != "." && name != "..") names.push_back(name);
+    }
+    const int error = errno;
+    ::closedir(directory);
+    return error == 0 ? 0 : -error;
+  }
+  int Lock(int fd) override {
+    return Retried([&] { return ::flock(fd, LOCK_EX); });
+  }
+};
+
+}  // namespace
+
+FileSystem& SystemFiles() {
+  static SystemFileSystem files;
+  return files;
+}
+
+}  // namespace quav
