@@ -6,20 +6,25 @@
 # its document; each block and what it printed are shown as it runs.
 #
 #   bash tests/docs/run_example_blocks.sh WORKDIR BLOCK...
-# Each BLOCK is a file whose first line is "# FILE:LINE", then the example.
-# Standard input is /dev/null, so no example can wait for a reader.
+# Each BLOCK is a file whose first line is "# FILE:LINE", then the example;
+# beside it, BLOCK's name with .out for .sh, what it must print on standard
+# output, when the document says. Standard input is /dev/null, so no example
+# can wait for a reader.
 set -u
 
 workdir=$1
 shift
 script=$(mktemp "${TMPDIR:-/tmp}/example-blocks.XXXXXX") || exit 1
-trap 'rm -f "$script"' EXIT
+printed=$(mktemp "${TMPDIR:-/tmp}/example-printed.XXXXXX") || exit 1
+trap 'rm -f "$script" "$printed"' EXIT
 
 {
   # -E: the ERR trap holds inside functions and subshells too.
   echo 'set -eEo pipefail'
   echo 'trap '\''echo "FAILED: the example at $example_at ended with status $?" >&2'\'' ERR'
   for block in "$@"; do
+    # The script changes directory: every path it names is absolute.
+    case $block in /*) ;; *) block=$PWD/$block ;; esac
     at=$(head -n 1 "$block" | sed 's/^# //')
     printf 'example_at=%q\n' "$at"
     printf 'cd %q\n' "$workdir"
@@ -28,7 +33,17 @@ trap 'rm -f "$script"' EXIT
     echo "sed 's/^/\$ /' <<'QUAV_EXAMPLE_TEXT'"
     sed 1d "$block"
     echo 'QUAV_EXAMPLE_TEXT'
-    sed 1d "$block"
+    expected=${block%.sh}.out
+    if [ -f "$expected" ]; then
+      # In braces, not a subshell, so what the example sets still carries on.
+      printf '{\n'
+      sed 1d "$block"
+      printf '\n} >%q\n' "$printed"
+      printf 'cat %q\n' "$printed"
+      printf 'diff -u %q %q >&2 || { echo "FAILED: the example at $example_at printed other than its output block (diff above)" >&2; exit 1; }\n' "$expected" "$printed"
+    else
+      sed 1d "$block"
+    fi
     echo
   done
   echo 'echo; echo "every example ran"'
