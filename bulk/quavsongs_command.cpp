@@ -209,8 +209,9 @@ constexpr std::string_view kHelpCommand = "help";
 std::string MainHelp() {
   std::string text = kMainHelpTop;
   for (const Subcommand& subcommand : kSubcommands) {
-    std::string line = "  " + std::string(subcommand.name);
-    line.resize(11, ' ');
+    // The summaries in one column; a longer name pushes its own along.
+    std::string line = "  " + std::string(subcommand.name) + " ";
+    if (line.size() < 11) line.resize(11, ' ');
     text += line + std::string(subcommand.summary) + "\n";
   }
   text += "  help     describe a command: quavsongs help COMMAND\n";
