@@ -18,6 +18,8 @@ script=$(mktemp "${TMPDIR:-/tmp}/example-blocks.XXXXXX") || exit 1
 printed=$(mktemp "${TMPDIR:-/tmp}/example-printed.XXXXXX") || exit 1
 trap 'rm -f "$script" "$printed"' EXIT
 
+# The script's text: its $example_at and $? are for the script to expand.
+# shellcheck disable=SC2016
 {
   # -E: the ERR trap holds inside functions and subshells too.
   echo 'set -eEo pipefail'
