@@ -3,6 +3,7 @@
 # OUTDIR/NNN.sh, its first line "# FILE:LINE" naming where it starts. An
 # ```output block right after one (blank lines between are allowed) is what
 # the example must print on standard output, written to OUTDIR/NNN.out.
+# "```sh debian" marks a step that needs dpkg (OUTDIR/NNN.debian).
 #
 #   bash tests/docs/extract_markdown_examples.sh FILE OUTDIR
 # Exit status 1 when the file has no example, a block is not closed, or an
@@ -39,6 +40,10 @@ awk -v out="$outdir" -v name="$name" '
     kind = "example"
     target = sprintf("%s/%03d.sh", out, count)
     print "# " name ":" NR + 1 > target
+    # "debian": a step that needs dpkg, run only where it is.
+    if (info ~ /(^|[[:space:]])debian([[:space:]]|$)/) {
+      marker = sprintf("%s/%03d.debian", out, count); printf "" > marker; close(marker)
+    }
     next
   }
   # Between blocks: an output block follows its example across blank lines only.

@@ -8,8 +8,8 @@
 #   bash tests/docs/run_example_blocks.sh WORKDIR BLOCK...
 # Each BLOCK is a file whose first line is "# FILE:LINE", then the example;
 # beside it, BLOCK's name with .out for .sh, what it must print on standard
-# output, when the document says. Standard input is /dev/null, so no example
-# can wait for a reader.
+# output, when the document says; with .debian, it runs only where dpkg is.
+# Standard input is /dev/null, so no example can wait for a reader.
 set -u
 
 workdir=$1
@@ -36,7 +36,9 @@ trap 'rm -f "$script" "$printed"' EXIT
     sed 1d "$block"
     echo 'QUAV_EXAMPLE_TEXT'
     expected=${block%.sh}.out
-    if [ -f "$expected" ]; then
+    if [ -f "${block%.sh}.debian" ] && ! command -v dpkg >/dev/null 2>&1; then
+      echo 'echo "(not run: it needs dpkg, and this is not a Debian system)"'
+    elif [ -f "$expected" ]; then
       # In braces, not a subshell, so what the example sets still carries on.
       printf '{\n'
       sed 1d "$block"
