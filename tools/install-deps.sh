@@ -46,9 +46,13 @@ if ! command -v dpkg >/dev/null 2>&1; then
     echo "install-deps: missing:$absent (install a C++20 compiler, make and CMake 3.20 or later)" >&2
     exit 1
   fi
+  if [ "$mode" = package ]; then
+    echo "install-deps: not a Debian system: the Debian package needs dpkg-dev, which it lacks" >&2
+    exit 1
+  fi
   if [ "$mode" = test ]; then
     echo "install-deps: not a Debian system; install GoogleTest, Google Benchmark, clang, groff," \
-      "CUPS with a PDF queue and poppler yourself (tests that need a missing one are skipped)" >&2
+      "jq, CUPS with a PDF queue and poppler yourself (tests that need a missing one are skipped)" >&2
   fi
   exit 0
 fi
