@@ -6,17 +6,19 @@
 namespace quav {
 namespace {
 
-const OptionSpec& FindLong(std::string_view typed, std::span<const OptionSpec> specs) {
-  const OptionSpec* found = nullptr;
+const OptionDefinition& FindLong(std::string_view typed,
+                                 std::span<const OptionDefinition> definitions) {
+  const OptionDefinition* found = nullptr;
   std::size_t matches = 0;
   std::string candidates;
-  for (const OptionSpec& spec : specs) {
-    if (spec.longName.empty()) continue;      // a short option only
-    if (spec.longName == typed) return spec;  // an exact name beats its longer neighbours
-    if (!typed.empty() && spec.longName.substr(0, typed.size()) == typed) {
+  for (const OptionDefinition& definition : definitions) {
+    if (definition.longName.empty()) continue;  // a short option only
+    if (definition.longName == typed)
+      return definition;  // an exact name beats its longer neighbours
+    if (!typed.empty() && definition.longName.substr(0, typed.size()) == typed) {
       if (matches++ > 0) candidates += ", ";
-      candidates += "--" + std::string(spec.longName);
-      found = &spec;
+      candidates += "--" + std::string(definition.longName);
+      found = &definition;
     }
   }
   if (matches == 1) return *found;
@@ -24,8 +26,8 @@ const OptionSpec& FindLong(std::string_view typed, std::span<const OptionSpec> s
   const std::string shown = InQuotes(typedOption);
   if (matches == 0) {
     std::vector<std::string_view> names;
-    for (const OptionSpec& spec : specs) {
-      if (!spec.longName.empty()) names.push_back(spec.longName);
+    for (const OptionDefinition& definition : definitions) {
+      if (!definition.longName.empty()) names.push_back(definition.longName);
     }
     std::string what = "unrecognized option " + shown;
     if (const auto nearest = NearestName(typed, names)) {
@@ -36,9 +38,9 @@ const OptionSpec& FindLong(std::string_view typed, std::span<const OptionSpec> s
   throw UsageError{"option " + shown + " is ambiguous (" + candidates + ")"};
 }
 
-const OptionSpec& FindShort(char typed, std::span<const OptionSpec> specs) {
-  for (const OptionSpec& spec : specs) {
-    if (spec.shortName != 0 && spec.shortName == typed) return spec;
+const OptionDefinition& FindShort(char typed, std::span<const OptionDefinition> definitions) {
+  for (const OptionDefinition& definition : definitions) {
+    if (definition.shortName != 0 && definition.shortName == typed) return definition;
   }
   const std::string typedOption{'-', typed};
   throw UsageError{"invalid option " + InQuotes(typedOption), typedOption};
@@ -46,7 +48,8 @@ const OptionSpec& FindShort(char typed, std::span<const OptionSpec> specs) {
 
 }  // namespace
 
-ParsedArguments ParseArguments(std::span<const std::string> args, std::span<const OptionSpec> specs,
+ParsedArguments ParseArguments(std::span<const std::string> args,
+                               std::span<const OptionDefinition> definitions,
                                bool stopAtFirstOperand) {
   ParsedArguments parsed;
   bool optionsEnded = false;
@@ -73,18 +76,18 @@ ParsedArguments ParseArguments(std::span<const std::string> args, std::span<cons
     if (arg[1] == '-') {
       const std::string_view body = std::string_view(arg).substr(2);
       const std::size_t equals = body.find('=');
-      const OptionSpec& spec = FindLong(body.substr(0, equals), specs);
-      const std::string name = "--" + std::string(spec.longName);
-      if (!spec.takesValue) {
+      const OptionDefinition& definition = FindLong(body.substr(0, equals), definitions);
+      const std::string name = "--" + std::string(definition.longName);
+      if (!definition.takesValue) {
         if (equals != std::string_view::npos) {
           throw UsageError{"option " + InQuotes(name) + " takes no value"};
         }
-        parsed.options.push_back({spec.longName, spec.shortName, {}});
+        parsed.options.push_back({definition.longName, definition.shortName, {}});
       } else if (equals != std::string_view::npos) {
         parsed.options.push_back(
-            {spec.longName, spec.shortName, std::string(body.substr(equals + 1))});
+            {definition.longName, definition.shortName, std::string(body.substr(equals + 1))});
       } else if (i + 1 < args.size()) {
-        parsed.options.push_back({spec.longName, spec.shortName, args[++i]});
+        parsed.options.push_back({definition.longName, definition.shortName, args[++i]});
       } else {
         throw UsageError{"option " + InQuotes(name) + " needs a value"};
       }
@@ -93,17 +96,18 @@ ParsedArguments ParseArguments(std::span<const std::string> args, std::span<cons
     // One or more short options; the first that takes a value takes the rest
     // of the word, or else the next word.
     for (std::size_t at = 1; at < arg.size(); ++at) {
-      const OptionSpec& spec = FindShort(arg[at], specs);
-      if (!spec.takesValue) {
-        parsed.options.push_back({spec.longName, spec.shortName, {}});
+      const OptionDefinition& definition = FindShort(arg[at], definitions);
+      if (!definition.takesValue) {
+        parsed.options.push_back({definition.longName, definition.shortName, {}});
         continue;
       }
       if (at + 1 < arg.size()) {
-        parsed.options.push_back({spec.longName, spec.shortName, arg.substr(at + 1)});
+        parsed.options.push_back({definition.longName, definition.shortName, arg.substr(at + 1)});
       } else if (i + 1 < args.size()) {
-        parsed.options.push_back({spec.longName, spec.shortName, args[++i]});
+        parsed.options.push_back({definition.longName, definition.shortName, args[++i]});
       } else {
-        throw UsageError{"option " + InQuotes(std::string{'-', spec.shortName}) + " needs a value"};
+        throw UsageError{"option " + InQuotes(std::string{'-', definition.shortName}) +
+                         " needs a value"};
       }
       break;
     }

@@ -13,7 +13,7 @@
 
 namespace quav {
 
-struct OptionSpec {
+struct OptionDefinition {
   std::string_view longName;  // without the dashes; empty: a short option only
   char shortName = 0;         // 0: no short form
   bool takesValue = false;
@@ -38,14 +38,15 @@ struct UsageError {
       : what(std::move(complaint)), unknownOption(std::move(typedOption)) {}
   std::string what;
   std::string command;
-  std::string unknownOption;  // the option as typed, when it is one no spec has
+  std::string unknownOption;  // the option as typed, when it is one no definition has
 };
 
-// Parses `args` (without the program name) against `specs`. With
+// Parses `args` (without the program name) against `definitions`. With
 // `stopAtFirstOperand` the first operand and everything after it are
 // operands. Raises UsageError; a misspelt long option is told the nearest
-// name `specs` has.
-ParsedArguments ParseArguments(std::span<const std::string> args, std::span<const OptionSpec> specs,
+// name `definitions` has.
+ParsedArguments ParseArguments(std::span<const std::string> args,
+                               std::span<const OptionDefinition> definitions,
                                bool stopAtFirstOperand);
 
 }  // namespace quav

@@ -87,15 +87,15 @@ const char kRepairHelp[] =
     "  --config CFGNAME   take the mark from this configuration file\n"
     "  -h, --help         show this help and exit\n";
 
-constexpr OptionSpec kGlobalOptions[] = {
+constexpr OptionDefinition kGlobalOptions[] = {
     {"help", 'h', false}, {"version", 0, false}, {"", 'C', true}};
-constexpr OptionSpec kHelpOptions[] = {{"help", 'h', false}};
-constexpr OptionSpec kExportOptions[] = {
+constexpr OptionDefinition kHelpOptions[] = {{"help", 'h', false}};
+constexpr OptionDefinition kExportOptions[] = {
     {"help", 'h', false}, {"format", 0, true}, {"output", 'o', true}};
-constexpr OptionSpec kImportOptions[] = {{"help", 'h', false}, {"replace", 0, false},
-                                         {"lossy", 0, false},  {"mark", 0, true},
-                                         {"config", 0, true},  {"format", 0, true}};
-constexpr OptionSpec kCheckOptions[] = {
+constexpr OptionDefinition kImportOptions[] = {{"help", 'h', false}, {"replace", 0, false},
+                                               {"lossy", 0, false},  {"mark", 0, true},
+                                               {"config", 0, true},  {"format", 0, true}};
+constexpr OptionDefinition kCheckOptions[] = {
     {"help", 'h', false}, {"mark", 0, true}, {"config", 0, true}};
 
 ExportFormat FormatNamed(const std::string& name) {
@@ -189,7 +189,7 @@ struct Subcommand {
   std::string_view name;
   std::string_view summary;
   const char* help;
-  std::span<const OptionSpec> options;
+  std::span<const OptionDefinition> options;
   void (*build)(const ParsedArguments& parsed, Command& command);  // raises UsageError
 };
 
