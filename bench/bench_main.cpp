@@ -170,6 +170,11 @@ void PrintTable(const CollectingReporter& results) {
       {"import --replace csv, CPU time", "BM_ImportReplace/csv", "BM_DeleteFloor/32767",
        "floor, CPU time", 0, true},
       {"check, 32767 songs", "BM_Check", "BM_ReadFloor", "floor: read the file", 1.5},
+      {"web: GET /api/songs, 32767", "BM_WebListSongs", "BM_Export/jsonl", "export jsonl", 1.5},
+      {"web: GET over loopback, 32767", "BM_WebListSongsOverSocket", "BM_Export/jsonl",
+       "export jsonl", 1.5},
+      {"web: edit 1 of 32767 songs", "BM_WebEditSong", "BM_DeleteFloor/32767",
+       "floor: copy + fsyncs + rename", 1.5},
   };
   std::printf("\n%-34s %11s  %-30s %11s %7s  %s\n", "figure", "time", "measured against",
               "its time", "ratio", "target");

@@ -15,7 +15,7 @@ namespace quav {
 
 int CheckSongs(FileSystem& files, const CheckOptions& options, TextSink& out, TextSink&) {
   const SongFileCheck check(ChosenHeaderMark(files, options.markChoice));
-  OpenedSongFile song = OpenSongFileForReading(files);
+  OpenedSongFile song = OpenSongFileWithHeader(files);
   std::int64_t problems = 0;
   SurveySongFile(*song.records, song.wholeRecords, song.sizeBytes, check,
                  [&](const RecordProblem& problem) {

@@ -13,8 +13,8 @@ const OptionDefinition& FindLong(std::string_view typed,
   std::string candidates;
   for (const OptionDefinition& definition : definitions) {
     if (definition.longName.empty()) continue;  // a short option only
-    if (definition.longName == typed)
-      return definition;  // an exact name beats its longer neighbours
+    // An exact name beats its longer neighbours.
+    if (definition.longName == typed) return definition;
     if (!typed.empty() && definition.longName.substr(0, typed.size()) == typed) {
       if (matches++ > 0) candidates += ", ";
       candidates += "--" + std::string(definition.longName);

@@ -15,6 +15,7 @@
 #include "platform/errors/dos_error.h"
 #include "platform/errors/run_time_error.h"
 #include "platform/text/message_text.h"
+#include "songfile/record_walk.h"
 #include "songfile/scramble.h"
 #include "songfile/song_record.h"
 
@@ -22,17 +23,7 @@ namespace quav {
 namespace {
 
 constexpr std::size_t kOutputChunk = 256 * 1024;
-constexpr std::int64_t kRecordsPerRead = 1024;
-constexpr std::size_t kTextCapacity = 160;
 constexpr mode_t kNewFileMode = 0666;  // narrowed by the umask
-
-// A text field's characters as stored, still scrambled, its length clamped
-// to the capacity as every reader of the file clamps it.
-std::string_view ScrambledText(const std::uint8_t* record, std::size_t offset,
-                               std::size_t capacity) {
-  return {reinterpret_cast<const char*>(record + offset + 1),
-          std::min<std::size_t>(record[offset], capacity)};
-}
 
 // The file -o names, created or emptied, closed when done.
 class OutputFile {
@@ -63,9 +54,9 @@ class OutputFile {
 }  // namespace
 
 int ExportSongs(FileSystem& files, const ExportOptions& options, TextSink& out, TextSink& err) {
-  OpenedSongFile song = OpenSongFileForReading(files);
+  OpenedSongFile song = OpenSongFileWithHeader(files);
   const std::int64_t songs = song.wholeRecords - 1;
-  const long long partial = song.sizeBytes % static_cast<long long>(kSongRecordSize);
+  const long long partial = PartialRecordBytes(song.sizeBytes);
   // Said before the data starts, so a terminal shows them above it.
   if (partial != 0) {
     err.Write(std::string(kProgramPrefix) + "warning: SONGS.DAT ends in a partial record of " +
@@ -81,9 +72,10 @@ int ExportSongs(FileSystem& files, const ExportOptions& options, TextSink& out, 
 
   // Rows are written straight into one buffer, handed on whenever it holds
   // a chunk's worth.
-  const SongExportWriter writer(ChosenFormat(options.format, options.outputPath), ScrambleOffset);
+  const SongExportWriter writer(
+      ChosenFormat(options.format, options.outputPath, FormatUse::kWriting), ScrambleOffset);
   constexpr std::size_t kRowRoom =
-      SongExportWriter::MostRowBytes(kTitleCapacity + 2 * kTextCapacity);
+      SongExportWriter::MostRowBytes(kTitleCapacity + kClueCapacity + kLyricsCapacity);
   std::string begin;
   writer.Begin(begin);
   std::unique_ptr<char[]> text(new char[kOutputChunk + kRowRoom]);
@@ -91,25 +83,15 @@ int ExportSongs(FileSystem& files, const ExportOptions& options, TextSink& out, 
   char* at = std::copy(begin.begin(), begin.end(), start);
   RecordFile& records = *song.records;
   records.Seek(1);
-  while (records.Position() < song.wholeRecords) {
-    const std::span<const std::uint8_t> chunk =
-        records.ReadInPlace(std::min(kRecordsPerRead, song.wholeRecords - records.Position()));
-    for (std::size_t offset = 0; offset < chunk.size(); offset += kSongRecordSize) {
-      const std::uint8_t* record = chunk.data() + offset;
-      at = writer.Song(
-          at,
-          StoredSongFields(std::span<const std::uint8_t, kSongRecordSize>(record, kSongRecordSize))
-              .Number(),
-          static_cast<char>(record[kLevelOffset]),
-          ScrambledText(record, kTitleOffset, kTitleCapacity),
-          ScrambledText(record, kClueOffset, kTextCapacity),
-          ScrambledText(record, kLyricsOffset, kTextCapacity));
-      if (static_cast<std::size_t>(at - start) >= kOutputChunk) {
-        sink.Write(std::string_view(start, static_cast<std::size_t>(at - start)));
-        at = start;
-      }
+  ForEachRecord(records, song.wholeRecords, [&](StoredRecord record, std::int64_t) {
+    const StoredSongFields fields(record);
+    at = writer.Song(at, fields.Number(), fields.Level(), AsChars(fields.Title()),
+                     AsChars(fields.Clue()), AsChars(fields.Lyrics()));
+    if (static_cast<std::size_t>(at - start) >= kOutputChunk) {
+      sink.Write(std::string_view(start, static_cast<std::size_t>(at - start)));
+      at = start;
     }
-  }
+  });
   records.Close();
   sink.Write(std::string_view(start, static_cast<std::size_t>(at - start)));
   sink.Flush();

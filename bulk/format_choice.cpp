@@ -12,11 +12,13 @@ bool EndsWithIgnoringCase(std::string_view text, std::string_view suffix) {
 
 }  // namespace
 
-ExportFormat ChosenFormat(std::optional<ExportFormat> given, std::string_view path) {
+ExportFormat ChosenFormat(std::optional<ExportFormat> given, std::string_view path, FormatUse use) {
   if (given) return *given;
   if (EndsWithIgnoringCase(path, ".jsonl") || EndsWithIgnoringCase(path, ".ndjson")) {
     return ExportFormat::kJsonl;
   }
+  if (use == FormatUse::kReading && EndsWithIgnoringCase(path, ".json"))
+    return ExportFormat::kJsonl;
   return ExportFormat::kCsv;
 }
 

@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 
+#include "bulk/backup_line.h"
 #include "bulk/bulk_failure.h"
 #include "bulk/descriptor_source.h"
 #include "bulk/format_choice.h"
@@ -18,10 +19,11 @@
 #include "bulk/staging_file.h"
 #include "bulk/subcommands.h"
 #include "interchange/song_reader.h"
+#include "interchange/text_encoding.h"
 #include "platform/errors/dos_error.h"
 #include "platform/errors/run_time_error.h"
 #include "platform/text/message_text.h"
-#include "songfile/scramble.h"
+#include "songfile/record_walk.h"
 #include "songfile/song_record.h"
 #include "songfile/song_store.h"
 
@@ -30,32 +32,7 @@ namespace {
 
 // Problems shown one by one; the rest are counted.
 constexpr std::int64_t kProblemsShown = 20;
-constexpr std::int64_t kRecordsPerRead = 1024;
 const char kStandardInputName[] = "(standard input)";
-
-std::string Counted(std::int64_t count, const char* one, const char* many) {
-  return std::to_string(count) + " " + (count == 1 ? one : many);
-}
-
-// A song as the file stores it, its texts scrambled and zeros after them;
-// its number is set when its position is known. Encoded in place, as
-// EncodeSongRecord would encode the record with these fields.
-void EncodeStoredRecord(const SongInput& song, RecordBytes& bytes) {
-  bytes.fill(0);
-  bytes[kLevelOffset] = static_cast<std::uint8_t>(song.level);
-  // A reader's texts fit; a longer one would be cut, as CountedText cuts it.
-  const auto put = [&bytes](std::size_t offset, std::string_view text, std::size_t capacity) {
-    text = text.substr(0, capacity);
-    bytes[offset] = static_cast<std::uint8_t>(text.size());
-    std::uint8_t* chars = bytes.data() + offset + 1;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-      chars[i] = static_cast<std::uint8_t>(static_cast<std::uint8_t>(text[i]) + ScrambleOffset);
-    }
-  };
-  put(kClueOffset, song.clue, decltype(SongRecord::Clue)::kCapacity);
-  put(kTitleOffset, song.title, kTitleCapacity);
-  put(kLyricsOffset, song.lyrics, decltype(SongRecord::Lyrics)::kCapacity);
-}
 
 // The import file, or standard input for "-".
 class ImportInput {
@@ -117,17 +94,14 @@ class SongImport final : public SongFileChange {
       old->Seek(0);
       old->Read(header);
       fresh.Write(header);
-      const std::int64_t records = old->Size();
-      while (!replace_ && old->Position() < records) {
-        const std::span<const std::uint8_t> chunk =
-            old->ReadInPlace(std::min(kRecordsPerRead, records - old->Position()));
-        for (std::size_t at = 0; at < chunk.size(); at += kSongRecordSize) {
-          fresh.Write(chunk.subspan(at, kSongRecordSize));
+      if (!replace_) {
+        ForEachRecord(*old, old->Size(), [&](StoredRecord record, std::int64_t) {
+          fresh.Write(record);
           ++position;
-        }
+        });
       }
     } else {
-      fresh.Write(EncodeSongRecord(MakeHeaderRecord(*mark_)));
+      fresh.Write(EncodeHeaderRecord(*mark_));
     }
     staged_.Rewind();
     RecordBytes record;
@@ -153,24 +127,35 @@ class SongImport final : public SongFileChange {
 int ImportSongs(FileSystem& files, const ImportOptions& options, ByteSource& standardInput,
                 TextSink& out, TextSink& err) {
   const std::optional<std::int32_t> mark = ChosenHeaderMark(files, options.markChoice);
-  const std::optional<SongFilePlace> place = LocateSongFile(files, kSongFileLocation);
+  std::optional<OpenedSongFile> old = OpenSongFileForReading(files, kSongFileLocation);
   std::int64_t songsBefore = 0;
   long long partialBytes = 0;
-  if (place) {
-    OpenedSongFile song = OpenSongFileForReading(files);  // a 0-byte file stops here
-    songsBefore = song.wholeRecords - 1;
-    song.records->Close();
-    partialBytes = song.sizeBytes % static_cast<long long>(kSongRecordSize);
+  std::string directory = ".";
+  if (old) {
+    if (old->wholeRecords == 0) throw BulkFailure{NoHeaderProblem(old->sizeBytes)};
+    songsBefore = old->wholeRecords - 1;
+    old->records->Close();
+    partialBytes = PartialRecordBytes(old->sizeBytes);
+    directory = old->directory;
   } else if (!mark) {
     throw BulkFailure{MissingSongFileProblem() +
                       "; --mark or --config gives the header for a new one"};
   }
   const std::int64_t room = kMaxSongs - (options.replace ? 0 : songsBefore);
+  // Every rejection ends with what is left as it was.
+  const std::string unchanged =
+      std::string(kProgramPrefix) + "nothing changed; " +
+      (old ? "SONGS.DAT holds " + Counted(songsBefore, "song", "songs") : "there is no SONGS.DAT") +
+      "\n";
 
   ImportInput input(files, options.inputPath, standardInput);
-  const ExportFormat format = ChosenFormat(options.format, options.inputPath);
-  std::unique_ptr<SongReader> reader = MakeSongReader(format, input.Source(), options.lossy);
-  StagingFile staged(files, place ? place->directory : ".");
+  const ExportFormat format = ChosenFormat(options.format, options.inputPath, FormatUse::kReading);
+  std::optional<Utf8FromEncoding> decoded;
+  if (options.encoding != TextEncoding::kUtf8) decoded.emplace(input.Source(), options.encoding);
+  std::unique_ptr<SongReader> reader =
+      MakeSongReader(format, decoded ? static_cast<ByteSource&>(*decoded) : input.Source(),
+                     {.lossy = options.lossy, .delimiter = options.delimiter});
+  StagingFile staged(files, directory);
 
   std::int64_t problems = 0;
   std::int64_t accepted = 0;
@@ -198,7 +183,9 @@ int ImportSongs(FileSystem& files, const ImportOptions& options, ByteSource& sta
     }
     // Once the input is rejected the songs need not be kept.
     if (problems == 0) {
-      EncodeStoredRecord(song, record);
+      EncodeSong(
+          {.level = song.level, .clue = song.clue, .title = song.title, .lyrics = song.lyrics},
+          record);
       staged.Append(record);
     }
   }
@@ -206,17 +193,37 @@ int ImportSongs(FileSystem& files, const ImportOptions& options, ByteSource& sta
     err.Write(std::string(kProgramPrefix) +
               Counted(problems - kProblemsShown, "more problem", "more problems") + "\n");
   }
-  if (problems > 0) return 1;
+  if (problems == 0 && accepted == 0 && options.replace && !options.allowEmpty) {
+    // An empty input is most often a step of a pipeline that failed.
+    err.Write(std::string(kProgramPrefix) + input.Name() +
+              ": no songs to import, and --replace would leave SONGS.DAT with none "
+              "(--allow-empty does that)\n");
+    problems = 1;
+  }
+  if (problems > 0) {
+    err.Write(unchanged);
+    return 1;
+  }
 
+  const bool backup = options.replace && old && !options.noBackup;
   SongImport change(staged, options.replace, mark);
-  ChangeSongFile(files, {kSongFileLocation, kTempLocation}, change, mark.has_value());
+  BackupMade made;
+  ChangeSongFile(files, kBulkLocations, change, mark.has_value(),
+                 backup ? Backup::kKeepOld : Backup::kNone, &made);
   if (partialBytes != 0) {
     // As a delete does: only whole records are copied.
     err.Write(std::string(kProgramPrefix) + "warning: the partial record of " +
               std::to_string(partialBytes) + " bytes at the end of SONGS.DAT was dropped\n");
   }
-  out.Write("imported " + Counted(accepted, "song", "songs") + "; SONGS.DAT now holds " +
-            Counted(change.SongsNow(), "song", "songs") + "\n");
+  const std::string now =
+      "; SONGS.DAT now holds " + Counted(change.SongsNow(), "song", "songs") + "\n";
+  if (options.replace && old) {
+    out.Write("replaced " + Counted(songsBefore, "song", "songs") + " with " +
+              std::to_string(accepted) + now);
+  } else {
+    out.Write("imported " + Counted(accepted, "song", "songs") + now);
+  }
+  if (!made.path.empty()) out.Write(BackupLine(made));
   return 0;
 }
 

@@ -18,7 +18,9 @@ struct ShowText {
 
 struct Command {
   std::vector<std::string> directories;  // -C, in order, each from the one before
-  std::variant<ExportOptions, ImportOptions, CheckOptions> options;
+  std::variant<ExportOptions, ImportOptions, CheckOptions, ShowOptions, FindOptions, SetOptions,
+               AddOptions, MoveOptions, DeleteOptions, ServeOptions>
+      options;
   bool repair = false;  // CheckOptions for repair
 };
 
@@ -30,7 +32,8 @@ struct UsageError;
 // was about, or the program's.
 std::string TryHelpLine(const UsageError& error);
 
-// Runs the subcommand in the current directory. BulkFailure is written to
+// Runs the subcommand in the current directory; serve is not one of them
+// (the program's main hands it to web/). BulkFailure is written to
 // `err` as its one line, status 1; RunTimeError passes on to the caller.
 int RunCommand(FileSystem& files, const Command& command, ByteSource& standardInput, TextSink& out,
                TextSink& err);

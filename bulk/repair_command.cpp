@@ -6,30 +6,30 @@
 #include <array>
 #include <vector>
 
+#include "bulk/backup_line.h"
 #include "bulk/bulk_failure.h"
 #include "bulk/header_mark.h"
 #include "bulk/song_file_reading.h"
 #include "bulk/song_file_survey.h"
 #include "bulk/subcommands.h"
+#include "platform/text/message_text.h"
 #include "platform/text/text_to_integer.h"
+#include "songfile/record_walk.h"
 #include "songfile/song_file_check.h"
 #include "songfile/song_store.h"
 
 namespace quav {
 namespace {
 
-constexpr std::int64_t kRecordsPerRead = 1024;
 constexpr std::size_t kProblemKinds = 9;
 
 std::size_t KindIndex(RecordProblemKind kind) { return static_cast<std::size_t>(kind); }
 
-std::string Counted(std::int64_t count, const char* one, const char* many) {
-  return std::to_string(count) + " " + (count == 1 ? one : many);
-}
-
 class SongFileRepair final : public SongFileChange {
  public:
   explicit SongFileRepair(std::optional<std::int32_t> mark) : mark_(mark), check_(mark) {}
+
+  bool WantedNew() override { throw BulkFailure{MissingSongFileProblem()}; }
 
   bool Wanted(RecordFile& old) override {
     wholeRecords_ = old.Size();
@@ -50,16 +50,9 @@ class SongFileRepair final : public SongFileChange {
 
   void Write(RecordFile* old, RecordFile& fresh) override {
     old->Seek(0);
-    while (old->Position() < wholeRecords_) {
-      const std::int64_t first = old->Position();
-      const std::span<const std::uint8_t> chunk =
-          old->ReadInPlace(std::min(kRecordsPerRead, wholeRecords_ - first));
-      for (std::size_t at = 0; at < chunk.size(); at += kSongRecordSize) {
-        fresh.Write(check_.Repaired(
-            std::span<const std::uint8_t, kSongRecordSize>(chunk.data() + at, kSongRecordSize),
-            first + static_cast<std::int64_t>(at / kSongRecordSize)));
-      }
-    }
+    ForEachRecord(*old, wholeRecords_, [&](StoredRecord record, std::int64_t position) {
+      fresh.Write(check_.Repaired(record, position));
+    });
   }
 
   // What was done and what is left, one line each; the exit status.
@@ -117,11 +110,15 @@ class SongFileRepair final : public SongFileChange {
 
 int RepairSongs(FileSystem& files, const CheckOptions& options, TextSink& out, TextSink&) {
   const std::optional<std::int32_t> mark = ChosenHeaderMark(files, options.markChoice);
-  if (!LocateSongFile(files, kSongFileLocation)) throw BulkFailure{MissingSongFileProblem()};
   SongFileRepair repair(mark);
+  // A missing file may "be made": WantedNew refuses it with the command's line.
+  BackupMade backup;
   const ChangeResult result =
-      ChangeSongFile(files, {kSongFileLocation, kTempLocation}, repair, false);
-  return repair.Report(result == ChangeResult::kWritten, out);
+      ChangeSongFile(files, kBulkLocations, repair, true,
+                     options.noBackup ? Backup::kNone : Backup::kKeepOld, &backup);
+  const int status = repair.Report(result == ChangeResult::kWritten, out);
+  if (!backup.path.empty()) out.Write(BackupLine(backup));
+  return status;
 }
 
 }  // namespace quav

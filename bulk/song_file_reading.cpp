@@ -1,9 +1,6 @@
 #include "bulk/song_file_reading.h"
 
 #include "bulk/bulk_failure.h"
-#include "platform/files/file_lock.h"
-#include "songfile/song_record.h"
-#include "songfile/song_store.h"
 
 namespace quav {
 
@@ -16,18 +13,11 @@ std::string MissingSongFileProblem() {
   return std::string(kSongFileLocation) + ": No such file or directory";
 }
 
-OpenedSongFile OpenSongFileForReading(FileSystem& files) {
-  DirectoryLock lock(files, kSongFileLocation);
-  const std::optional<SongFilePlace> place = LocateSongFile(files, kSongFileLocation);
-  if (!place) throw BulkFailure{MissingSongFileProblem()};
-  OpenedSongFile opened;
-  opened.records = std::make_unique<RecordFile>(files, kSongRecordSize, kSongFileLocation);
-  opened.records->OpenForReading(place->target);
-  opened.wholeRecords = opened.records->Size();
-  opened.sizeBytes = opened.records->SizeBytes();
-  lock.Release();
-  if (opened.wholeRecords == 0) throw BulkFailure{NoHeaderProblem(opened.sizeBytes)};
-  return opened;
+OpenedSongFile OpenSongFileWithHeader(FileSystem& files) {
+  std::optional<OpenedSongFile> opened = OpenSongFileForReading(files, kSongFileLocation);
+  if (!opened) throw BulkFailure{MissingSongFileProblem()};
+  if (opened->wholeRecords == 0) throw BulkFailure{NoHeaderProblem(opened->sizeBytes)};
+  return std::move(*opened);
 }
 
 }  // namespace quav

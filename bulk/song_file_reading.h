@@ -1,31 +1,22 @@
 #pragma once
-// SONGS.DAT opened for reading, as export and check see it: found ignoring
-// case (a link followed), opened read-only and measured under the directory
-// lock, which is let go at once. Adds only append and every rewrite renames
-// a new file in, so the records counted here stay what the open file holds
-// while the caller reads them without the lock.
+// SONGS.DAT as quavsongs's commands open it for reading: through the store,
+// with the commands' own lines for a file that is missing or has no whole
+// header record.
 
-#include <cstdint>
-#include <memory>
 #include <string>
 
 #include "platform/files/file_system.h"
-#include "platform/files/record_file.h"
+#include "songfile/song_store.h"
 
 namespace quav {
 
 inline constexpr const char* kSongFileLocation = "SONGS.DAT";
 inline constexpr const char* kTempLocation = "songs.Tmp";
-
-struct OpenedSongFile {
-  std::unique_ptr<RecordFile> records;  // at record 0
-  std::int64_t wholeRecords = 0;        // the header included
-  long long sizeBytes = 0;
-};
+inline const StoreLocations kBulkLocations{kSongFileLocation, kTempLocation};
 
 // A missing SONGS.DAT, or one without a whole header record, is a
 // BulkFailure.
-OpenedSongFile OpenSongFileForReading(FileSystem& files);
+OpenedSongFile OpenSongFileWithHeader(FileSystem& files);
 
 // The one line for a song file without a whole header record.
 std::string NoHeaderProblem(long long sizeBytes);

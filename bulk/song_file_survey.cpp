@@ -3,14 +3,12 @@
 #include <algorithm>
 #include <vector>
 
+#include "platform/text/message_text.h"
+#include "songfile/record_walk.h"
+
 namespace quav {
 namespace {
 
-constexpr std::int64_t kRecordsPerRead = 1024;
-
-std::string Counted(std::int64_t count, const char* one, const char* many) {
-  return std::to_string(count) + " " + (count == 1 ? one : many);
-}
 
 }  // namespace
 
@@ -22,23 +20,15 @@ void SurveySongFile(RecordFile& records, std::int64_t wholeRecords, long long si
   std::vector<RecordProblem> problems;
   std::size_t nextSizeProblem = 0;
   records.Seek(0);
-  while (records.Position() < wholeRecords) {
-    const std::int64_t first = records.Position();
-    const std::span<const std::uint8_t> chunk =
-        records.ReadInPlace(std::min(kRecordsPerRead, wholeRecords - first));
-    for (std::size_t at = 0; at < chunk.size(); at += kSongRecordSize) {
-      const std::int64_t position = first + static_cast<std::int64_t>(at / kSongRecordSize);
-      while (nextSizeProblem < sizeProblems.size() &&
-             sizeProblems[nextSizeProblem].record <= position) {
-        onProblem(sizeProblems[nextSizeProblem++]);
-      }
-      problems.clear();
-      check.CheckRecord(
-          std::span<const std::uint8_t, kSongRecordSize>(chunk.data() + at, kSongRecordSize),
-          position, problems);
-      for (const RecordProblem& problem : problems) onProblem(problem);
+  ForEachRecord(records, wholeRecords, [&](StoredRecord record, std::int64_t position) {
+    while (nextSizeProblem < sizeProblems.size() &&
+           sizeProblems[nextSizeProblem].record <= position) {
+      onProblem(sizeProblems[nextSizeProblem++]);
     }
-  }
+    problems.clear();
+    check.CheckRecord(record, position, problems);
+    for (const RecordProblem& problem : problems) onProblem(problem);
+  });
   while (nextSizeProblem < sizeProblems.size()) onProblem(sizeProblems[nextSizeProblem++]);
 }
 

@@ -13,6 +13,7 @@
 #include "bulk/text_sink.h"
 #include "interchange/byte_source.h"
 #include "interchange/export_format.h"
+#include "interchange/text_encoding.h"
 #include "platform/files/file_system.h"
 
 namespace quav {
@@ -32,11 +33,66 @@ struct ImportOptions {
   std::string inputPath;               // "-": standard input
   std::optional<ExportFormat> format;  // none: from the input's extension, else CSV
   bool replace = false;
+  bool allowEmpty = false;  // a replace by no songs at all is meant
+  bool noBackup = false;    // a replace keeps no SONGS.BAK
   bool lossy = false;
+  std::optional<char> delimiter;  // CSV; none: a comma
+  TextEncoding encoding = TextEncoding::kUtf8;
   MarkChoice markChoice;
 };
 
 struct CheckOptions {
+  MarkChoice markChoice;
+  bool noBackup = false;  // repair keeps no SONGS.BAK
+};
+
+// Song-level commands. N is a song number as typed: one outside 1 to the
+// count is exit status 1 with one line.
+struct ShowOptions {
+  std::int32_t number = 0;
+  ExportFormat format = ExportFormat::kCsv;
+};
+
+struct FindOptions {
+  std::string text;                  // UTF-8
+  std::optional<std::string> level;  // as typed: 1 to 5 or a level's name
+  ExportFormat format = ExportFormat::kCsv;
+};
+
+// The fields set and add were given, as typed (UTF-8), checked as import
+// checks a row's.
+struct SongFieldOptions {
+  std::optional<std::string> level;
+  std::optional<std::string> title;
+  std::optional<std::string> clue;
+  std::optional<std::string> lyrics;
+  bool lossy = false;
+};
+
+struct SetOptions {
+  std::int32_t number = 0;
+  SongFieldOptions fields;
+};
+
+struct AddOptions {
+  SongFieldOptions fields;  // level and title given
+  MarkChoice markChoice;
+};
+
+struct MoveOptions {
+  std::int32_t from = 0;
+  std::int32_t to = 0;
+};
+
+struct DeleteOptions {
+  std::int32_t number = 0;
+};
+
+// serve: the web editor's server, run by the program's main from web/.
+inline constexpr std::uint16_t kDefaultServePort = 8437;
+struct ServeOptions {
+  std::uint16_t port = kDefaultServePort;  // 0: the system chooses
+  std::string bind = "127.0.0.1";
   MarkChoice markChoice;
 };
 
@@ -46,5 +102,12 @@ int ImportSongs(FileSystem& files, const ImportOptions& options, ByteSource& sta
                 TextSink& out, TextSink& err);
 int CheckSongs(FileSystem& files, const CheckOptions& options, TextSink& out, TextSink& err);
 int RepairSongs(FileSystem& files, const CheckOptions& options, TextSink& out, TextSink& err);
+int ShowSong(FileSystem& files, const ShowOptions& options, TextSink& out, TextSink& err);
+// Exit status 1, with nothing written, when no song matches.
+int FindSongs(FileSystem& files, const FindOptions& options, TextSink& out, TextSink& err);
+int SetSong(FileSystem& files, const SetOptions& options, TextSink& out, TextSink& err);
+int AddOneSong(FileSystem& files, const AddOptions& options, TextSink& out, TextSink& err);
+int MoveSong(FileSystem& files, const MoveOptions& options, TextSink& out, TextSink& err);
+int DeleteOneSong(FileSystem& files, const DeleteOptions& options, TextSink& out, TextSink& err);
 
 }  // namespace quav

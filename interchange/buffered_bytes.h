@@ -7,8 +7,8 @@
 #include <memory>
 #include <string_view>
 
-#include "interchange/byte_block.h"
 #include "interchange/byte_source.h"
+#include "platform/text/byte_block.h"
 
 namespace quav {
 
@@ -40,6 +40,11 @@ class BufferedBytes {
   }
   // Takes `prefix` when the input continues with all of it.
   bool SkipPrefix(std::string_view prefix);
+  // Whether the input continues with all of `prefix`; takes nothing.
+  bool StartsWith(std::string_view prefix);
+  // The bytes from here to the next LF (not included), or to the end, at
+  // most `most` of them; takes nothing. Valid until the next call.
+  std::string_view PeekLine(std::size_t most);
 
  private:
   static constexpr std::size_t kBufferSize = 64 * 1024;

@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "interchange/input_signature.h"
 #include "platform/text/message_text.h"
 
 namespace quav {
@@ -12,14 +13,54 @@ constexpr int kEnd = BufferedBytes::kEnd;
 constexpr std::size_t kHeaderKeep = 32;
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
+// The most bytes of the header row looked at for its delimiter.
+constexpr std::size_t kHeaderLook = 4096;
+
 // What ends a run of ordinary bytes outside quotes and inside them.
-constexpr ByteStops kUnquotedStops = MakeByteStops(",\"\r\n", 4);
+template <char kDelimiter>
+constexpr ByteStops kUnquotedStops = [] {
+  constexpr char stops[] = {kDelimiter, '"', '\r', '\n'};
+  return MakeByteStops(stops, 4);
+}();
 constexpr ByteStops kQuotedStops = MakeByteStops("\"\n", 2);
 constexpr ByteStops kLineEnd = MakeByteStops("\n", 1);
 
+// As --delimiter takes it: tab, or the character in quotes.
+std::string DelimiterName(char delimiter) {
+  if (delimiter == '\t') return "tab";
+  std::string name(3, '\'');
+  name[1] = delimiter;
+  return name;
+}
+
 }  // namespace
 
-CsvSongReader::CsvSongReader(ByteSource& source, bool lossy) : in_(source), lossy_(lossy) {}
+CsvSongReader::CsvSongReader(ByteSource& source, const ReaderOptions& options)
+    : in_(source), lossy_(options.lossy), delimiter_(options.delimiter.value_or(',')) {}
+
+std::optional<std::string> CsvSongReader::OtherDelimiter() {
+  const std::string_view line = in_.PeekLine(kHeaderLook);
+  std::size_t counts[3] = {};
+  constexpr char kDelimiters[] = {',', ';', '\t'};
+  bool quoted = false;
+  for (char c : line) {
+    if (c == '"') quoted = !quoted;
+    for (std::size_t i = 0; i < 3; ++i) counts[i] += !quoted && c == kDelimiters[i];
+  }
+  std::size_t ours = 0;
+  for (std::size_t i = 0; i < 3; ++i) {
+    if (kDelimiters[i] == delimiter_) ours = counts[i];
+  }
+  if (ours > 0) return std::nullopt;
+  for (std::size_t i = 0; i < 3; ++i) {
+    if (kDelimiters[i] != delimiter_ && counts[i] > 0) {
+      const auto spoken = [](char c) { return c == '\t' ? std::string("tabs") : DelimiterName(c); };
+      return "the header row is split by " + spoken(kDelimiters[i]) + ", not " +
+             spoken(delimiter_) + "; give --delimiter " + DelimiterName(kDelimiters[i]);
+    }
+  }
+  return std::nullopt;
+}
 
 FieldText* CsvSongReader::StartField(std::size_t keep) {
   if (row_.count++ >= keep) return nullptr;
@@ -43,6 +84,15 @@ void CsvSongReader::Malformed(const char* why) {
 }
 
 CsvSongReader::Read CsvSongReader::ReadRow(std::size_t keep) {
+  switch (delimiter_) {
+    case ';': return ReadRowSplitBy<';'>(keep);
+    case '\t': return ReadRowSplitBy<'\t'>(keep);
+    default: return ReadRowSplitBy<','>(keep);
+  }
+}
+
+template <char kDelimiter>
+CsvSongReader::Read CsvSongReader::ReadRowSplitBy(std::size_t keep) {
   for (;;) {
     row_.line = line_;
     row_.count = 0;
@@ -78,12 +128,12 @@ CsvSongReader::Read CsvSongReader::ReadRow(std::size_t keep) {
           if (field != nullptr) field->Put(run);
         }
         c = in_.Get();
-        if (c != ',' && !endsRow(c)) {
+        if (c != kDelimiter && !endsRow(c)) {
           Malformed("text after a closing quote");
           return Read::kRow;
         }
       } else {
-        while (c != ',' && !endsRow(c)) {
+        while (c != kDelimiter && !endsRow(c)) {
           if (c == '"') {
             Malformed("quote inside an unquoted field");
             return Read::kRow;
@@ -94,12 +144,12 @@ CsvSongReader::Read CsvSongReader::ReadRow(std::size_t keep) {
           }
           data = true;
           if (field != nullptr) field->Put(static_cast<char>(c));
-          const std::string_view run = in_.TakeRun(kUnquotedStops);
+          const std::string_view run = in_.TakeRun(kUnquotedStops<kDelimiter>);
           if (field != nullptr) field->Put(run);
           c = in_.Get();
         }
       }
-      if (c != ',') break;
+      if (c != kDelimiter) break;
       field = StartField(keep);
       c = in_.Get();
     }
@@ -110,7 +160,15 @@ CsvSongReader::Read CsvSongReader::ReadRow(std::size_t keep) {
 }
 
 bool CsvSongReader::ReadHeader(std::vector<InputProblem>& problems) {
+  if (std::optional<std::string> foreign = ForeignInputProblem(in_)) {
+    problems.push_back({1, *foreign});
+    return false;
+  }
   in_.SkipPrefix(kByteOrderMark);
+  if (std::optional<std::string> other = OtherDelimiter()) {
+    problems.push_back({1, *other});
+    return false;
+  }
   if (ReadRow(kHeaderKeep) == Read::kEnd) {
     problems.push_back({line_, "no header row naming the columns"});
     return false;

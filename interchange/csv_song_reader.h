@@ -1,13 +1,17 @@
 #pragma once
-// Songs from CSV (RFC 4180). The first row names the columns, in any order
-// and any case: title and level are required, clue and lyrics optional,
-// number allowed and ignored. A UTF-8 byte order mark before it is skipped.
+// Songs from CSV (RFC 4180), fields split by a comma or the delimiter given
+// (';' or a tab, as spreadsheets in many languages write). The first row
+// names the columns, in any order and any case: title and level are
+// required, clue and lyrics optional, number allowed and ignored. A UTF-8
+// byte order mark before it is skipped; a header row without the delimiter
+// but split by another is named as such, with the option to use.
 // Lines end in LF or CRLF; a CR or LF inside a quoted field is data, a CR
 // anywhere else is malformed. Completely empty lines are skipped. Blanks are
 // part of a field, never trimmed.
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,7 +23,7 @@ namespace quav {
 
 class CsvSongReader final : public SongReader {
  public:
-  CsvSongReader(ByteSource& source, bool lossy);
+  CsvSongReader(ByteSource& source, const ReaderOptions& options);
   bool Next(SongInput& song, std::vector<InputProblem>& problems) override;
 
  private:
@@ -34,13 +38,20 @@ class CsvSongReader final : public SongReader {
   enum class Read { kEnd, kRow };
 
   Read ReadRow(std::size_t keep);
+  // ReadRow for one delimiter, known when compiled: the sixteen-byte search
+  // for the end of a run then compares against constants.
+  template <char kDelimiter>
+  Read ReadRowSplitBy(std::size_t keep);
   // Takes the rest of a malformed row's line and records why.
   void Malformed(const char* why);
   FieldText* StartField(std::size_t keep);
   bool ReadHeader(std::vector<InputProblem>& problems);
+  // The header row split by some other delimiter than ours, as a problem.
+  std::optional<std::string> OtherDelimiter();
 
   BufferedBytes in_;
   bool lossy_;
+  char delimiter_;
   std::int64_t line_ = 1;
   bool started_ = false;
   bool stopped_ = false;

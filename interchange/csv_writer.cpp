@@ -1,20 +1,18 @@
 #include "interchange/csv_writer.h"
 
 namespace quav {
-namespace {
 
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
-
-bool NeedsQuotes(std::string_view field) {
+bool CsvNeedsQuotes(std::string_view field) {
   if (field.empty()) return false;
-  if (IsBlank(field.front()) || IsBlank(field.back())) return true;
-  return field.find_first_of(",\"\r\n") != std::string_view::npos;
+  if (IsCsvEdgeBlank(field.front()) || IsCsvEdgeBlank(field.back())) return true;
+  for (char c : field) {
+    if (IsCsvSpecial(c)) return true;
+  }
+  return false;
 }
 
-}  // namespace
-
 void AppendCsvField(std::string& out, std::string_view field) {
-  if (!NeedsQuotes(field)) {
+  if (!CsvNeedsQuotes(field)) {
     out += field;
     return;
   }

@@ -2,9 +2,8 @@
 
 namespace quav {
 
-void AppendJsonString(std::string& out, std::string_view utf8) {
+void AppendJsonEscaped(std::string& out, std::string_view utf8) {
   static constexpr char kHex[] = "0123456789abcdef";
-  out.push_back('"');
   for (char c : utf8) {
     auto byte = static_cast<unsigned char>(c);
     switch (c) {
@@ -25,6 +24,11 @@ void AppendJsonString(std::string& out, std::string_view utf8) {
         }
     }
   }
+}
+
+void AppendJsonString(std::string& out, std::string_view utf8) {
+  out.push_back('"');
+  AppendJsonEscaped(out, utf8);
   out.push_back('"');
 }
 

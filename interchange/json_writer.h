@@ -1,5 +1,5 @@
 #pragma once
-// JSON text for the export: strings in UTF-8, escaping only what RFC 8259
+// JSON text for the export and the messages: strings in UTF-8, escaping only what RFC 8259
 // requires (the quote, the backslash and U+0000-U+001F).
 
 #include <string>
@@ -7,6 +7,9 @@
 
 namespace quav {
 
+// `utf8` as the inside of a JSON string: the quote and the backslash
+// escaped, control characters by their short escape or \u00XX.
+void AppendJsonEscaped(std::string& out, std::string_view utf8);
 // `utf8` as a JSON string, quotes included.
 void AppendJsonString(std::string& out, std::string_view utf8);
 

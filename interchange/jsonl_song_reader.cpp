@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "interchange/input_signature.h"
 #include "platform/text/message_text.h"
 #include "platform/text/utf8.h"
 
@@ -39,7 +40,8 @@ std::string Described(int c) {
 
 }  // namespace
 
-JsonlSongReader::JsonlSongReader(ByteSource& source, bool lossy) : in_(source), lossy_(lossy) {}
+JsonlSongReader::JsonlSongReader(ByteSource& source, const ReaderOptions& options)
+    : in_(source), lossy_(options.lossy) {}
 
 int JsonlSongReader::Get() {
   int c = in_.Get();
@@ -51,9 +53,15 @@ void JsonlSongReader::Fail(const std::string& what) const {
   throw JsonSyntaxError{column_ + 1, what};
 }
 
-// JSON's blanks except LF, which ends the record.
+// JSON's blanks; LF ends a record, except in an array.
 void JsonlSongReader::SkipBlanks() {
-  for (int c = Peek(); c == ' ' || c == '\t' || c == '\r'; c = Peek()) Get();
+  for (int c = Peek(); c == ' ' || c == '\t' || c == '\r' || (array_ && c == '\n'); c = Peek()) {
+    Get();
+    if (c == '\n') {
+      ++line_;
+      column_ = 0;
+    }
+  }
 }
 
 void JsonlSongReader::Expect(char c) {
@@ -187,6 +195,7 @@ void JsonlSongReader::ReadValue(Value& value, int depth) {
   } else if (c == 'f') {
     ReadLiteral("false");
   } else if (c == 'n') {
+    value.kind = Kind::kNull;
     ReadLiteral("null");
   } else if (c == '[' || c == '{') {
     const bool object = c == '{';
@@ -255,10 +264,64 @@ void JsonlSongReader::ReadObject() {
   Get();
 }
 
+bool JsonlSongReader::StartsArray() {
+  // Lines of blanks may come before the array, as before the first object.
+  array_ = true;
+  SkipBlanks();
+  array_ = Peek() == '[';
+  if (array_) Get();
+  return array_;
+}
+
+bool JsonlSongReader::ReadElement() {
+  SkipBlanks();
+  if (Peek() != ']') {
+    if (element_ > 0) {
+      if (Peek() != ',') Fail("expected ',' or ']', found " + Described(Peek()));
+      Get();
+      SkipBlanks();
+    }
+    ++element_;
+    rowLine_ = line_;
+    ReadObject();
+    return true;
+  }
+  Get();
+  SkipBlanks();
+  if (Peek() != kEnd) Fail("text after the array: " + Described(Peek()));
+  return false;
+}
+
 bool JsonlSongReader::Next(SongInput& song, std::vector<InputProblem>& problems) {
+  if (ended_) return false;
+  problems_.clear();
   if (!started_) {
     started_ = true;
+    if (std::optional<std::string> foreign = ForeignInputProblem(in_)) {
+      problems.push_back({1, *foreign});
+      ended_ = true;
+      return false;
+    }
     in_.SkipPrefix(kByteOrderMark);
+    StartsArray();
+  }
+  if (array_) {
+    try {
+      if (!ReadElement()) {
+        ended_ = true;
+        return false;
+      }
+    } catch (const JsonSyntaxError& error) {
+      // Where the next element starts is not known: the reading ends here.
+      ended_ = true;
+      problems.push_back(
+          {line_, (element_ > 0 ? "element " + std::to_string(element_) + ": " : std::string()) +
+                      "malformed JSON at column " + std::to_string(error.column) + ": " +
+                      error.what});
+      return true;
+    }
+    FinishSong(song, problems, "element " + std::to_string(element_) + ": ");
+    return true;
   }
   for (;;) {
     rowLine_ = line_;
@@ -269,7 +332,6 @@ bool JsonlSongReader::Next(SongInput& song, std::vector<InputProblem>& problems)
     Get();
     ++line_;  // a blank line
   }
-  problems_.clear();
   try {
     ReadObject();
     SkipBlanks();
@@ -281,7 +343,12 @@ bool JsonlSongReader::Next(SongInput& song, std::vector<InputProblem>& problems)
     SkipToLineEnd();
     return true;
   }
+  FinishSong(song, problems, "");
+  return true;
+}
 
+void JsonlSongReader::FinishSong(SongInput& song, std::vector<InputProblem>& problems,
+                                 const std::string& prefix) {
   SongFieldValues values;
   auto given = [this](SongField field) -> const Value* {
     const std::size_t index = static_cast<std::size_t>(field);
@@ -292,11 +359,9 @@ bool JsonlSongReader::Next(SongInput& song, std::vector<InputProblem>& problems)
       problems_.push_back({rowLine_, "missing key " + InQuotes(std::string(SongFieldName(required)))});
     }
   }
-  if (const Value* number = given(SongField::kNumber); number && number->kind != Kind::kNumber) {
-    problems_.push_back({rowLine_, "number must be a number"});
-  }
+  // number is ignored whatever it holds: songs are numbered by position.
   if (const Value* level = given(SongField::kLevel); level) {
-    if (level->kind == Kind::kOther) {
+    if (level->kind != Kind::kString && level->kind != Kind::kNumber) {
       problems_.push_back({rowLine_, "level must be a number or a string"});
     } else {
       values.level = &level->text;
@@ -307,15 +372,19 @@ bool JsonlSongReader::Next(SongInput& song, std::vector<InputProblem>& problems)
   for (std::size_t i = 0; i < 3; ++i) {
     const Value* text = given(textFields[i]);
     if (text == nullptr) continue;
-    if (text->kind != Kind::kString) {
-      problems_.push_back({rowLine_, std::string(SongFieldName(textFields[i])) + " must be a string"});
-    } else {
+    // A number is a text as written (a title 1999); a null clue or lyrics is
+    // an empty one, as a table's empty cell comes out.
+    if (text->kind == Kind::kString || text->kind == Kind::kNumber) {
       *texts[i] = &text->text;
+    } else if (text->kind != Kind::kNull || textFields[i] == SongField::kTitle) {
+      problems_.push_back(
+          {rowLine_, std::string(SongFieldName(textFields[i])) + " must be a string"});
     }
   }
+  const std::size_t first = problems.size();
   problems.insert(problems.end(), problems_.begin(), problems_.end());
   SongFromFields(values, rowLine_, lossy_, song, problems);
-  return true;
+  for (std::size_t i = first; i < problems.size(); ++i) problems[i].text.insert(0, prefix);
 }
 
 }  // namespace quav

@@ -1,9 +1,12 @@
 #pragma once
 // Songs from JSON Lines: one JSON object (RFC 8259, strictly) a line, with
 // the keys level and title, optionally clue and lyrics, and number, which is
-// ignored. level is a number or a string; the texts are strings. Lines of
-// blanks only are skipped; LF or CRLF line ends; a UTF-8 byte order mark at
-// the start is skipped.
+// ignored whatever it holds. Or one JSON array of such objects, over any
+// number of lines, as sqlite3's .mode json and pandas' orient="records"
+// write: its problems name the element. level is a number (1.0 and 1e0 are
+// 1) or a string; the texts are strings, or numbers taken as written; a null
+// clue or lyrics is empty. Lines of blanks only are skipped; LF or CRLF line
+// ends; a UTF-8 byte order mark at the start is skipped.
 
 #include <cstdint>
 #include <string>
@@ -17,11 +20,11 @@ namespace quav {
 
 class JsonlSongReader final : public SongReader {
  public:
-  JsonlSongReader(ByteSource& source, bool lossy);
+  JsonlSongReader(ByteSource& source, const ReaderOptions& options);
   bool Next(SongInput& song, std::vector<InputProblem>& problems) override;
 
  private:
-  enum class Kind { kString, kNumber, kOther };
+  enum class Kind { kString, kNumber, kNull, kOther };
   struct Value {
     Kind kind = Kind::kOther;
     FieldText text;  // a string's characters or a number as written
@@ -29,7 +32,15 @@ class JsonlSongReader final : public SongReader {
 
   int Peek() { return in_.Peek(); }
   int Get();
+  // JSON's blanks, and in an array also line ends.
   void SkipBlanks();
+  // Whether the input is one JSON array, which is then entered.
+  bool StartsArray();
+  // Reads the array's next element into fields_; false after its end.
+  bool ReadElement();
+  // Checks the object read and fills `song`; problems go to `problems`,
+  // each after `prefix`.
+  void FinishSong(SongInput& song, std::vector<InputProblem>& problems, const std::string& prefix);
   [[noreturn]] void Fail(const std::string& what) const;
   void Expect(char c);
   // Reads an object's members into fields_, noting in problems_ what is wrong
@@ -45,6 +56,9 @@ class JsonlSongReader final : public SongReader {
   BufferedBytes in_;
   bool lossy_;
   bool started_ = false;
+  bool ended_ = false;
+  bool array_ = false;
+  std::int64_t element_ = 0;  // of the array, from 1
   std::int64_t line_ = 1;
   std::int64_t column_ = 0;  // bytes of the current line taken
   std::int64_t rowLine_ = 1;

@@ -3,10 +3,9 @@
 #include <charconv>
 #include <cstring>
 
-#include "interchange/byte_block.h"
 #include "interchange/csv_writer.h"
 #include "interchange/json_writer.h"
-#include "interchange/stored_text.h"
+#include "platform/text/byte_block.h"
 #include "platform/text/code_page.h"
 #include "platform/text/utf8.h"
 
@@ -14,9 +13,10 @@
 // pass without a function call per byte: first as plain ASCII, which most
 // texts are, and only when a byte is not, again through the table of glyphs.
 // Every byte 0x01-0x1F and 0x7F has a glyph outside ASCII, so the UTF-8 of a
-// text never holds a control character, CR or LF: CSV quotes a text only for
-// a comma, a quote or a blank at either end, and JSON escapes only the quote
-// and the backslash.
+// text never holds a control character, CR, LF or a tab: of the CSV rule
+// (interchange/csv_writer.h) only a comma, a quote and a space at either end
+// quote a text, and JSON escapes only the quote and the backslash. The table
+// of glyphs is built from the one CSV rule and the one JSON escaper.
 
 namespace quav {
 namespace {
@@ -82,18 +82,28 @@ char* Copied(char* at, std::string_view text) {
 
 SongExportWriter::SongExportWriter(ExportFormat format, std::uint8_t textOffset)
     : format_(format), textOffset_(textOffset) {
+  std::string glyph;
   std::string utf8;
   for (int code = 0; code < 256; ++code) {
     const auto byte = static_cast<unsigned char>(code);
+    const auto given = static_cast<unsigned char>(byte + textOffset_);
+    glyph.clear();
+    AppendCp437AsUtf8(glyph, std::string_view(reinterpret_cast<const char*>(&byte), 1),
+                      NullByte::kSymbol);
     utf8.clear();
-    if (format_ == ExportFormat::kCsv && byte == '"') {
-      utf8 = "\"\"";  // only ever inside a quoted field
-    } else if (format_ == ExportFormat::kJsonl && (byte == '"' || byte == '\\')) {
-      utf8 = {'\\', static_cast<char>(byte)};
+    if (format_ == ExportFormat::kJsonl) {
+      AppendJsonEscaped(utf8, glyph);
     } else {
-      AppendStoredAsUtf8(utf8, std::string_view(reinterpret_cast<const char*>(&byte), 1));
+      // As AppendCsvField writes it inside quotes; whether it needs them is
+      // the same rule's answer for the glyph.
+      for (char c : glyph) {
+        if (c == '"') utf8.push_back('"');
+        utf8.push_back(c);
+        csvQuotes_[given] = csvQuotes_[given] || IsCsvSpecial(c);
+      }
+      csvEdgeBlank_[given] = glyph.size() == 1 && IsCsvEdgeBlank(glyph[0]);
     }
-    glyphs_[static_cast<unsigned char>(byte + textOffset_)] = Packed(utf8);
+    glyphs_[given] = Packed(utf8);
   }
 }
 
@@ -103,8 +113,8 @@ void SongExportWriter::Begin(std::string& out) const {
 
 char* SongExportWriter::CsvText(char* at, std::string_view text) const {
   if (text.empty()) return at;
-  const auto blank = static_cast<char>(' ' + textOffset_);
-  const bool blankEnd = text.front() == blank || text.back() == blank;
+  const auto edgeBlank = [this](char c) { return csvEdgeBlank_[static_cast<unsigned char>(c)]; };
+  const bool blankEnd = edgeBlank(text.front()) || edgeBlank(text.back());
   char* const start = at;
   if (blankEnd) *at++ = '"';
   if (CopiedPlain<',', '"'>(at, text, textOffset_)) {
@@ -114,10 +124,7 @@ char* SongExportWriter::CsvText(char* at, std::string_view text) const {
   }
   at = start;
   bool quoted = blankEnd;
-  for (char c : text) {
-    const auto byte = static_cast<unsigned char>(c - textOffset_);
-    quoted = quoted || byte == ',' || byte == '"';
-  }
+  for (char c : text) quoted = quoted || csvQuotes_[static_cast<unsigned char>(c)];
   if (quoted) *at++ = '"';
   at = ThroughGlyphs(at, text, glyphs_);
   if (quoted) *at++ = '"';
@@ -147,7 +154,8 @@ char* SongExportWriter::Song(char* at, std::int64_t number, char storedLevel,
     *at++ = storedLevel;
   } else {
     std::string level;
-    const std::string utf8 = StoredToUtf8(std::string_view(&storedLevel, 1));
+    std::string utf8;
+    AppendCp437AsUtf8(utf8, std::string_view(&storedLevel, 1), NullByte::kSymbol);
     if (jsonl) {
       AppendJsonString(level, utf8);
     } else {

@@ -1,6 +1,6 @@
 #pragma once
 // Songs as export text, one row or line each. Texts are CP437 bytes and go
-// out as UTF-8 (see stored_text.h); a writer can be given them as the record
+// out as UTF-8, byte 0 as U+2400 (platform/code_page.h); a writer can be given them as the record
 // stores them, still scrambled, and unscrambles them in the same pass.
 //
 //   CSV:   number,level,title,clue,lyrics      (a first row naming the columns)
@@ -58,8 +58,11 @@ class SongExportWriter {
 
   ExportFormat format_;
   std::uint8_t textOffset_;
-  // Indexed by the byte as given, the offset already undone.
+  // Indexed by the byte as given, the offset already undone: its glyph as
+  // written, and for CSV whether it quotes its field anywhere or at an end.
   std::array<Glyph, 256> glyphs_{};
+  std::array<bool, 256> csvQuotes_{};
+  std::array<bool, 256> csvEdgeBlank_{};
 };
 
 }  // namespace quav

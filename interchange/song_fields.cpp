@@ -1,8 +1,9 @@
 #include "interchange/song_fields.h"
 
+#include <algorithm>
 #include <array>
 
-#include "interchange/stored_text.h"
+#include "platform/text/cp437_conversion.h"
 #include "platform/text/message_text.h"
 #include "songfile/song_record.h"
 
@@ -27,7 +28,8 @@ bool EqualIgnoringCase(std::string_view a, std::string_view lower) {
 
 // Converts one text field into `stored`; a problem names the field.
 bool StoreText(SongField field, const FieldText* value, std::size_t capacity, bool lossy,
-               std::int64_t line, std::string& stored, std::vector<InputProblem>& problems) {
+               TextOrigin origin, std::int64_t line, std::string& stored,
+               std::vector<InputProblem>& problems) {
   stored.clear();
   if (value == nullptr) return true;
   const std::string name(SongFieldName(field));
@@ -36,11 +38,19 @@ bool StoreText(SongField field, const FieldText* value, std::size_t capacity, bo
                                   " bytes, at most " + std::to_string(capacity) + " characters"});
     return false;
   }
-  std::string problem;
-  AppendUtf8AsStored(stored, problem, value->text, lossy);
-  if (!problem.empty()) {
+  Cp437Problems problem;
+  AppendUtf8AsCp437(stored, value->text,
+                    {.nullByte = NullByte::kSymbol, .lookAlikes = lossy, .fitTo = capacity},
+                    problem);
+  if (problem.Any()) {
     stored.clear();
-    problems.push_back({line, name + ": " + problem});
+    std::string text = name + ": " + DescribeCp437Problems(problem);
+    if (problem.invalidAt != 0 && origin == TextOrigin::kFile) {
+      text += "; save the file as UTF-8, or name its encoding with --encoding";
+    } else if (problem.invalidAt == 0) {
+      text += " (--lossy stores a plain look-alike, or ?)";
+    }
+    problems.push_back({line, text});
     return false;
   }
   if (stored.size() > capacity) {
@@ -50,6 +60,54 @@ bool StoreText(SongField field, const FieldText* value, std::size_t capacity, bo
     return false;
   }
   return true;
+}
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// The value of a number in JSON's form (`1`, `1.0`, `10e-1`, `1E0`) when it
+// is a whole number of at most four digits, as tools write an integer column
+// they hold as floating point; none otherwise.
+std::optional<int> SmallWholeNumber(std::string_view text) {
+  std::size_t i = 0;
+  const bool negative = i < text.size() && text[i] == '-';
+  if (negative) ++i;
+  std::string digits;  // the significant digits, the point left out
+  long exponent = 0;
+  const std::size_t integerStart = i;
+  while (i < text.size() && IsDigit(text[i])) digits.push_back(text[i++]);
+  if (i == integerStart) return std::nullopt;
+  if (i < text.size() && text[i] == '.') {
+    const std::size_t fractionStart = ++i;
+    while (i < text.size() && IsDigit(text[i])) {
+      digits.push_back(text[i++]);
+      --exponent;
+    }
+    if (i == fractionStart) return std::nullopt;
+  }
+  if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+    ++i;
+    const bool down = i < text.size() && text[i] == '-';
+    if (i < text.size() && (text[i] == '-' || text[i] == '+')) ++i;
+    const std::size_t exponentStart = i;
+    long value = 0;
+    while (i < text.size() && IsDigit(text[i])) {
+      if (i - exponentStart >= 6) return std::nullopt;
+      value = value * 10 + (text[i++] - '0');
+    }
+    if (i == exponentStart) return std::nullopt;
+    exponent += down ? -value : value;
+  }
+  if (i != text.size()) return std::nullopt;
+  digits.erase(0, std::min(digits.find_first_not_of('0'), digits.size()));
+  while (!digits.empty() && digits.back() == '0') {
+    digits.pop_back();
+    ++exponent;
+  }
+  if (digits.empty()) return 0;
+  if (exponent < 0 || static_cast<long>(digits.size()) + exponent > 4) return std::nullopt;
+  int value = std::stoi(digits);
+  for (long k = 0; k < exponent; ++k) value *= 10;
+  return negative ? -value : value;
 }
 
 }  // namespace
@@ -72,6 +130,10 @@ std::optional<char> LevelFromText(std::string_view text) {
   for (std::size_t i = 0; i < kLevelNames.size(); ++i) {
     if (EqualIgnoringCase(text, kLevelNames[i])) return static_cast<char>('1' + i);
   }
+  if (const std::optional<int> value = SmallWholeNumber(text);
+      value && *value >= 1 && *value <= 5) {
+    return static_cast<char>('0' + *value);
+  }
   return std::nullopt;
 }
 
@@ -80,7 +142,7 @@ std::string BadLevelProblem(const FieldText& level) {
 }
 
 bool SongFromFields(const SongFieldValues& values, std::int64_t line, bool lossy, SongInput& song,
-                    std::vector<InputProblem>& problems) {
+                    std::vector<InputProblem>& problems, TextOrigin origin) {
   song.line = line;
   bool ok = true;
   if (values.level == nullptr || values.title == nullptr) ok = false;
@@ -92,12 +154,12 @@ bool SongFromFields(const SongFieldValues& values, std::int64_t line, bool lossy
     problems.push_back({line, BadLevelProblem(*values.level)});
     ok = false;
   }
-  constexpr std::size_t kClueCapacity = decltype(SongRecord::Clue)::kCapacity;
-  constexpr std::size_t kLyricsCapacity = decltype(SongRecord::Lyrics)::kCapacity;
-  ok &= StoreText(SongField::kTitle, values.title, kTitleCapacity, lossy, line, song.title, problems);
-  ok &= StoreText(SongField::kClue, values.clue, kClueCapacity, lossy, line, song.clue, problems);
-  ok &= StoreText(SongField::kLyrics, values.lyrics, kLyricsCapacity, lossy, line, song.lyrics,
+  ok &= StoreText(SongField::kTitle, values.title, kTitleCapacity, lossy, origin, line, song.title,
                   problems);
+  ok &= StoreText(SongField::kClue, values.clue, kClueCapacity, lossy, origin, line, song.clue,
+                  problems);
+  ok &= StoreText(SongField::kLyrics, values.lyrics, kLyricsCapacity, lossy, origin, line,
+                  song.lyrics, problems);
   return ok;
 }
 

@@ -51,7 +51,8 @@ struct FieldText {
   }
 };
 
-// The stored level byte for "1".."5" or a level's name in any case.
+// The stored level byte for "1".."5", a level's name in any case, or a
+// whole number 1 to 5 as tools write floating point ("1.0", "1e0").
 std::optional<char> LevelFromText(std::string_view text);
 
 // Checks the fields of one row and fills `song` from them; appends a problem
@@ -64,8 +65,11 @@ struct SongFieldValues {
   const FieldText* clue = nullptr;
   const FieldText* lyrics = nullptr;
 };
+// Where the texts come from, for what a problem says to do: a file can be
+// saved as UTF-8 or named with --encoding, an argument cannot.
+enum class TextOrigin { kFile, kCommandLine };
 bool SongFromFields(const SongFieldValues& values, std::int64_t line, bool lossy, SongInput& song,
-                    std::vector<InputProblem>& problems);
+                    std::vector<InputProblem>& problems, TextOrigin origin = TextOrigin::kFile);
 
 // `level "7" is not 1 to 5`.
 std::string BadLevelProblem(const FieldText& level);

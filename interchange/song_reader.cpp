@@ -7,9 +7,10 @@ namespace quav {
 
 SongReader::~SongReader() = default;
 
-std::unique_ptr<SongReader> MakeSongReader(ExportFormat format, ByteSource& source, bool lossy) {
-  if (format == ExportFormat::kJsonl) return std::make_unique<JsonlSongReader>(source, lossy);
-  return std::make_unique<CsvSongReader>(source, lossy);
+std::unique_ptr<SongReader> MakeSongReader(ExportFormat format, ByteSource& source,
+                                           const ReaderOptions& options) {
+  if (format == ExportFormat::kJsonl) return std::make_unique<JsonlSongReader>(source, options);
+  return std::make_unique<CsvSongReader>(source, options);
 }
 
 }  // namespace quav

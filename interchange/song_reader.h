@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -46,7 +47,16 @@ class SongReader {
   virtual bool Next(SongInput& song, std::vector<InputProblem>& problems) = 0;
 };
 
-// `lossy` stores '?' for a character CP437 lacks instead of rejecting it.
-std::unique_ptr<SongReader> MakeSongReader(ExportFormat format, ByteSource& source, bool lossy);
+struct ReaderOptions {
+  // A character CP437 lacks is stored as its look-alike, or '?', instead of
+  // being a problem.
+  bool lossy = false;
+  // CSV's delimiter as given; none: a comma, and a header row split by ';' or
+  // a tab is named as such.
+  std::optional<char> delimiter;
+};
+
+std::unique_ptr<SongReader> MakeSongReader(ExportFormat format, ByteSource& source,
+                                           const ReaderOptions& options);
 
 }  // namespace quav

@@ -1,15 +1,17 @@
 // Menu choice 3: deletes one song by number and renumbers the songs after it,
 // so that song k stands at position k again.
 
+#include <cerrno>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "operations/operations.h"
 #include "operations/song_deletion.h"
-#include "platform/files/file_lock.h"
+#include "platform/errors/dos_error.h"
+#include "platform/errors/run_time_error.h"
 #include "platform/files/record_file.h"
 #include "platform/text/text_to_integer.h"
-#include "songfile/song_file.h"
 #include "songfile/song_store.h"
 
 namespace quav {
@@ -25,12 +27,10 @@ struct CountedFile {
 };
 
 CountedFile CountRecords(FileSystem& files) {
-  DirectoryLock lock(files, kDataLocation);
-  RecordFile data(files, kSongRecordSize, kDataLocation);
-  data.OpenExisting(kSongFileMixedName);
-  const CountedFile counted{data.Size(), data.OpenedIdentity()};
-  data.Close();
-  lock.Release();
+  const std::optional<OpenedSongFile> data = OpenSongFileForReading(files, kDataLocation);
+  if (!data) RaiseRunTimeError(DosCodeForErrno(ENOENT), kDataLocation);
+  const CountedFile counted{data->wholeRecords, data->records->OpenedIdentity()};
+  data->records->Close();
   return counted;
 }
 

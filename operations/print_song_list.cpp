@@ -4,9 +4,11 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <charconv>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -14,9 +16,12 @@
 #include "operations/list_destination.h"
 #include "operations/operations.h"
 #include "operations/title_index.h"
-#include "platform/files/file_lock.h"
+#include "platform/errors/dos_error.h"
+#include "platform/errors/run_time_error.h"
+#include "songfile/record_walk.h"
 #include "songfile/scramble.h"
 #include "songfile/song_file.h"
+#include "songfile/song_store.h"
 
 namespace quav {
 namespace {
@@ -37,26 +42,27 @@ struct ListExtent {
   bool cut = false;
 };
 
-// The data file is opened, and its size taken, under the directory lock;
-// the lock is let go before any key is awaited, while the file stays open.
-// Reading through the open descriptor is a consistent picture of the file as
-// it was then: an add appends after the last whole record, and a delete puts
-// a new file in its place by a rename, leaving the open one as it was.
+// The store opens the data file and takes its size under the directory
+// lock, and lets the lock go at once; the file stays open. Reading through
+// the open descriptor is a consistent picture of the file as it was then: an
+// add appends after the last whole record, and a delete puts a new file in
+// its place by a rename, leaving the open one as it was.
 
 // Opens the data file and takes the records the listing covers; for the
 // alphabetical order it also fills and sorts the index.
-ListExtent OpenSongs(Workspace& workspace, SongFile& file, TitleIndex& index, bool alphabetical) {
-  DirectoryLock lock(workspace.files, kDataLocation);
-  file.Records().OpenExisting(kSongFileMixedName);
-  const std::int64_t records = file.Records().Size();
+ListExtent OpenSongs(Workspace& workspace, OpenedSongFile& file, TitleIndex& index,
+                     bool alphabetical) {
+  std::optional<OpenedSongFile> opened = OpenSongFileForReading(workspace.files, kDataLocation);
+  if (!opened) RaiseRunTimeError(DosCodeForErrno(ENOENT), kDataLocation);
+  file = std::move(*opened);
+  const std::int64_t records = file.wholeRecords;
   ListExtent extent;
   extent.records = static_cast<std::int32_t>(std::min<std::int64_t>(records, TitleIndex::kCapacity));
   extent.cut = records > TitleIndex::kCapacity;
   if (alphabetical) {
     workspace.console.WriteLine("sorting songlist....");
-    SortTitles(index, file, extent.records);
+    SortTitles(index, *file.records, extent.records);
   }
-  lock.Release();
   return extent;
 }
 
@@ -85,9 +91,7 @@ class SongLines {
     *out++ = ' ';
     // The whole field, a fixed count the compiler turns into a few vector
     // operations; only the title's length of it goes out.
-    for (std::size_t k = 0; k < kTitleCapacity; ++k) {
-      out[k] = static_cast<char>(static_cast<std::uint8_t>(field[k] - ScrambleOffset));
-    }
+    UnscrambleBytes(field, kTitleCapacity, out);
     out += length;
     destination_.WriteStoredLine(
         std::string_view(line_.data(), static_cast<std::size_t>(out - line_.data())));
@@ -119,18 +123,13 @@ class SongLines {
 
 // The songs in file order, straight from the file's read buffer: the header
 // (position 0, not listed) and the records after it.
-void WriteInFileOrder(SongLines& lines, SongFile& file, std::int32_t records) {
-  RecordFile& data = file.Records();
+void WriteInFileOrder(SongLines& lines, RecordFile& data, std::int32_t records) {
   data.Seek(0);
   (void)data.ReadInPlace(1);  // a file without even the header stops here
-  for (std::int32_t next = 1; next < records;) {
-    const std::span<const std::uint8_t> chunk = data.ReadInPlace(records - next);
-    for (std::size_t at = 0; at < chunk.size(); at += kSongRecordSize) {
-      const StoredSongFields song(chunk.subspan(at).first<kSongRecordSize>());
-      lines.Add(song.Number(), song.Level(), song.TitleField(), song.Title().size());
-    }
-    next += static_cast<std::int32_t>(chunk.size() / kSongRecordSize);
-  }
+  ForEachRecord(data, records, [&lines](StoredRecord record, std::int64_t) {
+    const StoredSongFields song(record);
+    lines.Add(song.Number(), song.Level(), song.TitleField(), song.Title().size());
+  });
 }
 
 // The songs in index order. Entry j holds what the record at its remembered
@@ -139,9 +138,8 @@ void WriteInFileOrder(SongLines& lines, SongFile& file, std::int32_t records) {
 // position 0: the first one, unless a damaged header with a title was sorted
 // away from there, and then it is still not listed and no song is left out in
 // its place.
-void WriteInIndexOrder(SongLines& lines, SongFile& file, const TitleIndex& index,
+void WriteInIndexOrder(SongLines& lines, RecordFile& data, const TitleIndex& index,
                        std::int32_t records) {
-  RecordFile& data = file.Records();
   data.Seek(0);
   (void)data.ReadInPlace(1);  // a file without even the header stops here
   // Entries are read in sorted order, scattered over the index: each is asked
@@ -156,7 +154,7 @@ void WriteInIndexOrder(SongLines& lines, SongFile& file, const TitleIndex& index
   }
 }
 
-void WriteList(Workspace& workspace, ListDestination& destination, SongFile& file,
+void WriteList(Workspace& workspace, ListDestination& destination, RecordFile& file,
                const TitleIndex& index, std::int32_t records, bool alphabetical) {
   destination.WriteLine();
   destination.WriteLine();
@@ -170,7 +168,7 @@ void WriteList(Workspace& workspace, ListDestination& destination, SongFile& fil
   } else {
     WriteInFileOrder(lines, file, records);
   }
-  file.Records().Close();
+  file.Close();
 
   destination.WriteLine();
   destination.WriteLine(kHyphenLine);
@@ -187,7 +185,7 @@ void PrintSongList(Workspace& workspace, TitleIndex& index) {
   console.WriteLine("Press N for numeric or A for alphabetical order");
   const bool alphabetical = WaitForKeyIn(console, "NA", true) == 'A';
 
-  SongFile file(workspace.files, kDataLocation);
+  OpenedSongFile file;
   const ListExtent extent = OpenSongs(workspace, file, index, alphabetical);
 
   console.Write("Print to <S>creen or <P>rinter? <S/P> ");
@@ -201,7 +199,7 @@ void PrintSongList(Workspace& workspace, TitleIndex& index) {
     destination = OpenScreenDestination(console);
   }
 
-  WriteList(workspace, *destination, file, index, extent.records, alphabetical);
+  WriteList(workspace, *destination, *file.records, index, extent.records, alphabetical);
   destination->Close();
 
   if (printer) console.WriteLine(" Done.");

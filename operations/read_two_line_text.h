@@ -5,7 +5,6 @@
 #include <string>
 
 #include "platform/terminal/console.h"
-#include "songfile/counted_text.h"
 
 namespace quav {
 
@@ -15,10 +14,5 @@ inline constexpr std::size_t kSecondLineMax = 80;
 // Reads a first line of at most `capacity` characters and a second of at most
 // kSecondLineMax, and joins them as first, one blank, second, cut to `capacity`.
 std::string ReadJoinedLines(Console& console, std::size_t capacity);
-
-template <std::size_t Capacity>
-void ReadTwoLineText(Console& console, CountedText<Capacity>& target) {
-  target.Assign(ReadJoinedLines(console, Capacity));
-}
 
 }  // namespace quav

@@ -1,22 +1,18 @@
 #include "operations/title_index.h"
-#include "songfile/song_record.h"
+#include "songfile/record_walk.h"
 
 namespace quav {
 
-void FillTitleIndex(TitleIndex& index, SongFile& file, std::int32_t count) {
+void FillTitleIndex(TitleIndex& index, RecordFile& file, std::int32_t count) {
   // Straight from the file's read buffer: only number, level and title of
   // each record are touched.
   std::int32_t entry = 1;
-  while (entry <= count) {
-    auto position = static_cast<std::int32_t>(file.Records().Position());
-    const std::span<const std::uint8_t> records = file.Records().ReadInPlace(count - entry + 1);
-    for (std::size_t at = 0; at < records.size(); at += kSongRecordSize) {
-      index.SetFromRecord(entry++, records.subspan(at).first<kSongRecordSize>(), position++);
-    }
-  }
+  ForEachRecord(file, file.Position() + count, [&](StoredRecord record, std::int64_t position) {
+    index.SetFromRecord(entry++, record, static_cast<std::int32_t>(position));
+  });
 }
 
-void SortTitles(TitleIndex& index, SongFile& file, std::int32_t count) {
+void SortTitles(TitleIndex& index, RecordFile& file, std::int32_t count) {
   FillTitleIndex(index, file, count);
   OrderTitles(index, count);
 }

@@ -29,8 +29,8 @@ void TitleIndex::SetFromRecord(std::int32_t entry,
   to.number = fields.Number();
   to.level = fields.Level();
   // The whole field: a fixed-size copy is cheaper than one cut to the length.
-  std::memcpy(to.title.Chars().data(), record.data() + kTitleOffset + 1, kTitleCapacity);
-  to.title.SetStoredLength(record[kTitleOffset]);
+  std::memcpy(to.title.Chars().data(), fields.TitleField(), kTitleCapacity);
+  to.title.SetStoredLength(static_cast<std::uint8_t>(fields.Title().size()));
 }
 
 void TitleIndex::Swap(std::int32_t i, std::int32_t j) { std::swap(At(i), At(j)); }

@@ -11,8 +11,9 @@
 #include <cstdint>
 #include <span>
 
+#include "platform/files/record_file.h"
 #include "songfile/counted_text.h"
-#include "songfile/song_file.h"
+#include "songfile/song_record.h"
 
 namespace quav {
 
@@ -94,9 +95,9 @@ void OrderTitles(TitleIndex& index, std::int32_t count);
 // Reads `count` records from the file's current position (record 0) into
 // entries 1..count, in file order. The file is left after the last record
 // read. count must not exceed TitleIndex::kCapacity.
-void FillTitleIndex(TitleIndex& index, SongFile& file, std::int32_t count);
+void FillTitleIndex(TitleIndex& index, RecordFile& file, std::int32_t count);
 
 // FillTitleIndex, then OrderTitles.
-void SortTitles(TitleIndex& index, SongFile& file, std::int32_t count);
+void SortTitles(TitleIndex& index, RecordFile& file, std::int32_t count);
 
 }  // namespace quav

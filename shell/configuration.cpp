@@ -62,8 +62,9 @@ Configuration ReadConfiguration(Console& console, FileSystem& files, int argc,
     ShowUsage(console);
     EndAfterKey(console);
   }
-  // The name comes from the command line: shown only made safe and short.
-  const std::string shownName = QuotedForMessage(argument);
+  // The name comes from the command line, cut to its capacity: shown whole,
+  // made safe.
+  const std::string shownName = EscapedForMessage(argument);
   auto found = FindFirstEntry(files, argument, kAnyEntryKind);
   if (!found || *found != argument) {
     console.WriteLine("Config file " + shownName + " not found. Program Terminated.");

@@ -3,26 +3,27 @@
 // mod 256. Every program that reads or writes the file uses the same offset;
 // the length byte is never scrambled.
 
+#include <cstddef>
 #include <cstdint>
-
-#include "songfile/counted_text.h"
+#include <span>
+#include <string>
 
 namespace quav {
 
 inline constexpr std::uint8_t ScrambleOffset = 53;
 
-template <std::size_t Capacity>
-void ScrambleText(CountedText<Capacity>& text) {
-  for (std::size_t i = 0; i < text.Length(); ++i) {
-    text.Chars()[i] = static_cast<std::uint8_t>(text.Chars()[i] + ScrambleOffset);
+// Unscrambles `count` stored bytes into `plain`.
+inline void UnscrambleBytes(const std::uint8_t* stored, std::size_t count, char* plain) {
+  for (std::size_t i = 0; i < count; ++i) {
+    plain[i] = static_cast<char>(static_cast<std::uint8_t>(stored[i] - ScrambleOffset));
   }
 }
 
-template <std::size_t Capacity>
-void UnscrambleText(CountedText<Capacity>& text) {
-  for (std::size_t i = 0; i < text.Length(); ++i) {
-    text.Chars()[i] = static_cast<std::uint8_t>(text.Chars()[i] - ScrambleOffset);
-  }
+// A stored text's plain bytes.
+inline std::string Unscrambled(std::span<const std::uint8_t> stored) {
+  std::string plain(stored.size(), '\0');
+  UnscrambleBytes(stored.data(), stored.size(), plain.data());
+  return plain;
 }
 
 }  // namespace quav

@@ -1,13 +1,8 @@
 #pragma once
-// The song data file: SongRecords back to back, the header at position 0 and
-// song k at position k.
+// The song data file's names: records back to back, the header at position 0
+// and song k at position k (songfile/song_record.h).
 
-#include <cstdint>
-#include <string>
 #include <string_view>
-
-#include "platform/files/record_file.h"
-#include "songfile/song_record.h"
 
 namespace quav {
 
@@ -16,19 +11,7 @@ namespace quav {
 inline constexpr std::string_view kSongFileName = "SONGS.DAT";
 inline constexpr std::string_view kSongFileMixedName = "Songs.dat";
 inline constexpr std::string_view kTempFileName = "songs.Tmp";
-
-class SongFile {
- public:
-  SongFile(FileSystem& files, std::string location)
-      : file_(files, kSongRecordSize, std::move(location)) {}
-
-  RecordFile& Records() { return file_; }
-  void Read(RecordBytes& bytes) { file_.Read(bytes); }
-  void Write(const RecordBytes& bytes) { file_.Write(bytes); }
-  void WriteRecord(const SongRecord& record) { file_.Write(EncodeSongRecord(record)); }
-
- private:
-  RecordFile file_;
-};
+// The old file, kept beside it by a change that asks for a backup.
+inline constexpr std::string_view kBackupFileName = "SONGS.BAK";
 
 }  // namespace quav

@@ -7,17 +7,15 @@
 namespace quav {
 namespace {
 
-constexpr std::size_t kTextCapacity = 160;
-
 struct LengthField {
   std::size_t offset;
   std::size_t capacity;
   RecordProblemKind kind;
 };
 constexpr LengthField kLengthFields[] = {
-    {kClueOffset, kTextCapacity, RecordProblemKind::kClueLength},
+    {kClueOffset, kClueCapacity, RecordProblemKind::kClueLength},
     {kTitleOffset, kTitleCapacity, RecordProblemKind::kTitleLength},
-    {kLyricsOffset, kTextCapacity, RecordProblemKind::kLyricsLength},
+    {kLyricsOffset, kLyricsCapacity, RecordProblemKind::kLyricsLength},
 };
 
 bool IsSongLevel(std::uint8_t level) { return level >= '1' && level <= '5'; }
@@ -77,8 +75,8 @@ void SongFileCheck::CheckSize(long long sizeBytes, std::vector<RecordProblem>& p
   if (records - 1 > kMaxSongs) {
     problems.push_back({kMaxSongs + 1, RecordProblemKind::kTooManySongs, records - 1, kMaxSongs});
   }
-  if (sizeBytes % recordSize != 0) {
-    problems.push_back({records, RecordProblemKind::kPartialRecord, sizeBytes % recordSize, 0});
+  if (const long long partial = PartialRecordBytes(sizeBytes); partial != 0) {
+    problems.push_back({records, RecordProblemKind::kPartialRecord, partial, 0});
   }
 }
 
@@ -134,7 +132,7 @@ RecordBytes SongFileCheck::Repaired(std::span<const std::uint8_t, kSongRecordSiz
     });
     // The standard header is all the game looks for; anything else in it
     // would be a guess at what a damaged one meant.
-    if (headerWrong && headerMark_) return EncodeSongRecord(MakeHeaderRecord(*headerMark_));
+    if (headerWrong && headerMark_) return EncodeHeaderRecord(*headerMark_);
   } else if (position <= kMaxSongs) {
     SetStoredNumber(repaired, static_cast<std::int16_t>(position));
   }

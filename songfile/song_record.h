@@ -1,78 +1,94 @@
 #pragma once
-// The song data file's record: 401 bytes, fields back to back, integers
-// little-endian. Offsets: Level 0, Clue 1 (1+160), Title 162 (1+75),
-// Lyrics 238 (1+160), Number 399 (2). Position 0 is the header record.
+// The song data file's record, the one codec of it: 401 bytes, fields back to
+// back, integers little-endian. Level 0; Clue 1 (a length byte and 160
+// characters); Title 162 (1+75); Lyrics 238 (1+160); Number 399 (2).
+// Position 0 is the header record. Texts are stored scrambled
+// (songfile/scramble.h); the length byte is not.
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string_view>
 
 #include "songfile/counted_text.h"
 
 namespace quav {
 
-inline constexpr std::size_t kSongRecordSize = 401;
-inline constexpr std::size_t kLevelOffset = 0;
-inline constexpr std::size_t kClueOffset = 1;
-inline constexpr std::size_t kTitleOffset = 162;
-inline constexpr std::size_t kLyricsOffset = 238;
-inline constexpr std::size_t kNumberOffset = 399;
+// The most characters each text holds.
+inline constexpr std::size_t kClueCapacity = 160;
 inline constexpr std::size_t kTitleCapacity = 75;
+inline constexpr std::size_t kLyricsCapacity = 160;
+
+inline constexpr std::size_t kLevelOffset = 0;
+inline constexpr std::size_t kClueOffset = kLevelOffset + 1;
+inline constexpr std::size_t kTitleOffset = kClueOffset + 1 + kClueCapacity;
+inline constexpr std::size_t kLyricsOffset = kTitleOffset + 1 + kTitleCapacity;
+inline constexpr std::size_t kNumberOffset = kLyricsOffset + 1 + kLyricsCapacity;
+inline constexpr std::size_t kSongRecordSize = kNumberOffset + 2;
+static_assert(kTitleOffset == 162 && kLyricsOffset == 238 && kSongRecordSize == 401);
 inline constexpr char kHeaderLevel = 'R';
 // The most songs a file holds: record counts are signed 16-bit values.
 inline constexpr std::int32_t kMaxSongs = 32767;
 
 using RecordBytes = std::array<std::uint8_t, kSongRecordSize>;
 
-struct SongRecord {
-  char Level = '0';
-  CountedText<160> Clue;
-  CountedText<kTitleCapacity> Title;
-  CountedText<160> Lyrics;
-  std::int16_t Number = 0;
+// The bytes after the last whole record of a file of `sizeBytes` bytes.
+inline long long PartialRecordBytes(long long sizeBytes) {
+  return sizeBytes % static_cast<long long>(kSongRecordSize);
+}
 
-  friend bool operator==(const SongRecord&, const SongRecord&) = default;
+// A song's fields as plain text, in the file's code page, not scrambled.
+struct SongText {
+  char level = '1';
+  std::string_view clue;
+  std::string_view title;
+  std::string_view lyrics;
+  std::int16_t number = 0;
 };
 
-RecordBytes EncodeSongRecord(const SongRecord& record);
-// Length bytes above a field's capacity are clamped to it.
-SongRecord DecodeSongRecord(const RecordBytes& bytes);
-
+// The one encoder: each text cut to its capacity and scrambled, zeros after
+// it, written over the whole of `bytes`.
+void EncodeSong(const SongText& song, RecordBytes& bytes);
 // "R", 398 zero bytes, then the low 16 bits of the mark.
-SongRecord MakeHeaderRecord(std::int32_t headerMark);
+RecordBytes EncodeHeaderRecord(std::int32_t headerMark);
 
 // Reads and patches the Number field of encoded bytes in place, so a record can
 // be copied byte-exactly with only its number changed.
-std::int16_t StoredNumber(const RecordBytes& bytes);
+inline std::int16_t StoredNumber(std::span<const std::uint8_t, kSongRecordSize> bytes) {
+  return static_cast<std::int16_t>(
+      static_cast<std::uint16_t>(bytes[kNumberOffset] | (bytes[kNumberOffset + 1] << 8)));
+}
 void SetStoredNumber(RecordBytes& bytes, std::int16_t number);
 
-}  // namespace quav
-
-namespace quav {
-
-// The fields a listing needs, read straight from encoded record bytes without
-// decoding the rest; the title's length is clamped as DecodeSongRecord does.
+// The fields of encoded record bytes, read in place without decoding the
+// rest: the scrambled views. Each text's length is clamped to its capacity,
+// as every reader of the file clamps it.
 class StoredSongFields {
  public:
   explicit StoredSongFields(std::span<const std::uint8_t, kSongRecordSize> bytes)
       : bytes_(bytes) {}
   char Level() const { return static_cast<char>(bytes_[kLevelOffset]); }
-  std::int16_t Number() const {
-    return static_cast<std::int16_t>(static_cast<std::uint16_t>(
-        bytes_[kNumberOffset] | (bytes_[kNumberOffset + 1] << 8)));
-  }
-  // The title as stored, still scrambled.
-  std::span<const std::uint8_t> Title() const {
-    const std::size_t length = bytes_[kTitleOffset] < kTitleCapacity ? bytes_[kTitleOffset]
-                                                                       : kTitleCapacity;
-    return bytes_.subspan(kTitleOffset + 1, length);
-  }
+  std::int16_t Number() const { return StoredNumber(bytes_); }
+  // The texts as stored, still scrambled.
+  std::span<const std::uint8_t> Clue() const { return Text(kClueOffset, kClueCapacity); }
+  std::span<const std::uint8_t> Title() const { return Text(kTitleOffset, kTitleCapacity); }
+  std::span<const std::uint8_t> Lyrics() const { return Text(kLyricsOffset, kLyricsCapacity); }
   // The title's whole field, kTitleCapacity bytes, the title first.
   const std::uint8_t* TitleField() const { return bytes_.data() + kTitleOffset + 1; }
 
  private:
+  std::span<const std::uint8_t> Text(std::size_t offset, std::size_t capacity) const {
+    const std::size_t length = bytes_[offset] < capacity ? bytes_[offset] : capacity;
+    return bytes_.subspan(offset + 1, length);
+  }
+
   std::span<const std::uint8_t, kSongRecordSize> bytes_;
 };
+
+// A scrambled view as a string_view of its stored bytes.
+inline std::string_view AsChars(std::span<const std::uint8_t> stored) {
+  return {reinterpret_cast<const char*>(stored.data()), stored.size()};
+}
 
 }  // namespace quav

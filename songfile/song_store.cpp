@@ -14,6 +14,15 @@
 namespace quav {
 namespace {
 
+// Where the song file's records are.
+struct SongFilePlace {
+  std::string name;          // the entry in the current directory, as spelled on disk
+  std::string target;        // the file it leads to: `name` itself unless a link
+  std::string directory;     // the directory `target` is in: "." for this one
+  std::string tempPath;      // songs.Tmp in that directory
+  bool isDirectory = false;  // `target` is a directory, which no open for writing takes
+};
+
 // As the kernel's own limit on links followed in one lookup.
 constexpr int kMostLinksFollowed = 40;
 
@@ -36,12 +45,16 @@ std::string InDirectory(const std::string& directory, std::string_view name) {
 
 // Follows `path` while it is a symbolic link; the file it ends at, or an
 // error code.
-std::string FollowLinks(FileSystem& files, std::string path, const std::string& location) {
+std::string FollowLinks(FileSystem& files, std::string path, const std::string& location,
+                        bool& isDirectory) {
   for (int followed = 0;; ++followed) {
     struct stat info {};
     const int stated = files.Lstat(path, &info);
     if (stated < 0) RaiseRunTimeError(DosCodeForErrno(-stated), location);
-    if (!S_ISLNK(info.st_mode)) return path;
+    if (!S_ISLNK(info.st_mode)) {
+      isDirectory = S_ISDIR(info.st_mode);
+      return path;
+    }
     if (followed == kMostLinksFollowed) RaiseRunTimeError(DosCodeForErrno(ELOOP), location);
     std::string target;
     const int read = files.Readlink(path, target);
@@ -50,36 +63,10 @@ std::string FollowLinks(FileSystem& files, std::string path, const std::string& 
   }
 }
 
-// Writes the new file through songs.Tmp beside the target and puts it in
-// place. False only when a missing file appeared before the link.
-bool WriteAndPlace(FileSystem& files, const StoreLocations& locations, SongFileChange& change,
-                   const std::optional<SongFilePlace>& place, RecordFile* old) {
-  const std::string& location = locations.temp;
-  const std::string directory = place ? place->directory : ".";
-  RecordFile fresh(files, kSongRecordSize, location);
-  if (place && place->directory != ".") {
-    fresh.CreateFreshPath(place->tempPath);
-  } else {
-    fresh.CreateFresh(kTempFileName);
-  }
-  // The new file takes the old one's place, so it takes its permissions too
-  // (the game's account may read it through its group).
-  if (old) fresh.SetModeIfPossible(old->OpenedMode());
-  change.Write(old, fresh);
-  fresh.Sync();
-  fresh.Close();
-  if (old) {
-    old->Close();
-    ReplaceFile(files, fresh.NameOnDisk(), place->target, directory, location);
-    return true;
-  }
-  return LinkNewFile(files, fresh.NameOnDisk(), std::string(kSongFileName), ".", location);
-}
-
-}  // namespace
-
-bool SongFileChange::Wanted(RecordFile&) { return true; }
-
+// Finds SONGS.DAT ignoring case and follows symbolic links to the file. None
+// when there is no entry of that name. A link that leads nowhere is code 2,
+// as a missing file is; a directory that cannot be read is an error unless
+// the name as spelled is there.
 std::optional<SongFilePlace> LocateSongFile(FileSystem& files, const std::string& location) {
   int listed = 0;
   const auto matches = MatchingEntryNames(files, kSongFileName, &listed);
@@ -96,38 +83,15 @@ std::optional<SongFilePlace> LocateSongFile(FileSystem& files, const std::string
   }
   SongFilePlace place;
   place.name = name;
-  place.target = FollowLinks(files, name, location);
+  place.target = FollowLinks(files, name, location, place.isDirectory);
   place.directory = DirectoryOf(place.target);
   place.tempPath = InDirectory(place.directory, kTempFileName);
   return place;
 }
 
-ChangeResult ChangeSongFile(FileSystem& files, const StoreLocations& locations,
-                            SongFileChange& change, bool createIfMissing) {
-  const std::string& location = locations.data;
-  DirectoryLock lock(files, location);
-  for (;;) {
-    const std::optional<SongFilePlace> place = LocateSongFile(files, location);
-    if (!place && !createIfMissing) RaiseRunTimeError(DosCodeForErrno(ENOENT), location);
-    if (!place) {
-      if (WriteAndPlace(files, locations, change, place, nullptr)) break;
-      continue;  // a file appeared meanwhile: change that one instead
-    }
-    RecordFile old(files, kSongRecordSize, location);
-    old.OpenPath(place->target);
-    if (!change.Wanted(old)) {
-      old.Close();
-      lock.Release();
-      return ChangeResult::kDeclined;
-    }
-    old.Seek(0);
-    WriteAndPlace(files, locations, change, place, &old);
-    break;
-  }
-  lock.Release();
-  return ChangeResult::kWritten;
-}
-
+// Makes SONGS.DAT holding `records` (the header first), never replacing a
+// file: false, with nothing changed, when one is there by then. The caller
+// holds the directory lock.
 bool CreateSongFile(FileSystem& files, const std::string& location,
                     std::span<const RecordBytes> records) {
   // The directory is searched again here: a listing that failed earlier must
@@ -142,6 +106,152 @@ bool CreateSongFile(FileSystem& files, const std::string& location,
   fresh.Sync();
   fresh.Close();
   return LinkNewFile(files, fresh.NameOnDisk(), std::string(kSongFileName), ".", location);
+}
+
+// SONGS.BAK made the old file's second name. The rename that follows syncs
+// the directory, and with it this entry.
+void KeepBackup(FileSystem& files, const SongFilePlace& place, mode_t mode,
+                const std::string& location) {
+  const std::string backup = BackupPathBeside(place.directory);
+  const int removed = files.Unlink(backup);
+  if (removed < 0 && removed != -ENOENT) RaiseRunTimeError(DosCodeForErrno(-removed), location);
+  LinkOrCopyFile(files, place.target, backup, mode, location);
+}
+
+// Writes the new file through songs.Tmp beside the target and puts it in
+// place. False only when a missing file appeared before the link.
+bool WriteAndPlace(FileSystem& files, const StoreLocations& locations, SongFileChange& change,
+                   const std::optional<SongFilePlace>& place, RecordFile* old, Backup backup) {
+  const std::string& location = locations.temp;
+  const std::string directory = place ? place->directory : ".";
+  RecordFile fresh(files, kSongRecordSize, location);
+  if (place && place->directory != ".") {
+    fresh.CreateFreshPath(place->tempPath);
+  } else {
+    fresh.CreateFresh(kTempFileName);
+  }
+  // The new file takes the old one's place, so it takes its permissions too
+  // (the game's account may read it through its group).
+  if (old) fresh.SetModeIfPossible(old->OpenedMode());
+  change.Write(old, fresh);
+  fresh.Sync();
+  fresh.Close();
+  if (old) {
+    const auto mode = static_cast<mode_t>(old->OpenedMode());
+    old->Close();
+    if (backup == Backup::kKeepOld) KeepBackup(files, *place, mode, locations.data);
+    ReplaceFile(files, fresh.NameOnDisk(), place->target, directory, location);
+    return true;
+  }
+  return LinkNewFile(files, fresh.NameOnDisk(), std::string(kSongFileName), ".", location);
+}
+
+}  // namespace
+
+bool SongFileChange::Wanted(RecordFile&) { return true; }
+bool SongFileChange::WantedNew() { return true; }
+
+std::string BackupPathBeside(const std::string& directory) {
+  return InDirectory(directory, kBackupFileName);
+}
+
+ChangeResult ChangeSongFile(FileSystem& files, const StoreLocations& locations,
+                            SongFileChange& change, bool createIfMissing, Backup backup,
+                            BackupMade* made) {
+  const std::string& location = locations.data;
+  DirectoryLock lock(files, location);
+  for (;;) {
+    const std::optional<SongFilePlace> place = LocateSongFile(files, location);
+    if (!place && !createIfMissing) RaiseRunTimeError(DosCodeForErrno(ENOENT), location);
+    if (!place) {
+      if (!change.WantedNew()) {
+        lock.Release();
+        return ChangeResult::kDeclined;
+      }
+      if (WriteAndPlace(files, locations, change, place, nullptr, backup)) break;
+      continue;  // a file appeared meanwhile: change that one instead
+    }
+    RecordFile old(files, kSongRecordSize, location);
+    old.OpenPath(place->target);
+    if (!change.Wanted(old)) {
+      old.Close();
+      lock.Release();
+      return ChangeResult::kDeclined;
+    }
+    old.Seek(0);
+    WriteAndPlace(files, locations, change, place, &old, backup);
+    if (backup == Backup::kKeepOld && made != nullptr) {
+      *made = {BackupPathBeside(place->directory), place->target};
+    }
+    break;
+  }
+  lock.Release();
+  return ChangeResult::kWritten;
+}
+
+std::optional<OpenedSongFile> OpenSongFileForReading(FileSystem& files, const std::string& location,
+                                                     std::size_t recordSize) {
+  DirectoryLock lock(files, location);
+  const std::optional<SongFilePlace> place = LocateSongFile(files, location);
+  if (!place) {
+    lock.Release();
+    return std::nullopt;
+  }
+  // Refused as an open for reading and writing refuses it, so a reader and a
+  // writer say the same of a directory named SONGS.DAT.
+  if (place->isDirectory) RaiseRunTimeError(DosCodeForErrno(EISDIR), location);
+  OpenedSongFile opened;
+  opened.records = std::make_unique<RecordFile>(files, recordSize, location);
+  opened.records->OpenPathForReading(place->target);
+  opened.wholeRecords = opened.records->Size();
+  opened.sizeBytes = opened.records->SizeBytes();
+  opened.directory = place->directory;
+  lock.Release();
+  return opened;
+}
+
+AppendResult AppendSong(FileSystem& files, const std::string& location,
+                        std::optional<std::int32_t> headerMark, RecordBytes& song) {
+  DirectoryLock lock(files, location);
+  std::optional<SongFilePlace> place = LocateSongFile(files, location);
+  if (!place) {
+    if (!headerMark) {
+      lock.Release();
+      return AppendResult::kNoSongFile;
+    }
+    // The first song: the header and the song are made whole as songs.Tmp
+    // and linked into place, so a crash leaves no file or the finished one,
+    // never an empty file that would stop every later addition. The link
+    // never replaces a file the search missed; the song is then appended.
+    SetStoredNumber(song, 1);
+    const RecordBytes records[] = {EncodeHeaderRecord(*headerMark), song};
+    if (CreateSongFile(files, location, records)) {
+      lock.Release();
+      return AppendResult::kAdded;
+    }
+    place = LocateSongFile(files, location);
+    if (!place) RaiseRunTimeError(DosCodeForErrno(ENOENT), location);
+  }
+
+  RecordFile file(files, kSongRecordSize, location);
+  file.OpenPath(place->target);
+  // A file without even the header stops here with a read past the end.
+  RecordBytes scratch;
+  file.Read(scratch);
+  // Whole records only: a partial tail left by damage is overwritten below.
+  const std::int64_t records = file.Size();
+  if (records > kMaxSongs) {
+    file.Close();
+    lock.Release();
+    return AppendResult::kFileFull;
+  }
+  SetStoredNumber(song, static_cast<std::int16_t>(records));
+  file.Seek(records);
+  file.Write(song);
+  file.Sync();  // on disk before the user is told so
+  file.Close();
+  lock.Release();
+  return AppendResult::kAdded;
 }
 
 }  // namespace quav

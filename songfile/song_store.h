@@ -1,17 +1,24 @@
 #pragma once
-// The one way the programs change SONGS.DAT as a whole (a delete, an import,
-// a repair) or create it: under the directory lock, the new file is written
-// whole as songs.Tmp, synced, and only then put in place by one rename (or,
-// for a file that does not exist yet, one link that never replaces a file),
-// after which the directory is synced. After a failure or a crash at any
-// moment SONGS.DAT is the complete old file or the complete new one.
+// The one way the programs reach SONGS.DAT. Every entry point takes the
+// directory lock for its file work and finds the file once, ignoring case
+// and following symbolic links:
+// - OpenSongFileForReading: the file opened read-only and measured;
+// - AppendSong: one song added after the last, synced, as quavedit's add does;
+// - ChangeSongFile: the file changed as a whole (a delete, an import, a
+//   repair) or created.
+// A whole-file change writes the new file as songs.Tmp, syncs it, and only
+// then puts it in place by one rename (or, for a file that does not exist
+// yet, one link that never replaces a file), after which the directory is
+// synced. After a failure or a crash at any moment SONGS.DAT is the complete
+// old file or the complete new one.
 //
 // When SONGS.DAT is a symbolic link the new file is written beside the file
 // it leads to and renamed over that, so the link stays a link and whoever
 // reads through it (the game) sees the change.
 
+#include <cstdint>
+#include <memory>
 #include <optional>
-#include <span>
 #include <string>
 
 #include "platform/files/file_system.h"
@@ -20,19 +27,39 @@
 
 namespace quav {
 
-// Where the song file's records are.
-struct SongFilePlace {
-  std::string name;       // the entry in the current directory, as spelled on disk
-  std::string target;     // the file it leads to: `name` itself unless a link
-  std::string directory;  // the directory `target` is in: "." for this one
-  std::string tempPath;   // songs.Tmp in that directory
+// Where a failure is reported: the song file's own work, and the work on
+// songs.Tmp with its rename or link.
+struct StoreLocations {
+  std::string data;
+  std::string temp;
 };
 
-// Finds SONGS.DAT ignoring case and follows symbolic links to the file. None
-// when there is no entry of that name. A link that leads nowhere is code 2,
-// as a missing file is; a directory that cannot be read is an error unless
-// the name as spelled is there.
-std::optional<SongFilePlace> LocateSongFile(FileSystem& files, const std::string& location);
+// SONGS.DAT open for reading. Adds only append and every change renames a
+// new file in, so the records counted under the lock stay what the open file
+// holds while the caller reads them without it.
+struct OpenedSongFile {
+  std::unique_ptr<RecordFile> records;  // at record 0
+  std::int64_t wholeRecords = 0;        // the header included
+  long long sizeBytes = 0;              // a partial record at the end included
+  std::string directory;                // where the file is: "." for this one
+};
+
+// None when there is no SONGS.DAT; a link that leads nowhere is code 2, and
+// every failed file operation raises the run-time error stop at `location`.
+// A `recordSize` of 1 reads the file as bytes, a partial record included.
+std::optional<OpenedSongFile> OpenSongFileForReading(FileSystem& files, const std::string& location,
+                                                     std::size_t recordSize = kSongRecordSize);
+
+enum class AppendResult { kAdded, kFileFull, kNoSongFile };
+
+// Appends `song` after the last whole record (a partial tail left by damage
+// is overwritten) and syncs it before returning; its Number field is set to
+// its position. A missing SONGS.DAT is made whole, the standard header for
+// `headerMark` and the song, through songs.Tmp and a link, so a crash leaves
+// no file or the finished one; without a mark it is kNoSongFile. A file
+// without even the header stops with a read past the end (code 100).
+AppendResult AppendSong(FileSystem& files, const std::string& location,
+                        std::optional<std::int32_t> headerMark, RecordBytes& song);
 
 // What a change does with the file. Both calls run under the directory lock.
 class SongFileChange {
@@ -41,6 +68,9 @@ class SongFileChange {
   // With the old file open at record 0, before anything is written. False:
   // leave SONGS.DAT as it is and write nothing at all.
   virtual bool Wanted(RecordFile& old);
+  // With no SONGS.DAT there, before anything is written (only when a missing
+  // file may be made). False: make nothing.
+  virtual bool WantedNew();
   // Writes every record of the new file into `fresh`, in order. `old` is the
   // existing file at record 0, or null when there is none. It may be called a
   // second time (with the file that appeared) when a missing SONGS.DAT turned
@@ -50,11 +80,21 @@ class SongFileChange {
 
 enum class ChangeResult { kWritten, kDeclined };
 
-// Where a failure is reported: the song file's own work, and the work on
-// songs.Tmp with its rename or link.
-struct StoreLocations {
-  std::string data;
-  std::string temp;
+// Whether a change keeps the file it replaces as SONGS.BAK beside it (one
+// generation: the backup before goes). It is a second name of the old file,
+// taken under the lock just before the new file is renamed into place, so
+// it costs no copy; a file system without hard links gets a copy.
+enum class Backup { kNone, kKeepOld };
+
+// Where a change with Backup::kKeepOld keeps the old file: SONGS.BAK in the
+// directory the file is in (OpenedSongFile::directory).
+std::string BackupPathBeside(const std::string& directory);
+
+// The backup a change made: its path, and the file it was taken of (SONGS.DAT
+// as spelled, or the file its link leads to), for the way back.
+struct BackupMade {
+  std::string path;
+  std::string replaced;
 };
 
 // Opens SONGS.DAT, lets `change` decide and write, and puts the new file in
@@ -63,12 +103,7 @@ struct StoreLocations {
 // without it a missing file is code 2. Every failure raises the run-time
 // error stop; a failure before the rename or link leaves SONGS.DAT untouched.
 ChangeResult ChangeSongFile(FileSystem& files, const StoreLocations& locations,
-                            SongFileChange& change, bool createIfMissing);
-
-// Makes SONGS.DAT holding `records` (the header first), never replacing a
-// file: false, with nothing changed, when one is there by then. The caller
-// holds the directory lock.
-bool CreateSongFile(FileSystem& files, const std::string& location,
-                    std::span<const RecordBytes> records);
+                            SongFileChange& change, bool createIfMissing,
+                            Backup backup = Backup::kNone, BackupMade* made = nullptr);
 
 }  // namespace quav

@@ -12,8 +12,12 @@ tree=${QUAV_BENCH_DIR:-build-bench}
 
 cmake -S . -B "$tree" -DCMAKE_BUILD_TYPE=Release -DQUAVEDIT_SANITIZE=OFF \
   -DQUAVEDIT_TESTS=OFF -DQUAVEDIT_BENCH=ON >/dev/null
-cmake --build "$tree" -j "$jobs" --target quav_bench
+cmake --build "$tree" -j "$jobs" --target quav_bench quavsongs gensongs
 # getconf, not nproc: macOS has no nproc.
 echo "machine: $(getconf _NPROCESSORS_ONLN) CPUs online"
 "$tree"/quav_bench --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true \
   --benchmark_display_aggregates_only=true "$@"
+# The web page's first draw and a search keystroke, timed in headless
+# chromium (tools/install-deps.sh test installs it).
+env -i PATH=/usr/bin:/bin HOME="$PWD/$tree" LC_ALL=C.UTF-8 /usr/bin/python3 tests/web/browser_test.py \
+  "$tree/quavsongs" "$tree/gensongs" /dev/null --bench

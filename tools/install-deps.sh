@@ -1,13 +1,16 @@
 #!/usr/bin/env bash
 # Installs what one of the README's commands needs and this machine lacks.
 #
-#   bash tools/install-deps.sh demo     # a C++ compiler, make and CMake
+#   bash tools/install-deps.sh demo     # a C++ compiler, make, CMake and
+#                                       # Boost's headers (the web editor's
+#                                       # HTTP server)
 #   bash tools/install-deps.sh package  # those, plus what CPack's Debian
 #                                       # package needs (dpkg-shlibdeps, file)
 #   bash tools/install-deps.sh test     # those, plus what the tests, the
 #                                       # fuzzing, the manual page lint and
-#                                       # examples, lintian and the printing
-#                                       # test use
+#                                       # examples, lintian, the printing
+#                                       # test, the browser test and the
+#                                       # import's tests with other tools use
 #
 # Only missing packages are installed (dpkg -s), with apt-get when run as root;
 # otherwise the apt-get command to run is printed and the exit status is 1.
@@ -23,12 +26,14 @@ case "$mode" in
     ;;
 esac
 
-demo_packages="g++ make cmake"
+demo_packages="g++ make cmake libboost-dev"
 package_packages="$demo_packages dpkg-dev file"
-# jq and man-db: the README's examples use them; lintian checks the package.
+# man-db: the README's examples read a manual page; lintian checks the package.
 test_packages="$package_packages libgtest-dev libgmock-dev libbenchmark-dev
-  clang libclang-rt-14-dev strace groff-base jq man-db lintian
-  cups cups-bsd printer-driver-cups-pdf poppler-utils"
+  clang libclang-rt-14-dev strace groff-base man-db lintian
+  cups cups-bsd printer-driver-cups-pdf poppler-utils
+  chromium chromium-driver python3-selenium
+  python3 python3-pandas sqlite3 jq miller csvkit libreoffice-calc-nogui"
 case "$mode" in
   demo) wanted=$demo_packages ;;
   package) wanted=$package_packages ;;
@@ -46,13 +51,17 @@ if ! command -v dpkg >/dev/null 2>&1; then
     echo "install-deps: missing:$absent (install a C++20 compiler, make and CMake 3.20 or later)" >&2
     exit 1
   fi
+  echo "install-deps: not a Debian system; the build needs Boost's headers, 1.74 or later" \
+    "(the web editor's HTTP server; Homebrew: boost)" >&2
   if [ "$mode" = package ]; then
     echo "install-deps: not a Debian system: the Debian package needs dpkg-dev, which it lacks" >&2
     exit 1
   fi
   if [ "$mode" = test ]; then
     echo "install-deps: not a Debian system; install GoogleTest, Google Benchmark, clang, groff," \
-      "jq, CUPS with a PDF queue and poppler yourself (tests that need a missing one are skipped)" >&2
+      "CUPS with a PDF queue, poppler, chromium with chromedriver and Selenium for Python 3," \
+      "python3 with pandas, sqlite3, jq, Miller, csvkit and LibreOffice Calc yourself" \
+      "(a test that needs a missing one says which)" >&2
   fi
   exit 0
 fi

@@ -2,12 +2,13 @@
 // The advisory lock that keeps two instances in one directory from mixing
 // their file work. It guards one operation's file work at a time: an add's
 // presence check, create, count and append; a delete's count, and its read,
-// rewrite through songs.Tmp and rename; a listing's count and title index.
+// rewrite through songs.Tmp and rename; a listing's count.
 // It is held only while that work runs, never while a key is awaited, so a
 // second instance waits at most for one pass over the file.
 //
-// A file service like the rest of platform/files/: it knows no song file. The
-// layers above (songfile/, operations/, bulk/) decide what work it guards.
+// A file service like the rest of platform/files/: it knows no song file.
+// Only the song store (songfile/song_store.h) takes it, around each of its
+// operations.
 //
 // The lock is on the current directory, not on SONGS.DAT: a delete replaces
 // the data file's inode by its rename, and a lock on the old inode would not

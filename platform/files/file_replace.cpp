@@ -4,11 +4,63 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <vector>
 
 #include "platform/errors/dos_error.h"
 #include "platform/errors/run_time_error.h"
 
 namespace quav {
+namespace {
+
+bool NoHardLinks(int error) {
+  return error == -EPERM || error == -ENOTSUP || error == -EOPNOTSUPP || error == -ENOSYS;
+}
+
+void CopyFile(FileSystem& files, const std::string& from, const std::string& to, mode_t mode,
+              const std::string& location) {
+  constexpr std::size_t kChunk = 64 * 1024;
+  const int in = files.Open(from, O_RDONLY | O_CLOEXEC, 0);
+  if (in < 0) RaiseRunTimeError(DosCodeForErrno(-in), location);
+  const int out = files.Open(to, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+  if (out < 0) {
+    files.Close(in);
+    RaiseRunTimeError(DosCodeForErrno(-out), location);
+  }
+  // Both descriptors are closed before any failure is raised.
+  int code = 0;
+  std::vector<char> buffer(kChunk);
+  for (;;) {
+    const long got = files.Read(in, buffer.data(), buffer.size());
+    if (got < 0) code = DosCodeForErrno(static_cast<int>(-got));
+    if (got <= 0) break;
+    long done = 0;
+    while (code == 0 && done < got) {
+      const long put = files.Write(out, buffer.data() + done, static_cast<std::size_t>(got - done));
+      if (put < 0) code = DosCodeForWriteErrno(static_cast<int>(-put));
+      if (put == 0) code = DosCodeForWriteErrno(ENOSPC);
+      if (put > 0) done += put;
+    }
+    if (code != 0) break;
+  }
+  if (code == 0) {
+    const int synced = files.Fsync(out);
+    if (synced < 0) code = DosCodeForWriteErrno(-synced);
+  }
+  const int closedOut = files.Close(out);
+  if (code == 0 && closedOut < 0) code = DosCodeForWriteErrno(-closedOut);
+  files.Close(in);
+  if (code != 0) RaiseRunTimeError(code, location);
+}
+
+}  // namespace
+
+void LinkOrCopyFile(FileSystem& files, const std::string& from, const std::string& to, mode_t mode,
+                    const std::string& location) {
+  const int linked = files.Link(from, to);
+  if (linked == 0) return;
+  if (!NoHardLinks(linked)) RaiseRunTimeError(DosCodeForErrno(-linked), location);
+  CopyFile(files, from, to, mode, location);
+}
 
 void SyncDirectory(FileSystem& files, const std::string& directory, const std::string& location) {
   const int fd = files.Open(directory, O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
@@ -30,7 +82,7 @@ void ReplaceFile(FileSystem& files, const std::string& from, const std::string& 
 bool LinkNewFile(FileSystem& files, const std::string& from, const std::string& to,
                  const std::string& directory, const std::string& location) {
   int linked = files.Link(from, to);
-  if (linked == -EPERM || linked == -ENOTSUP || linked == -EOPNOTSUPP || linked == -ENOSYS) {
+  if (NoHardLinks(linked)) {
     // A file system without hard links (FAT): a rename, after a check that
     // nothing stands at the name. Only a writer that takes no lock can come
     // between the two.

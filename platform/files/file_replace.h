@@ -24,6 +24,13 @@ void ReplaceFile(FileSystem& files, const std::string& from, const std::string& 
 bool LinkNewFile(FileSystem& files, const std::string& from, const std::string& to,
                  const std::string& directory, const std::string& location);
 
+// Gives the file `from` the second name `to`, or, on a file system without
+// hard links, makes `to` a copy of it (synced, with `mode`). `to` must not
+// exist. Failures raise the run-time error stop at `location`; the caller
+// syncs the directory.
+void LinkOrCopyFile(FileSystem& files, const std::string& from, const std::string& to, mode_t mode,
+                    const std::string& location);
+
 // Syncs a directory, so entries made or renamed in it survive a crash.
 void SyncDirectory(FileSystem& files, const std::string& directory, const std::string& location);
 

@@ -58,6 +58,8 @@ void RecordFile::OpenForReading(std::string_view name) {
 
 void RecordFile::OpenPath(const std::string& path) { OpenAs(path, O_RDWR); }
 
+void RecordFile::OpenPathForReading(const std::string& path) { OpenAs(path, O_RDONLY); }
+
 void RecordFile::CreateFresh(std::string_view name) {
   // Any stale entry goes, so O_EXCL below cannot meet a link planted at the
   // name; removing a link leaves its target alone.

@@ -30,6 +30,8 @@ class RecordFile {
   void OpenForReading(std::string_view name);
   // Opens the file at `path` exactly as given, for reading and writing.
   void OpenPath(const std::string& path);
+  // Opens the file at `path` exactly as given, for reading only.
+  void OpenPathForReading(const std::string& path);
   // Creates `name` anew without following a symbolic link: a stale entry of
   // that name (any case) is removed first, then the file is made with O_EXCL.
   void CreateFresh(std::string_view name);

@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "platform/terminal/console.h"
-#include "platform/text/code_page.h"
+#include "platform/text/cp437_conversion.h"
 
 namespace quav {
 namespace {
@@ -181,7 +181,15 @@ void KeyDecoder::FeedGround(unsigned char byte) {
 
 void KeyDecoder::FeedUtf8(unsigned char byte) {
   Utf8Step step = utf8Decoder_.Feed(byte);
-  if (step.kind == Utf8Step::kChar) keys_.push_back(UnicodeToCp437(step.ch));
+  if (step.kind == Utf8Step::kChar) {
+    // Typed text is stored as the user meant it: a typographic quote or dash
+    // from the keyboard layout becomes its plain look-alike, "..." for an
+    // ellipsis as if typed (the line editor keeps what fits), '?' for what
+    // has no plain form.
+    std::string cp437;
+    AppendCharacterAsCp437(cp437, step.ch, {.nullByte = NullByte::kBlank, .lookAlikes = true});
+    for (char c : cp437) keys_.push_back(static_cast<unsigned char>(c));
+  }
   if (step.kind == Utf8Step::kInvalid) keys_.push_back('?');
   if (step.retry) FeedGround(byte);
 }

@@ -82,11 +82,24 @@ char32_t Cp437ToUnicode(unsigned char code) {
   return kHighGlyphs[code - 0x80u];
 }
 
-unsigned char UnicodeToCp437(char32_t ch) {
+std::optional<unsigned char> Cp437CodeOf(char32_t ch) {
   if (ch < 0x80) return static_cast<unsigned char>(ch);
-  if (ch >= kReverseLimit) return '?';
+  if (ch >= kReverseLimit) return std::nullopt;
   const unsigned char code = kReverse[ch];
-  return code != 0 ? code : '?';
+  if (code == 0) return std::nullopt;
+  return code;
+}
+
+void AppendCp437AsUtf8(std::string& out, std::string_view cp437, NullByte nullByte) {
+  const char32_t null = nullByte == NullByte::kBlank ? U' ' : kNullSymbol;
+  for (char c : cp437) {
+    const auto code = static_cast<unsigned char>(c);
+    if (code < 0x80 && code >= 0x20 && code != 0x7F) {
+      out.push_back(c);  // the common case, without the table
+    } else {
+      AppendUtf8(out, code == 0 ? null : Cp437ToUnicode(code));
+    }
+  }
 }
 
 bool LocaleIsUtf8() {
@@ -99,33 +112,20 @@ bool LocaleIsUtf8() {
 }
 
 void AppendStoredText(std::string& out, std::string_view cp437, bool utf8) {
+  if (utf8) {
+    AppendCp437AsUtf8(out, cp437, NullByte::kBlank);
+    return;
+  }
   for (char c : cp437) {
     auto code = static_cast<unsigned char>(c);
-    if (utf8) {
-      AppendUtf8(out, code == 0 ? U' ' : Cp437ToUnicode(code));
-    } else {
-      bool control = code < 0x20 || (code >= 0x7F && code < 0xA0);
-      out.push_back(control ? '?' : c);
-    }
+    bool control = code < 0x20 || (code >= 0x7F && code < 0xA0);
+    out.push_back(control ? '?' : c);
   }
 }
 
 std::string StoredTextForTerminal(std::string_view cp437, bool utf8) {
   std::string out;
   AppendStoredText(out, cp437, utf8);
-  return out;
-}
-
-std::string Utf8ToCp437(std::string_view utf8) {
-  std::string out;
-  Utf8Decoder decoder;
-  for (std::size_t i = 0; i < utf8.size();) {
-    Utf8Step step = decoder.Feed(static_cast<unsigned char>(utf8[i]));
-    if (step.kind == Utf8Step::kChar) out.push_back(static_cast<char>(UnicodeToCp437(step.ch)));
-    if (step.kind == Utf8Step::kInvalid) out.push_back('?');
-    if (!step.retry) ++i;
-  }
-  if (decoder.Reset()) out.push_back('?');
   return out;
 }
 

@@ -2,6 +2,7 @@
 // Code page 437, the character set the data file is stored in, and its
 // conversion to and from the terminal's character set.
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -10,8 +11,18 @@ namespace quav {
 // The character a CP437 code shows. 0x01-0x1F and 0x7F are their glyphs
 // (smiley ... house); 0x00 maps to U+0000.
 char32_t Cp437ToUnicode(unsigned char code);
-// The CP437 code of a character; ASCII maps to itself, '?' when CP437 lacks it.
-unsigned char UnicodeToCp437(char32_t ch);
+// The CP437 code of a character: ASCII (control characters included) is its
+// own code, a glyph its code; none when CP437 lacks the character.
+std::optional<unsigned char> Cp437CodeOf(char32_t ch);
+
+// Byte 0 has no glyph of its own. On the screen it is a blank, and nothing
+// typed becomes it; in a text file it travels as U+2400 SYMBOL FOR NULL both
+// ways, so that every byte goes out and comes back as itself.
+enum class NullByte { kBlank, kSymbol };
+inline constexpr char32_t kNullSymbol = 0x2400;
+
+// CP437 bytes as UTF-8, every byte its glyph (0x00 by `nullByte`).
+void AppendCp437AsUtf8(std::string& out, std::string_view cp437, NullByte nullByte);
 
 // Whether the user's locale (LANG, LC_ALL ...) uses UTF-8. Leaves the
 // program's own locale as it was.
@@ -23,9 +34,5 @@ bool LocaleIsUtf8();
 // data file can never send a control sequence to the terminal.
 void AppendStoredText(std::string& out, std::string_view cp437, bool utf8);
 std::string StoredTextForTerminal(std::string_view cp437, bool utf8);
-
-// Typed UTF-8 text as CP437 bytes, one byte per character; a character
-// CP437 lacks, and every invalid byte, becomes '?'.
-std::string Utf8ToCp437(std::string_view utf8);
 
 }  // namespace quav

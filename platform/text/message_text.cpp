@@ -23,9 +23,8 @@ std::size_t SequenceLength(unsigned char lead) {
 
 bool IsContinuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
 
-}  // namespace
-
-std::string QuotedForMessage(std::string_view text) {
+// `text` made safe; past `limit` bytes of the result, "..." and no more.
+std::string Escaped(std::string_view text, std::size_t limit) {
   std::string out;
   std::size_t i = 0;
   while (i < text.size()) {
@@ -61,7 +60,7 @@ std::string QuotedForMessage(std::string_view text) {
         used = length;
       }
     }
-    if (out.size() + piece.size() > kQuotedTextLimit) {
+    if (out.size() + piece.size() > limit) {
       out += kEllipsis;
       return out;
     }
@@ -71,11 +70,24 @@ std::string QuotedForMessage(std::string_view text) {
   return out;
 }
 
+}  // namespace
+
+std::string EscapedForMessage(std::string_view text) { return Escaped(text, std::string::npos); }
+
+std::string QuotedForMessage(std::string_view text) { return Escaped(text, kQuotedTextLimit); }
+
 std::string InQuotes(std::string_view text) {
   std::string quoted(1, '"');
   quoted += QuotedForMessage(text);
   quoted.push_back('"');
   return quoted;
+}
+
+std::string Counted(long long count, std::string_view one, std::string_view many) {
+  std::string text = std::to_string(count);
+  text.push_back(' ');
+  text.append(count == 1 ? one : many);
+  return text;
 }
 
 }  // namespace quav

@@ -14,6 +14,7 @@
 #include "tests/support/damaged_song_files.h"
 #include "tests/support/files.h"
 #include "tests/support/song_fixtures.h"
+#include "tests/support/song_record_codec.h"
 
 namespace quav::test {
 namespace {
@@ -76,6 +77,9 @@ struct CheckCase {
 };
 void PrintTo(const CheckCase& c, std::ostream* out) { *out << c.name; }
 
+const std::string kBackupLine =
+    "the old file is kept as SONGS.BAK; to go back: mv SONGS.BAK SONGS.DAT\n";
+
 class CheckRepairTest : public ::testing::TestWithParam<CheckCase> {};
 
 TEST_P(CheckRepairTest, ReportsAndMends) {
@@ -95,12 +99,18 @@ TEST_P(CheckRepairTest, ReportsAndMends) {
 
   args[0] = "repair";
   const RunResult repair = RunQuavsongs(dir.Path(), args);
-  EXPECT_EQ(repair.out, c.repairOut);
+  // A file rewritten keeps the old one as SONGS.BAK and says so.
+  EXPECT_EQ(repair.out, c.repairOut + (c.repaired ? kBackupLine : ""));
   EXPECT_EQ(repair.err, "");
   EXPECT_EQ(repair.status, c.repairStatus);
   const std::string after = SongFileBytes(dir);
   EXPECT_TRUE(after == (c.repaired ? c.repaired() : before)) << after.size() << " bytes";
   EXPECT_FALSE(std::filesystem::exists(dir / "songs.Tmp"));
+  if (c.repaired) {
+    EXPECT_TRUE(ReadFileBytes(dir / "SONGS.BAK") == before);
+  } else {
+    EXPECT_FALSE(std::filesystem::exists(dir / "SONGS.BAK"));
+  }
 
   // What repair leaves, check finds clean unless a level is left as it was.
   args[0] = "check";

@@ -32,9 +32,10 @@ TEST(QuavsongsCommandLineTest, HelpForTheProgramAndEachCommand) {
   const std::string main = "Usage: quavsongs [-C DIR] COMMAND [OPTION]...\n";
   const std::string exporting = "Usage: quavsongs [-C DIR] export [--format csv|jsonl] [-o FILE]\n";
   const std::string importing =
-      "Usage: quavsongs [-C DIR] import [--replace] [--lossy] [--mark N | --config CFGNAME]\n";
+      "Usage: quavsongs [-C DIR] import [--replace [--allow-empty] [--no-backup]] [--lossy]\n";
   const std::string checking = "Usage: quavsongs [-C DIR] check [--mark N | --config CFGNAME]\n";
-  const std::string repairing = "Usage: quavsongs [-C DIR] repair [--mark N | --config CFGNAME]\n";
+  const std::string repairing =
+      "Usage: quavsongs [-C DIR] repair [--mark N | --config CFGNAME] [--no-backup]\n";
   const std::string helping = "Usage: quavsongs help [COMMAND]\n";
   const HelpCase cases[] = {
       {{"--help"}, main},
@@ -74,6 +75,13 @@ TEST(QuavsongsCommandLineTest, ProgramHelpListsEveryCommandOnce) {
         "\n  import   add songs from a CSV or JSON Lines file, or replace them all\n",
         "\n  check    report what is wrong with SONGS.DAT; writes nothing\n",
         "\n  repair   mend what check reports, where that needs no guessing\n",
+        "\n  show     write one song as export writes it\n",
+        "\n  find     write the songs whose title, clue or lyrics hold a text\n",
+        "\n  set      change fields of one song\n",
+        "\n  add      add one song after the last\n",
+        "\n  move     move one song to another place\n",
+        "\n  delete   delete one song\n",
+        "\n  serve    edit the songs in a web browser, on a local web server\n",
         "\n  help     describe a command: quavsongs help COMMAND\n"}) {
     const std::size_t at = help.find(line);
     EXPECT_NE(at, std::string::npos) << line << "in:\n" << help;
@@ -175,7 +183,9 @@ TEST(QuavsongsCommandLineTest, OptionFormsAndPrefixes) {
   EXPECT_EQ(dashed.out, "imported 1 song; SONGS.DAT now holds 2 songs\n");
   const RunResult piped = RunQuavsongs(dir.Path(), {"import", "--rep", "-"}, "title,level\nP,3\n");
   EXPECT_EQ(piped.err, "");
-  EXPECT_EQ(piped.out, "imported 1 song; SONGS.DAT now holds 1 song\n");
+  EXPECT_EQ(piped.out,
+            "replaced 2 songs with 1; SONGS.DAT now holds 1 song\n"
+            "the old file is kept as SONGS.BAK; to go back: mv SONGS.BAK SONGS.DAT\n");
   EXPECT_EQ(SongFileBytes(dir), MakeSongFile(7, {{'3', "P", "", ""}}));
 }
 

@@ -43,14 +43,14 @@ constexpr int kImportedEach = 40;
 
 const std::string kQuavsongs = QUAVSONGS_BINARY;
 
-SongSpec ImportedSong(int round, int import, int song) {
+SongFixture ImportedSong(int round, int import, int song) {
   const std::string tag = std::to_string(round) + "." + std::to_string(import) + "." +
                           std::to_string(song);
   return {static_cast<char>('1' + (song + import) % 5), "Import " + tag, "clue " + tag,
           "lyrics, " + tag};
 }
 
-SongSpec TypedSong(int round, int editor, int song) {
+SongFixture TypedSong(int round, int editor, int song) {
   const std::string tag = std::to_string(round) + "." + std::to_string(editor) + "." +
                           std::to_string(song);
   return {static_cast<char>('1' + (song + editor) % 5), "Typed " + tag, "clue " + tag,
@@ -59,7 +59,7 @@ SongSpec TypedSong(int round, int editor, int song) {
 
 // The keys for one song: the clue and the lyrics as two lines each, joined
 // by a blank when stored, as TypedSong's texts are.
-std::string AddKeys(const SongSpec& song) {
+std::string AddKeys(const SongFixture& song) {
   const auto split = [](const std::string& text) {
     const std::size_t blank = text.find(' ');
     return text.substr(0, blank) + "\r" + text.substr(blank + 1) + "\r";
@@ -75,7 +75,7 @@ void WriteImportFile(const std::filesystem::path& path, int round, int import) {
   const bool csv = path.extension() == ".csv";
   if (csv) text = "level,title,clue,lyrics\r\n";
   for (int s = 1; s <= kImportedEach; ++s) {
-    const SongSpec song = ImportedSong(round, import, s);
+    const SongFixture song = ImportedSong(round, import, s);
     if (csv) {
       text += std::string(1, song.level) + "," + song.title + "," + song.clue + ",\"" +
               song.lyrics + "\"\r\n";
@@ -155,7 +155,7 @@ TEST(ConcurrentImportTest, ImportsAndQuaveditAddsAtOnceLoseNothing) {
       EXPECT_TRUE(positions.emplace(PlainTitle(RecordAt(after, k)), k).second)
           << "title twice: " << PlainTitle(RecordAt(after, k));
     }
-    const auto expectAt = [&](const SongSpec& song) -> std::size_t {
+    const auto expectAt = [&](const SongFixture& song) -> std::size_t {
       const auto found = positions.find(song.title);
       if (found == positions.end()) {
         ADD_FAILURE() << "lost: " << song.title;

@@ -65,9 +65,9 @@ TEST(QuavsongsExportTest, EveryByteValueComesBackThroughBothFormats) {
     const RunResult exported = RunQuavsongs(dir.Path(), {"export", "--format", format, "-o", "x"});
     ASSERT_EQ(exported.status, 0) << exported.err;
     const RunResult imported =
-        RunQuavsongs(dir.Path(), {"import", "--replace", "--format", format, "x"});
+        RunQuavsongs(dir.Path(), {"import", "--replace", "--no-backup", "--format", format, "x"});
     EXPECT_EQ(imported.err, "") << format;
-    EXPECT_EQ(imported.out, "imported 12 songs; SONGS.DAT now holds 12 songs\n");
+    EXPECT_EQ(imported.out, "replaced 12 songs with 12; SONGS.DAT now holds 12 songs\n");
     EXPECT_TRUE(SongFileBytes(dir) == original) << format;
   }
 }

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <set>
 #include <string>
 #include <vector>
@@ -30,6 +31,10 @@ std::set<std::string> Entries(const TempDir& dir) {
   return names;
 }
 
+// The line every rejection ends with, for ExistingFile.
+const char kUnchanged[] = "quavsongs: nothing changed; SONGS.DAT holds 2 songs\n";
+const char kBackupLine[] = "the old file is kept as SONGS.BAK; to go back: mv SONGS.BAK SONGS.DAT\n";
+
 struct RejectCase {
   const char* name;
   std::string file;  // the input's name, which also picks the format
@@ -53,7 +58,7 @@ TEST_P(ImportRejectTest, NamesTheLineAndChangesNothing) {
   const RunResult run = RunQuavsongs(dir.Path(), args);
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.out, "");
-  EXPECT_EQ(run.err, c.err);
+  EXPECT_EQ(run.err, c.err + kUnchanged);
   EXPECT_TRUE(SongFileBytes(dir) == before);
   EXPECT_EQ(Entries(dir), (std::set<std::string>{"SONGS.DAT", c.file}));
 }
@@ -93,13 +98,13 @@ INSTANTIATE_TEST_SUITE_P(
                    "s.csv",
                    "title,level\nA,1\nEuro \xe2\x82\xac,1\n",
                    {},
-                   "quavsongs: s.csv:3: title: character U+20AC has no CP437 form\n"},
+                   "quavsongs: s.csv:3: title: character 6 \"\xe2\x82\xac\" (U+20AC) has no CP437 form (--lossy stores a plain look-alike, or ?)\n"},
         // --lossy stores '?' for such a character but never mends bad bytes.
         RejectCase{"InvalidUtf8EvenLossy",
                    "s.csv",
                    "title,level\nBad \xff,1\n",
                    {"--lossy"},
-                   "quavsongs: s.csv:2: title: invalid UTF-8\n"},
+                   "quavsongs: s.csv:2: title: invalid UTF-8 at character 5 (byte 0xFF); save the file as UTF-8, or name its encoding with --encoding\n"},
         RejectCase{"UnterminatedQuote",
                    "s.csv",
                    "title,level\nA,1\n\"open,1\n",
@@ -148,6 +153,43 @@ INSTANTIATE_TEST_SUITE_P(
                    {"--format", "jsonl"},
                    "quavsongs: s.csv:1: malformed JSON at column 1: expected '{', found 't'\n"
                    "quavsongs: s.csv:2: malformed JSON at column 1: expected '{', found 'A'\n"},
+        // What a spreadsheet saves: split by semicolons (quoted or not), in
+        // UTF-16, or not text at all.
+        RejectCase{"SemicolonsWithoutTheOption",
+                   "s.csv",
+                   "\"title\";\"level\"\n\"A\";1\n",
+                   {},
+                   "quavsongs: s.csv:1: the header row is split by ';', not ','; give --delimiter "
+                   "';'\n"},
+        RejectCase{"TabsWithoutTheOption",
+                   "s.tsv",
+                   "title\tlevel\nA\t1\n",
+                   {},
+                   "quavsongs: s.tsv:1: the header row is split by tabs, not ','; give --delimiter "
+                   "tab\n"},
+        RejectCase{"Utf16",
+                   "s.csv",
+                   std::string("\xff\xfet\0i\0t\0l\0e\0", 12),
+                   {},
+                   "quavsongs: s.csv:1: the file is UTF-16 text (it starts with a UTF-16 byte order "
+                   "mark), not UTF-8; save it as CSV UTF-8 (LibreOffice Calc: File, Save As, file "
+                   "type Text CSV, character set Unicode (UTF-8); Excel: File, Save As, CSV UTF-8 "
+                   "(Comma delimited))\n"},
+        RejectCase{"SpreadsheetFile",
+                   "s.xlsx",
+                   std::string("PK\x03\x04\x14\0\x06\0\x08\0\0\0!\0", 14),
+                   {},
+                   "quavsongs: s.xlsx:1: the file is a ZIP archive, such as a spreadsheet saved as "
+                   ".xlsx or .ods, not text; save it as CSV UTF-8 (LibreOffice Calc: File, Save As, "
+                   "file type Text CSV, character set Unicode (UTF-8); Excel: File, Save As, CSV "
+                   "UTF-8 (Comma delimited))\n"},
+        // Windows-1252 read as UTF-8: the byte and where, and what to do.
+        RejectCase{"Windows1252WithoutTheOption",
+                   "s.csv",
+                   "title,level\nDon\x92t,1\n",
+                   {},
+                   "quavsongs: s.csv:2: title: invalid UTF-8 at character 4 (byte 0x92); save the "
+                   "file as UTF-8, or name its encoding with --encoding\n"},
         // Several problems in one row, each with its field; a message shows
         // outside text only made safe.
         RejectCase{"SeveralInOneRow",
@@ -157,6 +199,59 @@ INSTANTIATE_TEST_SUITE_P(
                    "quavsongs: s.csv:2: level \"\\x1b[2J\" is not 1 to 5\n"
                    "quavsongs: s.csv:2: title is 76 characters, at most 75\n"}),
     [](const auto& instance) { return std::string(instance.param.name); });
+
+// What other tools write: another delimiter, another character set, JSON
+// Lines under a .json name or one JSON array, typographic marks stored as
+// their look-alikes with --lossy.
+TEST(QuavsongsImportTest, ReadsWhatOtherToolsWrite) {
+  struct Case {
+    const char* name;
+    std::string file;
+    std::string input;
+    std::vector<std::string> options;
+    std::vector<SongFixture> songs;
+  } cases[] = {
+      {"semicolons", "s.csv", "\"title\";\"level\";clue\r\n\"a; b\";1;x, y\r\n", {"--delimiter", ";"},
+       {{'1', "a; b", "x, y", ""}}},
+      {"tabs", "s.tsv", "title\tlevel\nA\t2\n", {"--delimiter", "tab"}, {{'2', "A", "", ""}}},
+      {"windows-1252", "s.csv", "title,level\nCaf\xe9 \x93Hi\x94,1\n",
+       {"--encoding", "windows-1252", "--lossy"}, {{'1', "Caf\x82 \"Hi\"", "", ""}}},
+      {"latin-1", "s.csv", "title,level\nCaf\xe9,1\n", {"--encoding", "latin-1"},
+       {{'1', "Caf\x82", "", ""}}},
+      {"cp437", "s.csv", "title,level\nCaf\x82 \xb0,1\n", {"--encoding", "cp437"},
+       {{'1', "Caf\x82 \xb0", "", ""}}},
+      {"lines named .json", "s.json", "{\"title\":\"A\",\"level\":1.0}\n{\"title\":2,\"level\":\"2\"}\n", {},
+       {{'1', "A", "", ""}, {'2', "2", "", ""}}},
+      {"an array", "s.json", "[{\"title\":\"A\",\"level\":1,\"clue\":null,\"number\":\"x\"}]", {},
+       {{'1', "A", "", ""}}},
+      {"look-alikes", "s.csv",
+       "title,level,clue\n\"Don\xe2\x80\x99t Stop \xe2\x80\x94 \xe2\x80\x9cLive\xe2\x80\x9d\xe2\x80\xa6\",1,5 \xe2\x82\xac\n",
+       {"--lossy"}, {{'1', "Don't Stop - \"Live\"...", "5 ?", ""}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    WriteFileBytes(dir / "SONGS.DAT", MakeSongFile(kMark, {}));
+    WriteFileBytes(dir / c.file, c.input);
+    std::vector<std::string> args = {"import"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    args.push_back(c.file);
+    const RunResult run = RunQuavsongs(dir.Path(), args);
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.status, 0);
+    EXPECT_TRUE(SongFileBytes(dir) == MakeSongFile(kMark, c.songs));
+  }
+}
+
+TEST(QuavsongsImportTest, DelimiterAndEncodingAreChecked) {
+  TempDir dir;
+  EXPECT_EQ(RunQuavsongs(dir.Path(), {"import", "--delimiter", "|", "x.csv"}).err,
+            UsageLines("delimiter \"|\" is not ',', ';' or tab", "import"));
+  const RunResult encoding = RunQuavsongs(dir.Path(), {"import", "--encoding", "utf-16", "x.csv"});
+  EXPECT_EQ(encoding.status, 2);
+  EXPECT_EQ(encoding.err,
+            UsageLines("encoding \"utf-16\" is not utf-8, windows-1252, latin-1 or cp437", "import"));
+}
 
 TEST(QuavsongsImportTest, MoreThanTwentyProblemsEndWithTheirCount) {
   TempDir dir;
@@ -173,6 +268,7 @@ TEST(QuavsongsImportTest, MoreThanTwentyProblemsEndWithTheirCount) {
   }
   input += "Fine,1\n";
   expected += "quavsongs: 5 more problems\n";
+  expected += kUnchanged;
   WriteFileBytes(dir / "many.csv", input);
   const RunResult run = RunQuavsongs(dir.Path(), {"import", "many.csv"});
   EXPECT_EQ(run.status, 1);
@@ -189,15 +285,16 @@ TEST(QuavsongsImportTest, TooManySongsNamesTheFirstThatDoesNotFit) {
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.err,
             "quavsongs: two.csv:3: more songs than SONGS.DAT can hold (32767 in all, 32766 there "
-            "already)\n");
+            "already)\nquavsongs: nothing changed; SONGS.DAT holds 32766 songs\n");
   EXPECT_TRUE(SongFileBytes(dir) == before);
 
   // With --replace the old songs make no room count; the one that fits does.
   WriteFileBytes(dir / "one.csv", "title,level\nFits,1\n");
   EXPECT_EQ(RunQuavsongs(dir.Path(), {"import", "one.csv"}).out,
             "imported 1 song; SONGS.DAT now holds 32767 songs\n");
-  EXPECT_EQ(RunQuavsongs(dir.Path(), {"import", "--replace", "two.csv"}).out,
-            "imported 2 songs; SONGS.DAT now holds 2 songs\n");
+  EXPECT_EQ(RunQuavsongs(dir.Path(), {"import", "--replace", "--no-backup", "two.csv"}).out,
+            "replaced 32767 songs with 2; SONGS.DAT now holds 2 songs\n");
+  EXPECT_FALSE(std::filesystem::exists(dir / "SONGS.BAK"));
 }
 
 TEST(QuavsongsImportTest, AppendsAfterTheExistingSongsKeepingTheHeader) {
@@ -232,10 +329,11 @@ TEST(QuavsongsImportTest, ReplaceKeepsOnlyTheHeader) {
   const RunResult run = RunQuavsongs(dir.Path(), {"import", "--replace", "--format", "jsonl", "-"},
                                      "{\"level\":\"3\",\"title\":\"Only\",\"clue\":\"c\"}\n");
   EXPECT_EQ(run.err, "");
-  EXPECT_EQ(run.out, "imported 1 song; SONGS.DAT now holds 1 song\n");
+  EXPECT_EQ(run.out, "replaced 2 songs with 1; SONGS.DAT now holds 1 song\n" + std::string(kBackupLine));
   EXPECT_TRUE(SongFileBytes(dir) ==
               before.substr(0, kSongRecordSize) +
                   MakeSongFile(kMark, {{'3', "Only", "c", ""}}).substr(kSongRecordSize));
+  EXPECT_TRUE(ReadFileBytes(dir / "SONGS.BAK") == before);
 }
 
 TEST(QuavsongsImportTest, MissingFileNeedsTheMark) {
@@ -285,17 +383,86 @@ TEST(QuavsongsImportTest, MissingFileNeedsTheMark) {
   }
 }
 
-TEST(QuavsongsImportTest, EmptyInputAppendsNothingAndReplaceEmptiesTheFile) {
+// An input without songs is most often a pipeline step that failed: a
+// replace by it is refused unless --allow-empty says it is meant.
+TEST(QuavsongsImportTest, ReplaceByNoSongsNeedsAllowEmpty) {
   TempDir dir;
   const std::string before = ExistingFile();
   WriteFileBytes(dir / "SONGS.DAT", before);
-  WriteFileBytes(dir / "empty.csv", "title,level\n");
-  EXPECT_EQ(RunQuavsongs(dir.Path(), {"import", "empty.csv"}).out,
+  WriteFileBytes(dir / "header.csv", "title,level\n");
+  WriteFileBytes(dir / "empty.jsonl", "");
+  WriteFileBytes(dir / "blank.jsonl", "\n  \n");
+  for (const char* name : {"header.csv", "empty.jsonl", "blank.jsonl"}) {
+    SCOPED_TRACE(name);
+    const RunResult refused = RunQuavsongs(dir.Path(), {"import", "--replace", name});
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(refused.out, "");
+    EXPECT_EQ(refused.err, "quavsongs: " + std::string(name) +
+                               ": no songs to import, and --replace would leave SONGS.DAT with "
+                               "none (--allow-empty does that)\n" +
+                               kUnchanged);
+    EXPECT_TRUE(SongFileBytes(dir) == before);
+    EXPECT_FALSE(std::filesystem::exists(dir / "SONGS.BAK"));
+  }
+  const RunResult piped = RunQuavsongs(dir.Path(), {"import", "--replace", "--format", "jsonl", "-"}, "");
+  EXPECT_EQ(piped.status, 1);
+  EXPECT_EQ(piped.err, "quavsongs: (standard input): no songs to import, and --replace would leave "
+                       "SONGS.DAT with none (--allow-empty does that)\n" + std::string(kUnchanged));
+  EXPECT_TRUE(SongFileBytes(dir) == before);
+
+  // Appending nothing changes no song.
+  EXPECT_EQ(RunQuavsongs(dir.Path(), {"import", "header.csv"}).out,
             "imported 0 songs; SONGS.DAT now holds 2 songs\n");
   EXPECT_TRUE(SongFileBytes(dir) == before);
-  EXPECT_EQ(RunQuavsongs(dir.Path(), {"import", "--replace", "empty.csv"}).out,
-            "imported 0 songs; SONGS.DAT now holds 0 songs\n");
+  const RunResult emptied =
+      RunQuavsongs(dir.Path(), {"import", "--replace", "--allow-empty", "header.csv"});
+  EXPECT_EQ(emptied.status, 0);
+  EXPECT_EQ(emptied.out, "replaced 2 songs with 0; SONGS.DAT now holds 0 songs\n" +
+                             std::string(kBackupLine));
   EXPECT_TRUE(SongFileBytes(dir) == before.substr(0, kSongRecordSize));
+  EXPECT_TRUE(ReadFileBytes(dir / "SONGS.BAK") == before);
+}
+
+// One generation: each replace keeps the file it replaced, the one before
+// that goes; mv puts it back.
+TEST(QuavsongsImportTest, BackupIsTheFileEachReplaceReplaced) {
+  TempDir dir;
+  const std::string first = ExistingFile();
+  WriteFileBytes(dir / "SONGS.DAT", first);
+  WriteFileBytes(dir / "a.csv", "title,level\nA,1\n");
+  WriteFileBytes(dir / "b.csv", "title,level\nB,2\nC,3\n");
+  ASSERT_EQ(RunQuavsongs(dir.Path(), {"import", "--replace", "a.csv"}).status, 0);
+  const std::string second = SongFileBytes(dir);
+  EXPECT_TRUE(ReadFileBytes(dir / "SONGS.BAK") == first);
+  const RunResult run = RunQuavsongs(dir.Path(), {"import", "--replace", "b.csv"});
+  EXPECT_EQ(run.out, "replaced 1 song with 2; SONGS.DAT now holds 2 songs\n" +
+                         std::string(kBackupLine));
+  EXPECT_TRUE(ReadFileBytes(dir / "SONGS.BAK") == second);
+  EXPECT_EQ(Entries(dir), (std::set<std::string>{"SONGS.DAT", "SONGS.BAK", "a.csv", "b.csv"}));
+  // An append keeps no backup and leaves the one there alone.
+  ASSERT_EQ(RunQuavsongs(dir.Path(), {"import", "a.csv"}).status, 0);
+  EXPECT_TRUE(ReadFileBytes(dir / "SONGS.BAK") == second);
+  // --no-backup leaves the last backup as it was.
+  ASSERT_EQ(RunQuavsongs(dir.Path(), {"import", "--replace", "--no-backup", "a.csv"}).status, 0);
+  EXPECT_TRUE(ReadFileBytes(dir / "SONGS.BAK") == second);
+}
+
+// Through a symbolic link the backup lies beside the file it leads to, and
+// the way back renames over that file, so the link stays a link.
+TEST(QuavsongsImportTest, BackupOfALinkedFileLiesBesideItsTarget) {
+  TempDir dir;
+  std::filesystem::create_directory(dir / "game");
+  const std::string before = ExistingFile();
+  WriteFileBytes(dir / "game" / "SONGS.DAT", before);
+  std::filesystem::create_symlink("game/SONGS.DAT", dir / "SONGS.DAT");
+  WriteFileBytes(dir / "a.csv", "title,level\nA,1\n");
+  const RunResult run = RunQuavsongs(dir.Path(), {"import", "--replace", "a.csv"});
+  EXPECT_EQ(run.out, "replaced 2 songs with 1; SONGS.DAT now holds 1 song\n"
+                     "the old file is kept as game/SONGS.BAK; to go back: mv game/SONGS.BAK "
+                     "game/SONGS.DAT\n");
+  EXPECT_TRUE(ReadFileBytes(dir / "game" / "SONGS.BAK") == before);
+  EXPECT_TRUE(std::filesystem::is_symlink(dir / "SONGS.DAT"));
+  EXPECT_FALSE(std::filesystem::exists(dir / "SONGS.BAK"));
 }
 
 TEST(QuavsongsImportTest, PartialRecordAtTheEndIsDroppedWithAWarning) {
@@ -303,7 +470,7 @@ TEST(QuavsongsImportTest, PartialRecordAtTheEndIsDroppedWithAWarning) {
   WriteFileBytes(dir / "SONGS.DAT", ExistingFile() + std::string(100, '\x07'));
   WriteFileBytes(dir / "bad.csv", "title,level\nA,0\n");
   const RunResult rejected = RunQuavsongs(dir.Path(), {"import", "bad.csv"});
-  EXPECT_EQ(rejected.err, "quavsongs: bad.csv:2: level \"0\" is not 1 to 5\n");
+  EXPECT_EQ(rejected.err, "quavsongs: bad.csv:2: level \"0\" is not 1 to 5\n" + std::string(kUnchanged));
   EXPECT_EQ(SongFileBytes(dir).size(), 3 * kSongRecordSize + 100);
   WriteFileBytes(dir / "new.csv", "title,level\nNew,3\n");
   const RunResult run = RunQuavsongs(dir.Path(), {"import", "new.csv"});

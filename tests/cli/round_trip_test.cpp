@@ -77,7 +77,7 @@ void ExportAndReimport(const std::filesystem::path& dir, const std::string& orig
   std::set<std::string> expectedEntries = Entries(dir);
   if (route == Route::kPipe) {
     ProcessPipeline pipeline(dir, {{kQuavsongs, "export", "--format", format},
-                                   {kQuavsongs, "import", "--replace", "--format", format, "-"}});
+                                   {kQuavsongs, "import", "--replace", "--allow-empty", "--format", format, "-"}});
     ASSERT_TRUE(pipeline.Wait()) << "export | import did not end in time";
     EXPECT_EQ(pipeline.Status(0), 0) << pipeline.Errors(0);
     EXPECT_EQ(pipeline.Status(1), 0) << pipeline.Errors(1);
@@ -97,7 +97,7 @@ void ExportAndReimport(const std::filesystem::path& dir, const std::string& orig
     ASSERT_TRUE(std::filesystem::exists(dir / name));
     expectedEntries.insert(name);
     const ProcessResult imported =
-        RunProcess(elsewhere.Path(), {kQuavsongs, "-C", dir.string(), "import", "--replace", name});
+        RunProcess(elsewhere.Path(), {kQuavsongs, "-C", dir.string(), "import", "--replace", "--allow-empty", name});
     EXPECT_EQ(imported.status, 0) << imported.errors;
     EXPECT_EQ(imported.errors, "");
     EXPECT_EQ(imported.output, ImportedLine(songs));
@@ -108,6 +108,9 @@ void ExportAndReimport(const std::filesystem::path& dir, const std::string& orig
   // alone would also pass if it had changed nothing), and left no temporary
   // file behind.
   EXPECT_NE(Inode(dir / "SONGS.DAT"), before);
+  // The file replaced is kept, as a second name of the same file.
+  EXPECT_EQ(Inode(dir / "SONGS.BAK"), before);
+  expectedEntries.insert("SONGS.BAK");
   EXPECT_EQ(Entries(dir), expectedEntries);
 }
 
@@ -186,10 +189,12 @@ TEST(RoundTripQuaveditTest, SongsAddedByQuaveditComeBackByteForByte) {
   ExportAndReimport(dir.Path(), original, "jsonl", Route::kPipe);
 }
 
-// The import's one line: how many came in and how many the file holds.
+// What the replace says: how many it replaced with how many, what the file
+// holds, and where the old file is kept.
 std::string ImportedLine(std::int32_t songs) {
   const std::string counted = std::to_string(songs) + (songs == 1 ? " song" : " songs");
-  return "imported " + counted + "; SONGS.DAT now holds " + counted + "\n";
+  return "replaced " + counted + " with " + std::to_string(songs) + "; SONGS.DAT now holds " +
+         counted + "\nthe old file is kept as SONGS.BAK; to go back: mv SONGS.BAK SONGS.DAT\n";
 }
 
 }  // namespace

@@ -1,11 +1,13 @@
-// Every file call a quavsongs import or repair makes, failed in turn: the run
-// stops with a run-time error (which the program turns into its one line and
-// status 1), and SONGS.DAT is the complete old file up to the call that puts
-// the new one in place, the complete new one after it.
+// Every file call a quavsongs import or repair, and a change of one song
+// (replace, insert, move, delete), makes, failed in turn: the run stops with a
+// run-time error (which the program turns into its one line and status 1),
+// and SONGS.DAT is the complete old file up to the call that puts the new one
+// in place, the complete new one after it.
 //
-// A clean run first records the calls in order; then, for each of them, the
-// directory is set up afresh and that one call fails with an errno typical of
-// it. Writes cut short by a full disk are tried the same way.
+// The sweep is the one of tests/crash/crash_loops.h: a clean run records the
+// calls in order; then, for each of them, the directory is set up afresh and
+// that one call fails with an errno typical of it. Writes cut short by a full
+// disk are tried the same way.
 
 #include <algorithm>
 #include <cerrno>
@@ -24,6 +26,7 @@
 #include "bulk/text_sink.h"
 #include "interchange/byte_source.h"
 #include "platform/errors/run_time_error.h"
+#include "tests/crash/crash_loops.h"
 #include "tests/crash/in_process_runs.h"
 #include "tests/generator/song_generator.h"
 #include "tests/support/faulty_file_system.h"
@@ -65,18 +68,6 @@ struct SweepCase {
   FileCall committing;  // the call after which the new file stands
 };
 void PrintTo(const SweepCase& c, std::ostream* out) { *out << c.name; }
-
-int ErrnoFor(FileCall kind) {
-  switch (kind) {
-    case FileCall::kOpen: return EMFILE;
-    case FileCall::kWrite: return ENOSPC;
-    case FileCall::kRename: return EXDEV;
-    case FileCall::kLink: return EMLINK;
-    case FileCall::kUnlink: return EACCES;
-    case FileCall::kLock: return ENOLCK;
-    default: return EIO;
-  }
-}
 
 // Calls the file services may get round without failing the run: keeping the
 // permissions, the directory listing a case-insensitive lookup falls back
@@ -128,47 +119,40 @@ std::string Describe(const SongFileBytes& file) {
 TEST_P(BulkFaultSweepTest, EveryFailedCallStopsAndLeavesTheOldFileOrTheNewOne) {
   const SweepCase& c = GetParam();
   before_ = c.before();
+  const FileCallSweep sweep{[this] { Prepare(); },
+                            [this](FileSystem& files) { return Run(files); }};
 
-  Prepare();
-  FaultyFileSystem counting(SystemFiles());
-  ASSERT_EQ(Run(counting), std::nullopt);
-  const std::vector<FileCall> trace = counting.Trace();
+  const CleanRun clean = RunCounted(sweep);
+  ASSERT_EQ(clean.error, std::nullopt);
+  const std::vector<FileCall>& trace = clean.trace;
   after_ = Now();
   ASSERT_TRUE(after_.has_value());
   ASSERT_NE(after_, before_);
-  const auto commit = std::find(trace.rbegin(), trace.rend(), c.committing);
-  ASSERT_NE(commit, trace.rend());
-  const std::size_t commitAt = static_cast<std::size_t>(trace.rend() - commit) - 1;
+  const std::optional<std::size_t> commitAt = LastCallOf(trace, c.committing);
+  ASSERT_TRUE(commitAt.has_value());
 
-  for (std::size_t at = 0; at < trace.size(); ++at) {
-    SCOPED_TRACE("call " + std::to_string(at + 1) + " of " + std::to_string(trace.size()) + ": " +
-                 FileCallName(trace[at]));
-    Prepare();
-    FaultyFileSystem files(SystemFiles());
-    files.FailCall(FileCall::kAny, static_cast<long>(at + 1), ErrnoFor(trace[at]));
-    const std::optional<RunTimeError> error = Run(files);
-    ASSERT_TRUE(files.Injected());
+  FailEveryCall(sweep, trace, [&](std::size_t at, const std::optional<RunTimeError>& error) {
     const SongFileBytes now = Now();
     if (error) {
       EXPECT_NE(error->code, 0);
-      EXPECT_TRUE(now == (at > commitAt ? after_ : before_)) << Describe(now);
+      EXPECT_TRUE(now == (at > *commitAt ? after_ : before_)) << Describe(now);
     } else {
       EXPECT_TRUE(MayPassUnreported(trace[at])) << "no run-time error";
       EXPECT_TRUE(now == after_) << Describe(now);
     }
-  }
+  });
 
-  for (long write = 1; write <= counting.Calls(FileCall::kWrite); ++write) {
-    SCOPED_TRACE("write " + std::to_string(write) + " cut short");
-    Prepare();
-    FaultyFileSystem files(SystemFiles());
-    files.ShortenWrite(write, 100, ENOSPC);
-    const std::optional<RunTimeError> error = Run(files);
+  CutEveryWrite(sweep, clean.writes, [&](const std::optional<RunTimeError>& error) {
     ASSERT_TRUE(error.has_value());
     EXPECT_EQ(error->code, 101);
     EXPECT_TRUE(Now() == before_) << Describe(Now());
-  }
+  });
 }
+
+int Quavsongs(FileSystem& files, std::vector<std::string> args) {
+  return QuavsongsInProcess(files, args);
+}
+SongFileBytes Songs3000() { return GenerateSongFile(3000, kMark); }
 
 INSTANTIATE_TEST_SUITE_P(
     Operations, BulkFaultSweepTest,
@@ -179,7 +163,24 @@ INSTANTIATE_TEST_SUITE_P(
                   [] { return SongFileBytes(GenerateSongFile(3000, kMark)); }, FileCall::kRename},
         SweepCase{"ImportCreatingTheFile", [](FileSystem& f) { return Import(f, false); },
                   [] { return SongFileBytes(); }, FileCall::kLink},
-        SweepCase{"RepairOf3000", Repair, Damaged, FileCall::kRename}),
+        SweepCase{"RepairOf3000", Repair, Damaged, FileCall::kRename},
+        SweepCase{"ReplaceSong1500Of3000",
+                  [](FileSystem& f) {
+                    return Quavsongs(f, {"set", "1500", "--title", "Set"});
+                  },
+                  Songs3000, FileCall::kRename},
+        SweepCase{"InsertAtSong2Of3000", [](FileSystem& f) { return InsertSong(f, 2); }, Songs3000,
+                  FileCall::kRename},
+        SweepCase{"MoveSong1To3000",
+                  [](FileSystem& f) {
+                    return Quavsongs(f, {"move", "1", "3000"});
+                  },
+                  Songs3000, FileCall::kRename},
+        SweepCase{"DeleteSong1500Of3000",
+                  [](FileSystem& f) {
+                    return Quavsongs(f, {"delete", "1500"});
+                  },
+                  Songs3000, FileCall::kRename}),
     [](const auto& instance) { return std::string(instance.param.name); });
 
 }  // namespace

@@ -1,5 +1,6 @@
-// quavsongs killed with SIGKILL at random moments while it imports into, or
-// repairs, a file of a few thousand songs. After every kill SONGS.DAT is the
+// quavsongs killed with SIGKILL at random moments while it imports into,
+// repairs, or changes one song of, a file of a few thousand songs, by the
+// kill loop of tests/crash/crash_loops.h. After every kill SONGS.DAT is the
 // complete old file or the complete new one. The moments come from a fixed
 // seed and spread over twice the time a whole run takes, so both outcomes
 // show (the test checks that they did).
@@ -15,7 +16,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <ostream>
-#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -23,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include "songfile/song_record.h"
+#include "tests/crash/crash_loops.h"
 #include "tests/generator/song_generator.h"
 #include "tests/support/files.h"
 
@@ -49,6 +50,8 @@ std::string Misnumbered() {
   for (std::size_t k = 3; k <= 3000; k += 3) bytes[k * kSongRecordSize + kNumberOffset] ^= 0x40;
   return bytes;
 }
+
+std::string Songs3000() { return GenerateSongFile(3000, kMark, 7); }
 
 struct KillCase {
   const char* name;
@@ -102,45 +105,34 @@ TEST_P(BulkRandomKillTest, EveryKillLeavesTheOldFileOrTheNewOneWhole) {
   const std::string after = ReadFileBytes(songFile);
   ASSERT_NE(after, before);
 
-  std::mt19937_64 random(kSeed);
-  std::uniform_int_distribution<long> moment(0, static_cast<long>(work.count()) * 2);
-  int oldFiles = 0;
-  int newFiles = 0;
-  for (int kill = 1; kill <= kKills; ++kill) {
-    std::filesystem::remove(dir / "songs.Tmp");
-    WriteFileBytes(songFile, before);
-    const std::chrono::microseconds delay(moment(random));
-    SCOPED_TRACE("kill " + std::to_string(kill) + " after " + std::to_string(delay.count()) +
-                 " us of " + std::to_string(work.count()));
-    const pid_t pid = Start(dir.Path(), c.args);
-    ASSERT_GT(pid, 0);
-    std::this_thread::sleep_for(delay);
-    ::kill(pid, SIGKILL);
-    const int status = Wait(pid);
-    ASSERT_TRUE(status == 128 + SIGKILL || status == 0) << status;
-    ASSERT_TRUE(std::filesystem::exists(songFile));
-    const std::string now = ReadFileBytes(songFile);
-    if (now == before) {
-      ++oldFiles;
-    } else if (now == after) {
-      ++newFiles;
-    } else {
-      FAIL() << "SONGS.DAT of " << now.size() << " bytes is neither the old nor the new file";
-    }
-  }
+  const KillTally tally = KillAtRandomMoments(
+      dir.Path(), kKills, kSeed, work,
+      [&](std::chrono::microseconds delay) {
+        const pid_t pid = Start(dir.Path(), c.args);
+        if (pid <= 0) return -1;
+        std::this_thread::sleep_for(delay);
+        ::kill(pid, SIGKILL);
+        return Wait(pid);
+      },
+      before, after);
   std::printf("%s: %d kills: %d left the old file, %d the new one (whole run %ld us)\n", c.name,
-              kKills, oldFiles, newFiles, static_cast<long>(work.count()));
-  EXPECT_GT(oldFiles, 0);
-  EXPECT_GT(newFiles, 0);
+              kKills, tally.oldFiles, tally.newFiles, static_cast<long>(work.count()));
+  EXPECT_GT(tally.oldFiles, 0);
+  EXPECT_GT(tally.newFiles, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Operations, BulkRandomKillTest,
-    ::testing::Values(
-        KillCase{"ImportAppend", {"import", "new.csv"}, [] { return GenerateSongFile(3000, kMark, 7); }},
-        KillCase{"ImportReplace", {"import", "--replace", "new.csv"},
-                 [] { return GenerateSongFile(3000, kMark, 7); }},
-        KillCase{"Repair", {"repair"}, Misnumbered}),
+    ::testing::Values(KillCase{"ImportAppend",
+                               {"import", "new.csv"},
+                               [] { return GenerateSongFile(3000, kMark, 7); }},
+                      KillCase{"ImportReplace",
+                               {"import", "--replace", "new.csv"},
+                               [] { return GenerateSongFile(3000, kMark, 7); }},
+                      KillCase{"Repair", {"repair"}, Misnumbered},
+                      KillCase{"ReplaceOneSong", {"set", "1500", "--title", "Killed"}, Songs3000},
+                      KillCase{"MoveOneSong", {"move", "1", "3000"}, Songs3000},
+                      KillCase{"DeleteOneSong", {"delete", "1500"}, Songs3000}),
     [](const auto& instance) { return std::string(instance.param.name); });
 
 }  // namespace

@@ -1,7 +1,11 @@
 #include "tests/crash/in_process_runs.h"
 
+#include <variant>
+
+#include "bulk/quavsongs_command.h"
 #include "bulk/subcommands.h"
 #include "bulk/text_sink.h"
+#include "songfile/song_edits.h"
 #include "tests/support/string_source.h"
 
 namespace quav::test {
@@ -23,6 +27,22 @@ int RepairSongFile(FileSystem& files, std::optional<std::int32_t> mark) {
   StringSink out;
   StringSink err;
   return RepairSongs(files, options, out, err);
+}
+
+int QuavsongsInProcess(FileSystem& files, const std::vector<std::string>& args) {
+  const auto parsed = ParseQuavsongsCommand(args);
+  StringSource noInput("");
+  StringSink out;
+  StringSink err;
+  return RunCommand(files, std::get<Command>(parsed), noInput, out, err);
+}
+
+int InsertSong(FileSystem& files, std::int32_t number) {
+  RecordBytes song;
+  EncodeSong({.level = '3', .clue = "its clue", .title = "Inserted", .lyrics = "its lyrics"}, song);
+  const SongEditResult result =
+      InsertSongAt(files, {"insert, SONGS.DAT", "insert, songs.Tmp"}, number, song, std::nullopt);
+  return result.outcome == SongEditOutcome::kDone ? 0 : 1;
 }
 
 }  // namespace quav::test

@@ -1,6 +1,10 @@
 // The real programs killed with SIGKILL on entry to each of their system
 // calls in turn: an add into a missing SONGS.DAT, an add, a delete, an import
-// into a missing file and into a file of songs, and a repair. A first run
+// into a missing file and into a file of songs, an import that replaces the
+// songs, a repair, and quavsongs's changes of one song (replace, append,
+// move, delete); the replace and the repair keep the old file as SONGS.BAK,
+// which after every kill is the older backup, none, or the old file whole.
+// A first run
 // under `strace -c` lists every system call the run makes and how often; then
 // for each call name and each of its occurrences N the run is repeated under
 // `strace -e inject=NAME:signal=KILL:when=N`, which kills the program as it
@@ -62,6 +66,7 @@ struct KillCase {
   const char* input;  // standard input
   Fixture fixture;
   std::int32_t songs;
+  bool keepsBackup = false;  // a replace or a repair: SONGS.BAK becomes the old file
 };
 void PrintTo(const KillCase& c, std::ostream* out) { *out << c.name; }
 
@@ -98,13 +103,20 @@ struct RunPlace {
   std::filesystem::path Output() const { return root / "output"; }
 };
 
+// The backup an earlier replace left, there whenever SONGS.DAT is: a replace
+// or a repair puts the file it replaces in its place, nothing else touches it.
+const std::string kOlderBackup = "an older SONGS.BAK";
+
 void PrepareRun(const RunPlace& run, const KillCase& c, const SongFileBytes& before) {
   std::filesystem::remove_all(run.root);
   std::filesystem::create_directories(run.Work());
   WriteFileBytes(run.root / "input", c.input);
   WriteConfig(run.Work(), kMark);
   WriteFileBytes(run.Work() / "new.csv", kImportCsv);
-  if (before) WriteFileBytes(run.Work() / "SONGS.DAT", *before);
+  if (before) {
+    WriteFileBytes(run.Work() / "SONGS.DAT", *before);
+    WriteFileBytes(run.Work() / "SONGS.BAK", kOlderBackup);
+  }
 }
 
 // Runs strace with `straceArgs` on the program; the exit status, or 128 +
@@ -151,11 +163,13 @@ int RunUnderStrace(const std::string& strace, const RunPlace& run, std::vector<s
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
-SongFileBytes SongFileIn(const RunPlace& run) {
-  const auto path = run.Work() / "SONGS.DAT";
+SongFileBytes FileIn(const RunPlace& run, const char* name) {
+  const auto path = run.Work() / name;
   if (!std::filesystem::exists(path)) return std::nullopt;
   return ReadFileBytes(path);
 }
+
+SongFileBytes SongFileIn(const RunPlace& run) { return FileIn(run, "SONGS.DAT"); }
 
 // The calls of each name in a `strace -c` summary.
 std::map<std::string, long> CallCounts(const std::filesystem::path& summary) {
@@ -185,6 +199,7 @@ struct KillPoint {
 struct KillOutcome {
   int status = 0;
   SongFileBytes file;
+  SongFileBytes backup;
 };
 
 class KillSweepTest : public ::testing::TestWithParam<KillCase> {};
@@ -206,6 +221,13 @@ TEST_P(KillSweepTest, AKillAtEverySystemCallLeavesTheOldFileOrTheNewOne) {
   const SongFileBytes after = SongFileIn(counted);
   ASSERT_TRUE(after.has_value());
   ASSERT_NE(after, before);
+  // A run to its end leaves the backup it was asked for, or the older one.
+  const SongFileBytes backupAfter = FileIn(counted, "SONGS.BAK");
+  if (before) {
+    EXPECT_EQ(backupAfter, c.keepsBackup ? before : SongFileBytes(kOlderBackup));
+  } else {
+    EXPECT_EQ(backupAfter, std::nullopt);
+  }
 
   std::vector<KillPoint> points;
   std::string calls;
@@ -229,6 +251,7 @@ TEST_P(KillSweepTest, AKillAtEverySystemCallLeavesTheOldFileOrTheNewOne) {
            "inject=" + point.call + ":signal=KILL:when=" + std::to_string(point.occurrence)},
           c);
       outcomes[i].file = SongFileIn(run);
+      outcomes[i].backup = FileIn(run, "SONGS.BAK");
     }
   };
   const unsigned workers = std::clamp(std::thread::hardware_concurrency(), 2u, kMostWorkers);
@@ -243,6 +266,18 @@ TEST_P(KillSweepTest, AKillAtEverySystemCallLeavesTheOldFileOrTheNewOne) {
     const KillOutcome& outcome = outcomes[i];
     const std::string where = point.call + " #" + std::to_string(point.occurrence);
     EXPECT_EQ(outcome.status, 128 + SIGKILL) << "not killed at " << where;
+    // The backup is the older one, none (between its removal and the new
+    // link) or the old file whole, and that once the new file is in place.
+    bool backupFine = !outcome.backup;
+    if (before && !c.keepsBackup) backupFine = outcome.backup == kOlderBackup;
+    if (before && c.keepsBackup) {
+      backupFine = outcome.file == after
+                       ? outcome.backup == before
+                       : !outcome.backup || outcome.backup == kOlderBackup || outcome.backup == before;
+    }
+    EXPECT_TRUE(backupFine) << "killed at " << where << ": SONGS.BAK "
+                            << (outcome.backup ? std::to_string(outcome.backup->size()) + " bytes"
+                                               : std::string("missing"));
     if (outcome.file == before) {
       ++oldFiles;
     } else if (outcome.file == after) {
@@ -278,7 +313,16 @@ INSTANTIATE_TEST_SUITE_P(
                  {"import", "--mark", std::to_string(kMark), "new.csv"}, "", Fixture::kNone, 0},
         KillCase{"ImportIntoAFileOf4", kQuavsongs,
                  {"import", "--mark", std::to_string(kMark), "new.csv"}, "", Fixture::kSongs, 4},
-        KillCase{"RepairAMisnumberedSong", kQuavsongs, {"repair"}, "", Fixture::kMisnumbered, 0}),
+        KillCase{"ImportReplacingAFileOf4", kQuavsongs, {"import", "--replace", "new.csv"}, "",
+                 Fixture::kSongs, 4, true},
+        KillCase{"RepairAMisnumberedSong", kQuavsongs, {"repair"}, "", Fixture::kMisnumbered, 0,
+                 true},
+        KillCase{"ReplaceSong2Of4", kQuavsongs, {"set", "2", "--title", "Killed"}, "",
+                 Fixture::kSongs, 4},
+        KillCase{"AppendASongTo4", kQuavsongs, {"add", "--level", "2", "--title", "Killed"}, "",
+                 Fixture::kSongs, 4},
+        KillCase{"MoveSong1To4", kQuavsongs, {"move", "1", "4"}, "", Fixture::kSongs, 4},
+        KillCase{"DeleteSong2Of4", kQuavsongs, {"delete", "2"}, "", Fixture::kSongs, 4}),
     [](const auto& instance) { return std::string(instance.param.name); });
 
 }  // namespace

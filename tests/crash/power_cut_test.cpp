@@ -1,11 +1,14 @@
-// A power cut at every file call of an add, a delete, an import and a repair,
-// simulated on a crash file system (tests/support/crash_file_system.h): at
-// each crash point the run stops, and many disks that the cut could leave are
-// built from seeded choices (unsynced writes lost, applied or torn, unsynced
-// directory changes done or not). On every one the next run finds SONGS.DAT
-// as the complete old file or the complete new one, and a cut after the
-// operation has finished leaves the new one. An add after the cut then works
-// on what it finds as it would on a clean copy of that file.
+// A power cut at every file call of an add, a delete, an import (appending
+// and replacing), a repair and a change of one song (replace, insert, move,
+// delete), simulated on a crash file system (tests/support/crash_file_system.h):
+// at each crash point the run stops, and many disks that the cut could leave
+// are built from seeded choices (unsynced writes lost, applied or torn,
+// unsynced directory changes done or not). On every one the next run finds
+// SONGS.DAT as the complete old file or the complete new one, and a cut after
+// the operation has finished leaves the new one. Where a replace or a repair
+// keeps SONGS.BAK it is the old file whole, or absent before the end. An add
+// after the cut then works on what it finds as it would on a clean copy of
+// that file.
 
 #include <algorithm>
 #include <cstdint>
@@ -53,6 +56,8 @@ struct PowerCutCase {
   // An append may leave part of its record behind a cut, which every reader
   // ignores; a file put in place whole never has one.
   bool partialTailPossible;
+  // A replace or a repair: SONGS.BAK, where a disk has it, is the old file.
+  bool keepsBackup = false;
 };
 void PrintTo(const PowerCutCase& c, std::ostream* out) { *out << c.name; }
 
@@ -64,6 +69,7 @@ int RunKeys(FileSystem& files, void (*operation)(Workspace&), const char* keys) 
 }
 
 int Import(FileSystem& files) { return ImportNewCsv(files, kMark); }
+int ImportReplacing(FileSystem& files) { return ImportNewCsv(files, kMark, true); }
 int Repair(FileSystem& files) { return RepairSongFile(files); }
 
 // The directory as the operation finds it: SONGS.DAT (or none) and the songs
@@ -84,10 +90,12 @@ SongFileBytes MisnumberedSongs() {
                               {.title = "Four"}, {.title = "Five"}, {.title = "Six"}});
 }
 
-SongFileBytes RawSongFile() {
-  if (!std::filesystem::exists("SONGS.DAT")) return std::nullopt;
-  return ReadFileBytes("SONGS.DAT");
+SongFileBytes RawFile(const char* name) {
+  if (!std::filesystem::exists(name)) return std::nullopt;
+  return ReadFileBytes(name);
 }
+
+SongFileBytes RawSongFile() { return RawFile("SONGS.DAT"); }
 
 // The file as the programs read it: whole records only.
 SongFileBytes WholeRecords(SongFileBytes file) {
@@ -158,6 +166,14 @@ TEST_P(PowerCutTest, EveryCrashPointLeavesTheOldFileOrTheNewOne) {
       CrashFileSystem::Restore(disk);
       const SongFileBytes raw = RawSongFile();
       const SongFileBytes found = WholeRecords(raw);
+      // The backup never holds anything but the old file, and once the
+      // operation has ended it holds that.
+      const SongFileBytes backup = RawFile("SONGS.BAK");
+      if (c.keepsBackup && point > calls) {
+        EXPECT_EQ(backup, before) << "no whole backup after the operation ended";
+      } else if (backup) {
+        EXPECT_TRUE(c.keepsBackup && backup == before) << "SONGS.BAK of " << Describe(backup);
+      }
       if (raw != found) {
         ++partialTails;
         EXPECT_TRUE(c.partialTailPossible) << "a partial record behind " << Describe(found);
@@ -216,7 +232,26 @@ INSTANTIATE_TEST_SUITE_P(
                      [] { return SongsOf(1); }, false},
         PowerCutCase{"ImportCreatingTheFile", Import, NoFile, false},
         PowerCutCase{"ImportIntoAFileOf4", Import, [] { return SongsOf(4); }, false},
-        PowerCutCase{"RepairAMisnumberedSong", Repair, MisnumberedSongs, false}),
+        PowerCutCase{"ImportReplacingAFileOf4", ImportReplacing, [] { return SongsOf(4); }, false,
+                     true},
+        PowerCutCase{"RepairAMisnumberedSong", Repair, MisnumberedSongs, false, true},
+        PowerCutCase{"ReplaceSong2Of4",
+                     [](FileSystem& files) {
+                       return QuavsongsInProcess(files, {"set", "2", "--title", "Cut"});
+                     },
+                     [] { return SongsOf(4); }, false},
+        PowerCutCase{"InsertAtSong2Of4", [](FileSystem& files) { return InsertSong(files, 2); },
+                     [] { return SongsOf(4); }, false},
+        PowerCutCase{"MoveSong4To1",
+                     [](FileSystem& files) {
+                       return QuavsongsInProcess(files, {"move", "4", "1"});
+                     },
+                     [] { return SongsOf(4); }, false},
+        PowerCutCase{"DeleteSong3Of4",
+                     [](FileSystem& files) {
+                       return QuavsongsInProcess(files, {"delete", "3"});
+                     },
+                     [] { return SongsOf(4); }, false}),
     [](const auto& instance) { return std::string(instance.param.name); });
 
 }  // namespace

@@ -17,7 +17,9 @@
 
 #include "interchange/song_export_writer.h"
 #include "interchange/song_reader.h"
+#include "interchange/text_encoding.h"
 #include "songfile/song_record.h"
+#include "tests/support/song_record_codec.h"
 #include "tests/support/string_source.h"
 
 namespace quav::fuzz {
@@ -44,7 +46,7 @@ void RequireRoundTrip(const SongInput& song, ExportFormat format) {
   writer.Begin(text);
   writer.Song(text, 1, song.level, song.title, song.clue, song.lyrics);
   StringSource source(text);
-  std::unique_ptr<SongReader> reader = MakeSongReader(format, source, false);
+  std::unique_ptr<SongReader> reader = MakeSongReader(format, source, {});
   SongInput back;
   std::vector<InputProblem> problems;
   Require(reader->Next(back, problems), "written song not read back");
@@ -54,11 +56,14 @@ void RequireRoundTrip(const SongInput& song, ExportFormat format) {
   Require(!reader->Next(back, problems) && problems.empty(), "more than the written song");
 }
 
-void ReadAll(std::string_view input, ExportFormat format, bool lossy, std::size_t chunk) {
+void ReadAll(std::string_view input, ExportFormat format, const ReaderOptions& options,
+             std::size_t chunk, TextEncoding encoding = TextEncoding::kUtf8) {
   std::int64_t lines = 1;
   for (char c : input) lines += c == '\n';
   StringSource source(input, chunk);
-  std::unique_ptr<SongReader> reader = MakeSongReader(format, source, lossy);
+  // Another character set changes no line end: the lines stay the input's.
+  Utf8FromEncoding decoded(source, encoding);
+  std::unique_ptr<SongReader> reader = MakeSongReader(format, decoded, options);
   std::vector<InputProblem> problems;
   for (std::size_t rows = 0;; ++rows) {
     Require(rows <= input.size() + 1, "reader does not end");
@@ -87,7 +92,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // Whole, or in chunks of 1..8 bytes chosen by the input's length.
   const std::size_t chunk = size % 3 == 0 ? static_cast<std::size_t>(-1) : 1 + size % 8;
   for (quav::ExportFormat format : {quav::ExportFormat::kCsv, quav::ExportFormat::kJsonl}) {
-    for (bool lossy : {false, true}) quav::fuzz::ReadAll(input, format, lossy, chunk);
+    for (bool lossy : {false, true}) {
+      quav::fuzz::ReadAll(input, format, {.lossy = lossy, .delimiter = std::nullopt}, chunk);
+    }
   }
+  for (char delimiter : {';', '\t'}) {
+    quav::fuzz::ReadAll(input, quav::ExportFormat::kCsv, {.lossy = false, .delimiter = delimiter},
+                        chunk);
+  }
+  quav::fuzz::ReadAll(input, quav::ExportFormat::kCsv, {.lossy = true, .delimiter = std::nullopt},
+                      chunk, quav::TextEncoding::kWindows1252);
   return 0;
 }

@@ -40,10 +40,8 @@ for page in quavedit quavsongs; do
 done
 cmp -s "$source/README.md" "$prefix/share/doc/quavedit/README.md" ||
   fail "share/doc/quavedit/README.md is not the README"
-cmp -s "$source/packaging/copyright" "$prefix/share/doc/quavedit/copyright" ||
-  fail "share/doc/quavedit/copyright is not packaging/copyright"
-gzip -dc "$prefix/share/doc/quavedit/changelog.gz" 2>/dev/null | cmp -s - "$source/packaging/changelog" ||
-  fail "share/doc/quavedit/changelog.gz is not packaging/changelog"
+cmp -s "$source/docs/spreadsheets.md" "$prefix/share/doc/quavedit/spreadsheets.md" ||
+  fail "share/doc/quavedit/spreadsheets.md is not docs/spreadsheets.md"
 
 echo "installed under $prefix:"
 (cd "$prefix" && find . -type f | sort)

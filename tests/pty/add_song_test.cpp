@@ -14,6 +14,7 @@
 #include "tests/support/files.h"
 #include "tests/support/pty_session.h"
 #include "tests/support/song_fixtures.h"
+#include "tests/support/song_record_codec.h"
 
 namespace quav::test {
 namespace {
@@ -161,8 +162,8 @@ TEST(AddSongTest, FourthSongIntoAFileOfThreeGetsNumberFour) {
   const std::string file = ReadFileBytes(dir / "SONGS.DAT");
   ASSERT_EQ(file.size(), 5 * kSongRecordSize);
   EXPECT_EQ(file.substr(0, three.size()), three);
-  SongSpec spec{'4', "Fourth", "clue one clue two", "la la la", 4};
-  EXPECT_EQ(file.substr(4 * kSongRecordSize), Bytes(EncodeSongRecord(MakeSong(spec, 4))));
+  SongFixture fixture{'4', "Fourth", "clue one clue two", "la la la", 4};
+  EXPECT_EQ(file.substr(4 * kSongRecordSize), Bytes(EncodeSongRecord(MakeSong(fixture, 4))));
 }
 
 TEST(AddSongTest, DiscardLeavesTheFileByteIdentical) {
@@ -217,6 +218,32 @@ TEST(AddSongTest, TypedCharactersAreStoredAsCp437AndCountOnceTowardTheLimit) {
   const std::string file = ReadFileBytes(dir / "SONGS.DAT");
   ASSERT_EQ(file.size(), 802u);
   EXPECT_EQ(PlainTitle(RecordAt(file, 1)), std::string(75, '\x82'));
+}
+
+// Typographic marks a keyboard layout or a paste gives are stored as the
+// plain marks they stand for, as --lossy imports them; an ellipsis as three
+// dots, of which the line keeps what fits; what has no plain form as '?'.
+TEST(AddSongTest, TypographicMarksAreStoredAsTheirLookAlikes) {
+  TempDir dir;
+  auto session = StartAtMenu(dir);
+  session->Send("1");
+  ASSERT_TRUE(session->WaitFor("5. Bonus\r\n"));
+  const std::string title = std::string(73, 't') + "\xe2\x80\xa6";  // ... fits only as ".."
+  session->Send("1Don\xe2\x80\x99t \xe2\x80\x9cStop\xe2\x80\x9d\rc\r" + title +
+                "\r5 \xe2\x82\xac \xe2\x80\x93 on\rl\r");
+  ASSERT_TRUE(session->WaitFor("discard.\r\n"));
+  // The screen echoes what is stored.
+  EXPECT_NE(session->Output().find("Don't \"Stop\"\r\n"), std::string::npos);
+  session->Send("A");
+  ASSERT_TRUE(session->WaitFor("Song added to SONGS.DAT\r\n"));
+  ASSERT_TRUE(session->WaitFor("4. Exit Program.\r\n", 5s, kMenu.size()));
+  Quit(*session);
+  const std::string file = ReadFileBytes(dir / "SONGS.DAT");
+  ASSERT_EQ(file.size(), 802u);
+  const std::string record = std::string("1") + StoredText("Don't \"Stop\" c", 160) +
+                             StoredText(std::string(73, 't') + "..", 75) +
+                             StoredText("5 ? - on l", 160) + std::string("\x01\x00", 2);
+  EXPECT_EQ(file.substr(kSongRecordSize), record);
 }
 
 TEST(AddSongTest, FullFileIsRefusedWithOneLineAndLeftAlone) {

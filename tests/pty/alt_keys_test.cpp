@@ -19,7 +19,7 @@ using namespace std::chrono_literals;
 constexpr std::int32_t kMark = 4242;
 constexpr std::string_view kAddPrompt = "Press A to add this song or D to discard.\r\n";
 
-std::vector<SongSpec> TwoSongs() {
+std::vector<SongFixture> TwoSongs() {
   return {{'1', "First Light", "a clue", "some words"}, {'4', "Second Wind", "clue", "words"}};
 }
 
@@ -52,7 +52,7 @@ TEST(AltKeysTest, AltAAndAltDAtTheAddQuestionDoNothingAndPlainAAdds) {
   session.Send("4");
   EXPECT_EQ(session.WaitExit(), 0);
 
-  std::vector<SongSpec> three = TwoSongs();
+  std::vector<SongFixture> three = TwoSongs();
   three.push_back({'3', "Third Song", "clue one clue two", "lyrics one lyrics two"});
   EXPECT_EQ(ReadFileBytes(dir / "SONGS.DAT"), MakeSongFile(kMark, three));
 }

@@ -283,7 +283,7 @@ TEST_F(CupsPrintTest, NumericAndAlphabeticalListsPrintAsCompletedPdfJobs) {
   TempDir dir;
   const std::vector<std::string> words = {"Velvet", "Copper", "Harbour", "Lantern", "Meadow",
                                           "Thistle", "Granite", "Saffron", "Willow", "Ember"};
-  std::vector<SongSpec> songs;
+  std::vector<SongFixture> songs;
   std::vector<std::pair<std::string, std::string>> byTitle;  // title, its line
   std::vector<std::string> numeric;
   std::vector<int> counts(5, 0);

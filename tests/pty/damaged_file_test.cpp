@@ -2,6 +2,7 @@
 // either a listing (of the whole records) or one clear line, and writes
 // nothing it should not. The README's "Reliability" section lists the same.
 
+#include <filesystem>
 #include <functional>
 #include <ostream>
 #include <string>
@@ -15,6 +16,7 @@
 #include "tests/support/damaged_song_files.h"
 #include "tests/support/files.h"
 #include "tests/support/song_fixtures.h"
+#include "tests/support/song_record_codec.h"
 
 namespace quav::test {
 namespace {
@@ -174,6 +176,31 @@ INSTANTIATE_TEST_SUITE_P(
                    {"SONGS.DAT holds more than 32767 songs. Nothing deleted. Press a key.\n"},
                    After::kUnchanged}),
     [](const auto& instance) { return std::string(instance.param.name); });
+
+// A directory where the song file should be: every operation stops at once
+// with access denied, the code an open for writing gives, and it stays.
+TEST(DamagedFileTest, ADirectoryNamedSongsDatIsAccessDeniedForEveryOperation) {
+  struct Operation {
+    std::string keys;
+    std::string line;
+  };
+  for (const Operation& operation :
+       {Operation{"2n", "Runtime error 5 at PrintSongList, Songs.dat.\n"},
+        Operation{"3", "Runtime error 5 at DeleteSong, Songs.dat.\n"},
+        Operation{kAddKeys, "Runtime error 5 at AddSong, SONGS.DAT.\n"}}) {
+    SCOPED_TRACE(operation.keys);
+    TempDir dir;
+    WriteConfig(dir.Path(), kMark);
+    std::filesystem::create_directory(dir / "SONGS.DAT");
+    ChildProcess child(dir.Path(), {"QUAV.CFG"});
+    child.Send(operation.keys);
+    child.CloseInput();
+    EXPECT_EQ(child.Wait(30s), 5);
+    EXPECT_NE(child.Output().find(operation.line), std::string::npos) << child.Output();
+    EXPECT_EQ(child.Output().find("Song#"), std::string::npos) << "a listing began";
+    EXPECT_TRUE(std::filesystem::is_directory(dir / "SONGS.DAT"));
+  }
+}
 
 }  // namespace
 }  // namespace quav::test

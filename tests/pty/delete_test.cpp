@@ -17,6 +17,7 @@
 #include "tests/support/files.h"
 #include "tests/support/pty_session.h"
 #include "tests/support/song_fixtures.h"
+#include "tests/support/song_record_codec.h"
 
 namespace quav::test {
 namespace {
@@ -25,11 +26,11 @@ using namespace std::chrono_literals;
 
 constexpr std::string_view kPrompt = "Enter the number of the song you wish to delete: ";
 
-std::vector<SongSpec> FiveSongs() {
+std::vector<SongFixture> FiveSongs() {
   return {{'1', "Alpha"}, {'2', "Bravo"}, {'3', "Charlie"}, {'4', "Delta"}, {'5', "Echo"}};
 }
 
-std::vector<SongSpec> Without(std::vector<SongSpec> songs, std::size_t number) {
+std::vector<SongFixture> Without(std::vector<SongFixture> songs, std::size_t number) {
   songs.erase(songs.begin() + static_cast<long>(number - 1));
   return songs;
 }
@@ -93,9 +94,9 @@ const std::vector<std::string> kAfterSuccess = {"QUAV.CFG", "SONGS.DAT"};
 
 struct ChoiceCase {
   const char* name;
-  std::vector<SongSpec> songs;
+  std::vector<SongFixture> songs;
   std::string answer;
-  std::vector<SongSpec> expected;  // numbered by position when stored
+  std::vector<SongFixture> expected;  // numbered by position when stored
 };
 void PrintTo(const ChoiceCase& test, std::ostream* out) { *out << test.name; }
 
@@ -117,8 +118,8 @@ TEST_P(DeleteChoiceTest, RewritesFileWithoutTheSongNumberedByPosition) {
   EXPECT_EQ(Entries(dir), kAfterSuccess);
 }
 
-std::vector<SongSpec> OutOfOrder() {
-  std::vector<SongSpec> songs = FiveSongs();
+std::vector<SongFixture> OutOfOrder() {
+  std::vector<SongFixture> songs = FiveSongs();
   const std::int16_t numbers[] = {5, 3, 1, 4, 2};
   for (std::size_t i = 0; i < songs.size(); ++i) songs[i].number = numbers[i];
   return songs;
@@ -301,7 +302,7 @@ TEST(DeleteTest, EmptyFileShowsMinusOneAndStaysEmpty) {
 TEST(DeleteTest, PartialRecordAtTheEndIsNotCountedAndIsDropped) {
   TempDir dir;
   WriteConfig(dir.Path(), 7);
-  const std::vector<SongSpec> three = Without(Without(FiveSongs(), 5), 4);
+  const std::vector<SongFixture> three = Without(Without(FiveSongs(), 5), 4);
   WriteFileBytes(dir / "SONGS.DAT", MakeSongFile(7, three) + std::string(100, 'x'));
   Program program(dir);
   program.Delete({"2"}, "Y");
@@ -509,7 +510,7 @@ TEST(DeleteWhileOthersWorkTest, AnAddInBetweenStillDeletesTheSongShown) {
   PrepareFiveSongs(dir);
   Program program(dir);
   StartDelete(program);
-  std::vector<SongSpec> six = FiveSongs();
+  std::vector<SongFixture> six = FiveSongs();
   six.push_back({'1', "Foxtrot"});
   const std::string grown = MakeSongFile(7, six);
   {

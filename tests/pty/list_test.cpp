@@ -18,6 +18,7 @@
 #include "tests/support/files.h"
 #include "tests/support/pty_session.h"
 #include "tests/support/song_fixtures.h"
+#include "tests/support/song_record_codec.h"
 
 namespace quav::test {
 namespace {
@@ -118,7 +119,7 @@ class Program {
   PtySession session_;
 };
 
-void Prepare(const TempDir& dir, const std::vector<SongSpec>& songs,
+void Prepare(const TempDir& dir, const std::vector<SongFixture>& songs,
              const std::string& configExtra = {}) {
   WriteConfig(dir.Path(), kMark, configExtra);
   WriteFileBytes(dir / "SONGS.DAT", MakeSongFile(kMark, songs));
@@ -153,7 +154,7 @@ TEST(ListTest, HeaderOnlyFileListsNoSongsAndZeroCounts) {
 
 TEST(ListTest, FortyFiveSongsPauseAfterThe22ndAnd44thOnly) {
   TempDir dir;
-  std::vector<SongSpec> songs;
+  std::vector<SongFixture> songs;
   std::vector<std::string> lines;
   for (int k = 1; k <= 45; ++k) {
     const std::string title = "Song " + std::to_string(k);
@@ -200,7 +201,7 @@ TEST(ListTest, NumbersArePaddedToFourAndOddLevelsAreListedNotCounted) {
 
 // The order the exchange procedure leaves: indexes into `songs`, header first
 // (as -1), by stored title compared bytewise.
-std::vector<int> ExchangeOrder(const std::vector<SongSpec>& songs) {
+std::vector<int> ExchangeOrder(const std::vector<SongFixture>& songs) {
   struct Entry {
     int song;
     std::string stored;
@@ -229,8 +230,9 @@ std::vector<int> ExchangeOrder(const std::vector<SongSpec>& songs) {
 
 struct AlphabeticalCase {
   const char* name;
-  std::vector<SongSpec> songs;
-  std::vector<int> expectedNumbers;  // as the Part's examples give them
+  std::vector<SongFixture> songs;
+  std::vector<int>
+      expectedNumbers;  // in list order, worked out by hand from the exchange procedure
 };
 
 void PrintTo(const AlphabeticalCase& test, std::ostream* out) { *out << test.name; }
@@ -278,7 +280,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& instance) { return std::string(instance.param.name); });
 
 TEST(ListTest, SixHundredSongsListAlphabeticallyEqualTitlesInFileOrder) {
-  std::vector<SongSpec> songs;
+  std::vector<SongFixture> songs;
   std::mt19937 random(600);
   const std::string letters = "AbCdeFgh";
   for (int k = 0; k < 600; ++k) {
@@ -314,9 +316,9 @@ TEST(ListTest, SixHundredSongsListAlphabeticallyEqualTitlesInFileOrder) {
 // --- the printer --------------------------------------------------------------
 
 // Songs for the printer: more than a screenful, a CP437 title.
-std::vector<SongSpec> PrinterSongs(std::vector<std::string>& lines, std::vector<std::string>& utf8Lines,
-                                   Counts& counts) {
-  std::vector<SongSpec> songs;
+std::vector<SongFixture> PrinterSongs(std::vector<std::string>& lines,
+                                      std::vector<std::string>& utf8Lines, Counts& counts) {
+  std::vector<SongFixture> songs;
   for (int k = 1; k <= 30; ++k) {
     const std::string title = "Printed " + std::to_string(k);
     songs.push_back({'4', title});
@@ -471,7 +473,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(ListTest, RedirectedStandardOutputGetsExactlyTheListText) {
   TempDir dir;
-  std::vector<SongSpec> songs;
+  std::vector<SongFixture> songs;
   std::vector<std::string> lines;
   for (int k = 1; k <= 23; ++k) {
     songs.push_back({'5', "Bonus " + std::to_string(k)});

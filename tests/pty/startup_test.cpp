@@ -60,8 +60,8 @@ INSTANTIATE_TEST_SUITE_P(
                       NotFoundCase{{"./quav.cfg"}, "./QUAV.CFG"},  // a directory part never matches
                       NotFoundCase{{"*.cfg"}, "*.CFG"},            // nor does a wildcard
                       NotFoundCase{{"QUAV.CF?"}, "QUAV.CF?"},
-                      // cut to 70 for the search, and to 60 and "..." when shown
-                      NotFoundCase{{std::string(75, 'q')}, std::string(60, 'Q') + "..."}));
+                      // cut to 70 for the search, and shown as cut, all 70
+                      NotFoundCase{{std::string(75, 'q')}, std::string(70, 'Q')}));
 
 TEST(StartupTest, ArgumentIsCutTo70BeforeTheSearch) {
   TempDir dir;

@@ -95,9 +95,9 @@ TEST_P(SignalInOperationTest, RestoresTheTerminalAndLeavesTheFileWhole) {
   const SignalCase& c = GetParam();
   TempDir dir;
   WriteConfig(dir.Path(), kMark);
-  std::vector<SongSpec> specs;
-  for (int i = 1; i <= 30; ++i) specs.push_back({'2', "Song " + std::to_string(i)});
-  const std::string songs = MakeSongFile(kMark, specs);
+  std::vector<SongFixture> fixtures;
+  for (int i = 1; i <= 30; ++i) fixtures.push_back({'2', "Song " + std::to_string(i)});
+  const std::string songs = MakeSongFile(kMark, fixtures);
   WriteFileBytes(dir / "SONGS.DAT", songs);
   PtySession session(dir.Path(), {"QUAV.CFG"});
   ReachMenu(session);

@@ -4,16 +4,18 @@
 
 #include "songfile/scramble.h"
 #include "tests/generator/song_generator.h"
+#include "tests/support/song_record_codec.h"
 
 namespace quav::test {
 
-SongRecord MakeSong(const SongSpec& spec, std::int16_t position) {
-  SongRecord record = StoredSong({spec.level, spec.clue, spec.title, spec.lyrics}, position);
-  if (spec.number != -1) record.Number = spec.number;
+SongRecord MakeSong(const SongFixture& fixture, std::int16_t position) {
+  SongRecord record =
+      StoredSong({fixture.level, fixture.clue, fixture.title, fixture.lyrics}, position);
+  if (fixture.number != -1) record.Number = fixture.number;
   return record;
 }
 
-std::string MakeSongFile(std::int32_t headerMark, const std::vector<SongSpec>& songs) {
+std::string MakeSongFile(std::int32_t headerMark, const std::vector<SongFixture>& songs) {
   std::string bytes;
   bytes.reserve((songs.size() + 1) * kSongRecordSize);
   auto append = [&bytes](const SongRecord& record) {

@@ -7,10 +7,11 @@
 #include <vector>
 
 #include "songfile/song_record.h"
+#include "tests/support/song_record_codec.h"
 
 namespace quav::test {
 
-struct SongSpec {
+struct SongFixture {
   char level = '1';
   std::string title;          // plain text, scrambled when stored
   std::string clue = "clue";
@@ -19,9 +20,9 @@ struct SongSpec {
 };
 
 // A song record as AddSong would store it (texts scrambled).
-SongRecord MakeSong(const SongSpec& spec, std::int16_t position);
+SongRecord MakeSong(const SongFixture& fixture, std::int16_t position);
 // Header (with `headerMark`) followed by the songs, as file bytes.
-std::string MakeSongFile(std::int32_t headerMark, const std::vector<SongSpec>& songs);
+std::string MakeSongFile(std::int32_t headerMark, const std::vector<SongFixture>& songs);
 // Record k of file bytes, decoded.
 SongRecord RecordAt(std::string_view fileBytes, std::size_t position);
 std::string PlainTitle(const SongRecord& record);  // unscrambled title text

@@ -19,10 +19,10 @@ void PrintTo(const InputProblem& problem, std::ostream* out) {
 
 namespace test {
 
-ReadOutcome ReadAllSongs(ExportFormat format, std::string_view text, bool lossy,
+ReadOutcome ReadAllSongs(ExportFormat format, std::string_view text, const ReaderOptions& options,
                          std::size_t chunk) {
   StringSource source(text, chunk);
-  std::unique_ptr<SongReader> reader = MakeSongReader(format, source, lossy);
+  std::unique_ptr<SongReader> reader = MakeSongReader(format, source, options);
   ReadOutcome outcome;
   std::int64_t lastLine = 0;
   for (int calls = 0;; ++calls) {
@@ -34,7 +34,8 @@ ReadOutcome ReadAllSongs(ExportFormat format, std::string_view text, bool lossy,
     const std::size_t before = outcome.problems.size();
     if (!reader->Next(song, outcome.problems)) break;
     if (outcome.problems.size() == before) {
-      EXPECT_GT(song.line, lastLine) << "songs come in the order of their lines";
+      // Songs of a JSON array may share a line, never go back.
+      EXPECT_GE(song.line, lastLine) << "songs come in the order of their lines";
       lastLine = song.line;
       outcome.songs.push_back(song);
     }

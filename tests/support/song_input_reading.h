@@ -23,7 +23,8 @@ struct ReadOutcome {
 
 // Every song and problem of `text`, fed `chunk` bytes at a time. Fails the
 // test if songs come out of line order or the reader does not stay ended.
-ReadOutcome ReadAllSongs(ExportFormat format, std::string_view text, bool lossy = false,
+ReadOutcome ReadAllSongs(ExportFormat format, std::string_view text,
+                         const ReaderOptions& options = {},
                          std::size_t chunk = static_cast<std::size_t>(-1));
 
 }  // namespace test

@@ -1,4 +1,4 @@
-// AddSong and ReadTwoLineText in-process: a scripted console and the real file
+// AddSong and ReadJoinedLines in-process: a scripted console and the real file
 // services in a fresh directory, or the fault-injecting ones around them.
 
 #include <unistd.h>
@@ -20,6 +20,7 @@
 #include "tests/support/raised.h"
 #include "tests/support/scripted_console.h"
 #include "tests/support/song_fixtures.h"
+#include "tests/support/song_record_codec.h"
 
 namespace quav::test {
 namespace {
@@ -33,33 +34,28 @@ struct JoinCase {
   std::string stored;
 };
 
-class ReadTwoLineTextTest : public ::testing::TestWithParam<JoinCase> {};
+class ReadJoinedLinesTest : public ::testing::TestWithParam<JoinCase> {};
 
-TEST_P(ReadTwoLineTextTest, JoinsFirstBlankSecondWithinTheLimits) {
+TEST_P(ReadJoinedLinesTest, JoinsFirstBlankSecondWithinTheLimits) {
   const JoinCase& c = GetParam();
   ScriptedConsole console(c.first + "\r" + c.second + "\r");
-  CountedText<160> clue;
-  clue.Assign("left over");
-  ReadTwoLineText(console, clue);
-  EXPECT_EQ(std::string(clue.View()), c.stored);
+  EXPECT_EQ(ReadJoinedLines(console, kClueCapacity), c.stored);
   EXPECT_EQ(console.KeysLeft(), 0u);  // both lines were read, nothing more
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Table, ReadTwoLineTextTest,
+    Table, ReadJoinedLinesTest,
     ::testing::Values(
         JoinCase{"Plain", "first", "second", "first second"},
         JoinCase{"FirstLineFillsTheField", std::string(160, 'a'), "gone", std::string(160, 'a')},
         JoinCase{"FirstLineCutAt160", std::string(170, 'a'), "gone", std::string(160, 'a')},
-        JoinCase{"EmptyFirstLine", "", "second", " second"},
-        JoinCase{"TwoEmptyLines", "", "", " "},
+        JoinCase{"EmptyFirstLine", "", "second", " second"}, JoinCase{"TwoEmptyLines", "", "", " "},
         JoinCase{"SecondLineCutAt80", "ab", std::string(90, 'b'), "ab " + std::string(80, 'b')},
         JoinCase{"TotalCutAt160", std::string(100, 'c'), std::string(80, 'd'),
                  std::string(100, 'c') + " " + std::string(59, 'd')},
         JoinCase{"OneRoomLeftTakesTheBlank", std::string(159, 'e'), "x",
                  std::string(159, 'e') + " "},
-        JoinCase{"Cp437BytesCountOnce", std::string(160, '\x82'), "x",
-                 std::string(160, '\x82')}),
+        JoinCase{"Cp437BytesCountOnce", std::string(160, '\x82'), "x", std::string(160, '\x82')}),
     [](const auto& test) { return std::string(test.param.name); });
 
 // Runs each test in a fresh directory, as the program runs in the current one.

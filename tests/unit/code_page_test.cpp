@@ -19,18 +19,18 @@ TEST(CodePageTest, EveryCodeRoundTrips) {
     auto byte = static_cast<unsigned char>(code);
     char32_t ch = Cp437ToUnicode(byte);
     EXPECT_TRUE(seen.insert(ch).second) << "code " << code << " shares its character";
-    EXPECT_EQ(UnicodeToCp437(ch), byte) << "code " << code;
+    EXPECT_EQ(Cp437CodeOf(ch), byte) << "code " << code;
   }
 }
 
 // Only a code's own character maps back to it; every other character, up to
 // the last there is, has no code.
-TEST(CodePageTest, EveryOtherCharacterIsQuestionMark) {
+TEST(CodePageTest, EveryOtherCharacterHasNoCode) {
   std::set<char32_t> glyphs;
   for (int code = 1; code < 256; ++code) glyphs.insert(Cp437ToUnicode(static_cast<unsigned char>(code)));
   for (char32_t ch = 0x80; ch <= 0x10FFFF; ++ch) {
     if (glyphs.count(ch) == 0) {
-      ASSERT_EQ(UnicodeToCp437(ch), '?') << std::hex << static_cast<unsigned>(ch);
+      ASSERT_EQ(Cp437CodeOf(ch), std::nullopt) << std::hex << static_cast<unsigned>(ch);
     }
   }
 }
@@ -48,10 +48,21 @@ TEST(CodePageTest, KnownGlyphs) {
   for (const Case& c : cases) EXPECT_EQ(Cp437ToUnicode(c.code), c.ch) << int(c.code);
 }
 
-TEST(CodePageTest, CharacterCp437LacksIsQuestionMark) {
-  EXPECT_EQ(UnicodeToCp437(0x20AC), '?');  // euro sign
-  EXPECT_EQ(UnicodeToCp437(0x2019), '?');  // right single quote
-  EXPECT_EQ(UnicodeToCp437(0x1F600), '?');
+TEST(CodePageTest, CharacterCp437LacksHasNoCode) {
+  EXPECT_EQ(Cp437CodeOf(0x20AC), std::nullopt);  // euro sign
+  EXPECT_EQ(Cp437CodeOf(0x2019), std::nullopt);  // right single quote
+  EXPECT_EQ(Cp437CodeOf(0x2400), std::nullopt);  // symbol for null: only by the NullByte rule
+  EXPECT_EQ(Cp437CodeOf(0x1F600), std::nullopt);
+}
+
+// Byte 0 by its rule; every other byte as its glyph under both.
+TEST(CodePageTest, NullByteRule) {
+  std::string blank;
+  std::string symbol;
+  AppendCp437AsUtf8(blank, std::string("a\0\x01", 3), NullByte::kBlank);
+  AppendCp437AsUtf8(symbol, std::string("a\0\x01", 3), NullByte::kSymbol);
+  EXPECT_EQ(blank, "a \xe2\x98\xba");
+  EXPECT_EQ(symbol, "a\xe2\x90\x80\xe2\x98\xba");
 }
 
 TEST(CodePageTest, StoredTextInUtf8ShowsGlyphs) {
@@ -95,24 +106,6 @@ TEST(CodePageTest, ControlBytesAreNeverWrittenRaw) {
       }
     }
   }
-}
-
-TEST(CodePageTest, Utf8InputBecomesCp437) {
-  struct Case {
-    std::string utf8;
-    std::string cp437;
-  } cases[] = {
-      {"Plain ASCII", "Plain ASCII"},
-      {"Caf\xc3\xa9", "Caf\x82"},
-      {"\xc2\xbd \xc2\xb0", "\xab \xf8"},
-      {"\xe2\x98\xba", "\x01"},
-      {"\xe2\x82\xac" "5", "?5"},           // euro: CP437 lacks it
-      {"\xf0\x9f\x8e\xb5!", "?!"},          // one character, one '?'
-      {"\xff" "a\x80", "?a?"},              // bytes that are not UTF-8
-      {"ab\xc3", "ab?"},                    // cut short
-      {"\xc3" "A", "?A"},
-  };
-  for (const Case& c : cases) EXPECT_EQ(Utf8ToCp437(c.utf8), c.cp437) << c.utf8;
 }
 
 class LocaleTest : public ::testing::Test {

@@ -25,7 +25,7 @@ class CsvAcceptTest : public testing::TestWithParam<AcceptCase> {};
 // reads happen to end.
 TEST_P(CsvAcceptTest, ReadsTheSongs) {
   for (std::size_t chunk : {static_cast<std::size_t>(-1), std::size_t{1}}) {
-    ReadOutcome outcome = ReadAllSongs(ExportFormat::kCsv, GetParam().csv, false, chunk);
+    ReadOutcome outcome = ReadAllSongs(ExportFormat::kCsv, GetParam().csv, {}, chunk);
     EXPECT_EQ(outcome.problems, std::vector<InputProblem>{}) << "chunk " << chunk;
     EXPECT_EQ(outcome.songs, GetParam().songs) << "chunk " << chunk;
   }
@@ -89,7 +89,7 @@ class CsvRejectTest : public testing::TestWithParam<RejectCase> {};
 
 TEST_P(CsvRejectTest, NamesTheLineAndTheProblem) {
   for (std::size_t chunk : {static_cast<std::size_t>(-1), std::size_t{1}}) {
-    ReadOutcome outcome = ReadAllSongs(ExportFormat::kCsv, GetParam().csv, false, chunk);
+    ReadOutcome outcome = ReadAllSongs(ExportFormat::kCsv, GetParam().csv, {}, chunk);
     EXPECT_EQ(outcome.problems, GetParam().problems) << "chunk " << chunk;
     std::vector<std::int64_t> lines;
     for (const SongInput& song : outcome.songs) lines.push_back(song.line);
@@ -114,14 +114,14 @@ INSTANTIATE_TEST_SUITE_P(
         RejectCase{"LyricsTooLong", "title,level,lyrics\nA,1," + std::string(161, 'x') + "\n",
                    {{2, "lyrics is 161 characters, at most 160"}}, {}},
         RejectCase{"NoCp437Form", "title,level\nPrice \xe2\x82\xac,1\n",
-                   {{2, "title: character U+20AC has no CP437 form"}}, {}},
-        RejectCase{"InvalidUtf8", "title,level,clue\nA,1,\xff\n", {{2, "clue: invalid UTF-8"}}, {}},
+                   {{2, "title: character 7 \"\xe2\x82\xac\" (U+20AC) has no CP437 form (--lossy stores a plain look-alike, or ?)"}}, {}},
+        RejectCase{"InvalidUtf8", "title,level,clue\nA,1,\xff\n", {{2, "clue: invalid UTF-8 at character 1 (byte 0xFF); save the file as UTF-8, or name its encoding with --encoding"}}, {}},
         RejectCase{"EveryProblemOfARow",
                    "title,level,clue,lyrics\n" + std::string(80, 'x') + ",9,\xc3,\xe2\x82\xac\n",
                    {{2, "level \"9\" is not 1 to 5"},
                     {2, "title is 80 characters, at most 75"},
-                    {2, "clue: invalid UTF-8"},
-                    {2, "lyrics: character U+20AC has no CP437 form"}},
+                    {2, "clue: invalid UTF-8 at character 1 (byte 0xC3); save the file as UTF-8, or name its encoding with --encoding"},
+                    {2, "lyrics: character 1 \"\xe2\x82\xac\" (U+20AC) has no CP437 form (--lossy stores a plain look-alike, or ?)"}},
                    {}},
         RejectCase{"TooFewFields", "title,level,clue\nA,1\nB,2,c\n",
                    {{2, "too few fields (2, expected 3)"}}, {3}},
@@ -153,7 +153,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(CsvSongReaderTest, LossyStoresQuestionMark) {
   ReadOutcome outcome =
-      ReadAllSongs(ExportFormat::kCsv, "title,level\n\xe2\x82\xac \xf0\x9f\x8e\xb5 \xc3\xa9,1\n", true);
+      ReadAllSongs(ExportFormat::kCsv, "title,level\n\xe2\x82\xac \xf0\x9f\x8e\xb5 \xc3\xa9,1\n", {.lossy = true, .delimiter = std::nullopt});
   EXPECT_EQ(outcome.problems, std::vector<InputProblem>{});
   EXPECT_EQ(outcome.songs, (std::vector<SongInput>{{2, '1', "? ? \x82", "", ""}}));
 }
@@ -176,6 +176,75 @@ TEST(CsvSongReaderTest, TooManyColumnsInHeader) {
   ASSERT_EQ(outcome.problems.size(), 31u);  // 30 kept duplicates, then the count
   EXPECT_EQ(outcome.problems[0], (InputProblem{1, "duplicate column \"level\""}));
   EXPECT_EQ(outcome.problems.back(), (InputProblem{1, "too many columns (42)"}));
+}
+
+}  // namespace
+}  // namespace quav
+
+namespace quav {
+namespace {
+
+// --delimiter: fields split by ';' or a tab, quoted as with a comma; a
+// comma is then plain text.
+TEST(CsvSongReaderTest, OtherDelimiters) {
+  struct Case {
+    char delimiter;
+    std::string csv;
+    std::vector<SongInput> songs;
+  } cases[] = {
+      {';', "\"title\";\"level\";clue\r\n\"a; b\";1;x, y\r\nc;\"2\";\r\n",
+       {{2, '1', "a; b", "x, y", ""}, {3, '2', "c", "", ""}}},
+      {'\t', "title\tlevel\tlyrics\n\"a\tb\"\t3\tla, la\n", {{2, '3', "a\tb", "", "la, la"}}},
+      {',', "title,level\nA,1\n", {{2, '1', "A", "", ""}}},
+  };
+  for (const Case& c : cases) {
+    for (std::size_t chunk : {static_cast<std::size_t>(-1), std::size_t{1}}) {
+      ReadOutcome outcome =
+          ReadAllSongs(ExportFormat::kCsv, c.csv, {.delimiter = c.delimiter}, chunk);
+      EXPECT_EQ(outcome.problems, std::vector<InputProblem>{}) << c.csv;
+      EXPECT_EQ(outcome.songs, c.songs) << c.csv;
+    }
+  }
+}
+
+// A header row split by another delimiter than the one in use is named,
+// with the option that reads it; a file that is not text says what it is.
+TEST(CsvSongReaderTest, WrongDelimiterAndForeignFilesAreNamed) {
+  const std::string saveAs =
+      "save it as CSV UTF-8 (LibreOffice Calc: File, Save As, file type Text CSV, character set "
+      "Unicode (UTF-8); Excel: File, Save As, CSV UTF-8 (Comma delimited))";
+  struct Case {
+    const char* name;
+    std::optional<char> delimiter;
+    std::string csv;
+    std::string problem;
+  } cases[] = {
+      {"semicolons", std::nullopt, "\"number\";\"level\";\"title\"\n1;2;\"A\"\n",
+       "the header row is split by ';', not ','; give --delimiter ';'"},
+      {"semicolons after a BOM", std::nullopt, "\xef\xbb\xbftitle;level\nA;1\n",
+       "the header row is split by ';', not ','; give --delimiter ';'"},
+      {"tabs", std::nullopt, "title\tlevel\nA\t1\n",
+       "the header row is split by tabs, not ','; give --delimiter tab"},
+      {"commas for ;", ';', "title,level\nA,1\n",
+       "the header row is split by ',', not ';'; give --delimiter ','"},
+      {"UTF-16 LE", std::nullopt, std::string("\xff\xfet\0i\0", 6),
+       "the file is UTF-16 text (it starts with a UTF-16 byte order mark), not UTF-8; " + saveAs},
+      {"UTF-16 BE", std::nullopt, std::string("\xfe\xff\0t\0i", 6),
+       "the file is UTF-16 text (it starts with a UTF-16 byte order mark), not UTF-8; " + saveAs},
+      {"ZIP", ';', std::string("PK\x03\x04\x14\0\0\0", 8),
+       "the file is a ZIP archive, such as a spreadsheet saved as .xlsx or .ods, not text; " +
+           saveAs},
+  };
+  for (const Case& c : cases) {
+    ReadOutcome outcome = ReadAllSongs(ExportFormat::kCsv, c.csv, {.delimiter = c.delimiter});
+    EXPECT_EQ(outcome.problems, (std::vector<InputProblem>{{1, c.problem}})) << c.name;
+    EXPECT_TRUE(outcome.songs.empty()) << c.name;
+  }
+  // A one-column header has no delimiter at all: that is a missing column.
+  EXPECT_EQ(ReadAllSongs(ExportFormat::kCsv, "title\nA\n").problems,
+            (std::vector<InputProblem>{{1, "missing column \"level\""}}));
+  // The JSON reader knows them too.
+  EXPECT_EQ(ReadAllSongs(ExportFormat::kJsonl, std::string("PK\x03\x04", 4)).problems.size(), 1u);
 }
 
 }  // namespace

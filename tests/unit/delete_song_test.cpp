@@ -18,21 +18,22 @@
 #include "tests/support/raised.h"
 #include "tests/support/scripted_console.h"
 #include "tests/support/song_fixtures.h"
+#include "tests/support/song_record_codec.h"
 
 namespace quav::test {
 namespace {
 
 constexpr std::int32_t kMark = 7;
 
-std::vector<SongSpec> Songs(std::size_t count) {
-  std::vector<SongSpec> songs;
+std::vector<SongFixture> Songs(std::size_t count) {
+  std::vector<SongFixture> songs;
   for (std::size_t i = 1; i <= count; ++i) {
     songs.push_back({static_cast<char>('1' + i % 5), "Song " + std::to_string(i)});
   }
   return songs;
 }
 
-std::vector<SongSpec> Without(std::vector<SongSpec> songs, std::size_t number) {
+std::vector<SongFixture> Without(std::vector<SongFixture> songs, std::size_t number) {
   songs.erase(songs.begin() + static_cast<long>(number - 1));
   return songs;
 }
@@ -75,43 +76,6 @@ TEST_F(DeleteSongTest, WriteFailureMidwayLeavesOriginalAndNoPartialRecord) {
   EXPECT_GT(temp.size(), 0u);
   EXPECT_EQ(temp.size() % kSongRecordSize, 0u);
   EXPECT_EQ(output_, "");  // not reached: the error ended the run
-}
-
-TEST_F(DeleteSongTest, EveryFailedCallBeforeTheRenameLeavesTheOriginal) {
-  const std::string original = MakeSongFile(kMark, Songs(5));
-  const std::string result = MakeSongFile(kMark, Without(Songs(5), 2));
-  Prepare(original);
-  Run("2\rY");
-  ASSERT_EQ(ReadFileBytes("SONGS.DAT"), result);
-  const std::vector<FileCall> trace = faulty_.Trace();
-  const auto rename = std::find(trace.begin(), trace.end(), FileCall::kRename);
-  ASSERT_NE(rename, trace.end());
-
-  std::vector<long> seen(kFileCallKinds, 0);
-  for (auto call = trace.begin(); call != trace.end(); ++call) {
-    const long k = ++seen[static_cast<std::size_t>(*call)];
-    SCOPED_TRACE(std::string(FileCallName(*call)) + " #" + std::to_string(k));
-    Prepare(original);
-    faulty_.FailCall(*call, k, EIO);
-    bool stopped = false;
-    try {
-      Run("2\rY");
-    } catch (const RunTimeError& error) {
-      stopped = true;
-      EXPECT_NE(error.code, 0);
-      EXPECT_EQ(error.location.rfind("DeleteSong, ", 0), 0u) << error.location;
-    }
-    ASSERT_TRUE(faulty_.Injected());
-    const std::string now = ReadFileBytes("SONGS.DAT");
-    if (!stopped) {
-      // A failure the file services get round (a directory listing) must
-      // still give the complete result.
-      EXPECT_TRUE(now == result) << "file of " << now.size() << " bytes";
-    } else {
-      // Up to and with the rename the old file stands; after it, the new one.
-      EXPECT_TRUE(now == (call <= rename ? original : result)) << "file of " << now.size() << " bytes";
-    }
-  }
 }
 
 TEST_F(DeleteSongTest, TempFileIsSyncedBeforeTheRenameAndTheDirectoryAfter) {

@@ -43,7 +43,7 @@ TEST(InterchangeRoundTripTest, EveryByteComesBack) {
                   songs[i].clue, songs[i].lyrics);
     }
     for (std::size_t chunk : {static_cast<std::size_t>(-1), std::size_t{7}}) {
-      test::ReadOutcome outcome = test::ReadAllSongs(format, text, false, chunk);
+      test::ReadOutcome outcome = test::ReadAllSongs(format, text, {}, chunk);
       EXPECT_EQ(outcome.problems, std::vector<InputProblem>{});
       ASSERT_EQ(outcome.songs.size(), songs.size());
       for (std::size_t i = 0; i < songs.size(); ++i) {

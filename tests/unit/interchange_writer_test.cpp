@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "platform/text/code_page.h"
+
 #include <string>
 
 #include "interchange/csv_writer.h"
@@ -33,6 +35,39 @@ TEST(CsvWriterTest, QuotesOnlyWhatNeedsIt) {
     std::string out = "<";
     AppendCsvField(out, c.field);
     EXPECT_EQ(out, "<" + c.written) << c.field;
+  }
+}
+
+// The export's fast writer quotes and escapes each text as the one CSV rule
+// and the one JSON escaper do, for every byte at the start, inside and at
+// the end of a text.
+TEST(SongExportWriterTest, TextsFollowTheOneCsvRuleAndJsonEscaper) {
+  const SongExportWriter csv(ExportFormat::kCsv);
+  const SongExportWriter jsonl(ExportFormat::kJsonl);
+  for (int code = 0; code < 256; ++code) {
+    const std::string byte(1, static_cast<char>(code));
+    const auto joined = [](std::string_view a, std::string_view b, std::string_view c) {
+      std::string text(a);
+      text.append(b).append(c);
+      return text;
+    };
+    for (const std::string& text : {byte, joined("x", byte, "y"), joined("", byte, "x"),
+                                    joined("x", byte, ""), joined(std::string(20, 'a'), byte, "")}) {
+      std::string utf8;
+      AppendCp437AsUtf8(utf8, text, NullByte::kSymbol);
+      std::string csvRow = "1,1,";
+      AppendCsvField(csvRow, utf8);
+      csvRow += ",,\r\n";
+      std::string written;
+      csv.Song(written, 1, '1', text, "", "");
+      EXPECT_EQ(written, csvRow) << "byte " << code;
+      std::string jsonLine = "{\"number\":1,\"level\":1,\"title\":";
+      AppendJsonString(jsonLine, utf8);
+      jsonLine += ",\"clue\":\"\",\"lyrics\":\"\"}\n";
+      written.clear();
+      jsonl.Song(written, 1, '1', text, "", "");
+      EXPECT_EQ(written, jsonLine) << "byte " << code;
+    }
   }
 }
 

@@ -23,7 +23,7 @@ class JsonlAcceptTest : public testing::TestWithParam<AcceptCase> {};
 
 TEST_P(JsonlAcceptTest, ReadsTheSongs) {
   for (std::size_t chunk : {static_cast<std::size_t>(-1), std::size_t{1}}) {
-    ReadOutcome outcome = ReadAllSongs(ExportFormat::kJsonl, GetParam().jsonl, false, chunk);
+    ReadOutcome outcome = ReadAllSongs(ExportFormat::kJsonl, GetParam().jsonl, {}, chunk);
     EXPECT_EQ(outcome.problems, std::vector<InputProblem>{}) << "chunk " << chunk;
     EXPECT_EQ(outcome.songs, GetParam().songs) << "chunk " << chunk;
   }
@@ -61,7 +61,40 @@ INSTANTIATE_TEST_SUITE_P(
         AcceptCase{"RawUtf8AndDelete", "{\"title\":\"caf\xc3\xa9 \xe2\x99\xaa\x7f\",\"level\":1}\n",
                    {{1, '1', "caf\x82 \x0d\x7f", "", ""}}},
         AcceptCase{"BlanksKept", "{\"title\":\"  a \",\"level\":1,\"clue\":\" \"}\n",
-                   {{1, '1', "  a ", " ", ""}}}),
+                   {{1, '1', "  a ", " ", ""}}},
+        // What tools write: a float column's whole numbers, a number key of
+        // any kind, null for an empty cell, a number where a text was.
+        AcceptCase{"WholeNumbersWithFractionOrExponent",
+                   "{\"title\":\"a\",\"level\":1.0}\n{\"title\":\"b\",\"level\":2e0}\n"
+                   "{\"title\":\"c\",\"level\":30E-1}\n{\"title\":\"d\",\"level\":0.5e1}\n"
+                   "{\"title\":\"e\",\"level\":\"4.00\"}\n",
+                   {{1, '1', "a", "", ""}, {2, '2', "b", "", ""}, {3, '3', "c", "", ""},
+                    {4, '5', "d", "", ""}, {5, '4', "e", "", ""}}},
+        AcceptCase{"NumberIgnoredWhateverItHolds",
+                   "{\"number\":\"1\",\"title\":\"a\",\"level\":1}\n"
+                   "{\"number\":null,\"title\":\"b\",\"level\":1}\n"
+                   "{\"number\":[1,{\"x\":true}],\"title\":\"c\",\"level\":1}\n",
+                   {{1, '1', "a", "", ""}, {2, '1', "b", "", ""}, {3, '1', "c", "", ""}}},
+        AcceptCase{"NullClueAndLyricsAreEmpty",
+                   "{\"title\":\"a\",\"level\":1,\"clue\":null,\"lyrics\":null}\n",
+                   {{1, '1', "a", "", ""}}},
+        AcceptCase{"NumbersAsTextExactlyAsWritten",
+                   "{\"title\":1999,\"level\":1,\"clue\":-5,\"lyrics\":1.50e+3}\n",
+                   {{1, '1', "1999", "-5", "1.50e+3"}}},
+        // sqlite3's .mode json: one array, an element a line.
+        AcceptCase{"ArrayAnElementALine",
+                   "[{\"number\":1,\"level\":2,\"title\":\"T\",\"clue\":\"C\",\"lyrics\":\"L\"},\n"
+                   "{\"number\":2,\"level\":5,\"title\":\"B\",\"clue\":\"\",\"lyrics\":\"\"}]\n",
+                   {{1, '2', "T", "C", "L"}, {2, '5', "B", "", ""}}},
+        // pandas' orient="records": all on one line; jq's pretty form.
+        AcceptCase{"ArrayOnOneLine",
+                   "[{\"title\":\"a\",\"level\":1},{\"title\":\"b\",\"level\":2}]",
+                   {{1, '1', "a", "", ""}, {1, '2', "b", "", ""}}},
+        AcceptCase{"ArrayPretty",
+                   "\xef\xbb\xbf\n[\n  {\n    \"title\": \"a\",\r\n    \"level\": 1\n  },\n  {\"title\": \"b\", "
+                   "\"level\": 3}\n]\n\n",
+                   {{3, '1', "a", "", ""}, {7, '3', "b", "", ""}}},
+        AcceptCase{"EmptyArray", " [ ]\n", {}}),
     [](const auto& instance) { return std::string(instance.param.name); });
 
 struct RejectCase {
@@ -75,7 +108,7 @@ class JsonlRejectTest : public testing::TestWithParam<RejectCase> {};
 
 TEST_P(JsonlRejectTest, NamesTheLineAndTheProblem) {
   for (std::size_t chunk : {static_cast<std::size_t>(-1), std::size_t{1}}) {
-    ReadOutcome outcome = ReadAllSongs(ExportFormat::kJsonl, GetParam().jsonl, false, chunk);
+    ReadOutcome outcome = ReadAllSongs(ExportFormat::kJsonl, GetParam().jsonl, {}, chunk);
     EXPECT_EQ(outcome.problems, GetParam().problems) << "chunk " << chunk;
     std::vector<std::int64_t> lines;
     for (const SongInput& song : outcome.songs) lines.push_back(song.line);
@@ -90,17 +123,20 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         RejectCase{"LevelOutOfRange", "{\"title\":\"A\",\"level\":7}\n" + kNext,
                    {{1, "level \"7\" is not 1 to 5"}}, {2}},
-        RejectCase{"LevelNotAnInteger", "{\"title\":\"A\",\"level\":2.0}\n",
-                   {{1, "level \"2.0\" is not 1 to 5"}}, {}},
+        RejectCase{"LevelNotWhole", "{\"title\":\"A\",\"level\":2.5}\n",
+                   {{1, "level \"2.5\" is not 1 to 5"}}, {}},
+        RejectCase{"LevelWholeButOutOfRange", "{\"title\":\"A\",\"level\":6.0}\n",
+                   {{1, "level \"6.0\" is not 1 to 5"}}, {}},
+        RejectCase{"LevelNull", "{\"title\":\"A\",\"level\":null}\n",
+                   {{1, "level must be a number or a string"}}, {}},
         RejectCase{"LevelStringOutOfRange", "{\"title\":\"A\",\"level\":\"0\"}\n",
                    {{1, "level \"0\" is not 1 to 5"}}, {}},
         RejectCase{"LevelWrongType", "{\"title\":\"A\",\"level\":true}\n",
                    {{1, "level must be a number or a string"}}, {}},
-        RejectCase{"TitleWrongType", "{\"title\":1,\"level\":1}\n", {{1, "title must be a string"}}, {}},
-        RejectCase{"ClueNull", "{\"title\":\"A\",\"level\":1,\"clue\":null}\n",
-                   {{1, "clue must be a string"}}, {}},
-        RejectCase{"NumberWrongType", "{\"level\":1,\"title\":\"A\",\"number\":\"1\"}\n",
-                   {{1, "number must be a number"}}, {}},
+        RejectCase{"TitleWrongType", "{\"title\":true,\"level\":1}\n", {{1, "title must be a string"}}, {}},
+        RejectCase{"TitleNull", "{\"title\":null,\"level\":1}\n", {{1, "title must be a string"}}, {}},
+        RejectCase{"LyricsObject", "{\"title\":\"A\",\"level\":1,\"lyrics\":{}}\n",
+                   {{1, "lyrics must be a string"}}, {}},
         RejectCase{"UnknownKey", "{\"title\":\"A\",\"level\":1,\"artist\":[1,{\"x\":[]}]}\n",
                    {{1, "unknown key \"artist\""}}, {}},
         RejectCase{"DuplicateKey", "{\"title\":\"A\",\"level\":1,\"title\":\"B\"}\n",
@@ -111,15 +147,29 @@ INSTANTIATE_TEST_SUITE_P(
         RejectCase{"TitleTooLong", "{\"title\":\"" + std::string(76, 'x') + "\",\"level\":1}\n",
                    {{1, "title is 76 characters, at most 75"}}, {}},
         RejectCase{"InvalidUtf8", "{\"title\":\"A\",\"level\":1,\"lyrics\":\"\xc3(\"}\n",
-                   {{1, "lyrics: invalid UTF-8"}}, {}},
+                   {{1, "lyrics: invalid UTF-8 at character 1 (byte 0xC3); save the file as UTF-8, or name its encoding with --encoding"}}, {}},
         RejectCase{"EveryProblemOfALine", "{\"level\":9,\"title\":\"\\u20ac\",\"artist\":1}\n",
                    {{1, "unknown key \"artist\""},
                     {1, "level \"9\" is not 1 to 5"},
-                    {1, "title: character U+20AC has no CP437 form"}},
+                    {1, "title: character 1 \"\xe2\x82\xac\" (U+20AC) has no CP437 form (--lossy stores a plain look-alike, or ?)"}},
                    {}},
         RejectCase{"ObjectCutShort", "{\"title\":\"A\",\"level\":1\n" + kNext,
                    {{1, "malformed JSON at column 23: expected ',' or '}', found the end of the line"}}, {2}},
-        RejectCase{"NotAnObject", "[1]\n", {{1, "malformed JSON at column 1: expected '{', found '['"}}, {}},
+        RejectCase{"ArrayElementProblems",
+                   "[{\"title\":\"a\",\"level\":1},\n{\"title\":\"b\",\"level\":9},{\"level\":1}]\n",
+                   {{2, "element 2: level \"9\" is not 1 to 5"}, {2, "element 3: missing key \"title\""}},
+                   {1}},
+        RejectCase{"ArrayElementNotAnObject", "[{\"title\":\"a\",\"level\":1},\n 7]\n",
+                   {{2, "element 2: malformed JSON at column 2: expected '{', found '7'"}}, {1}},
+        RejectCase{"ArrayCutShort", "[{\"title\":\"a\",\"level\":1},\n",
+                   {{2, "element 2: malformed JSON at column 1: expected '{', found the end of the input"}},
+                   {1}},
+        RejectCase{"ArrayWithoutItsEnd", "[{\"title\":\"a\",\"level\":1}\n",
+                   {{2, "element 1: malformed JSON at column 1: expected ',' or ']', found the end of the input"}},
+                   {1}},
+        RejectCase{"TextAfterTheArray", "[]\n{}\n",
+                   {{2, "malformed JSON at column 1: text after the array: '{'"}}, {}},
+        RejectCase{"NotAnObject", "1\n", {{1, "malformed JSON at column 1: expected '{', found '1'"}}, {}},
         RejectCase{"TextAfterObject", "{\"title\":\"A\",\"level\":1} x\n",
                    {{1, "malformed JSON at column 25: text after the object: 'x'"}}, {}},
         RejectCase{"TwoObjectsOnALine", "{\"title\":\"A\",\"level\":1}{}\n",
@@ -166,13 +216,13 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(JsonlSongReaderTest, LossyStoresQuestionMark) {
   ReadOutcome outcome = ReadAllSongs(
-      ExportFormat::kJsonl, "{\"title\":\"\\ud83c\\udfb5 \xe2\x82\xac \\u00e9\",\"level\":1}\n", true);
+      ExportFormat::kJsonl, "{\"title\":\"\\ud83c\\udfb5 \xe2\x82\xac \\u00e9\",\"level\":1}\n", {.lossy = true, .delimiter = std::nullopt});
   EXPECT_EQ(outcome.problems, std::vector<InputProblem>{});
   EXPECT_EQ(outcome.songs, (std::vector<SongInput>{{1, '1', "? ? \x82", "", ""}}));
   ReadOutcome strict = ReadAllSongs(ExportFormat::kJsonl,
-                                    "{\"title\":\"\\ud83c\\udfb5\",\"level\":1}\n", false);
+                                    "{\"title\":\"\\ud83c\\udfb5\",\"level\":1}\n", {});
   EXPECT_EQ(strict.problems,
-            (std::vector<InputProblem>{{1, "title: character U+1F3B5 has no CP437 form"}}));
+            (std::vector<InputProblem>{{1, "title: character 1 \"\xf0\x9f\x8e\xb5\" (U+1F3B5) has no CP437 form (--lossy stores a plain look-alike, or ?)"}}));
 }
 
 }  // namespace

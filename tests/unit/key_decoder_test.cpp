@@ -164,6 +164,18 @@ TEST(KeyDecoderTest, Utf8CharactersBecomeCp437) {
   }, true);
 }
 
+// What a keyboard layout or a paste puts in for plain marks is stored as
+// those marks, as the import's --lossy stores it.
+TEST(KeyDecoderTest, TypographicMarksBecomeTheirLookAlikes) {
+  ExpectAll({
+      {"apostrophe", "Don\xe2\x80\x99t", {'D', 'o', 'n', '\'', 't'}},
+      {"double quotes", "\xe2\x80\x9c" "A\xe2\x80\x9d", {'"', 'A', '"'}},
+      {"en and em dash", "\xe2\x80\x93\xe2\x80\x94", {'-', '-'}},
+      {"ellipsis as three dots", "\xe2\x80\xa6", {'.', '.', '.'}},
+      {"symbol for null: no key", "\xe2\x90\x80", {'?'}},
+  }, true);
+}
+
 TEST(KeyDecoderTest, OtherCharsetsPassBytes) {
   ExpectAll({
       {"latin-1 e acute", "\xe9", {0xE9}},

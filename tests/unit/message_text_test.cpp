@@ -36,5 +36,12 @@ INSTANTIATE_TEST_SUITE_P(
         QuoteCase{"Utf8NotSplit", std::string(58, 'x') + "\xe2\x99\xaa", std::string(58, 'x') + "..."}),
     [](const auto& instance) { return std::string(instance.param.name); });
 
+// Text with a bound of its own is escaped exactly as above and never cut.
+TEST(EscapedForMessageTest, EscapesAsQuotedDoesAndKeepsEveryByte) {
+  EXPECT_EQ(EscapedForMessage(std::string(70, 'N')), std::string(70, 'N'));
+  EXPECT_EQ(EscapedForMessage(std::string(69, 'N') + "\x1b"), std::string(69, 'N') + "\\x1b");
+  EXPECT_EQ(EscapedForMessage("a\\b\xc2\x9b"), "a\\\\b\\xc2\\x9b");
+}
+
 }  // namespace
 }  // namespace quav

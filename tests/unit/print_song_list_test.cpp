@@ -20,7 +20,7 @@
 namespace quav {
 namespace {
 
-using test::SongSpec;
+using test::SongFixture;
 
 constexpr std::int32_t kMark = 4660;
 
@@ -54,7 +54,7 @@ class PrintSongListTest : public ::testing::Test {
   }
   ~PrintSongListTest() override { std::filesystem::current_path(previous_); }
 
-  void WriteSongs(const std::vector<SongSpec>& songs) {
+  void WriteSongs(const std::vector<SongFixture>& songs) {
     test::WriteFileBytes(dir_ / "SONGS.DAT", test::MakeSongFile(kMark, songs));
   }
 
@@ -140,7 +140,7 @@ TEST_F(PrintSongListTest, EmptyFileStopsWithOneHundredAtTheHeaderRead) {
 }
 
 TEST_F(PrintSongListTest, AFileBeyondTheLargestListsItsFirstSongsAndSaysSo) {
-  std::vector<SongSpec> songs(kMaxSongs + 1, SongSpec{'2', "Same"});
+  std::vector<SongFixture> songs(kMaxSongs + 1, SongFixture{'2', "Same"});
   WriteSongs(songs);
   const std::string pauses((kMaxSongs / 22) , ' ');
   for (const std::string order : {"N", "A"}) {

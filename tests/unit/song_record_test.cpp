@@ -1,4 +1,6 @@
 #include "songfile/song_record.h"
+#include "songfile/record_walk.h"
+#include "tests/support/song_record_codec.h"
 
 #include <cstdint>
 #include <string>
@@ -29,7 +31,65 @@ TEST(SongRecordTest, HeaderIsRThenZerosThenTheMarkLittleEndian) {
     expected[399] = c.low;
     expected[400] = c.high;
     EXPECT_EQ(EncodeSongRecord(header), expected) << c.mark;
+    EXPECT_EQ(EncodeHeaderRecord(c.mark), expected) << c.mark;
   }
+}
+
+// The programs' one encoder: plain texts in, each cut to its capacity and
+// scrambled, every other byte zero whatever `bytes` held.
+TEST(SongRecordTest, EncodeSongScramblesEachTextCutToItsCapacityWithZerosAfter) {
+  const std::string title(75, 'T');
+  const std::string lyrics(170, 'y');
+  RecordBytes bytes;
+  bytes.fill(0xEE);
+  EncodeSong(
+      {.level = '3', .clue = "Ab", .title = title + "cut off", .lyrics = lyrics, .number = 258},
+      bytes);
+
+  RecordBytes expected{};
+  expected[0] = '3';
+  expected[1] = 2;
+  Put(expected, 2, "\x76\x97");  // 'A' + 53, 'b' + 53
+  expected[162] = 75;
+  Put(expected, 163, std::string(75, static_cast<char>('T' + 53)));
+  expected[238] = 160;
+  Put(expected, 239, std::string(160, static_cast<char>('y' + 53)));
+  expected[399] = 0x02;
+  expected[400] = 0x01;
+  EXPECT_EQ(bytes, expected);
+
+  // The same bytes as a record whose fields were scrambled one by one.
+  SongRecord song;
+  song.Level = '3';
+  song.Clue.Assign("Ab");
+  song.Title.Assign(title);
+  song.Lyrics.Assign(lyrics);
+  ScrambleText(song.Clue);
+  ScrambleText(song.Title);
+  ScrambleText(song.Lyrics);
+  song.Number = 258;
+  EXPECT_EQ(EncodeSongRecord(song), expected);
+}
+
+TEST(SongRecordTest, StoredFieldsViewEachTextScrambledAndClamped) {
+  RecordBytes bytes{};
+  bytes[0] = '5';
+  bytes[1] = 200;  // above the clue's 160
+  bytes[162] = 2;
+  Put(bytes, 163, "xyz");
+  bytes[238] = 161;  // above the lyrics' 160
+  bytes[399] = 0xFF;
+  bytes[400] = 0xFF;
+  const StoredSongFields fields{StoredRecord(bytes)};
+  EXPECT_EQ(fields.Level(), '5');
+  EXPECT_EQ(fields.Number(), -1);
+  EXPECT_EQ(fields.Clue().size(), kClueCapacity);
+  EXPECT_EQ(fields.Clue().data(), bytes.data() + 2);
+  EXPECT_EQ(AsChars(fields.Title()), "xy");
+  EXPECT_EQ(fields.Lyrics().size(), kLyricsCapacity);
+  EXPECT_EQ(fields.Lyrics().data(), bytes.data() + 239);
+  EXPECT_EQ(PartialRecordBytes(3 * 401 + 17), 17);
+  EXPECT_EQ(PartialRecordBytes(3 * 401), 0);
 }
 
 TEST(SongRecordTest, SongFieldsLandAtTheirOffsets) {

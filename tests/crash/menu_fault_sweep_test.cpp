@@ -2,12 +2,10 @@
 // with the run-time error the failed call deserves, and SONGS.DAT holds the
 // old songs and at most the complete new result, never less.
 //
-// A clean run first records the calls in order; then, for each of them, a
-// fresh copy of the file is made and that one call fails with an errno typical
-// of it.
+// The sweep is the one of tests/crash/crash_loops.h: a clean run records the
+// calls in order; then, for each of them, a fresh copy of the file is made and
+// that one call fails with an errno typical of it.
 
-#include <algorithm>
-#include <cerrno>
 #include <cstddef>
 #include <filesystem>
 #include <optional>
@@ -20,6 +18,7 @@
 #include "operations/operations.h"
 #include "platform/errors/run_time_error.h"
 #include "songfile/song_record.h"
+#include "tests/crash/crash_loops.h"
 #include "tests/generator/song_generator.h"
 #include "tests/support/faulty_file_system.h"
 #include "tests/support/files.h"
@@ -41,20 +40,6 @@ struct SweepCase {
   const char* keys;
 };
 void PrintTo(const SweepCase& c, std::ostream* out) { *out << c.name; }
-
-// The errno a call of each kind typically fails with.
-int ErrnoFor(FileCall kind) {
-  switch (kind) {
-    case FileCall::kOpen: return EMFILE;
-    case FileCall::kRead: return EIO;
-    case FileCall::kWrite: return ENOSPC;
-    case FileCall::kSeek: return EINVAL;
-    case FileCall::kRename: return EXDEV;
-    case FileCall::kUnlink: return EACCES;
-    case FileCall::kLock: return ENOLCK;
-    default: return EIO;
-  }
-}
 
 // The run-time error code the k-th call of `trace` must stop with; nullopt
 // for the directory searches, which the file services may get round.
@@ -124,13 +109,14 @@ std::string Describe(const std::optional<std::string>& file) {
 TEST_P(FaultSweepTest, EveryFailedCallStopsWithItsCodeAndLosesNothing) {
   const SweepCase& c = GetParam();
   if (c.songs >= 0) before_ = GenerateSongFile(c.songs, kMark);
+  const FileCallSweep sweep{[this] { Prepare(); },
+                            [this](FileSystem& files) { return Run(files); }};
 
-  Prepare();
-  FaultyFileSystem counting(SystemFiles());
-  ASSERT_EQ(Run(counting), std::nullopt);
-  const std::vector<FileCall> trace = counting.Trace();
+  const CleanRun clean = RunCounted(sweep);
+  ASSERT_EQ(clean.error, std::nullopt);
+  const std::vector<FileCall>& trace = clean.trace;
   RecordProperty("failed_calls", static_cast<int>(trace.size()));
-  RecordProperty("shortened_writes", static_cast<int>(counting.Calls(FileCall::kWrite)));
+  RecordProperty("shortened_writes", static_cast<int>(clean.writes));
   after_ = SongFile();
   ASSERT_TRUE(after_.has_value());
   ASSERT_NE(after_, before_);
@@ -141,49 +127,35 @@ TEST_P(FaultSweepTest, EveryFailedCallStopsWithItsCodeAndLosesNothing) {
   const FileCall committing = c.operation == Operation::kDelete ? FileCall::kRename
                               : before_                         ? FileCall::kWrite
                                                                 : FileCall::kLink;
-  const auto commit = std::find(trace.rbegin(), trace.rend(), committing);
-  ASSERT_NE(commit, trace.rend());
-  const std::size_t commitAt = static_cast<std::size_t>(trace.rend() - commit) - 1;
+  const std::optional<std::size_t> commitAt = LastCallOf(trace, committing);
+  ASSERT_TRUE(commitAt.has_value());
 
   const std::string operationName = c.operation == Operation::kAdd ? "AddSong, " : "DeleteSong, ";
-  for (std::size_t at = 0; at < trace.size(); ++at) {
-    SCOPED_TRACE("call " + std::to_string(at + 1) + " of " + std::to_string(trace.size()) +
-                 ": " + FileCallName(trace[at]));
-    Prepare();
-    FaultyFileSystem files(SystemFiles());
-    files.FailCall(FileCall::kAny, static_cast<long>(at + 1), ErrnoFor(trace[at]));
-    const std::optional<RunTimeError> error = Run(files);
-    ASSERT_TRUE(files.Injected());
+  FailEveryCall(sweep, trace, [&](std::size_t at, const std::optional<RunTimeError>& error) {
     const std::optional<std::string> now = SongFile();
     const std::optional<int> code = ExpectedCode(trace, at);
-
     if (error) {
       if (code) {
         EXPECT_EQ(error->code, *code) << error->location;
       }
       EXPECT_EQ(error->location.rfind(operationName, 0), 0u) << error->location;
-      EXPECT_TRUE(Acceptable(now, at > commitAt)) << Describe(now);
+      EXPECT_TRUE(Acceptable(now, at > *commitAt)) << Describe(now);
     } else {
       // Only a search the file services get round may pass unreported, and
       // then the result is complete.
       EXPECT_FALSE(code.has_value()) << "no run-time error";
       EXPECT_TRUE(now == after_) << Describe(now);
     }
-  }
+  });
 
   // A write that gets part of its bytes out before the disk fills leaves no
   // partial record behind.
-  for (long write = 1; write <= counting.Calls(FileCall::kWrite); ++write) {
-    SCOPED_TRACE("write " + std::to_string(write) + " cut short");
-    Prepare();
-    FaultyFileSystem files(SystemFiles());
-    files.ShortenWrite(write, 100, ENOSPC);
-    const std::optional<RunTimeError> error = Run(files);
+  CutEveryWrite(sweep, clean.writes, [&](const std::optional<RunTimeError>& error) {
     ASSERT_TRUE(error.has_value());
     EXPECT_EQ(error->code, 101);
     const std::optional<std::string> now = SongFile();
     EXPECT_TRUE(Acceptable(now, false)) << Describe(now);
-  }
+  });
 }
 
 INSTANTIATE_TEST_SUITE_P(

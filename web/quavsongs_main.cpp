@@ -1,5 +1,7 @@
-// quavsongs: export, import, check and repair SONGS.DAT in bulk.
-// Only wiring: the command line, -C, standard streams and the one place a
+// quavsongs: SONGS.DAT in bulk (export, import, check, repair), one song
+// at a time (show, find, set, add, move, delete), and the web editor (serve).
+// Only wiring: the command line, -C, standard streams, serve handed to web/
+// (it sits above bulk/, which parses its options), and the one place a
 // failed file operation becomes its line and status 1.
 
 #include <unistd.h>
@@ -19,6 +21,7 @@
 #include "platform/errors/run_time_error.h"
 #include "platform/files/file_system.h"
 #include "platform/text/message_text.h"
+#include "web/serve_songs.h"
 
 namespace {
 
@@ -47,6 +50,9 @@ int main(int argc, char** argv) {
                    "\": " + std::strerror(errno));
         return 1;
       }
+    }
+    if (const auto* serving = std::get_if<quav::ServeOptions>(&command.options)) {
+      return quav::ServeSongs(files, *serving, out, err);
     }
     quav::DescriptorSource in(files, STDIN_FILENO, "standard input");
     const int status = quav::RunCommand(files, command, in, out, err);

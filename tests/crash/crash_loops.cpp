@@ -1,0 +1,108 @@
+#include "tests/crash/crash_loops.h"
+
+#include <signal.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <random>
+
+#include <gtest/gtest.h>
+
+#include "tests/support/files.h"
+
+namespace quav::test {
+
+int ErrnoFor(FileCall kind) {
+  switch (kind) {
+    case FileCall::kOpen: return EMFILE;
+    case FileCall::kRead: return EIO;
+    case FileCall::kWrite: return ENOSPC;
+    case FileCall::kSeek: return EINVAL;
+    case FileCall::kRename: return EXDEV;
+    case FileCall::kLink: return EMLINK;
+    case FileCall::kUnlink: return EACCES;
+    case FileCall::kLock: return ENOLCK;
+    default: return EIO;
+  }
+}
+
+CleanRun RunCounted(const FileCallSweep& sweep) {
+  sweep.prepare();
+  FaultyFileSystem counting(SystemFiles());
+  CleanRun clean;
+  clean.error = sweep.run(counting);
+  clean.trace = counting.Trace();
+  clean.writes = counting.Calls(FileCall::kWrite);
+  return clean;
+}
+
+void FailEveryCall(
+    const FileCallSweep& sweep, const std::vector<FileCall>& trace,
+    const std::function<void(std::size_t at, const std::optional<RunTimeError>&)>& judge) {
+  for (std::size_t at = 0; at < trace.size(); ++at) {
+    SCOPED_TRACE("call " + std::to_string(at + 1) + " of " + std::to_string(trace.size()) + ": " +
+                 FileCallName(trace[at]));
+    sweep.prepare();
+    FaultyFileSystem files(SystemFiles());
+    files.FailCall(FileCall::kAny, static_cast<long>(at + 1), ErrnoFor(trace[at]));
+    const std::optional<RunTimeError> error = sweep.run(files);
+    if (!files.Injected()) {
+      ADD_FAILURE() << "the run made fewer calls than the counted one";
+      continue;
+    }
+    judge(at, error);
+  }
+}
+
+void CutEveryWrite(const FileCallSweep& sweep, long writes,
+                   const std::function<void(const std::optional<RunTimeError>&)>& judge) {
+  for (long write = 1; write <= writes; ++write) {
+    SCOPED_TRACE("write " + std::to_string(write) + " cut short");
+    sweep.prepare();
+    FaultyFileSystem files(SystemFiles());
+    files.ShortenWrite(write, 100, ENOSPC);
+    judge(sweep.run(files));
+  }
+}
+
+std::optional<std::size_t> LastCallOf(const std::vector<FileCall>& trace, FileCall kind) {
+  const auto last = std::find(trace.rbegin(), trace.rend(), kind);
+  if (last == trace.rend()) return std::nullopt;
+  return static_cast<std::size_t>(trace.rend() - last) - 1;
+}
+
+KillTally KillAtRandomMoments(const std::filesystem::path& dir, int kills, std::uint64_t seed,
+                              std::chrono::microseconds work, const KilledRun& run,
+                              const std::string& before, const std::string& after) {
+  const std::filesystem::path songFile = dir / "SONGS.DAT";
+  std::mt19937_64 random(seed);
+  std::uniform_int_distribution<long> moment(0, static_cast<long>(work.count()) * 2);
+  KillTally tally;
+  for (int kill = 1; kill <= kills; ++kill) {
+    std::filesystem::remove(dir / "songs.Tmp");
+    WriteFileBytes(songFile, before);
+    const std::chrono::microseconds delay(moment(random));
+    SCOPED_TRACE("kill " + std::to_string(kill) + " after " + std::to_string(delay.count()) +
+                 " us of " + std::to_string(work.count()));
+    const int status = run(delay);
+    EXPECT_TRUE(status == 128 + SIGKILL || status == 0) << status;
+    if (!std::filesystem::exists(songFile)) {
+      ADD_FAILURE() << "no SONGS.DAT after the kill";
+      break;
+    }
+    const std::string now = ReadFileBytes(songFile);
+    if (std::filesystem::exists(dir / "songs.Tmp")) ++tally.tempLeft;
+    if (now == before) {
+      ++tally.oldFiles;
+    } else if (now == after) {
+      ++tally.newFiles;
+    } else {
+      ADD_FAILURE() << "SONGS.DAT of " << now.size()
+                    << " bytes is neither the old nor the new file";
+      break;
+    }
+  }
+  return tally;
+}
+
+}  // namespace quav::test

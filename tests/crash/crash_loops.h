@@ -1,0 +1,71 @@
+#pragma once
+// The two loops the crash tests share. The fault sweep runs an operation once
+// on a counting file system, then again for each file call it made with that
+// one call failing, and for each write cut short by a full disk. The kill
+// loop starts a real program again and again and kills it with SIGKILL at
+// moments drawn from a fixed seed; after each kill SONGS.DAT must be the old
+// file or the new one, byte for byte.
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/errors/run_time_error.h"
+#include "platform/files/file_system.h"
+#include "tests/support/faulty_file_system.h"
+
+namespace quav::test {
+
+// The errno a call of each kind typically fails with.
+int ErrnoFor(FileCall kind);
+
+struct FileCallSweep {
+  std::function<void()> prepare;  // the directory as the operation finds it
+  // The run-time error the operation stopped with, if any.
+  std::function<std::optional<RunTimeError>(FileSystem&)> run;
+};
+
+struct CleanRun {
+  std::vector<FileCall> trace;  // every file call, in order
+  long writes = 0;
+  std::optional<RunTimeError> error;  // none, for a run the sweep can use
+};
+CleanRun RunCounted(const FileCallSweep& sweep);
+
+// Call `at` of `trace` (from 0) failed in turn, for every call; `judge` sees
+// each run's error after the failure was injected.
+void FailEveryCall(
+    const FileCallSweep& sweep, const std::vector<FileCall>& trace,
+    const std::function<void(std::size_t at, const std::optional<RunTimeError>&)>& judge);
+// Write k of `writes` cut to 100 bytes and the next one failing with ENOSPC,
+// for every k.
+void CutEveryWrite(const FileCallSweep& sweep, long writes,
+                   const std::function<void(const std::optional<RunTimeError>&)>& judge);
+
+// The index in `trace` of the last call of `kind`; none without one.
+std::optional<std::size_t> LastCallOf(const std::vector<FileCall>& trace, FileCall kind);
+
+// One run of a program in `dir`, killed with SIGKILL `delay` after it was
+// started; its exit status (128 + SIGKILL when the kill came first).
+using KilledRun = std::function<int(std::chrono::microseconds delay)>;
+
+struct KillTally {
+  int oldFiles = 0;
+  int newFiles = 0;
+  int tempLeft = 0;  // a songs.Tmp left beside it, killed while it was written
+};
+
+// `kills` runs, each on a fresh copy of `before` as SONGS.DAT in `dir`,
+// killed at moments spread over twice `work` (runs on a loaded machine take
+// longer than the one measured, and the kills must reach past the end of the
+// file work for both outcomes to show). Each outcome that is neither file
+// fails the test.
+KillTally KillAtRandomMoments(const std::filesystem::path& dir, int kills, std::uint64_t seed,
+                              std::chrono::microseconds work, const KilledRun& run,
+                              const std::string& before, const std::string& after);
+
+}  // namespace quav::test

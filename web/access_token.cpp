@@ -1,0 +1,40 @@
+#include "web/access_token.h"
+
+#include <sys/random.h>
+
+#include <array>
+#include <cstdint>
+#include <stdexcept>
+
+namespace quav {
+
+std::string NewAccessToken() {
+  std::array<std::uint8_t, kAccessTokenBytes> bytes{};
+  // getentropy gives at most 256 bytes a call and is on Linux and macOS alike.
+  if (getentropy(bytes.data(), bytes.size()) != 0) {
+    throw std::runtime_error("no random bytes for the access token");
+  }
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string token;
+  for (const std::uint8_t byte : bytes) {
+    token.push_back(kHex[byte >> 4]);
+    token.push_back(kHex[byte & 0xF]);
+  }
+  return token;
+}
+
+bool BearerMatches(std::string_view authorization, std::string_view token) {
+  constexpr std::string_view kScheme = "Bearer ";
+  if (authorization.size() != kScheme.size() + token.size() || token.empty()) return false;
+  unsigned difference = 0;
+  for (std::size_t i = 0; i < kScheme.size(); ++i) {
+    difference |= static_cast<unsigned>(authorization[i] ^ kScheme[i]);
+  }
+  const std::string_view given = authorization.substr(kScheme.size());
+  for (std::size_t i = 0; i < token.size(); ++i) {
+    difference |= static_cast<unsigned>(given[i] ^ token[i]);
+  }
+  return difference == 0;
+}
+
+}  // namespace quav

@@ -1,0 +1,95 @@
+#include "web/song_json.h"
+
+#include <algorithm>
+#include <span>
+
+#include "songfile/scramble.h"
+
+namespace quav {
+namespace {
+
+constexpr std::size_t kTextCapacity = 160;
+constexpr std::size_t kTagDigits = 16;
+constexpr std::string_view kTagKey = ",\"tag\":\"";
+
+std::string_view ScrambledText(const RecordBytes& record, std::size_t offset,
+                               std::size_t capacity) {
+  return {reinterpret_cast<const char*>(record.data() + offset + 1),
+          std::min<std::size_t>(record[offset], capacity)};
+}
+
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// The 16 hex digits at `at`; returns their end.
+char* WriteTag(char* at, SongTag tag) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  for (std::size_t i = 0; i < kTagDigits; ++i)
+    at[kTagDigits - 1 - i] = kHex[(tag >> (4 * i)) & 0xF];
+  return at + kTagDigits;
+}
+
+}  // namespace
+
+std::string TagText(SongTag tag) {
+  std::string text(kTagDigits, '0');
+  WriteTag(text.data(), tag);
+  return text;
+}
+
+std::string QuotedTag(SongTag tag) {
+  std::string quoted(1, '"');
+  quoted += TagText(tag);
+  quoted += '"';
+  return quoted;
+}
+
+std::optional<SongTag> TagFromHeader(std::string_view value) {
+  while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.remove_prefix(1);
+  while (!value.empty() && (value.back() == ' ' || value.back() == '\t')) value.remove_suffix(1);
+  if (value.size() == kTagDigits + 2 && value.front() == '"' && value.back() == '"') {
+    value = value.substr(1, kTagDigits);
+  }
+  if (value.size() != kTagDigits) return std::nullopt;
+  SongTag tag = 0;
+  for (const char c : value) {
+    const int digit = HexDigit(c);
+    if (digit < 0) return std::nullopt;
+    tag = (tag << 4) | static_cast<SongTag>(digit);
+  }
+  return tag;
+}
+
+SongJsonWriter::SongJsonWriter() : writer_(ExportFormat::kJsonl, ScrambleOffset) {}
+
+void SongJsonWriter::Append(std::string& out, std::int32_t number,
+                            const RecordBytes& record) const {
+  constexpr std::size_t kRoom = SongExportWriter::MostRowBytes(kTitleCapacity + 2 * kTextCapacity) +
+                                kTagKey.size() + kTagDigits + 2;
+  // Written in a row buffer and appended, so a long list is never zero-filled
+  // ahead of its text.
+  char row[kRoom];
+  char* const begin = row;
+  char* at = writer_.Song(begin, number, static_cast<char>(record[kLevelOffset]),
+                          ScrambledText(record, kTitleOffset, kTitleCapacity),
+                          ScrambledText(record, kClueOffset, kTextCapacity),
+                          ScrambledText(record, kLyricsOffset, kTextCapacity));
+  at -= 2;  // the export line's closing "}\n"; the tag goes before the brace
+  at = std::copy(kTagKey.begin(), kTagKey.end(), at);
+  at = WriteTag(at, TagOfRecord(std::span<const std::uint8_t, kSongRecordSize>(record)));
+  *at++ = '"';
+  *at++ = '}';
+  out.append(begin, static_cast<std::size_t>(at - begin));
+}
+
+std::string SongJsonWriter::Song(std::int32_t number, const RecordBytes& record) const {
+  std::string out;
+  Append(out, number, record);
+  return out;
+}
+
+}  // namespace quav

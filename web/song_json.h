@@ -1,0 +1,38 @@
+#pragma once
+// Songs as the web API writes them:
+//   {"number":N,"level":L,"title":"...","clue":"...","lyrics":"...","tag":"TAG"}
+// N is the song's position in the file (the number its URL names), the rest
+// as `quavsongs export --format jsonl` writes them, and TAG the record's tag
+// as 16 hex digits. Tags travel in ETag and If-Match headers in quotes, as
+// HTTP writes entity tags.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "interchange/song_export_writer.h"
+#include "songfile/song_edits.h"
+#include "songfile/song_record.h"
+
+namespace quav {
+
+std::string TagText(SongTag tag);
+// `"TAG"` as an ETag header holds it.
+std::string QuotedTag(SongTag tag);
+// A tag from an If-Match or If-None-Match header: 16 hex digits, quoted or
+// not. None for anything else (a list, "*", a weak tag).
+std::optional<SongTag> TagFromHeader(std::string_view value);
+
+class SongJsonWriter {
+ public:
+  SongJsonWriter();
+  // Appends the record at `number` as one JSON object.
+  void Append(std::string& out, std::int32_t number, const RecordBytes& record) const;
+  std::string Song(std::int32_t number, const RecordBytes& record) const;
+
+ private:
+  SongExportWriter writer_;
+};
+
+}  // namespace quav

@@ -1,0 +1,408 @@
+#include "web/song_routes.h"
+
+#include <array>
+#include <charconv>
+#include <mutex>
+#include <span>
+
+#include "bulk/bulk_failure.h"
+#include "bulk/song_file_reading.h"
+#include "bulk/subcommands.h"
+#include "interchange/json_writer.h"
+#include "platform/text/message_text.h"
+#include "songfile/song_edits.h"
+#include "web/body_source.h"
+#include "web/json_body.h"
+#include "web/song_body.h"
+#include "web/song_json.h"
+#include "web/song_search.h"
+
+namespace quav {
+namespace {
+
+const StoreLocations kLocations{kSongFileLocation, kTempLocation};
+
+std::string Counted(std::int64_t count, const char* one, const char* many) {
+  return std::to_string(count) + " " + (count == 1 ? one : many);
+}
+
+RecordBytes SongAt(const SongFileContents& contents, std::int32_t number) {
+  return contents.records[static_cast<std::size_t>(number)];
+}
+
+SongTag TagOf(const RecordBytes& record) {
+  return TagOfRecord(std::span<const std::uint8_t, kSongRecordSize>(record));
+}
+
+HttpResponse MethodNotAllowed(const char* allowed) {
+  HttpResponse response =
+      ErrorResponse(http::status::method_not_allowed, std::string("this URL takes ") + allowed);
+  response.set(http::field::allow, allowed);
+  return response;
+}
+
+HttpResponse SongResponse(http::status status, std::int32_t number, const RecordBytes& record) {
+  HttpResponse response = JsonResponse(status, SongJsonWriter().Song(number, record));
+  response.set(http::field::etag, QuotedTag(TagOf(record)));
+  return response;
+}
+
+// The media type of a Content-Type value, lower case, without parameters.
+std::string MediaType(std::string_view value) {
+  value = value.substr(0, value.find(';'));
+  while (!value.empty() && value.back() == ' ') value.remove_suffix(1);
+  std::string type(value);
+  for (char& c : type) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return type;
+}
+
+bool IsJsonBody(const HttpRequest& request) {
+  return MediaType(AsView(request[http::field::content_type])) == "application/json";
+}
+
+HttpResponse NotJson() {
+  return ErrorResponse(http::status::unsupported_media_type,
+                       "send the body as Content-Type: application/json");
+}
+
+// The If-Match tag of a change: none given is 428, one that is not a tag 412.
+struct Precondition {
+  std::optional<SongTag> tag;
+  std::optional<HttpResponse> refusal;
+};
+
+Precondition IfMatch(const HttpRequest& request) {
+  const auto field = request.find(http::field::if_match);
+  if (field == request.end()) {
+    return {std::nullopt,
+            ErrorResponse(http::status::precondition_required,
+                          "send If-Match with the tag of the song (or file) as read")};
+  }
+  const std::optional<SongTag> tag = TagFromHeader(AsView(field->value()));
+  if (!tag) {
+    return {std::nullopt, ErrorResponse(http::status::precondition_failed,
+                                        "If-Match is not a tag this server gave")};
+  }
+  return {tag, std::nullopt};
+}
+
+// A song number as a URL or a move writes it: 1 to 99999 in plain digits.
+std::optional<std::int32_t> SongNumber(std::string_view text) {
+  if (text.empty() || text.size() > 5 || text.front() < '1' || text.front() > '9')
+    return std::nullopt;
+  std::int32_t number = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
+  if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return number;
+}
+
+HttpResponse NoSuchSong(std::int32_t number, std::int32_t count) {
+  return ErrorResponse(http::status::not_found, "there is no song " + std::to_string(number) +
+                                                    "; SONGS.DAT holds " +
+                                                    Counted(count, "song", "songs"));
+}
+
+// What the store answered, for a change that did not happen.
+HttpResponse Refused(const SongEditResult& result, std::int32_t number) {
+  switch (result.outcome) {
+    case SongEditOutcome::kStale: {
+      std::string body = "{\"error\":";
+      AppendJsonString(body, "song " + std::to_string(number) +
+                                 " was changed, moved or deleted since it was read");
+      body += ",\"current\":";
+      if (result.current) {
+        SongJsonWriter().Append(body, number, *result.current);
+      } else {
+        body += "null";
+      }
+      body += "}";
+      return JsonResponse(http::status::precondition_failed, std::move(body));
+    }
+    case SongEditOutcome::kNoSuchSong: return NoSuchSong(number, result.count);
+    case SongEditOutcome::kNoSongFile:
+      return ErrorResponse(http::status::conflict,
+                           MissingSongFileProblem() +
+                               "; start the server with --mark or --config to make a new one");
+    case SongEditOutcome::kNoHeader:
+      return ErrorResponse(http::status::conflict, "SONGS.DAT has no whole header record");
+    case SongEditOutcome::kFull:
+      return ErrorResponse(
+          http::status::conflict,
+          "SONGS.DAT already holds " + std::to_string(kMaxSongs) + " songs, the most it can");
+    case SongEditOutcome::kDone: break;
+  }
+  return ErrorResponse(http::status::internal_server_error, "the change was made");
+}
+
+HttpResponse Problems(const SongBody& body) {
+  if (!body.malformed.empty()) return ErrorResponse(http::status::bad_request, body.malformed);
+  std::string text = "{\"errors\":[";
+  for (std::size_t i = 0; i < body.problems.size(); ++i) {
+    if (i > 0) text += ",";
+    text += "{\"field\":";
+    AppendJsonString(text, body.problems[i].field);
+    text += ",\"message\":";
+    AppendJsonString(text, body.problems[i].message);
+    text += "}";
+  }
+  text += "]}";
+  return JsonResponse(http::status::unprocessable_entity, std::move(text));
+}
+
+HttpResponse ListSongs(const EditorContext& context, const HttpRequest& request,
+                       const RequestTarget& target) {
+  const SongFileContents contents = ReadSongFile(context.files, kSongFileLocation);
+  const std::string fileTag = QuotedTag(contents.fileTag);
+  const std::optional<SongTag> seen = TagFromHeader(AsView(request[http::field::if_none_match]));
+  if (seen && *seen == contents.fileTag) {
+    HttpResponse response(http::status::not_modified, 11);
+    response.set(http::field::etag, fileTag);
+    return response;
+  }
+  const std::optional<std::string> level = target.Param("level");
+  if (level && (level->size() != 1 || (*level)[0] < '1' || (*level)[0] > '5')) {
+    return ErrorResponse(http::status::bad_request, "level " + InQuotes(*level) + " is not 1 to 5");
+  }
+  const std::optional<std::string> query = target.Param("q");
+  const SongMatcher matcher(query.value_or(""));
+  const SongJsonWriter writer;
+  std::string body = "{\"file\":\"" + TagText(contents.fileTag) +
+                     "\",\"count\":" + std::to_string(contents.SongCount()) + ",\"songs\":[";
+  constexpr std::size_t kSongBytes = 700;  // most songs' JSON fits, without escapes
+  body.reserve(contents.records.size() * kSongBytes);
+  bool first = true;
+  for (std::int32_t number = 1; number <= contents.SongCount(); ++number) {
+    const RecordBytes& record = contents.records[static_cast<std::size_t>(number)];
+    if (level && static_cast<char>(record[kLevelOffset]) != (*level)[0]) continue;
+    if (!matcher.Matches(record)) continue;
+    if (!first) body += ",";
+    first = false;
+    writer.Append(body, number, record);
+  }
+  body += "]}";
+  HttpResponse response = JsonResponse(http::status::ok, std::move(body));
+  response.set(http::field::etag, fileTag);
+  return response;
+}
+
+HttpResponse Levels(const EditorContext& context) {
+  const SongFileContents contents = ReadSongFile(context.files, kSongFileLocation);
+  std::array<std::int32_t, 5> counts{};
+  for (std::int32_t number = 1; number <= contents.SongCount(); ++number) {
+    const char level =
+        static_cast<char>(contents.records[static_cast<std::size_t>(number)][kLevelOffset]);
+    if (level >= '1' && level <= '5') ++counts[static_cast<std::size_t>(level - '1')];
+  }
+  std::string body = "{\"file\":\"" + TagText(contents.fileTag) +
+                     "\",\"total\":" + std::to_string(contents.SongCount()) + ",\"levels\":{";
+  for (std::size_t i = 0; i < counts.size(); ++i) {
+    if (i > 0) body += ",";
+    body += '"';
+    body += std::to_string(i + 1);
+    body += "\":";
+    body += std::to_string(counts[i]);
+  }
+  body += "}}";
+  return JsonResponse(http::status::ok, std::move(body));
+}
+
+HttpResponse OneSong(const EditorContext& context, const HttpRequest& request,
+                     std::int32_t number) {
+  if (request.method() == http::verb::get) {
+    const SongFileContents contents = ReadSongFile(context.files, kSongFileLocation);
+    if (number > contents.SongCount()) return NoSuchSong(number, contents.SongCount());
+    return SongResponse(http::status::ok, number, SongAt(contents, number));
+  }
+  if (request.method() != http::verb::put && request.method() != http::verb::delete_) {
+    return MethodNotAllowed("GET, PUT, DELETE");
+  }
+  Precondition precondition = IfMatch(request);
+  if (precondition.refusal) return std::move(*precondition.refusal);
+  if (request.method() == http::verb::delete_) {
+    const SongEditResult result =
+        DeleteSongAt(context.files, kLocations, number, *precondition.tag);
+    if (result.outcome != SongEditOutcome::kDone) return Refused(result, number);
+    return JsonResponse(http::status::ok, "{\"deleted\":" + std::to_string(number) +
+                                              ",\"count\":" + std::to_string(result.count) + "}");
+  }
+  if (!IsJsonBody(request)) return NotJson();
+  const SongBody body = SongFromBody(request.body());
+  if (!body.record) return Problems(body);
+  const SongEditResult result =
+      ReplaceSongAt(context.files, kLocations, number, *precondition.tag, *body.record);
+  if (result.outcome != SongEditOutcome::kDone) return Refused(result, number);
+  return SongResponse(http::status::ok, result.number, *result.stored);
+}
+
+HttpResponse AddSong(const EditorContext& context, const HttpRequest& request) {
+  if (!IsJsonBody(request)) return NotJson();
+  const SongBody body = SongFromBody(request.body());
+  if (!body.record) return Problems(body);
+  // The store inserts at a number, and count + 1 is the end only while no
+  // one appends in between: adds through this server take turns, so two of
+  // them never read the same count. (Another program appending in that
+  // instant would have the song land just before its own.)
+  static std::mutex oneAddAtATime;
+  const std::lock_guard<std::mutex> turn(oneAddAtATime);
+  const SongFileContents contents = ReadSongFile(context.files, kSongFileLocation);
+  const SongEditResult result = InsertSongAt(context.files, kLocations, contents.SongCount() + 1,
+                                             *body.record, context.headerMark);
+  if (result.outcome != SongEditOutcome::kDone) return Refused(result, contents.SongCount() + 1);
+  HttpResponse response = SongResponse(http::status::created, result.number, *result.stored);
+  response.set(http::field::location, "/api/songs/" + std::to_string(result.number));
+  return response;
+}
+
+HttpResponse MoveSong(const EditorContext& context, const HttpRequest& request,
+                      std::int32_t number) {
+  if (request.method() != http::verb::post) return MethodNotAllowed("POST");
+  Precondition precondition = IfMatch(request);
+  if (precondition.refusal) return std::move(*precondition.refusal);
+  if (!IsJsonBody(request)) return NotJson();
+  const JsonParse parsed = ParseJsonObject(request.body());
+  if (!parsed.object) return ErrorResponse(http::status::bad_request, parsed.error);
+  const JsonValue* to = parsed.object->Find("to");
+  const std::optional<std::int32_t> destination =
+      to && to->kind == JsonValue::Kind::kNumber ? SongNumber(to->text) : std::nullopt;
+  if (!destination) {
+    return JsonResponse(
+        http::status::unprocessable_entity,
+        "{\"errors\":[{\"field\":\"to\",\"message\":\"to must be a song number\"}]}");
+  }
+  const SongEditResult result =
+      MoveSongTo(context.files, kLocations, number, *destination, *precondition.tag);
+  if (result.outcome == SongEditOutcome::kNoSuchSong) {
+    return NoSuchSong(number > result.count ? number : *destination, result.count);
+  }
+  if (result.outcome != SongEditOutcome::kDone) return Refused(result, number);
+  return SongResponse(http::status::ok, result.number, *result.stored);
+}
+
+HttpResponse Export(const EditorContext& context, const RequestTarget& target) {
+  const std::string format = target.Param("format").value_or("csv");
+  if (format != "csv" && format != "jsonl") {
+    return ErrorResponse(http::status::bad_request,
+                         "format " + InQuotes(format) + " is not csv or jsonl");
+  }
+  ExportOptions options;
+  options.format = format == "csv" ? ExportFormat::kCsv : ExportFormat::kJsonl;
+  StringSink out;
+  StringSink warnings;  // the export's warnings are for a terminal; the bytes are the same
+  try {
+    ExportSongs(context.files, options, out, warnings);
+  } catch (const BulkFailure& failure) {
+    return ErrorResponse(http::status::conflict, failure.what);
+  }
+  HttpResponse response(http::status::ok, 11);
+  response.set(http::field::content_type,
+               format == "csv" ? "text/csv; charset=utf-8" : "application/x-ndjson; charset=utf-8");
+  response.set(http::field::content_disposition,
+               std::string("attachment; filename=\"songs.") + format + "\"");
+  response.body() = out.Text();
+  return response;
+}
+
+// The first number in `text` ("imported 3 songs; ...").
+std::int64_t FirstNumber(const std::string& text) {
+  const std::size_t digit = text.find_first_of("0123456789");
+  std::int64_t value = 0;
+  if (digit != std::string::npos) {
+    std::from_chars(text.data() + digit, text.data() + text.size(), value);
+  }
+  return value;
+}
+
+HttpResponse Import(const EditorContext& context, const HttpRequest& request,
+                    const RequestTarget& target) {
+  const std::string mode = target.Param("mode").value_or("append");
+  if (mode != "append" && mode != "replace") {
+    return ErrorResponse(http::status::bad_request,
+                         "mode " + InQuotes(mode) + " is not append or replace");
+  }
+  const std::string type = MediaType(AsView(request[http::field::content_type]));
+  ImportOptions options;
+  if (type == "text/csv") {
+    options.format = ExportFormat::kCsv;
+  } else if (type == "application/x-ndjson" || type == "application/jsonl") {
+    options.format = ExportFormat::kJsonl;
+  } else {
+    return ErrorResponse(http::status::unsupported_media_type,
+                         "send CSV as text/csv or JSON Lines as application/x-ndjson");
+  }
+  options.inputPath = "-";
+  options.replace = mode == "replace";
+  options.markChoice.mark = context.headerMark;
+  if (options.replace) {
+    Precondition precondition = IfMatch(request);
+    if (precondition.refusal) return std::move(*precondition.refusal);
+    const SongFileContents contents = ReadSongFile(context.files, kSongFileLocation);
+    if (*precondition.tag != contents.fileTag) {
+      return ErrorResponse(
+          http::status::precondition_failed,
+          "SONGS.DAT was changed since it was read; read it again before replacing it");
+    }
+  }
+  BodySource body(request.body());
+  StringSink out;
+  StringSink problems;
+  try {
+    if (ImportSongs(context.files, options, body, out, problems) != 0) {
+      std::string text = "{\"problems\":[";
+      std::string_view lines = problems.Text();
+      bool first = true;
+      while (!lines.empty()) {
+        const std::size_t end = lines.find('\n');
+        if (!first) text += ",";
+        first = false;
+        AppendJsonString(text, lines.substr(0, end));
+        lines = end == std::string_view::npos ? std::string_view() : lines.substr(end + 1);
+      }
+      text += "]}";
+      return JsonResponse(http::status::unprocessable_entity, std::move(text));
+    }
+  } catch (const BulkFailure& failure) {
+    return ErrorResponse(http::status::conflict, failure.what);
+  }
+  const SongFileContents after = ReadSongFile(context.files, kSongFileLocation);
+  return JsonResponse(http::status::ok, "{\"imported\":" + std::to_string(FirstNumber(out.Text())) +
+                                            ",\"count\":" + std::to_string(after.SongCount()) +
+                                            ",\"file\":\"" + TagText(after.fileTag) + "\"}");
+}
+
+}  // namespace
+
+HttpResponse AnswerSongApi(const EditorContext& context, const HttpRequest& request,
+                           const RequestTarget& target) {
+  const std::string_view path = target.path;
+  const http::verb method = request.method();
+  if (path == "/api/songs") {
+    if (method == http::verb::get) return ListSongs(context, request, target);
+    if (method == http::verb::post) return AddSong(context, request);
+    return MethodNotAllowed("GET, POST");
+  }
+  if (path == "/api/levels") {
+    return method == http::verb::get ? Levels(context) : MethodNotAllowed("GET");
+  }
+  if (path == "/api/export") {
+    return method == http::verb::get ? Export(context, target) : MethodNotAllowed("GET");
+  }
+  if (path == "/api/import") {
+    return method == http::verb::post ? Import(context, request, target) : MethodNotAllowed("POST");
+  }
+  constexpr std::string_view kSongs = "/api/songs/";
+  constexpr std::string_view kMove = "/move";
+  if (path.substr(0, kSongs.size()) == kSongs) {
+    std::string_view rest = path.substr(kSongs.size());
+    const bool move =
+        rest.size() > kMove.size() && rest.substr(rest.size() - kMove.size()) == kMove;
+    if (move) rest.remove_suffix(kMove.size());
+    if (const std::optional<std::int32_t> number = SongNumber(rest)) {
+      return move ? MoveSong(context, request, *number) : OneSong(context, request, *number);
+    }
+  }
+  return ErrorResponse(http::status::not_found, "no such API path: " + InQuotes(path));
+}
+
+}  // namespace quav
