@@ -47,7 +47,7 @@ bool StoreText(SongField field, const FieldText* value, std::size_t capacity, bo
     std::string text = name + ": " + DescribeCp437Problems(problem);
     if (problem.invalidAt != 0 && origin == TextOrigin::kFile) {
       text += "; save the file as UTF-8, or name its encoding with --encoding";
-    } else if (problem.invalidAt == 0) {
+    } else if (problem.invalidAt == 0 && origin != TextOrigin::kEditor) {
       text += " (--lossy stores a plain look-alike, or ?)";
     }
     problems.push_back({line, text});

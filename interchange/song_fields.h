@@ -66,8 +66,9 @@ struct SongFieldValues {
   const FieldText* lyrics = nullptr;
 };
 // Where the texts come from, for what a problem says to do: a file can be
-// saved as UTF-8 or named with --encoding, an argument cannot.
-enum class TextOrigin { kFile, kCommandLine };
+// saved as UTF-8 or named with --encoding, an argument cannot, and an
+// editor's form has neither --encoding nor --lossy.
+enum class TextOrigin { kFile, kCommandLine, kEditor };
 bool SongFromFields(const SongFieldValues& values, std::int64_t line, bool lossy, SongInput& song,
                     std::vector<InputProblem>& problems, TextOrigin origin = TextOrigin::kFile);
 

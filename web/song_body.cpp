@@ -65,7 +65,7 @@ SongBody SongFromBody(std::string_view body) {
   }
   SongInput song;
   std::vector<InputProblem> problems;
-  SongFromFields(values, 1, false, song, problems);
+  SongFromFields(values, 1, false, song, problems, TextOrigin::kEditor);
   for (const InputProblem& problem : problems) {
     result.problems.push_back({FieldOfProblem(problem.text), problem.text});
   }

@@ -4,7 +4,7 @@
 #include <array>
 #include <cstdint>
 
-#include "interchange/stored_text.h"
+#include "platform/text/cp437_conversion.h"
 #include "songfile/scramble.h"
 
 namespace quav {
@@ -41,9 +41,9 @@ bool FieldHolds(const RecordBytes& record, std::size_t offset, std::size_t capac
 }  // namespace
 
 SongMatcher::SongMatcher(std::string_view utf8Query) {
-  StoredTextResult stored = Utf8ToStored(utf8Query, false);
-  impossible_ = !stored.problem.empty();
-  folded_ = std::move(stored.bytes);
+  Cp437Problems problems;
+  AppendUtf8AsCp437(folded_, utf8Query, {}, problems);
+  impossible_ = problems.Any();
   for (char& c : folded_) c = static_cast<char>(kFold[static_cast<std::uint8_t>(c)]);
 }
 

@@ -192,8 +192,9 @@ TEST_F(ServeApiTest, PutRefusesWhatTheFileCannotHoldNamingEachField) {
       {"{\"level\":1,\"title\":\"t\",\"clue\":\"" + std::string(161, 'c') + "\"}",
        "{\"errors\":[{\"field\":\"clue\",\"message\":\"clue is 161 characters, at most 160\"}]}"},
       {"{\"level\":1,\"title\":\"t\",\"lyrics\":\"\\u20ac\"}",
-       "{\"errors\":[{\"field\":\"lyrics\",\"message\":\"lyrics: character U+20AC has no CP437 "
-       "form\"}]}"},
+       "{\"errors\":[{\"field\":\"lyrics\",\"message\":\"lyrics: character 1 \\\""
+       "\xE2\x82\xAC"
+       "\\\" (U+20AC) has no CP437 form\"}]}"},
       {"{\"title\":\"t\"}",
        "{\"errors\":[{\"field\":\"level\",\"message\":\"missing key \\\"level\\\"\"}]}"},
       {"{\"level\":1,\"title\":2}",
