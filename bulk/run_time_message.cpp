@@ -5,19 +5,21 @@
 namespace quav {
 namespace {
 
-// The operating system's own wording (strerror's) for the reason each code
-// stands for, as every other command-line tool reports it; the DOS code is
-// quavedit's contract with its users, not quavsongs's.
+// What failed, in the operating system's own wording (strerror's) where the
+// code stands for one reason, as other command-line tools say it; a code that
+// stands for several (3: not a directory, a name too long, too many links;
+// 5: permission, a directory, a read-only file system) keeps its DOS sense.
+// The code itself is quavedit's contract with its users, not quavsongs's.
 const char* CodeText(int code) {
   switch (code) {
     case 2:
       return "No such file or directory";
     case 3:
-      return "Not a directory";
+      return "path not found";
     case 4:
       return "Too many open files";
     case 5:
-      return "Permission denied";
+      return "access denied";
     case 6:
       return "Bad file descriptor";
     case 8:

@@ -249,12 +249,12 @@ TEST(SongCommandsTest, AMissingFileIsOneLineAndAddMakesItWithTheMark) {
     SCOPED_TRACE(args.front());
     const RunResult run = RunQuavsongs(dir.Path(), args);
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.err, "quavsongs: SONGS.DAT: no such file in this directory\n");
+    EXPECT_EQ(run.err, "quavsongs: SONGS.DAT: No such file or directory\n");
   }
   RunResult run = RunQuavsongs(dir.Path(), {"add", "--level", "2", "--title", "First"});
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.err,
-            "quavsongs: SONGS.DAT: no such file in this directory; --mark or --config gives the "
+            "quavsongs: SONGS.DAT: No such file or directory; --mark or --config gives the "
             "header for a new one\n");
   EXPECT_TRUE(Entries(dir).empty());
 
@@ -300,7 +300,7 @@ TEST(SongCommandsTest, ADirectoryNamedSongsDatIsAccessDenied) {
     SCOPED_TRACE(args.front());
     const RunResult run = RunQuavsongs(dir.Path(), args);
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.err, "quavsongs: SONGS.DAT: access denied (error 5)\n");
+    EXPECT_EQ(run.err, "quavsongs: SONGS.DAT: access denied\n");
     EXPECT_EQ(run.out, "");
   }
 }
