@@ -27,7 +27,7 @@ struct CountedFile {
 };
 
 CountedFile CountRecords(FileSystem& files) {
-  const std::optional<OpenedSongFile> data = OpenSongFileForReading(files, kDataLocation);
+  const std::optional<OpenedSongFile> data = OpenSongFileForReading(files, kDataLocation, kSongRecordSize, SongFileAccess::kReadWrite);
   if (!data) RaiseRunTimeError(DosCodeForErrno(ENOENT), kDataLocation);
   const CountedFile counted{data->wholeRecords, data->records->OpenedIdentity()};
   data->records->Close();

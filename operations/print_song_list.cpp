@@ -52,7 +52,8 @@ struct ListExtent {
 // alphabetical order it also fills and sorts the index.
 ListExtent OpenSongs(Workspace& workspace, OpenedSongFile& file, TitleIndex& index,
                      bool alphabetical) {
-  std::optional<OpenedSongFile> opened = OpenSongFileForReading(workspace.files, kDataLocation);
+  std::optional<OpenedSongFile> opened = OpenSongFileForReading(
+      workspace.files, kDataLocation, kSongRecordSize, SongFileAccess::kReadWrite);
   if (!opened) RaiseRunTimeError(DosCodeForErrno(ENOENT), kDataLocation);
   file = std::move(*opened);
   const std::int64_t records = file.wholeRecords;

@@ -190,7 +190,8 @@ ChangeResult ChangeSongFile(FileSystem& files, const StoreLocations& locations,
 }
 
 std::optional<OpenedSongFile> OpenSongFileForReading(FileSystem& files, const std::string& location,
-                                                     std::size_t recordSize) {
+                                                     std::size_t recordSize,
+                                                     SongFileAccess access) {
   DirectoryLock lock(files, location);
   const std::optional<SongFilePlace> place = LocateSongFile(files, location);
   if (!place) {
@@ -202,7 +203,11 @@ std::optional<OpenedSongFile> OpenSongFileForReading(FileSystem& files, const st
   if (place->isDirectory) RaiseRunTimeError(DosCodeForErrno(EISDIR), location);
   OpenedSongFile opened;
   opened.records = std::make_unique<RecordFile>(files, recordSize, location);
-  opened.records->OpenPathForReading(place->target);
+  if (access == SongFileAccess::kReadWrite) {
+    opened.records->OpenPath(place->target);
+  } else {
+    opened.records->OpenPathForReading(place->target);
+  }
   opened.wholeRecords = opened.records->Size();
   opened.sizeBytes = opened.records->SizeBytes();
   opened.directory = place->directory;

@@ -2,7 +2,7 @@
 // The one way the programs reach SONGS.DAT. Every entry point takes the
 // directory lock for its file work and finds the file once, ignoring case
 // and following symbolic links:
-// - OpenSongFileForReading: the file opened read-only and measured;
+// - OpenSongFileForReading: the file opened to be read, and measured;
 // - AppendSong: one song added after the last, synced, as quavedit's add does;
 // - ChangeSongFile: the file changed as a whole (a delete, an import, a
 //   repair) or created.
@@ -44,11 +44,18 @@ struct OpenedSongFile {
   std::string directory;                // where the file is: "." for this one
 };
 
+// How a reader opens the file. quavedit's list and its delete's count open
+// it for reading and writing, as they always have, so a file the user may
+// not change stops them at once (code 5) instead of partway; quavsongs's
+// readers need no right to write it.
+enum class SongFileAccess { kReadOnly, kReadWrite };
+
 // None when there is no SONGS.DAT; a link that leads nowhere is code 2, and
 // every failed file operation raises the run-time error stop at `location`.
 // A `recordSize` of 1 reads the file as bytes, a partial record included.
-std::optional<OpenedSongFile> OpenSongFileForReading(FileSystem& files, const std::string& location,
-                                                     std::size_t recordSize = kSongRecordSize);
+std::optional<OpenedSongFile> OpenSongFileForReading(
+    FileSystem& files, const std::string& location, std::size_t recordSize = kSongRecordSize,
+    SongFileAccess access = SongFileAccess::kReadOnly);
 
 enum class AppendResult { kAdded, kFileFull, kNoSongFile };
 
