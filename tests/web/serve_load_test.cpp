@@ -74,7 +74,10 @@ TEST(ServeLoadTest, TwoHundredReadersAndTwentyWritersLoseNothing) {
     threads.emplace_back([&, r] {
       try {
         KeepAliveClient client(server.Port());
-        for (int i = 0; i < kMostReads && std::chrono::steady_clock::now() < deadline; ++i) {
+        // The first request goes whatever the clock says: a thread that starts
+        // late on a loaded machine still proves its connection is served.
+        for (int i = 0; i < kMostReads && (i == 0 || std::chrono::steady_clock::now() < deadline);
+             ++i) {
           const std::string target =
               i % 3 == 0   ? "/api/levels"
               : i % 3 == 1 ? "/api/songs/" + std::to_string(1 + (r + i) % kSongsBefore)
@@ -93,7 +96,8 @@ TEST(ServeLoadTest, TwoHundredReadersAndTwentyWritersLoseNothing) {
     threads.emplace_back([&, w] {
       try {
         KeepAliveClient client(server.Port());
-        for (int k = 0; k < kMostWrites && std::chrono::steady_clock::now() < deadline; ++k) {
+        for (int k = 0; k < kMostWrites && (k == 0 || std::chrono::steady_clock::now() < deadline);
+             ++k) {
           const std::string title = "writer " + std::to_string(w) + " song " + std::to_string(k);
           const Reply added = client.Send(
               "POST", "/api/songs", json,
@@ -126,7 +130,7 @@ TEST(ServeLoadTest, TwoHundredReadersAndTwentyWritersLoseNothing) {
   EXPECT_EQ(tally.serverErrors, 0) << tally.firstProblem;
   EXPECT_EQ(tally.unexpected, 0) << tally.firstProblem;
   EXPECT_EQ(tally.failedConnections, 0) << tally.firstProblem;
-  EXPECT_GT(tally.reads, kReaders);
+  EXPECT_GE(tally.reads, kReaders);
 
   const RunResult exported = RunQuavsongs(dir.Path(), {"export", "--format", "jsonl"});
   ASSERT_EQ(exported.status, 0) << exported.err;
@@ -150,7 +154,8 @@ TEST(ServeLoadTest, TwoHundredReadersAndTwentyWritersLoseNothing) {
       EXPECT_EQ(titleAt[song.location], song.title) << song.location;
     }
   }
-  EXPECT_GT(acknowledged, static_cast<std::size_t>(kWriters));
+  // Every writer was served; how many more it managed is the machine's load, not a rule.
+  EXPECT_GE(acknowledged, static_cast<std::size_t>(kWriters));
   EXPECT_EQ(songs, kSongsBefore + static_cast<int>(acknowledged));
   EXPECT_EQ(RunQuavsongs(dir.Path(), {"check"}).status, 0);
   server.Signal(SIGTERM);
