@@ -8,9 +8,27 @@
 #include <span>
 #include <string>
 
+#include "songfile/counted_text.h"
+
 namespace quav {
 
 inline constexpr std::uint8_t ScrambleOffset = 53;
+
+// Scrambles a counted text's characters in place, those within its length.
+template <std::size_t Capacity>
+void ScrambleText(CountedText<Capacity>& text) {
+  for (std::size_t i = 0; i < text.Length(); ++i) {
+    text.Chars()[i] = static_cast<std::uint8_t>(text.Chars()[i] + ScrambleOffset);
+  }
+}
+
+// Gives a scrambled counted text its plain characters back, in place.
+template <std::size_t Capacity>
+void UnscrambleText(CountedText<Capacity>& text) {
+  for (std::size_t i = 0; i < text.Length(); ++i) {
+    text.Chars()[i] = static_cast<std::uint8_t>(text.Chars()[i] - ScrambleOffset);
+  }
+}
 
 // Unscrambles `count` stored bytes into `plain`.
 inline void UnscrambleBytes(const std::uint8_t* stored, std::size_t count, char* plain) {
