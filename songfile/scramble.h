@@ -15,18 +15,24 @@ namespace quav {
 inline constexpr std::uint8_t ScrambleOffset = 53;
 
 // Scrambles a counted text's characters in place, those within its length.
+// The length is read once: a character written could alias it for the
+// compiler, which would then reload it every step and not vectorise.
 template <std::size_t Capacity>
 void ScrambleText(CountedText<Capacity>& text) {
-  for (std::size_t i = 0; i < text.Length(); ++i) {
-    text.Chars()[i] = static_cast<std::uint8_t>(text.Chars()[i] + ScrambleOffset);
+  const std::size_t length = text.Length();
+  std::uint8_t* chars = text.Chars().data();
+  for (std::size_t i = 0; i < length; ++i) {
+    chars[i] = static_cast<std::uint8_t>(chars[i] + ScrambleOffset);
   }
 }
 
 // Gives a scrambled counted text its plain characters back, in place.
 template <std::size_t Capacity>
 void UnscrambleText(CountedText<Capacity>& text) {
-  for (std::size_t i = 0; i < text.Length(); ++i) {
-    text.Chars()[i] = static_cast<std::uint8_t>(text.Chars()[i] - ScrambleOffset);
+  const std::size_t length = text.Length();
+  std::uint8_t* chars = text.Chars().data();
+  for (std::size_t i = 0; i < length; ++i) {
+    chars[i] = static_cast<std::uint8_t>(chars[i] - ScrambleOffset);
   }
 }
 

@@ -24,16 +24,21 @@ void DecodeText(const RecordBytes& bytes, std::size_t offset, CountedText<Capaci
   text.SetStoredLength(bytes[offset]);
 }
 
-}  // namespace
-
-RecordBytes EncodeSongRecord(const SongRecord& record) {
-  // The fields lie back to back and fill the record, so every byte is written.
-  RecordBytes bytes;
+// The one place that lays fields at their offsets. They lie back to back and
+// fill the record, so every byte of `bytes` is written.
+void WriteSongRecord(const SongRecord& record, RecordBytes& bytes) {
   bytes[kLevelOffset] = static_cast<std::uint8_t>(record.Level);
   EncodeText(record.Clue, bytes, kClueOffset);
   EncodeText(record.Title, bytes, kTitleOffset);
   EncodeText(record.Lyrics, bytes, kLyricsOffset);
   SetStoredNumber(bytes, record.Number);
+}
+
+}  // namespace
+
+RecordBytes EncodeSongRecord(const SongRecord& record) {
+  RecordBytes bytes;
+  WriteSongRecord(record, bytes);
   return bytes;
 }
 
@@ -64,7 +69,7 @@ void EncodeSong(const SongText& song, RecordBytes& bytes) {
   ScrambleText(record.Title);
   ScrambleText(record.Lyrics);
   record.Number = song.number;
-  bytes = EncodeSongRecord(record);
+  WriteSongRecord(record, bytes);  // straight into `bytes`: import encodes every song here
 }
 
 RecordBytes EncodeHeaderRecord(std::int32_t headerMark) {
