@@ -14,16 +14,18 @@ namespace quav {
 
 inline constexpr std::uint8_t ScrambleOffset = 53;
 
+// Scrambles `count` plain bytes into `stored`, which may be the same bytes.
+inline void ScrambleBytes(const char* plain, std::size_t count, std::uint8_t* stored) {
+  for (std::size_t i = 0; i < count; ++i) {
+    stored[i] = static_cast<std::uint8_t>(static_cast<std::uint8_t>(plain[i]) + ScrambleOffset);
+  }
+}
+
 // Scrambles a counted text's characters in place, those within its length.
-// The length is read once: a character written could alias it for the
-// compiler, which would then reload it every step and not vectorise.
 template <std::size_t Capacity>
 void ScrambleText(CountedText<Capacity>& text) {
-  const std::size_t length = text.Length();
   std::uint8_t* chars = text.Chars().data();
-  for (std::size_t i = 0; i < length; ++i) {
-    chars[i] = static_cast<std::uint8_t>(chars[i] + ScrambleOffset);
-  }
+  ScrambleBytes(reinterpret_cast<const char*>(chars), text.Length(), chars);
 }
 
 // Gives a scrambled counted text its plain characters back, in place.

@@ -8,13 +8,6 @@
 namespace quav {
 namespace {
 
-template <std::size_t Capacity>
-void EncodeText(const CountedText<Capacity>& text, RecordBytes& bytes, std::size_t offset) {
-  bytes[offset] = static_cast<std::uint8_t>(text.Length());
-  std::copy(text.Chars().begin(), text.Chars().end(),
-            bytes.begin() + static_cast<std::ptrdiff_t>(offset + 1));
-}
-
 // Keeps every character byte, those after the length included, so a record
 // read and written again is unchanged.
 template <std::size_t Capacity>
@@ -24,21 +17,30 @@ void DecodeText(const RecordBytes& bytes, std::size_t offset, CountedText<Capaci
   text.SetStoredLength(bytes[offset]);
 }
 
-// The one place that lays fields at their offsets. They lie back to back and
-// fill the record, so every byte of `bytes` is written.
-void WriteSongRecord(const SongRecord& record, RecordBytes& bytes) {
-  bytes[kLevelOffset] = static_cast<std::uint8_t>(record.Level);
-  EncodeText(record.Clue, bytes, kClueOffset);
-  EncodeText(record.Title, bytes, kTitleOffset);
-  EncodeText(record.Lyrics, bytes, kLyricsOffset);
-  SetStoredNumber(bytes, record.Number);
+// The one place that lays a record's fields at their offsets, for both
+// encoders: `writeText(text, offset, capacity)` writes a text's length byte at
+// `offset` and all `capacity` character bytes after it. The fields lie back to
+// back and fill the record, so every byte of `bytes` is written.
+template <typename Clue, typename Title, typename Lyrics, typename WriteText>
+void LayOutRecord(char level, const Clue& clue, const Title& title, const Lyrics& lyrics,
+                  std::int16_t number, RecordBytes& bytes, WriteText writeText) {
+  bytes[kLevelOffset] = static_cast<std::uint8_t>(level);
+  writeText(clue, kClueOffset, kClueCapacity);
+  writeText(title, kTitleOffset, kTitleCapacity);
+  writeText(lyrics, kLyricsOffset, kLyricsCapacity);
+  SetStoredNumber(bytes, number);
 }
 
 }  // namespace
 
 RecordBytes EncodeSongRecord(const SongRecord& record) {
   RecordBytes bytes;
-  WriteSongRecord(record, bytes);
+  LayOutRecord(record.Level, record.Clue, record.Title, record.Lyrics, record.Number, bytes,
+               [&bytes](const auto& text, std::size_t offset, std::size_t) {
+                 bytes[offset] = static_cast<std::uint8_t>(text.Length());
+                 std::copy(text.Chars().begin(), text.Chars().end(),
+                           bytes.begin() + static_cast<std::ptrdiff_t>(offset + 1));
+               });
   return bytes;
 }
 
@@ -59,17 +61,17 @@ SongRecord MakeHeaderRecord(std::int32_t headerMark) {
   return header;
 }
 
+// The plain texts go straight into `bytes`, not through a SongRecord first:
+// import encodes every song here.
 void EncodeSong(const SongText& song, RecordBytes& bytes) {
-  SongRecord record;
-  record.Level = song.level;
-  record.Clue.Assign(song.clue);  // Assign cuts to the capacity and zeros the rest
-  record.Title.Assign(song.title);
-  record.Lyrics.Assign(song.lyrics);
-  ScrambleText(record.Clue);
-  ScrambleText(record.Title);
-  ScrambleText(record.Lyrics);
-  record.Number = song.number;
-  WriteSongRecord(record, bytes);  // straight into `bytes`: import encodes every song here
+  LayOutRecord(song.level, song.clue, song.title, song.lyrics, song.number, bytes,
+               [&bytes](std::string_view text, std::size_t offset, std::size_t capacity) {
+                 text = text.substr(0, capacity);  // cut as CountedText::Assign cuts
+                 bytes[offset] = static_cast<std::uint8_t>(text.size());
+                 std::uint8_t* chars = bytes.data() + offset + 1;
+                 ScrambleBytes(text.data(), text.size(), chars);
+                 std::fill(chars + text.size(), chars + capacity, std::uint8_t{0});
+               });
 }
 
 RecordBytes EncodeHeaderRecord(std::int32_t headerMark) {
