@@ -1,5 +1,6 @@
 #include "bulk/command_line.h"
 
+#include "bulk/nearest_name.h"
 #include "platform/text/message_text.h"
 
 namespace quav {
@@ -21,8 +22,19 @@ const OptionDefinition& FindLong(std::string_view typed,
     }
   }
   if (matches == 1) return *found;
-  const std::string shown = InQuotes("--" + std::string(typed));
-  if (matches == 0) throw UsageError{"unrecognized option " + shown};
+  const std::string typedOption = "--" + std::string(typed);
+  const std::string shown = InQuotes(typedOption);
+  if (matches == 0) {
+    std::vector<std::string_view> names;
+    for (const OptionDefinition& definition : definitions) {
+      if (!definition.longName.empty()) names.push_back(definition.longName);
+    }
+    std::string what = "unrecognized option " + shown;
+    if (const auto nearest = NearestName(typed, names)) {
+      what += " (did you mean " + InQuotes("--" + std::string(*nearest)) + "?)";
+    }
+    throw UsageError{what, typedOption};
+  }
   throw UsageError{"option " + shown + " is ambiguous (" + candidates + ")"};
 }
 
@@ -30,7 +42,8 @@ const OptionDefinition& FindShort(char typed, std::span<const OptionDefinition> 
   for (const OptionDefinition& definition : definitions) {
     if (definition.shortName != 0 && definition.shortName == typed) return definition;
   }
-  throw UsageError{"invalid option " + InQuotes(std::string{'-', typed})};
+  const std::string typedOption{'-', typed};
+  throw UsageError{"invalid option " + InQuotes(typedOption), typedOption};
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace quav {
@@ -30,14 +31,20 @@ struct ParsedArguments {
 };
 
 // A command line that does not follow the rules: what `what` says goes after
-// "quavsongs: " in the one-line complaint.
+// "quavsongs: " in the one-line complaint, and the line after it points to
+// the --help of `command` (empty: the program's own).
 struct UsageError {
+  explicit UsageError(std::string complaint, std::string typedOption = {})
+      : what(std::move(complaint)), unknownOption(std::move(typedOption)) {}
   std::string what;
+  std::string command;
+  std::string unknownOption;  // the option as typed, when it is one no definition has
 };
 
 // Parses `args` (without the program name) against `definitions`. With
 // `stopAtFirstOperand` the first operand and everything after it are
-// operands. Raises UsageError.
+// operands. Raises UsageError; a misspelt long option is told the nearest
+// name `definitions` has.
 ParsedArguments ParseArguments(std::span<const std::string> args,
                                std::span<const OptionDefinition> definitions,
                                bool stopAtFirstOperand);

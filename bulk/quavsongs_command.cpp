@@ -2,8 +2,12 @@
 
 #include <quav_version.h>
 
+#include <string_view>
+#include <vector>
+
 #include "bulk/bulk_failure.h"
 #include "bulk/command_line.h"
+#include "bulk/nearest_name.h"
 #include "interchange/text_encoding.h"
 #include "platform/text/message_text.h"
 #include "platform/text/text_to_integer.h"
@@ -11,32 +15,29 @@
 namespace quav {
 namespace {
 
-const char kMainHelp[] =
+// The program's help: the commands' lines come from kSubcommands below.
+const char kMainHelpTop[] =
     "Usage: quavsongs [-C DIR] COMMAND [OPTION]...\n"
     "Work on SONGS.DAT, the song file of the Quavrel quiz game: in bulk, one\n"
     "song at a time, or in a web browser.\n"
     "\n"
-    "Commands:\n"
-    "  export   write every song as CSV or JSON Lines\n"
-    "  import   add songs from a CSV or JSON Lines file, or replace them all\n"
-    "  check    report what is wrong with SONGS.DAT; writes nothing\n"
-    "  repair   mend what check reports, where that needs no guessing\n"
-    "  show     write one song as export writes it\n"
-    "  find     write the songs whose title, clue or lyrics hold a text\n"
-    "  set      change fields of one song\n"
-    "  add      add one song after the last\n"
-    "  move     move one song to another place\n"
-    "  delete   delete one song\n"
-    "  serve    edit the songs in a web browser, on a local web server\n"
+    "Commands:\n";
+const char kMainHelpBottom[] =
     "\n"
     "Options:\n"
     "  -C DIR      work in DIR: SONGS.DAT and every FILE are found there\n"
-    "  --help      show this help and exit\n"
+    "  -h, --help  show this help and exit\n"
     "  --version   show the version and exit\n"
     "\n"
-    "'quavsongs COMMAND --help' describes a command. Exit status: 0 success;\n"
-    "1 input rejected, a problem found, no song of that number or none found,\n"
-    "or a file operation failed; 2 usage error.\n";
+    "'quavsongs help COMMAND' or 'quavsongs COMMAND --help' describes a command.\n"
+    "Exit status: 0 success; 1 input rejected, a problem found, no song of that\n"
+    "number or none found, or a file operation failed; 2 usage error.\n";
+
+const char kHelpHelp[] =
+    "Usage: quavsongs help [COMMAND]\n"
+    "Describe COMMAND, or without one the program and its commands.\n"
+    "\n"
+    "  -h, --help         show this help and exit\n";
 
 const char kExportHelp[] =
     "Usage: quavsongs [-C DIR] export [--format csv|jsonl] [-o FILE]\n"
@@ -46,7 +47,7 @@ const char kExportHelp[] =
     "                     jsonl (one JSON object a line); without it, jsonl when\n"
     "                     FILE ends in .jsonl or .ndjson, else csv\n"
     "  -o, --output FILE  write to FILE instead of standard output\n"
-    "  --help             show this help and exit\n";
+    "  -h, --help         show this help and exit\n";
 
 const char kImportHelp[] =
     "Usage: quavsongs [-C DIR] import [--replace [--allow-empty] [--no-backup]] [--lossy]\n"
@@ -69,7 +70,7 @@ const char kImportHelp[] =
     "  --delimiter DELIM  what splits CSV fields: ',' (the default), ';' or tab\n"
     "  --encoding ENCODING  the input's character set: utf-8 (the default),\n"
     "                     windows-1252, latin-1 or cp437\n"
-    "  --help             show this help and exit\n"
+    "  -h, --help         show this help and exit\n"
     "\n"
     "Columns (CSV header row or JSON keys): title and level (1 to 5 or Beginner,\n"
     "Intermediate, Advanced, Expert, Bonus), clue and lyrics optional, number\n"
@@ -82,7 +83,7 @@ const char kCheckHelp[] =
     "\n"
     "  --mark N           also check the header's number against this mark\n"
     "  --config CFGNAME   take the mark from this configuration file\n"
-    "  --help             show this help and exit\n";
+    "  -h, --help         show this help and exit\n";
 
 const char kRepairHelp[] =
     "Usage: quavsongs [-C DIR] repair [--mark N | --config CFGNAME] [--no-backup]\n"
@@ -96,7 +97,7 @@ const char kRepairHelp[] =
     "  --mark N           the header mark\n"
     "  --config CFGNAME   take the mark from this configuration file\n"
     "  --no-backup        keep no SONGS.BAK\n"
-    "  --help             show this help and exit\n";
+    "  -h, --help         show this help and exit\n";
 
 const char kShowHelp[] =
     "Usage: quavsongs [-C DIR] show N [--format csv|jsonl]\n"
@@ -104,7 +105,7 @@ const char kShowHelp[] =
     "naming the columns, or one JSON object.\n"
     "\n"
     "  --format FORMAT    csv (the default) or jsonl\n"
-    "  --help             show this help and exit\n";
+    "  -h, --help         show this help and exit\n";
 
 const char kFindHelp[] =
     "Usage: quavsongs [-C DIR] find TEXT [--level L] [--format csv|jsonl]\n"
@@ -114,7 +115,7 @@ const char kFindHelp[] =
     "\n"
     "  --level L          only songs of level L (1 to 5 or a level's name)\n"
     "  --format FORMAT    csv (the default) or jsonl\n"
-    "  --help             show this help and exit\n";
+    "  -h, --help         show this help and exit\n";
 
 const char kSetHelp[] =
     "Usage: quavsongs [-C DIR] set N [--level L] [--title T] [--clue C] [--lyrics Y]\n"
@@ -128,7 +129,7 @@ const char kSetHelp[] =
     "  --lyrics Y         the lyrics, at most 160 characters\n"
     "  --lossy            store a plain look-alike or ? for a character code\n"
     "                     page 437 lacks\n"
-    "  --help             show this help and exit\n";
+    "  -h, --help         show this help and exit\n";
 
 const char kAddHelp[] =
     "Usage: quavsongs [-C DIR] add --level L --title T [--clue C] [--lyrics Y]\n"
@@ -144,21 +145,21 @@ const char kAddHelp[] =
     "                     page 437 lacks\n"
     "  --mark N           the header mark for a new SONGS.DAT\n"
     "  --config CFGNAME   take the mark from this configuration file\n"
-    "  --help             show this help and exit\n";
+    "  -h, --help         show this help and exit\n";
 
 const char kMoveHelp[] =
     "Usage: quavsongs [-C DIR] move N M\n"
     "Move song N to place M; the songs between shift one place, and every song\n"
     "is numbered by its new position.\n"
     "\n"
-    "  --help             show this help and exit\n";
+    "  -h, --help         show this help and exit\n";
 
 const char kDeleteHelp[] =
     "Usage: quavsongs [-C DIR] delete N\n"
     "Delete song N; the songs after it move up one place and are renumbered,\n"
     "as quavedit's delete does.\n"
     "\n"
-    "  --help             show this help and exit\n";
+    "  -h, --help         show this help and exit\n";
 
 const char kServeHelp[] =
     "Usage: quavsongs [-C DIR] serve [--port N] [--bind ADDRESS] [--mark N | --config CFGNAME]\n"
@@ -169,32 +170,32 @@ const char kServeHelp[] =
     "  --bind ADDRESS     the address to listen on, 127.0.0.1 without it\n"
     "  --mark N           the header mark for a new SONGS.DAT\n"
     "  --config CFGNAME   take the mark from this configuration file\n"
-    "  --help             show this help and exit\n";
+    "  -h, --help         show this help and exit\n";
 
 constexpr OptionDefinition kGlobalOptions[] = {
-    {"help", 0, false}, {"version", 0, false}, {"", 'C', true}};
+    {"help", 'h', false}, {"version", 0, false}, {"", 'C', true}};
 constexpr OptionDefinition kExportOptions[] = {
-    {"help", 0, false}, {"format", 0, true}, {"output", 'o', true}};
-constexpr OptionDefinition kImportOptions[] = {{"help", 0, false},        {"replace", 0, false},
+    {"help", 'h', false}, {"format", 0, true}, {"output", 'o', true}};
+constexpr OptionDefinition kImportOptions[] = {{"help", 'h', false},        {"replace", 0, false},
                                                {"allow-empty", 0, false}, {"no-backup", 0, false},
                                                {"lossy", 0, false},       {"mark", 0, true},
                                                {"config", 0, true},       {"format", 0, true},
                                                {"delimiter", 0, true},    {"encoding", 0, true}};
 constexpr OptionDefinition kCheckOptions[] = {
-    {"help", 0, false}, {"mark", 0, true}, {"config", 0, true}};
+    {"help", 'h', false}, {"mark", 0, true}, {"config", 0, true}};
 constexpr OptionDefinition kRepairOptions[] = {
-    {"help", 0, false}, {"mark", 0, true}, {"config", 0, true}, {"no-backup", 0, false}};
-constexpr OptionDefinition kShowOptions[] = {{"help", 0, false}, {"format", 0, true}};
+    {"help", 'h', false}, {"mark", 0, true}, {"config", 0, true}, {"no-backup", 0, false}};
+constexpr OptionDefinition kShowOptions[] = {{"help", 'h', false}, {"format", 0, true}};
 constexpr OptionDefinition kFindOptions[] = {
-    {"help", 0, false}, {"level", 0, true}, {"format", 0, true}};
-constexpr OptionDefinition kSetOptions[] = {{"help", 0, false},  {"level", 0, true},
+    {"help", 'h', false}, {"level", 0, true}, {"format", 0, true}};
+constexpr OptionDefinition kSetOptions[] = {{"help", 'h', false},  {"level", 0, true},
                                             {"title", 0, true},  {"clue", 0, true},
                                             {"lyrics", 0, true}, {"lossy", 0, false}};
 constexpr OptionDefinition kAddOptions[] = {
-    {"help", 0, false},  {"level", 0, true},  {"title", 0, true}, {"clue", 0, true},
+    {"help", 'h', false},  {"level", 0, true},  {"title", 0, true}, {"clue", 0, true},
     {"lyrics", 0, true}, {"lossy", 0, false}, {"mark", 0, true},  {"config", 0, true}};
-constexpr OptionDefinition kHelpOnly[] = {{"help", 0, false}};
-constexpr OptionDefinition kServeOptions[] = {{"help", 0, false}, {"port", 0, true},
+constexpr OptionDefinition kHelpOnly[] = {{"help", 'h', false}};
+constexpr OptionDefinition kServeOptions[] = {{"help", 'h', false}, {"port", 0, true},
                                               {"bind", 0, true},  {"mark", 0, true},
                                               {"config", 0, true}};
 
@@ -400,28 +401,83 @@ CommandOptions TakeServe(const ParsedArguments& parsed) {
   return options;
 }
 
-// Each subcommand: its name, the options it takes, its --help, and what its
-// own arguments give.
+// Every subcommand: its name, the options it takes, its --help, what its own
+// arguments give, and its line in the program's help. The program's help,
+// `help COMMAND` and the nearest name for a misspelt command all come from
+// this table, so a new subcommand is one row here.
 struct Subcommand {
   std::string_view name;
   std::span<const OptionDefinition> options;
   const char* help;
   CommandOptions (*take)(const ParsedArguments& parsed);
+  std::string_view summary;
 };
 
 constexpr Subcommand kSubcommands[] = {
-    {"export", kExportOptions, kExportHelp, TakeExport},
-    {"import", kImportOptions, kImportHelp, TakeImport},
-    {"check", kCheckOptions, kCheckHelp, TakeCheck},
-    {"repair", kRepairOptions, kRepairHelp, TakeCheck},
-    {"show", kShowOptions, kShowHelp, TakeShow},
-    {"find", kFindOptions, kFindHelp, TakeFind},
-    {"set", kSetOptions, kSetHelp, TakeSet},
-    {"add", kAddOptions, kAddHelp, TakeAdd},
-    {"move", kHelpOnly, kMoveHelp, TakeMove},
-    {"delete", kHelpOnly, kDeleteHelp, TakeDelete},
-    {"serve", kServeOptions, kServeHelp, TakeServe},
+    {"export", kExportOptions, kExportHelp, TakeExport, "write every song as CSV or JSON Lines"},
+    {"import", kImportOptions, kImportHelp, TakeImport,
+     "add songs from a CSV or JSON Lines file, or replace them all"},
+    {"check", kCheckOptions, kCheckHelp, TakeCheck,
+     "report what is wrong with SONGS.DAT; writes nothing"},
+    {"repair", kRepairOptions, kRepairHelp, TakeCheck,
+     "mend what check reports, where that needs no guessing"},
+    {"show", kShowOptions, kShowHelp, TakeShow, "write one song as export writes it"},
+    {"find", kFindOptions, kFindHelp, TakeFind,
+     "write the songs whose title, clue or lyrics hold a text"},
+    {"set", kSetOptions, kSetHelp, TakeSet, "change fields of one song"},
+    {"add", kAddOptions, kAddHelp, TakeAdd, "add one song after the last"},
+    {"move", kHelpOnly, kMoveHelp, TakeMove, "move one song to another place"},
+    {"delete", kHelpOnly, kDeleteHelp, TakeDelete, "delete one song"},
+    {"serve", kServeOptions, kServeHelp, TakeServe,
+     "edit the songs in a web browser, on a local web server"},
 };
+
+// `help` is a command too, answered before the table's are run.
+constexpr std::string_view kHelpCommand = "help";
+
+std::string MainHelp() {
+  std::string text = kMainHelpTop;
+  for (const Subcommand& subcommand : kSubcommands) {
+    // The summaries in one column; a longer name pushes its own along.
+    std::string line = "  " + std::string(subcommand.name) + " ";
+    if (line.size() < 11) line.resize(11, ' ');
+    text += line + std::string(subcommand.summary) + "\n";
+  }
+  text += "  help     describe a command: quavsongs help COMMAND\n";
+  return text + kMainHelpBottom;
+}
+
+const Subcommand& SubcommandNamed(const std::string& name) {
+  std::vector<std::string_view> names;
+  for (const Subcommand& subcommand : kSubcommands) {
+    if (subcommand.name == name) return subcommand;
+    names.push_back(subcommand.name);
+  }
+  names.push_back(kHelpCommand);
+  std::string what = "unknown command " + InQuotes(name);
+  if (const auto nearest = NearestName(name, names)) {
+    what += " (did you mean " + InQuotes(std::string(*nearest)) + "?)";
+  }
+  throw UsageError{what};
+}
+
+// quavsongs help [COMMAND]
+ShowText HelpCommand(std::span<const std::string> rest) {
+  ParsedArguments parsed;
+  try {
+    parsed = ParseArguments(rest, kHelpOnly, false);
+    if (parsed.operands.size() > 1) {
+      throw UsageError{"unexpected argument " + InQuotes(parsed.operands[1])};
+    }
+  } catch (UsageError& error) {
+    error.command = kHelpCommand;
+    throw;
+  }
+  if (AsksForHelp(parsed)) return ShowText{kHelpHelp};
+  if (parsed.operands.empty()) return ShowText{MainHelp()};
+  if (parsed.operands.front() == kHelpCommand) return ShowText{kHelpHelp};
+  return ShowText{SubcommandNamed(parsed.operands.front()).help};  // unknown: the program's help
+}
 
 }  // namespace
 
@@ -429,23 +485,35 @@ std::variant<ShowText, Command> ParseQuavsongsCommand(std::span<const std::strin
   const ParsedArguments global = ParseArguments(args, kGlobalOptions, true);
   Command command;
   for (const GivenOption& option : global.options) {
-    if (option.longName == "help") return ShowText{kMainHelp};
+    if (option.longName == "help") return ShowText{MainHelp()};
     if (option.longName == "version") return ShowText{std::string("quavsongs ") + kVersion + "\n"};
     if (option.shortName == 'C') command.directories.push_back(option.value);
   }
   if (global.operands.empty()) throw UsageError{"no command given"};
   const std::string& name = global.operands.front();
   const std::span<const std::string> rest = std::span(global.operands).subspan(1);
-
-  for (const Subcommand& subcommand : kSubcommands) {
-    if (subcommand.name != name) continue;
+  if (name == kHelpCommand) return HelpCommand(rest);
+  const Subcommand& subcommand = SubcommandNamed(name);
+  try {
     const ParsedArguments parsed = ParseArguments(rest, subcommand.options, false);
     if (AsksForHelp(parsed)) return ShowText{subcommand.help};
     command.options = subcommand.take(parsed);
     command.repair = name == "repair";
     return command;
+  } catch (UsageError& error) {
+    // -C after the command, where other tools take it, would otherwise read
+    // as a wrong option.
+    if (error.unknownOption == "-C") {
+      error.what = "-C goes before the command: quavsongs -C DIR " + name + " ...";
+    }
+    error.command = name;
+    throw;
   }
-  throw UsageError{"unknown command " + InQuotes(name)};
+}
+
+std::string TryHelpLine(const UsageError& error) {
+  const std::string command = error.command.empty() ? "" : error.command + " ";
+  return "Try 'quavsongs " + command + "--help' for more information.";
 }
 
 int RunCommand(FileSystem& files, const Command& command, ByteSource& standardInput, TextSink& out,

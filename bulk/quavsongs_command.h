@@ -27,8 +27,10 @@ struct Command {
 // Raises UsageError (bulk/command_line.h).
 std::variant<ShowText, Command> ParseQuavsongsCommand(std::span<const std::string> args);
 
-// The line after a usage error's complaint.
-inline constexpr const char* kTryHelp = "Try 'quavsongs --help' for more information.";
+struct UsageError;
+// The line after a usage error's complaint: the --help of the command it
+// was about, or the program's.
+std::string TryHelpLine(const UsageError& error);
 
 // Runs the subcommand in the current directory; serve is not one of them
 // (the program's main hands it to web/). BulkFailure is written to

@@ -1,7 +1,7 @@
 #pragma once
 // A failed file operation as quavsongs reports it: one line,
-// "quavsongs: LOCATION: WHAT (error N)", N being the DOS code quavedit would
-// stop with.
+// "quavsongs: LOCATION: WHAT" in the system's standard wording
+// ("No such file or directory").
 
 #include <string>
 

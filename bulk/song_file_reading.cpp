@@ -10,7 +10,7 @@ std::string NoHeaderProblem(long long sizeBytes) {
 }
 
 std::string MissingSongFileProblem() {
-  return std::string(kSongFileLocation) + ": no such file in this directory";
+  return std::string(kSongFileLocation) + ": No such file or directory";
 }
 
 OpenedSongFile OpenSongFileWithHeader(FileSystem& files) {

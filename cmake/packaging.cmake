@@ -1,6 +1,7 @@
 # The Debian package of both programs, made by CPack from the install rules:
-#   cpack -G DEB --config build/CPackConfig.cmake   (or: cmake --build build --target package)
-# gives build/package/quavedit_VERSION_ARCH.deb. The version is the project's
+#   cpack -G DEB --config BUILD/CPackConfig.cmake   (or: cmake --build BUILD --target package)
+# gives BUILD/package/quavedit_VERSION_ARCH.deb; the test command runs
+# lintian on it (tests/package/lint_package.sh). The version is the project's
 # one version number, the same that --version prints.
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME quavedit)
@@ -22,7 +23,9 @@ set(CPACK_STRIP_FILES ON)
 # worked out by dpkg-shlibdeps (dpkg-dev) from the libraries the programs link.
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${CPACK_PACKAGE_CONTACT}")
-set(CPACK_DEBIAN_PACKAGE_SECTION games)
+# utils, not games: the package holds tools for a game's data, not the game
+# (lintian rejects games without a game in /usr/games).
+set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 

@@ -1,12 +1,16 @@
 #!/usr/bin/env bash
 # Installs what one of the README's commands needs and this machine lacks.
 #
-#   bash tools/install-deps.sh demo   # a C++ compiler, make, CMake and Boost's
-#                                     # headers (the web editor's HTTP server)
-#   bash tools/install-deps.sh test   # those, plus what the tests, the fuzzing,
-#                                     # the manual page lint, the package, the
-#                                     # printing test, the browser test and the
-#                                     # import's tests with other tools use
+#   bash tools/install-deps.sh demo     # a C++ compiler, make, CMake and
+#                                       # Boost's headers (the web editor's
+#                                       # HTTP server)
+#   bash tools/install-deps.sh package  # those, plus what CPack's Debian
+#                                       # package needs (dpkg-shlibdeps, file)
+#   bash tools/install-deps.sh test     # those, plus what the tests, the
+#                                       # fuzzing, the manual page lint and
+#                                       # examples, lintian, the printing
+#                                       # test, the browser test and the
+#                                       # import's tests with other tools use
 #
 # Only missing packages are installed (dpkg -s), with apt-get when run as root;
 # otherwise the apt-get command to run is printed and the exit status is 1.
@@ -15,24 +19,26 @@ set -eu
 
 mode=${1:-}
 case "$mode" in
-  demo | test) ;;
+  demo | package | test) ;;
   *)
-    echo "usage: bash tools/install-deps.sh demo|test" >&2
+    echo "usage: bash tools/install-deps.sh demo|package|test" >&2
     exit 2
     ;;
 esac
 
 demo_packages="g++ make cmake libboost-dev"
-test_packages="$demo_packages libgtest-dev libgmock-dev libbenchmark-dev
-  clang libclang-rt-14-dev strace groff-base dpkg-dev file
+package_packages="$demo_packages dpkg-dev file"
+# man-db: the README's examples read a manual page; lintian checks the package.
+test_packages="$package_packages libgtest-dev libgmock-dev libbenchmark-dev
+  clang libclang-rt-14-dev strace groff-base man-db lintian
   cups cups-bsd printer-driver-cups-pdf poppler-utils
   chromium chromium-driver python3-selenium
   python3 python3-pandas sqlite3 jq miller csvkit libreoffice-calc-nogui"
-if [ "$mode" = demo ]; then
-  wanted=$demo_packages
-else
-  wanted=$test_packages
-fi
+case "$mode" in
+  demo) wanted=$demo_packages ;;
+  package) wanted=$package_packages ;;
+  *) wanted=$test_packages ;;
+esac
 
 # Without dpkg (not Debian) the packages cannot be looked up: the build tools
 # are checked by their commands and the rest is left to the system's packages.
@@ -47,6 +53,10 @@ if ! command -v dpkg >/dev/null 2>&1; then
   fi
   echo "install-deps: not a Debian system; the build needs Boost's headers, 1.74 or later" \
     "(the web editor's HTTP server; Homebrew: boost)" >&2
+  if [ "$mode" = package ]; then
+    echo "install-deps: not a Debian system: the Debian package needs dpkg-dev, which it lacks" >&2
+    exit 1
+  fi
   if [ "$mode" = test ]; then
     echo "install-deps: not a Debian system; install GoogleTest, Google Benchmark, clang, groff," \
       "CUPS with a PDF queue, poppler, chromium with chromedriver and Selenium for Python 3," \

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: once in the Release build, once with
-# AddressSanitizer and UBSan (each also builds the Debian package, lints the
-# manual pages and prints through a private CUPS scheduler); then each fuzz
+# AddressSanitizer and UBSan (each also builds the Debian package and runs
+# lintian on it, lints the manual pages, runs the README's and the pages'
+# examples and prints through a private CUPS scheduler); then each fuzz
 # target for a minute. What it needs is installed first when missing.
 set -euo pipefail
 cd "$(dirname "$0")/.."

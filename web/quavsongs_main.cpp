@@ -60,7 +60,7 @@ int main(int argc, char** argv) {
     return status;
   } catch (const quav::UsageError& usage) {
     WriteError("quavsongs: " + usage.what);
-    WriteError(quav::kTryHelp);
+    WriteError(quav::TryHelpLine(usage));
     return 2;
   } catch (const quav::RunTimeError& error) {
     try {

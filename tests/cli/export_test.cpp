@@ -107,7 +107,7 @@ TEST(QuavsongsExportTest, MissingAndEmptyFilesAreOneLineAndStatusOne) {
     std::string err;
   };
   const Case cases[] = {
-      {false, "", "quavsongs: SONGS.DAT: no such file in this directory\n"},
+      {false, "", "quavsongs: SONGS.DAT: No such file or directory\n"},
       {true, "", "quavsongs: SONGS.DAT: no header record (the file is 0 bytes)\n"},
       {true, std::string(200, 'R'),
        "quavsongs: SONGS.DAT: no header record (the file is 200 bytes)\n"},
@@ -129,6 +129,28 @@ TEST(QuavsongsExportTest, MissingAndEmptyFilesAreOneLineAndStatusOne) {
     if (c.present) {
       EXPECT_EQ(SongFileBytes(dir), c.bytes);
     }
+  }
+}
+
+TEST(QuavsongsExportTest, AnOutputWhoseFolderIsMissingIsOneStandardLine) {
+  struct Case {
+    std::string output;
+    std::string err;
+  };
+  const Case cases[] = {
+      {"nodir/out.csv", "quavsongs: nodir/out.csv: No such file or directory\n"},
+      {"nodir/deeper/out.jsonl", "quavsongs: nodir/deeper/out.jsonl: No such file or directory\n"},
+      {"plain.txt/out.csv", "quavsongs: plain.txt/out.csv: path not found\n"},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    WriteFileBytes(dir / "SONGS.DAT", MakeSongFile(kMark, {{'1', "One"}}));
+    WriteFileBytes(dir / "plain.txt", "x");
+    const RunResult run = RunQuavsongs(dir.Path(), {"export", "-o", c.output});
+    EXPECT_EQ(run.status, 1) << c.output;
+    EXPECT_EQ(run.out, "") << c.output;
+    EXPECT_EQ(run.err, c.err);
+    EXPECT_FALSE(std::filesystem::exists(dir / "nodir"));
   }
 }
 

@@ -246,11 +246,11 @@ TEST(QuavsongsImportTest, ReadsWhatOtherToolsWrite) {
 TEST(QuavsongsImportTest, DelimiterAndEncodingAreChecked) {
   TempDir dir;
   EXPECT_EQ(RunQuavsongs(dir.Path(), {"import", "--delimiter", "|", "x.csv"}).err,
-            UsageLines("delimiter \"|\" is not ',', ';' or tab"));
+            UsageLines("delimiter \"|\" is not ',', ';' or tab", "import"));
   const RunResult encoding = RunQuavsongs(dir.Path(), {"import", "--encoding", "utf-16", "x.csv"});
   EXPECT_EQ(encoding.status, 2);
   EXPECT_EQ(encoding.err,
-            UsageLines("encoding \"utf-16\" is not utf-8, windows-1252, latin-1 or cp437"));
+            UsageLines("encoding \"utf-16\" is not utf-8, windows-1252, latin-1 or cp437", "import"));
 }
 
 TEST(QuavsongsImportTest, MoreThanTwentyProblemsEndWithTheirCount) {
@@ -345,7 +345,7 @@ TEST(QuavsongsImportTest, MissingFileNeedsTheMark) {
     const RunResult run = RunQuavsongs(dir.Path(), {"import", "in.csv"});
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.err,
-              "quavsongs: SONGS.DAT: no such file in this directory; --mark or --config gives the "
+              "quavsongs: SONGS.DAT: No such file or directory; --mark or --config gives the "
               "header for a new one\n");
     EXPECT_EQ(Entries(dir), (std::set<std::string>{"in.csv"}));
   }
@@ -488,7 +488,7 @@ TEST(QuavsongsImportTest, UnreadableInputIsOneLine) {
   WriteFileBytes(dir / "SONGS.DAT", before);
   const RunResult run = RunQuavsongs(dir.Path(), {"import", "absent.csv"});
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.err, "quavsongs: absent.csv: no such file (error 2)\n");
+  EXPECT_EQ(run.err, "quavsongs: absent.csv: No such file or directory\n");
   EXPECT_TRUE(SongFileBytes(dir) == before);
 }
 

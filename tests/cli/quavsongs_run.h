@@ -24,9 +24,12 @@ RunResult RunQuavsongs(const std::filesystem::path& dir, std::vector<std::string
 // SONGS.DAT's bytes in `dir`.
 inline std::string SongFileBytes(const TempDir& dir) { return ReadFileBytes(dir / "SONGS.DAT"); }
 
-// The usage complaint's two lines.
-inline std::string UsageLines(std::string_view problem) {
-  return "quavsongs: " + std::string(problem) + "\nTry 'quavsongs --help' for more information.\n";
+// The usage complaint's two lines: the problem, then the --help of the
+// command it was about (none: the program's).
+inline std::string UsageLines(std::string_view problem, std::string_view command = {}) {
+  const std::string help = command.empty() ? "--help" : std::string(command) + " --help";
+  return "quavsongs: " + std::string(problem) + "\nTry 'quavsongs " + help +
+         "' for more information.\n";
 }
 
 }  // namespace quav::test

@@ -193,20 +193,20 @@ INSTANTIATE_TEST_SUITE_P(
                     "quavsongs: level \"Master\" is not 1 to 5\n"},
         RefusalCase{"FindNothing", {"find", "zebra"}, 1, ""},
         RefusalCase{
-            "NotANumber", {"show", "two"}, 2, UsageLines("song number \"two\" is not an integer")},
+            "NotANumber", {"show", "two"}, 2, UsageLines("song number \"two\" is not an integer", "show")},
         RefusalCase{"SetWithoutAField",
                     {"set", "1", "--lossy"},
                     2,
-                    UsageLines("set needs at least one of --level, --title, --clue and --lyrics")},
+                    UsageLines("set needs at least one of --level, --title, --clue and --lyrics", "set")},
         RefusalCase{"AddWithoutATitle",
                     {"add", "--level", "1"},
                     2,
-                    UsageLines("add needs --level and --title")},
+                    UsageLines("add needs --level and --title", "add")},
         RefusalCase{"MoveWithOneNumber",
                     {"move", "1"},
                     2,
-                    UsageLines("move needs the song number and its new place")},
-        RefusalCase{"DeleteTwo", {"delete", "1", "2"}, 2, UsageLines("unexpected argument \"2\"")}),
+                    UsageLines("move needs the song number and its new place", "move")},
+        RefusalCase{"DeleteTwo", {"delete", "1", "2"}, 2, UsageLines("unexpected argument \"2\"", "delete")}),
     [](const auto& instance) { return std::string(instance.param.name); });
 
 TEST(SongShowTest, WritesTheSongAsExportDoes) {
@@ -249,12 +249,12 @@ TEST(SongCommandsTest, AMissingFileIsOneLineAndAddMakesItWithTheMark) {
     SCOPED_TRACE(args.front());
     const RunResult run = RunQuavsongs(dir.Path(), args);
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.err, "quavsongs: SONGS.DAT: no such file in this directory\n");
+    EXPECT_EQ(run.err, "quavsongs: SONGS.DAT: No such file or directory\n");
   }
   RunResult run = RunQuavsongs(dir.Path(), {"add", "--level", "2", "--title", "First"});
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.err,
-            "quavsongs: SONGS.DAT: no such file in this directory; --mark or --config gives the "
+            "quavsongs: SONGS.DAT: No such file or directory; --mark or --config gives the "
             "header for a new one\n");
   EXPECT_TRUE(Entries(dir).empty());
 
@@ -300,7 +300,7 @@ TEST(SongCommandsTest, ADirectoryNamedSongsDatIsAccessDenied) {
     SCOPED_TRACE(args.front());
     const RunResult run = RunQuavsongs(dir.Path(), args);
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.err, "quavsongs: SONGS.DAT: access denied (error 5)\n");
+    EXPECT_EQ(run.err, "quavsongs: SONGS.DAT: access denied\n");
     EXPECT_EQ(run.out, "");
   }
 }

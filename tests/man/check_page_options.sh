@@ -11,7 +11,6 @@ export LC_ALL=C PATH=/usr/bin:/bin
 
 program=${1:-}
 page=${2:-}
-subcommands="export import check repair show find set add move delete serve"
 
 if [ -z "$page" ]; then
   echo "usage: check_page_options.sh QUAVSONGS PAGE" >&2
@@ -70,6 +69,13 @@ check_help() {
 }
 
 check_help quavsongs
+# The subcommands are the lines of the help's "Commands:" list, so a new one
+# is checked as soon as the program has it.
+subcommands=$("$program" --help | sed -n '/^Commands:/,/^$/s/^  \([a-z][a-z-]*\) .*/\1/p')
+if [ -z "$subcommands" ]; then
+  echo "quavsongs --help lists no commands" >&2
+  failed=1
+fi
 for subcommand in $subcommands; do
   if ! grep -qE "(^|[^[:alnum:]-])${subcommand}([^[:alnum:]-]|\$)" "$work/page.txt"; then
     echo "the manual page does not describe the subcommand $subcommand" >&2

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # cmake --install of a build into a temporary prefix puts both programs, their
-# manual pages (with the project's version) and the README where GNUInstallDirs
-# says, and nothing is missing.
+# manual pages (compressed, with the project's version), the README, the
+# copyright and the changelog where GNUInstallDirs says, and nothing is missing.
 #
 #   bash tests/package/check_install.sh BUILD_DIR SOURCE_DIR VERSION
 set -u
@@ -27,12 +27,15 @@ fail() {
 for program in quavedit quavsongs; do
   [ -f "$prefix/bin/$program" ] && [ -x "$prefix/bin/$program" ] || fail "bin/$program is not installed"
 done
+# The pages compressed, each the page of the source tree with its version.
 for page in quavedit quavsongs; do
-  file="$prefix/share/man/man1/$page.1"
+  file="$prefix/share/man/man1/$page.1.gz"
   if [ ! -f "$file" ]; then
-    fail "share/man/man1/$page.1 is not installed"
-  elif ! head -n 1 "$file" | grep -qF "\"$page $version\""; then
-    fail "share/man/man1/$page.1 does not carry version $version: $(head -n 1 "$file")"
+    fail "share/man/man1/$page.1.gz is not installed"
+  elif ! gzip -dc "$file" | cmp -s - "$source/man/$page.1"; then
+    fail "share/man/man1/$page.1.gz is not man/$page.1"
+  elif ! gzip -dc "$file" | head -n 1 | grep -qF "\"$page $version\""; then
+    fail "share/man/man1/$page.1.gz does not carry version $version"
   fi
 done
 cmp -s "$source/README.md" "$prefix/share/doc/quavedit/README.md" ||

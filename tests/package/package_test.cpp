@@ -24,9 +24,15 @@ std::string Chomped(std::string text) {
   return text;
 }
 
-std::string FirstLine(const std::filesystem::path& path) {
-  const std::string text = ReadFileBytes(path);
-  return text.substr(0, text.find('\n'));
+// A file installed compressed, as gzip gives it back.
+std::string Uncompressed(const std::filesystem::path& path) {
+  const CommandResult unzipped = RunCommand({"gzip", "-dc", path.string()});
+  EXPECT_EQ(unzipped.status, 0) << "gzip -dc " << path << ": " << unzipped.err;
+  return unzipped.out;
+}
+
+std::string Source(const std::string& path) {
+  return ReadFileBytes(std::filesystem::path(QUAVEDIT_SOURCE_DIR) / path);
 }
 
 class PackageTest : public ::testing::Test {
@@ -61,6 +67,8 @@ TEST_F(PackageTest, ControlFieldsNameTheVersionMaintainerAndLibraries) {
   EXPECT_EQ(Field("Version"), QUAVEDIT_VERSION);
   EXPECT_EQ(Field("Architecture"), architecture_);
   EXPECT_EQ(Field("Maintainer"), kMaintainer);
+  EXPECT_EQ(Field("Section"), "utils");
+  EXPECT_EQ(Field("Priority"), "optional");
   // A summary line, then the long description indented by one blank.
   const std::string description = Field("Description");
   const std::size_t firstEnd = description.find('\n');
@@ -83,14 +91,23 @@ TEST_F(PackageTest, HoldsTheProgramsManualPagesAndReadme) {
   EXPECT_TRUE(S_ISREG(info.st_mode) && (info.st_mode & S_IXOTH)) << std::oct << info.st_mode;
   ASSERT_EQ(stat(Installed("usr/bin/quavsongs").c_str(), &info), 0);
   EXPECT_TRUE(S_ISREG(info.st_mode) && (info.st_mode & S_IXOTH)) << std::oct << info.st_mode;
-  // The pages carry the version filled in by CMake.
-  EXPECT_EQ(FirstLine(Installed("usr/share/man/man1/quavedit.1")),
+  // The pages of the source tree, compressed, and carrying the version.
+  const std::string editPage = Uncompressed(Installed("usr/share/man/man1/quavedit.1.gz"));
+  EXPECT_EQ(editPage, Source("man/quavedit.1"));
+  EXPECT_EQ(editPage.substr(0, editPage.find('\n')),
             ".TH QUAVEDIT 1 2026 \"quavedit " + std::string(QUAVEDIT_VERSION) + "\" \"User Commands\"");
-  EXPECT_EQ(FirstLine(Installed("usr/share/man/man1/quavsongs.1")),
+  const std::string songsPage = Uncompressed(Installed("usr/share/man/man1/quavsongs.1.gz"));
+  EXPECT_EQ(songsPage, Source("man/quavsongs.1"));
+  EXPECT_EQ(songsPage.substr(0, songsPage.find('\n')),
             ".TH QUAVSONGS 1 2026 \"quavsongs " + std::string(QUAVEDIT_VERSION) +
                 "\" \"User Commands\"");
-  EXPECT_EQ(ReadFileBytes(Installed("usr/share/doc/quavedit/README.md")),
-            ReadFileBytes(std::filesystem::path(QUAVEDIT_SOURCE_DIR) / "README.md"));
+  EXPECT_EQ(ReadFileBytes(Installed("usr/share/doc/quavedit/README.md")), Source("README.md"));
+  EXPECT_EQ(ReadFileBytes(Installed("usr/share/doc/quavedit/copyright")), Source("packaging/copyright"));
+  // The changelog's newest entry is this version.
+  const std::string changelog = Uncompressed(Installed("usr/share/doc/quavedit/changelog.gz"));
+  EXPECT_EQ(changelog, Source("packaging/changelog"));
+  EXPECT_EQ(changelog.substr(0, changelog.find('\n')),
+            "quavedit (" + std::string(QUAVEDIT_VERSION) + ") unstable; urgency=medium");
 }
 
 TEST_F(PackageTest, UnpackedQuavsongsPrintsTheProjectVersion) {

@@ -470,11 +470,11 @@ TEST(ServeStartTest, WhatCannotBeServedIsSaidAndNothingListens) {
     std::string err;
   };
   const std::vector<Case> cases = {
-      {{"serve", "--port", "70000"}, 2, UsageLines("port \"70000\" is not 0 to 65535")},
-      {{"serve", "--port", "x"}, 2, UsageLines("port \"x\" is not 0 to 65535")},
-      {{"serve", "extra"}, 2, UsageLines("unexpected argument \"extra\"")},
+      {{"serve", "--port", "70000"}, 2, UsageLines("port \"70000\" is not 0 to 65535", "serve")},
+      {{"serve", "--port", "x"}, 2, UsageLines("port \"x\" is not 0 to 65535", "serve")},
+      {{"serve", "extra"}, 2, UsageLines("unexpected argument \"extra\"", "serve")},
       {{"serve", "--mark", "1", "--config", "Q.CFG"}, 2,
-       UsageLines("--mark and --config cannot be given together")},
+       UsageLines("--mark and --config cannot be given together", "serve")},
       {{"serve", "--bind", "not-an-address", "--port", "0"}, 1,
        "quavsongs: cannot listen on \"not-an-address\": not an IP address\n"},
   };
