@@ -3,6 +3,7 @@
 // mod 256. Every program that reads or writes the file uses the same offset;
 // the length byte is never scrambled.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -21,28 +22,32 @@ inline void ScrambleBytes(const char* plain, std::size_t count, std::uint8_t* st
   }
 }
 
+// Unscrambles `count` stored bytes into `plain`, which may be the same bytes.
+inline void UnscrambleBytes(const std::uint8_t* stored, std::size_t count, char* plain) {
+  for (std::size_t i = 0; i < count; ++i) {
+    plain[i] = static_cast<char>(static_cast<std::uint8_t>(stored[i] - ScrambleOffset));
+  }
+}
+
+// A counted text's length, which never exceeds its capacity; bounded here so
+// the compiler sees too that a loop over it stays inside the field.
+template <std::size_t Capacity>
+std::size_t BoundedLength(const CountedText<Capacity>& text) {
+  return std::min(text.Length(), Capacity);
+}
+
 // Scrambles a counted text's characters in place, those within its length.
 template <std::size_t Capacity>
 void ScrambleText(CountedText<Capacity>& text) {
   std::uint8_t* chars = text.Chars().data();
-  ScrambleBytes(reinterpret_cast<const char*>(chars), text.Length(), chars);
+  ScrambleBytes(reinterpret_cast<const char*>(chars), BoundedLength(text), chars);
 }
 
 // Gives a scrambled counted text its plain characters back, in place.
 template <std::size_t Capacity>
 void UnscrambleText(CountedText<Capacity>& text) {
-  const std::size_t length = text.Length();
   std::uint8_t* chars = text.Chars().data();
-  for (std::size_t i = 0; i < length; ++i) {
-    chars[i] = static_cast<std::uint8_t>(chars[i] - ScrambleOffset);
-  }
-}
-
-// Unscrambles `count` stored bytes into `plain`.
-inline void UnscrambleBytes(const std::uint8_t* stored, std::size_t count, char* plain) {
-  for (std::size_t i = 0; i < count; ++i) {
-    plain[i] = static_cast<char>(static_cast<std::uint8_t>(stored[i] - ScrambleOffset));
-  }
+  UnscrambleBytes(chars, BoundedLength(text), reinterpret_cast<char*>(chars));
 }
 
 // A stored text's plain bytes.
