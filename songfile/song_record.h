@@ -60,15 +60,17 @@ struct SongRecord {
   friend bool operator==(const SongRecord&, const SongRecord&) = default;
 };
 
-// The one writer of the layout: each field at its offset, all 401 bytes.
+// Each field at its offset, all 401 bytes. It and EncodeSong lay the fields
+// out through one writer (song_record.cpp), the one place that knows where.
 RecordBytes EncodeSongRecord(const SongRecord& record);
 // Length bytes above a field's capacity are clamped to it.
 SongRecord DecodeSongRecord(const RecordBytes& bytes);
 // "R", empty texts, then the low 16 bits of the mark as the Number.
 SongRecord MakeHeaderRecord(std::int32_t headerMark);
 
-// Plain texts in: each cut to its capacity and scrambled, zeros after it,
-// written over the whole of `bytes` by EncodeSongRecord.
+// Plain texts in: each cut to its capacity (as CountedText::Assign cuts) and
+// scrambled, zeros after it, written over the whole of `bytes`; the same bytes
+// as the texts assigned to a SongRecord, ScrambleText'ed and EncodeSongRecord'ed.
 void EncodeSong(const SongText& song, RecordBytes& bytes);
 // "R", 398 zero bytes, then the low 16 bits of the mark.
 RecordBytes EncodeHeaderRecord(std::int32_t headerMark);
