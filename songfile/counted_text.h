@@ -18,8 +18,9 @@ class CountedText {
 
   void Assign(std::string_view text) {
     length_ = static_cast<std::uint8_t>(std::min(text.size(), Capacity));
-    chars_.fill(0);
-    std::copy_n(text.begin(), length_, chars_.begin());
+    // Only the bytes after the text are zeroed: each byte is written once.
+    const auto end = std::copy_n(text.begin(), length_, chars_.begin());
+    std::fill(end, chars_.end(), std::uint8_t{0});
   }
   std::size_t Length() const { return length_; }
   std::string_view View() const {

@@ -47,8 +47,30 @@ struct SongText {
   std::int16_t number = 0;
 };
 
-// The one encoder: each text cut to its capacity and scrambled, zeros after
-// it, written over the whole of `bytes`.
+// A record as stored, texts scrambled (ScrambleText), every byte of each field
+// kept (those after a text's length too), so a record decoded and encoded
+// again is unchanged.
+struct SongRecord {
+  char Level = '0';
+  CountedText<kClueCapacity> Clue;
+  CountedText<kTitleCapacity> Title;
+  CountedText<kLyricsCapacity> Lyrics;
+  std::int16_t Number = 0;
+
+  friend bool operator==(const SongRecord&, const SongRecord&) = default;
+};
+
+// Each field at its offset, all 401 bytes. It and EncodeSong lay the fields
+// out through one writer (song_record.cpp), the one place that knows where.
+RecordBytes EncodeSongRecord(const SongRecord& record);
+// Length bytes above a field's capacity are clamped to it.
+SongRecord DecodeSongRecord(const RecordBytes& bytes);
+// "R", empty texts, then the low 16 bits of the mark as the Number.
+SongRecord MakeHeaderRecord(std::int32_t headerMark);
+
+// Plain texts in: each cut to its capacity (as CountedText::Assign cuts) and
+// scrambled, zeros after it, written over the whole of `bytes`; the same bytes
+// as the texts assigned to a SongRecord, ScrambleText'ed and EncodeSongRecord'ed.
 void EncodeSong(const SongText& song, RecordBytes& bytes);
 // "R", 398 zero bytes, then the low 16 bits of the mark.
 RecordBytes EncodeHeaderRecord(std::int32_t headerMark);

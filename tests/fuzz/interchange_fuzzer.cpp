@@ -19,7 +19,6 @@
 #include "interchange/song_reader.h"
 #include "interchange/text_encoding.h"
 #include "songfile/song_record.h"
-#include "tests/support/song_record_codec.h"
 #include "tests/support/string_source.h"
 
 namespace quav::fuzz {

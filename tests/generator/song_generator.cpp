@@ -8,7 +8,6 @@
 #include <string_view>
 
 #include "songfile/scramble.h"
-#include "tests/support/song_record_codec.h"
 
 namespace quav::test {
 namespace {

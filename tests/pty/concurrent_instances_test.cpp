@@ -19,7 +19,6 @@
 #include "tests/support/child_process.h"
 #include "tests/support/files.h"
 #include "tests/support/song_fixtures.h"
-#include "tests/support/song_record_codec.h"
 
 namespace quav::test {
 namespace {

@@ -4,7 +4,6 @@
 
 #include "songfile/scramble.h"
 #include "tests/generator/song_generator.h"
-#include "tests/support/song_record_codec.h"
 
 namespace quav::test {
 

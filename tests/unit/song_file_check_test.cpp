@@ -10,7 +10,6 @@
 
 #include "songfile/song_record.h"
 #include "tests/support/song_fixtures.h"
-#include "tests/support/song_record_codec.h"
 
 namespace quav {
 namespace {

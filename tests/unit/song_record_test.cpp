@@ -1,6 +1,6 @@
 #include "songfile/song_record.h"
 #include "songfile/record_walk.h"
-#include "tests/support/song_record_codec.h"
+#include "songfile/scramble.h"
 
 #include <cstdint>
 #include <string>
