@@ -42,6 +42,15 @@ std::uint64_t MixIn(std::uint64_t tag, std::uint64_t word) {
   return tag ^ (tag >> 29);
 }
 
+// splitmix64's finish, so every input bit reaches every output bit.
+std::uint64_t Finish(std::uint64_t tag) {
+  tag ^= tag >> 30;
+  tag *= kTagMultiplier;
+  tag ^= tag >> 27;
+  tag *= kFinishMultiplier;
+  return tag ^ (tag >> 31);
+}
+
 std::uint64_t TagOver(std::span<const std::uint8_t> bytes) {
   // Each lane starts apart, and from the length, so bytes and the same
   // bytes with zeros after differ.
@@ -61,11 +70,7 @@ std::uint64_t TagOver(std::span<const std::uint8_t> bytes) {
   for (std::size_t at = strides; at < bytes.size(); at += 8) {
     tag = MixIn(tag, LittleEndianWord(&bytes[at], std::min<std::size_t>(8, bytes.size() - at)));
   }
-  tag ^= tag >> 30;
-  tag *= kTagMultiplier;
-  tag ^= tag >> 27;
-  tag *= kFinishMultiplier;
-  return tag ^ (tag >> 31);
+  return Finish(tag);
 }
 
 // What an edit does to the records (the header first), given the result to
@@ -164,7 +169,19 @@ std::ptrdiff_t At(std::int32_t number) { return static_cast<std::ptrdiff_t>(numb
 
 SongTag TagOfRecord(std::span<const std::uint8_t, kSongRecordSize> bytes) { return TagOver(bytes); }
 
-SongTag TagOfFile(std::span<const std::uint8_t> bytes) { return TagOver(bytes); }
+SongTag TagOfFile(std::span<const std::uint8_t> bytes, std::vector<SongTag>* recordTags) {
+  const std::size_t whole = bytes.size() / kSongRecordSize;
+  if (recordTags) recordTags->reserve(whole);
+  // MixIn is invertible in the running tag and in the word, so a record tag
+  // that changes changes the file's tag.
+  std::uint64_t tag = MixIn(kTagStart, bytes.size());
+  for (std::size_t k = 0; k < whole; ++k) {
+    const SongTag record = TagOfRecord(bytes.subspan(k * kSongRecordSize).first<kSongRecordSize>());
+    if (recordTags) recordTags->push_back(record);
+    tag = MixIn(tag, record);
+  }
+  return Finish(MixIn(tag, TagOver(bytes.subspan(whole * kSongRecordSize))));
+}
 
 namespace {
 
@@ -201,7 +218,7 @@ SongFileContents ReadSongFile(FileSystem& files, const std::string& location) {
   contents.records.resize(whole + 1);
   auto* const bytes = reinterpret_cast<std::uint8_t*>(contents.records.data());
   ReadAllInto(*opened->records, size, bytes);
-  contents.fileTag = TagOfFile({bytes, static_cast<std::size_t>(size)});
+  contents.fileTag = TagOfFile({bytes, static_cast<std::size_t>(size)}, &contents.tags);
   contents.records.pop_back();
   contents.exists = true;
   contents.sizeBytes = size;

@@ -27,8 +27,11 @@ namespace quav {
 // has a new tag). Equal bytes give equal tags, in every program and run.
 using SongTag = std::uint64_t;
 SongTag TagOfRecord(std::span<const std::uint8_t, kSongRecordSize> bytes);
-// The same for a whole file's bytes (SongFileContents::fileTag).
-SongTag TagOfFile(std::span<const std::uint8_t> bytes);
+// The same for a whole file's bytes (SongFileContents::fileTag), made from
+// the tag of each whole record and the bytes of a partial one after them;
+// with `recordTags` those record tags are kept too, so a reader that needs
+// both reads every byte once.
+SongTag TagOfFile(std::span<const std::uint8_t> bytes, std::vector<SongTag>* recordTags = nullptr);
 // The fileTag a reader is given when there is no SONGS.DAT.
 inline constexpr SongTag kNoFileTag = 0;
 
@@ -36,6 +39,7 @@ inline constexpr SongTag kNoFileTag = 0;
 struct SongFileContents {
   bool exists = false;
   std::vector<RecordBytes> records;  // the header first; a partial record at the end is left out
+  std::vector<SongTag> tags;         // tags[k] is TagOfRecord(records[k])
   long long sizeBytes = 0;           // as found, a partial record included
   // Changes whenever any byte of the file changes, whoever changed it.
   SongTag fileTag = kNoFileTag;

@@ -8,15 +8,8 @@
 namespace quav {
 namespace {
 
-constexpr std::size_t kTextCapacity = 160;
 constexpr std::size_t kTagDigits = 16;
 constexpr std::string_view kTagKey = ",\"tag\":\"";
-
-std::string_view ScrambledText(const RecordBytes& record, std::size_t offset,
-                               std::size_t capacity) {
-  return {reinterpret_cast<const char*>(record.data() + offset + 1),
-          std::min<std::size_t>(record[offset], capacity)};
-}
 
 int HexDigit(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -68,19 +61,24 @@ SongJsonWriter::SongJsonWriter() : writer_(ExportFormat::kJsonl, ScrambleOffset)
 
 void SongJsonWriter::Append(std::string& out, std::int32_t number,
                             const RecordBytes& record) const {
-  constexpr std::size_t kRoom = SongExportWriter::MostRowBytes(kTitleCapacity + 2 * kTextCapacity) +
-                                kTagKey.size() + kTagDigits + 2;
+  Append(out, number, record, TagOfRecord(record));
+}
+
+void SongJsonWriter::Append(std::string& out, std::int32_t number, const RecordBytes& record,
+                            SongTag tag) const {
+  constexpr std::size_t kRoom =
+      SongExportWriter::MostRowBytes(kTitleCapacity + kClueCapacity + kLyricsCapacity) +
+      kTagKey.size() + kTagDigits + 2;
+  const StoredSongFields fields(record);
   // Written in a row buffer and appended, so a long list is never zero-filled
   // ahead of its text.
   char row[kRoom];
   char* const begin = row;
-  char* at = writer_.Song(begin, number, static_cast<char>(record[kLevelOffset]),
-                          ScrambledText(record, kTitleOffset, kTitleCapacity),
-                          ScrambledText(record, kClueOffset, kTextCapacity),
-                          ScrambledText(record, kLyricsOffset, kTextCapacity));
+  char* at = writer_.Song(begin, number, fields.Level(), AsChars(fields.Title()),
+                          AsChars(fields.Clue()), AsChars(fields.Lyrics()));
   at -= 2;  // the export line's closing "}\n"; the tag goes before the brace
   at = std::copy(kTagKey.begin(), kTagKey.end(), at);
-  at = WriteTag(at, TagOfRecord(std::span<const std::uint8_t, kSongRecordSize>(record)));
+  at = WriteTag(at, tag);
   *at++ = '"';
   *at++ = '}';
   out.append(begin, static_cast<std::size_t>(at - begin));

@@ -27,7 +27,8 @@ std::optional<SongTag> TagFromHeader(std::string_view value);
 class SongJsonWriter {
  public:
   SongJsonWriter();
-  // Appends the record at `number` as one JSON object.
+  // Appends the record at `number`, whose tag is `tag`, as one JSON object.
+  void Append(std::string& out, std::int32_t number, const RecordBytes& record, SongTag tag) const;
   void Append(std::string& out, std::int32_t number, const RecordBytes& record) const;
   std::string Song(std::int32_t number, const RecordBytes& record) const;
 

@@ -184,7 +184,7 @@ HttpResponse ListSongs(const EditorContext& context, const HttpRequest& request,
     if (!matcher.Matches(fields)) continue;
     if (!first) body += ",";
     first = false;
-    writer.Append(body, number, record);
+    writer.Append(body, number, record, contents.tags[static_cast<std::size_t>(number)]);
   }
   body += "]}";
   HttpResponse response = JsonResponse(http::status::ok, std::move(body));

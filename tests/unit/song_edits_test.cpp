@@ -346,16 +346,22 @@ TEST(SongTagTest, IsTheSameForTheSameBytesAndNamesTheNumber) {
   EXPECT_NE(TagOfRecord(moved), tag);
   // The values are fixed for every program and machine that reads them
   // (worked out apart from this code, word order little-endian): a record of
-  // zeros, and bytes 0 to 255 then "tail", which ends in a partial word.
+  // zeros, and bytes 0 to 255 then "tail", which ends in a partial word. A
+  // file's tag is made from its whole records' tags and its partial tail.
   RecordBytes zeros{};
   EXPECT_EQ(TagOfRecord(zeros), 0x1fbb9bb260433efbull);
   std::vector<std::uint8_t> bytes(256);
   for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>(i);
   bytes.insert(bytes.end(), {'t', 'a', 'i', 'l'});
-  EXPECT_EQ(TagOfFile(bytes), 0xffcee06998d83d10ull);
+  EXPECT_EQ(TagOfFile(bytes), 0x157d27f5aa4f7b3full);
+  std::vector<std::uint8_t> recordAndTail(zeros.begin(), zeros.end());
+  recordAndTail.insert(recordAndTail.end(), {'t', 'a', 'i', 'l'});
+  std::vector<SongTag> recordTags;
+  EXPECT_EQ(TagOfFile(recordAndTail, &recordTags), 0xd1e9c3a46adbc909ull);
+  EXPECT_EQ(recordTags, std::vector<SongTag>{TagOfRecord(zeros)});
   // Zeros after the bytes are part of them.
-  EXPECT_EQ(TagOfFile({}), 0x4799ecbb1fa2d78bull);
-  EXPECT_EQ(TagOfFile(std::vector<std::uint8_t>{0}), 0x5da50c50eee95e96ull);
+  EXPECT_EQ(TagOfFile({}), 0x0c5eec052c17c9faull);
+  EXPECT_EQ(TagOfFile(std::vector<std::uint8_t>{0}), 0x7081b7518bfeacb5ull);
 }
 
 TEST(SongTagTest, ANewValueInAnyOneWordOfARecordChangesItsTag) {
