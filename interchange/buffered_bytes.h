@@ -1,9 +1,11 @@
 #pragma once
 // A ByteSource read through a buffer, a byte at a time with one byte of
 // look-ahead: what the readers' hand-written parsers need; runs of ordinary
-// bytes are taken from the buffer whole.
+// bytes are taken from the buffer whole, as views a reader may keep (a
+// field's text) until the buffer is next filled.
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <string_view>
 
@@ -18,6 +20,10 @@ class BufferedBytes {
 
   explicit BufferedBytes(ByteSource& source)
       : source_(source), buffer_(new char[kBufferSize]) {}
+
+  // Called before each read into the buffer, which moves or overwrites the
+  // bytes taken: a reader copies what it still views.
+  void BeforeFill(std::function<void()> keepViews) { beforeFill_ = std::move(keepViews); }
 
   // The next byte (0..255) without taking it, or kEnd.
   int Peek() {
@@ -38,6 +44,11 @@ class BufferedBytes {
     begin_ += length;
     return {from, length};
   }
+  // Takes the next byte, as a view like TakeRun's; empty at the end.
+  std::string_view TakeByte() {
+    if (Peek() == kEnd) return {};
+    return {buffer_.get() + begin_++, 1};
+  }
   // Takes `prefix` when the input continues with all of it.
   bool SkipPrefix(std::string_view prefix);
   // Whether the input continues with all of `prefix`; takes nothing.
@@ -54,6 +65,7 @@ class BufferedBytes {
   bool Fill(std::size_t count);
 
   ByteSource& source_;
+  std::function<void()> beforeFill_;
   std::unique_ptr<char[]> buffer_;  // not cleared: only filled bytes are read
   std::size_t begin_ = 0;
   std::size_t end_ = 0;

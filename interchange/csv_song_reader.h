@@ -24,7 +24,8 @@ namespace quav {
 class CsvSongReader final : public SongReader {
  public:
   CsvSongReader(ByteSource& source, const ReaderOptions& options);
-  bool Next(SongInput& song, std::vector<InputProblem>& problems) override;
+  using SongReader::Next;
+  bool Next(EncodedSong& song, std::vector<InputProblem>& problems) override;
 
  private:
   // One row as read: its fields (only the first `kept` of them stored) and

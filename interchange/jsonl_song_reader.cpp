@@ -41,7 +41,15 @@ std::string Described(int c) {
 }  // namespace
 
 JsonlSongReader::JsonlSongReader(ByteSource& source, const ReaderOptions& options)
-    : in_(source), lossy_(options.lossy) {}
+    : in_(source), lossy_(options.lossy) {
+  // The texts read view the buffer until it is filled again.
+  in_.BeforeFill([this] {
+    key_.text.Keep();
+    scratch_.text.Keep();
+    nested_.text.Keep();
+    for (Value& field : fields_) field.text.Keep();
+  });
+}
 
 int JsonlSongReader::Get() {
   int c = in_.Get();
@@ -103,20 +111,21 @@ char32_t JsonlSongReader::ReadHex4() {
 void JsonlSongReader::ReadString(FieldText& text) {
   text.Clear();
   Expect('"');
-  std::string encoded;
   for (;;) {
+    // Up to the closing quote the characters are a view of the buffer, unless
+    // an escape or the buffer's end breaks them.
     const std::string_view run = in_.TakeRun(kStringStops);
     column_ += static_cast<std::int64_t>(run.size());
-    text.Put(run);
+    text.Take(run);
     int c = Peek();
     if (c == kEnd || c == '\n') Fail("unterminated string");
     if (c < 0x20) Fail("control character " + Described(c) + " in a string");
-    Get();
-    if (c == '"') return;
-    if (c != '\\') {
-      text.Put(static_cast<char>(c));
-      continue;
+    if (c == '"') {
+      Get();
+      return;
     }
+    if (c != '\\') continue;  // the run stopped at the end of the buffer
+    Get();
     const std::int64_t escapeColumn = column_;
     c = Peek();
     const char* simple = std::strchr("\"\\/bfnrt", c);
@@ -142,15 +151,19 @@ void JsonlSongReader::ReadString(FieldText& text) {
       if (low < 0xDC00 || low > 0xDFFF) loneSurrogate();
       ch = 0x10000 + ((ch - 0xD800) << 10) + (low - 0xDC00);
     }
-    encoded.clear();
+    std::string encoded;
     AppendUtf8(encoded, ch);
-    for (char byte : encoded) text.Put(byte);
+    text.Put(encoded);
   }
 }
 
 void JsonlSongReader::ReadNumber(FieldText& text) {
   text.Clear();
-  auto take = [&] { text.Put(static_cast<char>(Get())); };
+  // A number's bytes are a view of the buffer too.
+  auto take = [&] {
+    text.Take(in_.TakeByte());
+    ++column_;
+  };
   auto digits = [&] {
     if (!IsDigit(Peek())) Fail("expected a digit in a number, found " + Described(Peek()));
     while (IsDigit(Peek())) take();
@@ -206,7 +219,8 @@ void JsonlSongReader::ReadValue(Value& value, int depth) {
       Get();
       return;
     }
-    Value inner;
+    // What is inside is only checked, one value after another.
+    Value& inner = nested_;
     for (;;) {
       SkipBlanks();
       if (object) {
@@ -246,12 +260,12 @@ void JsonlSongReader::ReadObject() {
     Expect(':');
     SkipBlanks();
     std::optional<SongField> field;
-    if (!key_.text.cut) field = SongFieldNamed(key_.text.text, false);
+    if (!key_.text.Cut()) field = SongFieldNamed(key_.text.Text(), false);
     const std::size_t index = field ? static_cast<std::size_t>(*field) : 0;
     if (!field || seen_[index]) {
       ReadValue(scratch_, 1);
       problems_.push_back(
-          {rowLine_, (field ? "duplicate key " : "unknown key ") + InQuotes(key_.text.text)});
+          {rowLine_, (field ? "duplicate key " : "unknown key ") + InQuotes(key_.text.Text())});
     } else {
       seen_[index] = true;
       ReadValue(fields_[index], 1);
@@ -292,7 +306,7 @@ bool JsonlSongReader::ReadElement() {
   return false;
 }
 
-bool JsonlSongReader::Next(SongInput& song, std::vector<InputProblem>& problems) {
+bool JsonlSongReader::Next(EncodedSong& song, std::vector<InputProblem>& problems) {
   if (ended_) return false;
   problems_.clear();
   if (!started_) {
@@ -347,7 +361,7 @@ bool JsonlSongReader::Next(SongInput& song, std::vector<InputProblem>& problems)
   return true;
 }
 
-void JsonlSongReader::FinishSong(SongInput& song, std::vector<InputProblem>& problems,
+void JsonlSongReader::FinishSong(EncodedSong& song, std::vector<InputProblem>& problems,
                                  const std::string& prefix) {
   SongFieldValues values;
   auto given = [this](SongField field) -> const Value* {

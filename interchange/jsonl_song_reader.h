@@ -21,7 +21,8 @@ namespace quav {
 class JsonlSongReader final : public SongReader {
  public:
   JsonlSongReader(ByteSource& source, const ReaderOptions& options);
-  bool Next(SongInput& song, std::vector<InputProblem>& problems) override;
+  using SongReader::Next;
+  bool Next(EncodedSong& song, std::vector<InputProblem>& problems) override;
 
  private:
   enum class Kind { kString, kNumber, kNull, kOther };
@@ -40,7 +41,7 @@ class JsonlSongReader final : public SongReader {
   bool ReadElement();
   // Checks the object read and fills `song`; problems go to `problems`,
   // each after `prefix`.
-  void FinishSong(SongInput& song, std::vector<InputProblem>& problems, const std::string& prefix);
+  void FinishSong(EncodedSong& song, std::vector<InputProblem>& problems, const std::string& prefix);
   [[noreturn]] void Fail(const std::string& what) const;
   void Expect(char c);
   // Reads an object's members into fields_, noting in problems_ what is wrong
@@ -62,8 +63,10 @@ class JsonlSongReader final : public SongReader {
   std::int64_t line_ = 1;
   std::int64_t column_ = 0;  // bytes of the current line taken
   std::int64_t rowLine_ = 1;
+  // Every text a read may view the buffer through (BeforeFill keeps them).
   Value key_;
   Value scratch_;
+  Value nested_;
   Value fields_[kSongFieldCount];
   bool seen_[kSongFieldCount] = {};
   std::vector<InputProblem> problems_;

@@ -1,6 +1,7 @@
 #include "platform/text/cp437_conversion.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "platform/text/byte_block.h"
 #include "platform/text/look_alikes.h"
@@ -9,66 +10,149 @@
 namespace quav {
 namespace {
 
-// Converts into `out`; true when a look-alike of several characters was
-// used. `shortLookAlikes` takes only the first character of each.
-bool Convert(std::string& out, std::string_view utf8, const Cp437Options& options,
-             bool shortLookAlikes, Cp437Problems& problems) {
+// The bytes a conversion writes, counted past its room.
+class TargetBytes {
+ public:
+  explicit TargetBytes(const Cp437Target& target) : target_(target) {}
+  void Put(unsigned char code) {
+    if (length_ < target_.room) target_.at[length_] = static_cast<std::uint8_t>(code + target_.shift);
+    ++length_;
+  }
+  void Put(std::string_view plain) {
+    for (char c : plain) Put(static_cast<unsigned char>(c));
+  }
+  // Room for a whole block at the current length.
+  bool BlockFits() const { return length_ <= target_.room && target_.room - length_ >= kBlockBytes; }
+  // Writes a block's sixteen bytes, shifted, and counts only the first `count`:
+  // the rest are written over next.
+  void PutBlock(ByteBlock block, std::size_t count) {
+    const ByteBlock stored = block + FilledBlock(target_.shift);
+    std::memcpy(target_.at + length_, &stored, kBlockBytes);
+    length_ += count;
+  }
+  std::size_t Length() const { return length_; }
+
+ private:
+  const Cp437Target& target_;
+  std::size_t length_ = 0;
+};
+
+// A character outside ASCII that is not a CP437 glyph: the symbol for null,
+// a look-alike or '?' (by `options`) through `put`. False, with nothing put,
+// when it has no form and look-alikes are off.
+template <class Put>
+bool PutWithoutCode(char32_t ch, const Cp437Options& options, Put put) {
+  if (ch == kNullSymbol && options.nullByte == NullByte::kSymbol) {
+    put(std::string_view("\0", 1));
+    return true;
+  }
+  if (!options.lookAlikes) return false;
+  const std::string_view plain = Cp437LookAlike(ch);
+  put(plain.empty() ? std::string_view("?") : plain);
+  return true;
+}
+
+// The CP437 code of a character below kCp437CodesLimit, 0 for none.
+unsigned char CodeOf(char32_t ch) { return ch < kCp437CodesLimit ? kCp437Codes[ch] : 0; }
+
+// One pass over `utf8` into `out`; true when a look-alike of several
+// characters was used. `shortLookAlikes` takes only the first character of
+// each. Each character is decoded in place, with the checks of Utf8Decoder:
+// overlong forms, surrogates and values past U+10FFFF are invalid, and a byte
+// that breaks a character counts as the start of the next one.
+bool Convert(std::string_view utf8, const Cp437Options& options, bool shortLookAlikes,
+             TargetBytes& out, Cp437Problems& problems) {
+  const auto* bytes = reinterpret_cast<const unsigned char*>(utf8.data());
+  const std::size_t size = utf8.size();
   bool longLookAlike = false;
   std::size_t characters = 0;  // characters of `utf8` finished or started
-  unsigned char lead = 0;      // the first byte of the character being decoded
   const auto invalid = [&](unsigned char byte) {
     if (problems.invalidAt == 0) {
       problems.invalidAt = characters;
       problems.invalidByte = byte;
     }
-    out.push_back('?');
+    out.Put('?');
   };
-  Utf8Decoder decoder;
-  for (std::size_t i = 0; i < utf8.size();) {
-    if (!decoder.Pending()) {
-      // ASCII, nearly all of most texts, is its own byte.
-      const std::size_t run = FirstHit(
-          utf8.data() + i, utf8.size() - i,
-          [](ByteBlock block) { return block > FilledBlock(0x7F); },
-          [](unsigned char byte) { return byte > 0x7F; });
-      out.append(utf8.data() + i, run);
-      i += run;
-      characters += run;
-      if (i == utf8.size()) break;
-      lead = static_cast<unsigned char>(utf8[i]);
-      ++characters;
+  std::size_t i = 0;
+  while (i < size) {
+    // ASCII, nearly all of most texts, is its own byte.
+    if (size - i >= kBlockBytes && out.BlockFits()) {
+      const ByteBlock block = LoadBlock(utf8.data() + i);
+      const std::size_t ascii = FirstLane(block > FilledBlock(0x7F));
+      if (ascii > 0) {
+        out.PutBlock(block, ascii);
+        i += ascii;
+        characters += ascii;
+        continue;
+      }
     }
-    const Utf8Step step = decoder.Feed(static_cast<unsigned char>(utf8[i]));
-    if (step.kind == Utf8Step::kInvalid) {
-      // A byte that broke a character is fed again, and counted, as the
-      // start of the next one.
-      invalid(step.retry ? lead : static_cast<unsigned char>(utf8[i]));
-    }
-    if (!step.retry) ++i;
-    if (step.kind != Utf8Step::kChar) continue;
-    if (step.ch < 0x80) {
-      out.push_back(static_cast<char>(step.ch));
+    const unsigned char lead = bytes[i];
+    ++characters;
+    if (lead < 0x80) {
+      out.Put(lead);
+      ++i;
       continue;
     }
-    if (options.lookAlikes && !Cp437CodeOf(step.ch)) {
-      const std::string_view plain = Cp437LookAlike(step.ch);
+    // The continuation bytes a lead byte needs, and the range of the first:
+    // E0 and F0 rule out overlong forms, ED surrogates, F4 values past U+10FFFF.
+    std::size_t needed = 0;
+    unsigned char low = 0x80;
+    unsigned char high = 0xBF;
+    char32_t ch = 0;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+      needed = 1;
+      ch = lead & 0x1Fu;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+      needed = 2;
+      ch = lead & 0x0Fu;
+      if (lead == 0xE0) low = 0xA0;
+      if (lead == 0xED) high = 0x9F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+      needed = 3;
+      ch = lead & 0x07u;
+      if (lead == 0xF0) low = 0x90;
+      if (lead == 0xF4) high = 0x8F;
+    } else {
+      invalid(lead);
+      ++i;
+      continue;
+    }
+    std::size_t taken = 1;
+    for (; taken <= needed && i + taken < size; ++taken) {
+      const unsigned char next = bytes[i + taken];
+      if (next < low || next > high) break;
+      ch = (ch << 6) | (next & 0x3Fu);
+      low = 0x80;
+      high = 0xBF;
+    }
+    i += taken;
+    if (taken <= needed) {
+      // Cut short by the end or by a byte that is then read again.
+      invalid(lead);
+      continue;
+    }
+    if (const unsigned char code = CodeOf(ch); code != 0) {
+      out.Put(code);
+      continue;
+    }
+    if (options.lookAlikes) {
+      const std::string_view plain = Cp437LookAlike(ch);
       if (plain.size() > 1) {
         longLookAlike = true;
         if (shortLookAlikes) {
-          out.push_back(plain.front());
+          out.Put(static_cast<unsigned char>(plain.front()));
           continue;
         }
       }
     }
-    if (!AppendCharacterAsCp437(out, step.ch, options)) {
+    if (!PutWithoutCode(ch, options, [&out](std::string_view plain) { out.Put(plain); })) {
       if (problems.missing.size() < Cp437Problems::kMissingKept) {
-        problems.missing.push_back({characters, step.ch});
+        problems.missing.push_back({characters, ch});
       }
       ++problems.missingCount;
-      out.push_back('?');
+      out.Put('?');
     }
   }
-  if (decoder.Reset()) invalid(lead);
   return longLookAlike;
 }
 
@@ -125,30 +209,40 @@ std::string DescribeCp437Problems(const Cp437Problems& problems) {
 }
 
 bool AppendCharacterAsCp437(std::string& out, char32_t ch, const Cp437Options& options) {
-  if (ch == kNullSymbol && options.nullByte == NullByte::kSymbol) {
-    out.push_back('\0');
-    return true;
-  }
   if (const std::optional<unsigned char> code = Cp437CodeOf(ch)) {
     out.push_back(static_cast<char>(*code));
     return true;
   }
-  if (!options.lookAlikes) return false;
-  const std::string_view plain = Cp437LookAlike(ch);
-  out.append(plain.empty() ? std::string_view("?") : plain);
-  return true;
+  return PutWithoutCode(ch, options, [&out](std::string_view plain) { out.append(plain); });
+}
+
+std::size_t ConvertUtf8ToCp437(std::string_view utf8, const Cp437Options& options,
+                               const Cp437Target& target, Cp437Problems& problems) {
+  problems.Clear();
+  TargetBytes out(target);
+  const bool longLookAlike = Convert(utf8, options, false, out, problems);
+  if (!longLookAlike || out.Length() <= options.fitTo) return out.Length();
+  problems.Clear();
+  TargetBytes shorter(target);
+  Convert(utf8, options, true, shorter, problems);
+  return shorter.Length();
 }
 
 void AppendUtf8AsCp437(std::string& out, std::string_view utf8, const Cp437Options& options,
                        Cp437Problems& problems) {
-  problems.Clear();
+  // No character comes out longer than it goes in (the longest look-alike,
+  // "...", stands for the three bytes of U+2026), so the input's size is room
+  // enough; the second try is only a guard.
   const std::size_t start = out.size();
-  const bool longLookAlike = Convert(out, utf8, options, false, problems);
-  if (longLookAlike && out.size() - start > options.fitTo) {
-    out.resize(start);
-    problems.Clear();
-    Convert(out, utf8, options, true, problems);
+  out.resize(start + utf8.size());
+  std::size_t length = ConvertUtf8ToCp437(
+      utf8, options, {reinterpret_cast<std::uint8_t*>(out.data() + start), utf8.size()}, problems);
+  if (length > utf8.size()) {
+    out.resize(start + length);
+    length = ConvertUtf8ToCp437(
+        utf8, options, {reinterpret_cast<std::uint8_t*>(out.data() + start), length}, problems);
   }
+  out.resize(start + length);
 }
 
 }  // namespace quav
