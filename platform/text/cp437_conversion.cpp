@@ -1,5 +1,6 @@
 #include "platform/text/cp437_conversion.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -10,60 +11,50 @@
 namespace quav {
 namespace {
 
-// The bytes a conversion writes, counted past its room.
-class TargetBytes {
- public:
-  explicit TargetBytes(const Cp437Target& target) : target_(target) {}
-  void Put(unsigned char code) {
-    if (length_ < target_.room) target_.at[length_] = static_cast<std::uint8_t>(code + target_.shift);
-    ++length_;
-  }
-  void Put(std::string_view plain) {
-    for (char c : plain) Put(static_cast<unsigned char>(c));
-  }
-  // Room for a whole block at the current length.
-  bool BlockFits() const { return length_ <= target_.room && target_.room - length_ >= kBlockBytes; }
-  // Writes a block's sixteen bytes, shifted, and counts only the first `count`:
-  // the rest are written over next.
-  void PutBlock(ByteBlock block, std::size_t count) {
-    const ByteBlock stored = block + FilledBlock(target_.shift);
-    std::memcpy(target_.at + length_, &stored, kBlockBytes);
-    length_ += count;
-  }
-  std::size_t Length() const { return length_; }
-
- private:
-  const Cp437Target& target_;
-  std::size_t length_ = 0;
-};
-
 // A character outside ASCII that is not a CP437 glyph: the symbol for null,
-// a look-alike or '?' (by `options`) through `put`. False, with nothing put,
-// when it has no form and look-alikes are off.
-template <class Put>
-bool PutWithoutCode(char32_t ch, const Cp437Options& options, Put put) {
-  if (ch == kNullSymbol && options.nullByte == NullByte::kSymbol) {
-    put(std::string_view("\0", 1));
-    return true;
-  }
-  if (!options.lookAlikes) return false;
+// its look-alike or '?' (by `options`); none when it has no form and
+// look-alikes are off.
+std::optional<std::string_view> FormWithoutCode(char32_t ch, const Cp437Options& options) {
+  if (ch == kNullSymbol && options.nullByte == NullByte::kSymbol) return std::string_view("\0", 1);
+  if (!options.lookAlikes) return std::nullopt;
   const std::string_view plain = Cp437LookAlike(ch);
-  put(plain.empty() ? std::string_view("?") : plain);
-  return true;
+  return plain.empty() ? std::string_view("?") : plain;
 }
 
-// The CP437 code of a character below kCp437CodesLimit, 0 for none.
-unsigned char CodeOf(char32_t ch) { return ch < kCp437CodesLimit ? kCp437Codes[ch] : 0; }
+// Adds `shift` to each of the eight bytes of `word`, each mod 256: the low
+// seven bits of each are added apart from the top bit, so no carry crosses.
+std::uint64_t ShiftedWord(std::uint64_t word, std::uint8_t shift) {
+  constexpr std::uint64_t kLow = 0x7F7F7F7F7F7F7F7Full;
+  constexpr std::uint64_t kTop = 0x8080808080808080ull;
+  const std::uint64_t shifts = 0x0101010101010101ull * shift;
+  return ((word & kLow) + (shifts & kLow)) ^ ((word ^ shifts) & kTop);
+}
 
-// One pass over `utf8` into `out`; true when a look-alike of several
-// characters was used. `shortLookAlikes` takes only the first character of
-// each. Each character is decoded in place, with the checks of Utf8Decoder:
-// overlong forms, surrogates and values past U+10FFFF are invalid, and a byte
-// that breaks a character counts as the start of the next one.
-bool Convert(std::string_view utf8, const Cp437Options& options, bool shortLookAlikes,
-             TargetBytes& out, Cp437Problems& problems) {
-  const auto* bytes = reinterpret_cast<const unsigned char*>(utf8.data());
+struct Converted {
+  std::size_t length;
+  bool longLookAlike;
+};
+
+// One pass over `utf8` into `target`: the length it comes to, and whether a
+// look-alike of several characters was used. `shortLookAlikes` takes only
+// the first character of each. Each character is decoded in place with the
+// checks of Utf8Decoder: overlong forms, surrogates and values past U+10FFFF
+// are invalid, and a byte that breaks a character counts as the start of the
+// next one.
+Converted Convert(std::string_view utf8, const Cp437Options& options, bool shortLookAlikes,
+                  const Cp437Target& target, Cp437Problems& problems) {
+  const char* const text = utf8.data();
   const std::size_t size = utf8.size();
+  // Locals, not the target's fields, so that they stay in registers across
+  // the stores (which may alias anything).
+  std::uint8_t* const at = target.at;
+  const std::size_t room = target.room;
+  const std::uint8_t shift = target.shift;
+  std::size_t length = 0;  // written, or counted past the room
+  const auto put = [&](unsigned char code) {
+    if (length < room) at[length] = static_cast<std::uint8_t>(code + shift);
+    ++length;
+  };
   bool longLookAlike = false;
   std::size_t characters = 0;  // characters of `utf8` finished or started
   const auto invalid = [&](unsigned char byte) {
@@ -71,68 +62,90 @@ bool Convert(std::string_view utf8, const Cp437Options& options, bool shortLookA
       problems.invalidAt = characters;
       problems.invalidByte = byte;
     }
-    out.Put('?');
+    put('?');
   };
+  const ByteBlock shifts = FilledBlock(shift);
   std::size_t i = 0;
   while (i < size) {
-    // ASCII, nearly all of most texts, is its own byte.
-    if (size - i >= kBlockBytes && out.BlockFits()) {
-      const ByteBlock block = LoadBlock(utf8.data() + i);
-      const std::size_t ascii = FirstLane(block > FilledBlock(0x7F));
-      if (ascii > 0) {
-        out.PutBlock(block, ascii);
+    const auto lead = static_cast<unsigned char>(text[i]);
+    ++characters;
+    if (lead < 0x80) {
+      // ASCII, nearly all of most texts, is its own byte: sixteen, then
+      // eight at a time, while the text and the room last. A block is stored
+      // whole and counted up to its first other byte, written over next.
+      if (size - i >= kBlockBytes && length + kBlockBytes <= room) {
+        const ByteBlock block = LoadBlock(text + i);
+        const ByteBlock stored = block + shifts;
+        std::memcpy(at + length, &stored, kBlockBytes);
+        const std::size_t ascii = FirstLane(block > FilledBlock(0x7F));
+        length += ascii;
         i += ascii;
-        characters += ascii;
+        characters += ascii - 1;
+        continue;
+      }
+      if (size - i >= 8 && length + 8 <= room) {
+        std::uint64_t word;
+        std::memcpy(&word, text + i, 8);
+        if ((word & 0x8080808080808080ull) == 0) {
+          word = ShiftedWord(word, shift);
+          std::memcpy(at + length, &word, 8);
+          length += 8;
+          i += 8;
+          characters += 7;
+          continue;
+        }
+      }
+      put(lead);
+      ++i;
+      continue;
+    }
+    char32_t ch = 0;
+    const unsigned char second = i + 1 < size ? static_cast<unsigned char>(text[i + 1]) : 0;
+    if (lead >= 0xC2 && lead <= 0xDF && (second & 0xC0u) == 0x80) {
+      // Two bytes, as the accented letters are.
+      ch = ((lead & 0x1Fu) << 6) | (second & 0x3Fu);
+      i += 2;
+    } else {
+      // The continuation bytes a lead byte needs, and the range of the
+      // first: E0 and F0 rule out overlong forms, ED surrogates, F4 values
+      // past U+10FFFF.
+      std::size_t needed = 0;
+      unsigned char low = 0x80;
+      unsigned char high = 0xBF;
+      if (lead >= 0xC2 && lead <= 0xDF) {
+        needed = 1;
+      } else if (lead >= 0xE0 && lead <= 0xEF) {
+        needed = 2;
+        ch = lead & 0x0Fu;
+        if (lead == 0xE0) low = 0xA0;
+        if (lead == 0xED) high = 0x9F;
+      } else if (lead >= 0xF0 && lead <= 0xF4) {
+        needed = 3;
+        ch = lead & 0x07u;
+        if (lead == 0xF0) low = 0x90;
+        if (lead == 0xF4) high = 0x8F;
+      } else {
+        invalid(lead);
+        ++i;
+        continue;
+      }
+      std::size_t taken = 1;
+      for (; taken <= needed && i + taken < size; ++taken) {
+        const auto next = static_cast<unsigned char>(text[i + taken]);
+        if (next < low || next > high) break;
+        ch = (ch << 6) | (next & 0x3Fu);
+        low = 0x80;
+        high = 0xBF;
+      }
+      i += taken;
+      if (taken <= needed) {
+        // Cut short by the end, or by a byte that is then read again.
+        invalid(lead);
         continue;
       }
     }
-    const unsigned char lead = bytes[i];
-    ++characters;
-    if (lead < 0x80) {
-      out.Put(lead);
-      ++i;
-      continue;
-    }
-    // The continuation bytes a lead byte needs, and the range of the first:
-    // E0 and F0 rule out overlong forms, ED surrogates, F4 values past U+10FFFF.
-    std::size_t needed = 0;
-    unsigned char low = 0x80;
-    unsigned char high = 0xBF;
-    char32_t ch = 0;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-      needed = 1;
-      ch = lead & 0x1Fu;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-      needed = 2;
-      ch = lead & 0x0Fu;
-      if (lead == 0xE0) low = 0xA0;
-      if (lead == 0xED) high = 0x9F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-      needed = 3;
-      ch = lead & 0x07u;
-      if (lead == 0xF0) low = 0x90;
-      if (lead == 0xF4) high = 0x8F;
-    } else {
-      invalid(lead);
-      ++i;
-      continue;
-    }
-    std::size_t taken = 1;
-    for (; taken <= needed && i + taken < size; ++taken) {
-      const unsigned char next = bytes[i + taken];
-      if (next < low || next > high) break;
-      ch = (ch << 6) | (next & 0x3Fu);
-      low = 0x80;
-      high = 0xBF;
-    }
-    i += taken;
-    if (taken <= needed) {
-      // Cut short by the end or by a byte that is then read again.
-      invalid(lead);
-      continue;
-    }
-    if (const unsigned char code = CodeOf(ch); code != 0) {
-      out.Put(code);
+    if (ch < kCp437CodesLimit && kCp437Codes[ch] != 0) {
+      put(kCp437Codes[ch]);
       continue;
     }
     if (options.lookAlikes) {
@@ -140,20 +153,22 @@ bool Convert(std::string_view utf8, const Cp437Options& options, bool shortLookA
       if (plain.size() > 1) {
         longLookAlike = true;
         if (shortLookAlikes) {
-          out.Put(static_cast<unsigned char>(plain.front()));
+          put(static_cast<unsigned char>(plain.front()));
           continue;
         }
       }
     }
-    if (!PutWithoutCode(ch, options, [&out](std::string_view plain) { out.Put(plain); })) {
-      if (problems.missing.size() < Cp437Problems::kMissingKept) {
-        problems.missing.push_back({characters, ch});
-      }
-      ++problems.missingCount;
-      out.Put('?');
+    if (const std::optional<std::string_view> form = FormWithoutCode(ch, options)) {
+      for (char c : *form) put(static_cast<unsigned char>(c));
+      continue;
     }
+    if (problems.missing.size() < Cp437Problems::kMissingKept) {
+      problems.missing.push_back({characters, ch});
+    }
+    ++problems.missingCount;
+    put('?');
   }
-  return longLookAlike;
+  return {length, longLookAlike};
 }
 
 // Characters a terminal does not show as themselves (controls, format and
@@ -213,19 +228,18 @@ bool AppendCharacterAsCp437(std::string& out, char32_t ch, const Cp437Options& o
     out.push_back(static_cast<char>(*code));
     return true;
   }
-  return PutWithoutCode(ch, options, [&out](std::string_view plain) { out.append(plain); });
+  const std::optional<std::string_view> form = FormWithoutCode(ch, options);
+  if (form) out.append(*form);
+  return form.has_value();
 }
 
 std::size_t ConvertUtf8ToCp437(std::string_view utf8, const Cp437Options& options,
                                const Cp437Target& target, Cp437Problems& problems) {
   problems.Clear();
-  TargetBytes out(target);
-  const bool longLookAlike = Convert(utf8, options, false, out, problems);
-  if (!longLookAlike || out.Length() <= options.fitTo) return out.Length();
+  const Converted converted = Convert(utf8, options, false, target, problems);
+  if (!converted.longLookAlike || converted.length <= options.fitTo) return converted.length;
   problems.Clear();
-  TargetBytes shorter(target);
-  Convert(utf8, options, true, shorter, problems);
-  return shorter.Length();
+  return Convert(utf8, options, true, target, problems).length;
 }
 
 void AppendUtf8AsCp437(std::string& out, std::string_view utf8, const Cp437Options& options,
