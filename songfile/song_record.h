@@ -9,6 +9,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <span>
 #include <string_view>
 
@@ -112,7 +113,15 @@ inline void SetStoredTextLength(RecordBytes& bytes, SongTextField field, std::si
   length = std::min(length, place.capacity);
   bytes[place.offset] = static_cast<std::uint8_t>(length);
   std::uint8_t* chars = bytes.data() + place.offset + 1;
-  std::fill(chars + length, chars + place.capacity, std::uint8_t{0});
+  // Sixteen zeros at a time, the last sixteen ending with the field: a fill
+  // of a length known only now is otherwise a string instruction slow to start.
+  std::size_t at = length;
+  if (place.capacity - at >= 16) {
+    for (; place.capacity - at > 16; at += 16) std::memset(chars + at, 0, 16);
+    std::memset(chars + place.capacity - 16, 0, 16);
+  } else {
+    std::fill(chars + at, chars + place.capacity, std::uint8_t{0});
+  }
 }
 inline void SetStoredLevel(RecordBytes& bytes, char level) {
   bytes[kLevelOffset] = static_cast<std::uint8_t>(level);

@@ -70,9 +70,9 @@ Converted Convert(std::string_view utf8, const Cp437Options& options, bool short
     const auto lead = static_cast<unsigned char>(text[i]);
     ++characters;
     if (lead < 0x80) {
-      // ASCII, nearly all of most texts, is its own byte: sixteen, then
-      // eight at a time, while the text and the room last. A block is stored
-      // whole and counted up to its first other byte, written over next.
+      // ASCII, nearly all of most texts, is its own byte: sixteen at a time
+      // while the text and the room last. A block is stored whole and
+      // counted up to its first other byte, written over next.
       if (size - i >= kBlockBytes && length + kBlockBytes <= room) {
         const ByteBlock block = LoadBlock(text + i);
         const ByteBlock stored = block + shifts;
@@ -83,16 +83,33 @@ Converted Convert(std::string_view utf8, const Cp437Options& options, bool short
         characters += ascii - 1;
         continue;
       }
-      if (size - i >= 8 && length + 8 <= room) {
-        std::uint64_t word;
-        std::memcpy(&word, text + i, 8);
-        if ((word & 0x8080808080808080ull) == 0) {
-          word = ShiftedWord(word, shift);
-          std::memcpy(at + length, &word, 8);
-          length += 8;
-          i += 8;
-          characters += 7;
-          continue;
+      if (length == i && size <= room && size >= 8) {
+        // All ASCII so far, so each byte's place out is its place in: the
+        // last bytes go as one more block (or word) that ends with the text,
+        // overlapping bytes already written with the same values.
+        if (size >= kBlockBytes) {
+          const ByteBlock block = LoadBlock(text + size - kBlockBytes);
+          if (!AnyLane(block > FilledBlock(0x7F))) {
+            const ByteBlock stored = block + shifts;
+            std::memcpy(at + size - kBlockBytes, &stored, kBlockBytes);
+            characters += size - i - 1;
+            length = i = size;
+            continue;
+          }
+        } else {
+          std::uint64_t first;
+          std::uint64_t last;
+          std::memcpy(&first, text + i, 8);
+          std::memcpy(&last, text + size - 8, 8);
+          if (((first | last) & 0x8080808080808080ull) == 0) {
+            first = ShiftedWord(first, shift);
+            last = ShiftedWord(last, shift);
+            std::memcpy(at + i, &first, 8);
+            std::memcpy(at + size - 8, &last, 8);
+            characters += size - i - 1;
+            length = i = size;
+            continue;
+          }
         }
       }
       put(lead);
