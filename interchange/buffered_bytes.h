@@ -44,6 +44,16 @@ class BufferedBytes {
     begin_ += length;
     return {from, length};
   }
+  // Takes the bytes from here for which `keep(byte)` holds, up to the end of
+  // what is buffered; a view like TakeRun's.
+  template <class Keep>
+  std::string_view TakeWhile(Keep keep) {
+    const char* from = buffer_.get() + begin_;
+    std::size_t length = 0;
+    while (begin_ + length < end_ && keep(static_cast<unsigned char>(from[length]))) ++length;
+    begin_ += length;
+    return {from, length};
+  }
   // Takes the next byte, as a view like TakeRun's; empty at the end.
   std::string_view TakeByte() {
     if (Peek() == kEnd) return {};

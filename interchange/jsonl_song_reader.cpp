@@ -51,18 +51,12 @@ JsonlSongReader::JsonlSongReader(ByteSource& source, const ReaderOptions& option
   });
 }
 
-int JsonlSongReader::Get() {
-  int c = in_.Get();
-  if (c != kEnd) ++column_;
-  return c;
-}
-
 void JsonlSongReader::Fail(const std::string& what) const {
   throw JsonSyntaxError{column_ + 1, what};
 }
 
 // JSON's blanks; LF ends a record, except in an array.
-void JsonlSongReader::SkipBlanks() {
+void JsonlSongReader::SkipSomeBlanks() {
   for (int c = Peek(); c == ' ' || c == '\t' || c == '\r' || (array_ && c == '\n'); c = Peek()) {
     Get();
     if (c == '\n') {
@@ -72,11 +66,8 @@ void JsonlSongReader::SkipBlanks() {
   }
 }
 
-void JsonlSongReader::Expect(char c) {
-  if (Peek() != static_cast<unsigned char>(c)) {
-    Fail(std::string("expected '") + c + "', found " + Described(Peek()));
-  }
-  Get();
+void JsonlSongReader::Unexpected(char c) {
+  Fail(std::string("expected '") + c + "', found " + Described(Peek()));
 }
 
 void JsonlSongReader::SkipToLineEnd() {
@@ -166,7 +157,11 @@ void JsonlSongReader::ReadNumber(FieldText& text) {
   };
   auto digits = [&] {
     if (!IsDigit(Peek())) Fail("expected a digit in a number, found " + Described(Peek()));
-    while (IsDigit(Peek())) take();
+    while (IsDigit(Peek())) {
+      const std::string_view run = in_.TakeWhile([](unsigned char c) { return c >= '0' && c <= '9'; });
+      text.Take(run);
+      column_ += static_cast<std::int64_t>(run.size());
+    }
   };
   if (Peek() == '-') take();
   if (Peek() == '0') {

@@ -32,9 +32,18 @@ class JsonlSongReader final : public SongReader {
   };
 
   int Peek() { return in_.Peek(); }
-  int Get();
-  // JSON's blanks, and in an array also line ends.
-  void SkipBlanks();
+  int Get() {
+    const int c = in_.Get();
+    if (c != BufferedBytes::kEnd) ++column_;
+    return c;
+  }
+  // JSON's blanks, and in an array also line ends. Most often there are none,
+  // which is told here, without a call.
+  void SkipBlanks() {
+    const int c = Peek();
+    if (c == ' ' || c == '\t' || c == '\r' || c == '\n') SkipSomeBlanks();
+  }
+  void SkipSomeBlanks();
   // Whether the input is one JSON array, which is then entered.
   bool StartsArray();
   // Reads the array's next element into fields_; false after its end.
@@ -43,7 +52,11 @@ class JsonlSongReader final : public SongReader {
   // each after `prefix`.
   void FinishSong(EncodedSong& song, std::vector<InputProblem>& problems, const std::string& prefix);
   [[noreturn]] void Fail(const std::string& what) const;
-  void Expect(char c);
+  void Expect(char c) {
+    if (Peek() != static_cast<unsigned char>(c)) Unexpected(c);
+    Get();
+  }
+  [[noreturn]] void Unexpected(char c);
   // Reads an object's members into fields_, noting in problems_ what is wrong
   // with them as song fields.
   void ReadObject();

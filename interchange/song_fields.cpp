@@ -122,6 +122,18 @@ std::string_view SongFieldName(SongField field) {
 }
 
 std::optional<SongField> SongFieldNamed(std::string_view name, bool ignoreCase) {
+  if (!ignoreCase) {
+    // Every JSON Lines key comes here: told apart by length and first letter.
+    std::optional<SongField> field;
+    switch (name.size()) {
+      case 4: field = SongField::kClue; break;
+      case 5: field = name[0] == 'l' ? SongField::kLevel : SongField::kTitle; break;
+      case 6: field = name[0] == 'n' ? SongField::kNumber : SongField::kLyrics; break;
+      default: return std::nullopt;
+    }
+    if (name != kFieldNames[static_cast<std::size_t>(*field)]) return std::nullopt;
+    return field;
+  }
   for (std::size_t i = 0; i < kFieldNames.size(); ++i) {
     if (ignoreCase ? EqualIgnoringCase(name, kFieldNames[i]) : name == kFieldNames[i]) {
       return static_cast<SongField>(i);
