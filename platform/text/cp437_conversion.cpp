@@ -97,14 +97,17 @@ Converted Convert(std::string_view utf8, const Cp437Options& options, bool short
             continue;
           }
         } else {
+          // Two words, the first from here or, with fewer than eight bytes
+          // left, the same as the last.
+          const std::size_t from = std::min(i, size - 8);
           std::uint64_t first;
           std::uint64_t last;
-          std::memcpy(&first, text + i, 8);
+          std::memcpy(&first, text + from, 8);
           std::memcpy(&last, text + size - 8, 8);
           if (((first | last) & 0x8080808080808080ull) == 0) {
             first = ShiftedWord(first, shift);
             last = ShiftedWord(last, shift);
-            std::memcpy(at + i, &first, 8);
+            std::memcpy(at + from, &first, 8);
             std::memcpy(at + size - 8, &last, 8);
             characters += size - i - 1;
             length = i = size;
