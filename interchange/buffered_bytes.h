@@ -54,6 +54,8 @@ class BufferedBytes {
     begin_ += length;
     return {from, length};
   }
+  // How many bytes are read ahead into the buffer and not yet taken.
+  std::size_t Buffered() const { return end_ - begin_; }
   // Takes the next byte, as a view like TakeRun's; empty at the end.
   std::string_view TakeByte() {
     if (Peek() == kEnd) return {};

@@ -67,14 +67,6 @@ std::optional<std::string> CsvSongReader::OtherDelimiter() {
   return std::nullopt;
 }
 
-FieldText* CsvSongReader::StartField(std::size_t keep) {
-  if (row_.count++ >= keep) return nullptr;
-  if (row_.fields.size() < row_.count) row_.fields.emplace_back();
-  FieldText& field = row_.fields[row_.count - 1];
-  field.Clear();
-  return &field;
-}
-
 void CsvSongReader::Malformed(const char* why) {
   row_.malformed = why;
   for (;;) {

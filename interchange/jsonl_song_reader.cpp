@@ -157,11 +157,11 @@ void JsonlSongReader::ReadNumber(FieldText& text) {
   };
   auto digits = [&] {
     if (!IsDigit(Peek())) Fail("expected a digit in a number, found " + Described(Peek()));
-    while (IsDigit(Peek())) {
+    do {
       const std::string_view run = in_.TakeWhile([](unsigned char c) { return c >= '0' && c <= '9'; });
       text.Take(run);
       column_ += static_cast<std::int64_t>(run.size());
-    }
+    } while (in_.Buffered() == 0 && IsDigit(Peek()));  // the run stopped at the buffer's end
   };
   if (Peek() == '-') take();
   if (Peek() == '0') {

@@ -123,16 +123,19 @@ std::string_view SongFieldName(SongField field) {
 
 std::optional<SongField> SongFieldNamed(std::string_view name, bool ignoreCase) {
   if (!ignoreCase) {
-    // Every JSON Lines key comes here: told apart by length and first letter.
-    std::optional<SongField> field;
+    // Every JSON Lines key comes here: told apart by length and first letter,
+    // then compared whole with a name of that length, known when compiled.
+    const auto is = [name](std::string_view known, SongField field) -> std::optional<SongField> {
+      if (name == known) return field;
+      return std::nullopt;
+    };
     switch (name.size()) {
-      case 4: field = SongField::kClue; break;
-      case 5: field = name[0] == 'l' ? SongField::kLevel : SongField::kTitle; break;
-      case 6: field = name[0] == 'n' ? SongField::kNumber : SongField::kLyrics; break;
+      case 4: return is("clue", SongField::kClue);
+      case 5: return name[0] == 'l' ? is("level", SongField::kLevel) : is("title", SongField::kTitle);
+      case 6:
+        return name[0] == 'n' ? is("number", SongField::kNumber) : is("lyrics", SongField::kLyrics);
       default: return std::nullopt;
     }
-    if (name != kFieldNames[static_cast<std::size_t>(*field)]) return std::nullopt;
-    return field;
   }
   for (std::size_t i = 0; i < kFieldNames.size(); ++i) {
     if (ignoreCase ? EqualIgnoringCase(name, kFieldNames[i]) : name == kFieldNames[i]) {

@@ -74,13 +74,17 @@ Converted Convert(std::string_view utf8, const Cp437Options& options, bool short
       // while the text and the room last. A block is stored whole and
       // counted up to its first other byte, written over next.
       if (size - i >= kBlockBytes && length + kBlockBytes <= room) {
-        const ByteBlock block = LoadBlock(text + i);
-        const ByteBlock stored = block + shifts;
-        std::memcpy(at + length, &stored, kBlockBytes);
-        const std::size_t ascii = FirstLane(block > FilledBlock(0x7F));
-        length += ascii;
-        i += ascii;
-        characters += ascii - 1;
+        const std::size_t start = i;
+        std::size_t ascii;
+        do {
+          const ByteBlock block = LoadBlock(text + i);
+          const ByteBlock stored = block + shifts;
+          std::memcpy(at + length, &stored, kBlockBytes);
+          ascii = FirstLane(block > FilledBlock(0x7F));
+          length += ascii;
+          i += ascii;
+        } while (ascii == kBlockBytes && size - i >= kBlockBytes && length + kBlockBytes <= room);
+        characters += i - start - 1;
         continue;
       }
       if (length == i && size <= room && size >= 8) {
