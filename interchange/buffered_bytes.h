@@ -4,6 +4,7 @@
 // bytes are taken from the buffer whole, as views a reader may keep (a
 // field's text) until the buffer is next filled.
 
+#include <algorithm>
 #include <cstddef>
 #include <functional>
 #include <memory>
@@ -53,6 +54,17 @@ class BufferedBytes {
     while (begin_ + length < end_ && keep(static_cast<unsigned char>(from[length]))) ++length;
     begin_ += length;
     return {from, length};
+  }
+  // Up to `most` of the bytes from here that are already buffered, without
+  // reading more; takes nothing.
+  std::string_view Ahead(std::size_t most) const {
+    return {buffer_.get() + begin_, std::min(most, end_ - begin_)};
+  }
+  // Takes `count` bytes, no more than Ahead gave; a view like TakeRun's.
+  std::string_view Take(std::size_t count) {
+    const char* from = buffer_.get() + begin_;
+    begin_ += count;
+    return {from, count};
   }
   // How many bytes are read ahead into the buffer and not yet taken.
   std::size_t Buffered() const { return end_ - begin_; }

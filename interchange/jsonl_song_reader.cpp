@@ -239,6 +239,29 @@ void JsonlSongReader::ReadValue(Value& value, int depth) {
   }
 }
 
+std::optional<SongField> JsonlSongReader::TakeSongKey() {
+  // The longest, "number": or "lyrics":, is nine bytes.
+  static constexpr std::string_view kQuoted[kSongFieldCount] = {
+      "\"number\":", "\"level\":", "\"title\":", "\"clue\":", "\"lyrics\":"};
+  const std::string_view ahead = in_.Ahead(9);
+  if (ahead.size() < 3 || ahead[0] != '"') return std::nullopt;
+  SongField field;
+  switch (ahead[1]) {
+    case 'n': field = SongField::kNumber; break;
+    case 'l': field = ahead[2] == 'e' ? SongField::kLevel : SongField::kLyrics; break;
+    case 't': field = SongField::kTitle; break;
+    case 'c': field = SongField::kClue; break;
+    default: return std::nullopt;
+  }
+  const std::string_view quoted = kQuoted[static_cast<std::size_t>(field)];
+  if (ahead.substr(0, quoted.size()) != quoted) return std::nullopt;
+  const std::string_view taken = in_.Take(quoted.size());
+  key_.text.Clear();
+  key_.text.Take(taken.substr(1, quoted.size() - 3));  // the name, for a duplicate's message
+  column_ += static_cast<std::int64_t>(quoted.size());
+  return field;
+}
+
 void JsonlSongReader::ReadObject() {
   for (bool& seen : seen_) seen = false;
   Expect('{');
@@ -249,13 +272,15 @@ void JsonlSongReader::ReadObject() {
   }
   for (;;) {
     SkipBlanks();
-    if (Peek() != '"') Fail("expected a key in quotes, found " + Described(Peek()));
-    ReadString(key_.text);
+    std::optional<SongField> field = TakeSongKey();
+    if (!field) {
+      if (Peek() != '"') Fail("expected a key in quotes, found " + Described(Peek()));
+      ReadString(key_.text);
+      SkipBlanks();
+      Expect(':');
+      if (!key_.text.Cut()) field = SongFieldNamed(key_.text.Text(), false);
+    }
     SkipBlanks();
-    Expect(':');
-    SkipBlanks();
-    std::optional<SongField> field;
-    if (!key_.text.Cut()) field = SongFieldNamed(key_.text.Text(), false);
     const std::size_t index = field ? static_cast<std::size_t>(*field) : 0;
     if (!field || seen_[index]) {
       ReadValue(scratch_, 1);

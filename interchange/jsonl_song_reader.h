@@ -9,6 +9,7 @@
 // ends; a UTF-8 byte order mark at the start is skipped.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -57,6 +58,10 @@ class JsonlSongReader final : public SongReader {
     Get();
   }
   [[noreturn]] void Unexpected(char c);
+  // One of the song's keys, unescaped, with its colon straight after, taken
+  // whole from the buffer (as nearly every key is); none, and nothing taken,
+  // for any other key or form, which ReadObject then reads a byte at a time.
+  std::optional<SongField> TakeSongKey();
   // Reads an object's members into fields_, noting in problems_ what is wrong
   // with them as song fields.
   void ReadObject();
