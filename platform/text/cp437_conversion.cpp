@@ -170,6 +170,23 @@ Converted Convert(std::string_view utf8, const Cp437Options& options, bool short
     }
     if (ch < kCp437CodesLimit && kCp437Codes[ch] != 0) {
       put(kCp437Codes[ch]);
+      // A run of two-byte characters that have codes, as accented text is,
+      // one after another here while the room lasts (a byte each).
+      const std::size_t start = i;
+      const std::size_t fits = length < room ? std::min(room - length, size) : 0;
+      const std::size_t limit = size - i >= 2 ? std::min(size - 1, i + 2 * fits) : i;
+      while (i < limit) {
+        // A lead byte C2-DF is 0-1D less C2; a continuation byte 80-BF is
+        // 0-3F with its top bit flipped: one compare each.
+        const unsigned lead2 = static_cast<unsigned char>(text[i]) - 0xC2u;
+        const unsigned low6 = static_cast<unsigned char>(text[i + 1]) ^ 0x80u;
+        if (lead2 > 0x1Du || low6 > 0x3Fu) break;
+        const unsigned char code = kCp437Codes[((lead2 + 2) << 6) | low6];
+        if (code == 0) break;
+        at[length++] = static_cast<std::uint8_t>(code + shift);
+        i += 2;
+      }
+      characters += (i - start) / 2;
       continue;
     }
     if (options.lookAlikes) {

@@ -66,6 +66,7 @@ std::vector<std::string> Texts() {
   const std::vector<std::string> pieces = {
       "\xc3\xa9",          // é, two bytes
       "\xc3\x9f",          // ß
+      "\xc4\x80",          // Ā, two bytes without a CP437 form
       "\xe2\x96\x91",      // a shade block, three bytes with a CP437 code
       "\xe2\x82\xac",      // €, no CP437 form
       "\xf0\x9f\x8e\xb5",  // a four-byte character
