@@ -33,6 +33,7 @@
 #include "tests/support/files.h"
 #include "tests/support/in_temp_dir.h"
 #include "tests/support/no_unnamed_files.h"
+#include "tests/support/unnamed_files.h"
 #include "tests/support/song_fixtures.h"
 
 namespace quav::test {
@@ -162,7 +163,8 @@ TEST_P(BulkFaultSweepTest, EveryFailedCallStopsAndLeavesTheOldFileOrTheNewOne) {
   ASSERT_TRUE(commitAt.has_value());
   // The way the case means to test is the way the run went.
   const long namedOpenFiles = std::count(trace.begin(), trace.end(), FileCall::kLinkOpenFile);
-  EXPECT_EQ(namedOpenFiles, c.newFile == NewFile::kWrittenAhead ? 1 : 0);
+  const bool writesAhead = c.newFile == NewFile::kWrittenAhead && UnnamedFilesIn(".");
+  EXPECT_EQ(namedOpenFiles, writesAhead ? 1 : 0);
   EXPECT_EQ(StrayNames(NewFile::kWrittenAhead), std::vector<std::string>{});
 
   FailEveryCall(sweep, trace, [&](std::size_t at, const std::optional<RunTimeError>& error) {

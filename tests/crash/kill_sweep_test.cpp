@@ -46,6 +46,7 @@
 #include "tests/generator/song_generator.h"
 #include "tests/support/files.h"
 #include "tests/support/song_fixtures.h"
+#include "tests/support/unnamed_files.h"
 
 namespace quav::test {
 namespace {
@@ -240,7 +241,9 @@ TEST_P(KillSweepTest, AKillAtEverySystemCallLeavesTheOldFileOrTheNewOne) {
     calls += " " + name + " " + std::to_string(count);
   }
   ASSERT_FALSE(points.empty()) << "no system calls in the summary";
-  EXPECT_EQ(CallCounts(summary).contains("linkat"), c.writesAhead) << calls;
+  EXPECT_EQ(CallCounts(summary).contains("linkat"),
+            c.writesAhead && UnnamedFilesIn(counted.Work().string()))
+      << calls;
 
   std::vector<KillOutcome> outcomes(points.size());
   std::atomic<std::size_t> next{0};

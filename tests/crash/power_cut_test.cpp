@@ -34,6 +34,7 @@
 #include "tests/support/faulty_file_system.h"
 #include "tests/support/in_temp_dir.h"
 #include "tests/support/no_unnamed_files.h"
+#include "tests/support/unnamed_files.h"
 #include "tests/support/scripted_console.h"
 #include "tests/support/song_fixtures.h"
 
@@ -134,6 +135,7 @@ class PowerCutTest : public InTempDir, public ::testing::WithParamInterface<Powe
 TEST_P(PowerCutTest, EveryCrashPointLeavesTheOldFileOrTheNewOne) {
   const PowerCutCase& c = GetParam();
   const SongFileBytes before = c.before();
+  const bool writesAhead = c.writesAhead && UnnamedFilesIn(".");
 
   Prepare(before);
   long calls = 0;
@@ -143,7 +145,7 @@ TEST_P(PowerCutTest, EveryCrashPointLeavesTheOldFileOrTheNewOne) {
     ASSERT_EQ(c.run(kinds), 0);
     calls = counting.Calls();
     // The way the case means to test is the way the run went.
-    EXPECT_EQ(kinds.Calls(FileCall::kLinkOpenFile), c.writesAhead ? 1 : 0);
+    EXPECT_EQ(kinds.Calls(FileCall::kLinkOpenFile), writesAhead ? 1 : 0);
   }
   const SongFileBytes after = RawSongFile();
   ASSERT_TRUE(after.has_value());
@@ -190,7 +192,7 @@ TEST_P(PowerCutTest, EveryCrashPointLeavesTheOldFileOrTheNewOne) {
       } else if (backup) {
         EXPECT_TRUE(c.keepsBackup && backup == before) << "SONGS.BAK of " << Describe(backup);
       }
-      if (c.writesAhead) {
+      if (writesAhead) {
         // The file written ahead has a name only once it is whole: a
         // songs.Tmp left behind is the new file, and nothing else is there.
         const SongFileBytes temp = RawFile("songs.Tmp");

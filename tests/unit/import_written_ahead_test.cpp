@@ -26,6 +26,7 @@
 #include "tests/support/song_fixtures.h"
 #include "tests/support/string_source.h"
 #include "tests/support/system_command.h"
+#include "tests/support/unnamed_files.h"
 
 namespace quav::test {
 namespace {
@@ -135,8 +136,6 @@ std::vector<std::string> Entries(const std::filesystem::path& dir) {
   return names;
 }
 
-using ImportWrittenAheadTest = InTempDir;
-
 struct RefusalCase {
   const char* name;
   int refusal;
@@ -149,6 +148,7 @@ class RefusedUnnamedFileTest : public InTempDir, public ::testing::WithParamInte
 
 TEST_P(RefusedUnnamedFileTest, TheStagingFileAndANewSongsTmpGiveTheSameFile) {
   const RefusalCase& c = GetParam();
+  if (!UnnamedFilesIn(".")) GTEST_SKIP() << "no files without a name here to compare with";
   const std::string before = MakeSongFile(kMark, kOld);
   const auto prepare = [&] {
     std::filesystem::remove("SONGS.DAT");
@@ -191,6 +191,15 @@ INSTANTIATE_TEST_SUITE_P(
                       RefusalCase{"ReplaceOnAnOlderKernel", EISDIR, true, true},
                       RefusalCase{"CreateInvalid", EINVAL, false, false}),
     [](const auto& instance) { return std::string(instance.param.name); });
+
+// The tests that follow change SONGS.DAT between the start and the lock of
+// an import that wrote its songs ahead.
+class ImportWrittenAheadTest : public InTempDir {
+ protected:
+  void SetUp() override {
+    if (!UnnamedFilesIn(".")) GTEST_SKIP() << "no files without a name: nothing is written ahead";
+  }
+};
 
 TEST_F(ImportWrittenAheadTest, ASongAddedBeforeTheLockIsKeptAndTheImportedOnesFollowIt) {
   WriteFileBytes("SONGS.DAT", MakeSongFile(kMark, kOld));
