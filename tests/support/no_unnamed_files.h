@@ -24,7 +24,7 @@ class NoUnnamedFiles final : public ForwardingFileSystem {
   }
 
  private:
-  int refusal_;
+  [[maybe_unused]] int refusal_;  // unused where there are no such files to refuse
 };
 
 }  // namespace quav::test

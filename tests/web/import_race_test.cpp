@@ -46,6 +46,8 @@ class AddWhileImporting final : public ForwardingFileSystem {
   static bool IsStaging(const std::string& path, int flags) {
 #ifdef O_TMPFILE
     if ((flags & O_TMPFILE) == O_TMPFILE) return true;
+#else
+    (void)flags;
 #endif
     return path.find(".quavsongs-import-") != std::string::npos;
   }
