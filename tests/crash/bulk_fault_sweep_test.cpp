@@ -149,6 +149,9 @@ std::string Describe(const SongFileBytes& file) {
 
 TEST_P(BulkFaultSweepTest, EveryFailedCallStopsAndLeavesTheOldFileOrTheNewOne) {
   const SweepCase& c = GetParam();
+  // Where the file system gives no files without a name the import stages.
+  const NewFile way =
+      c.newFile == NewFile::kWrittenAhead && !UnnamedFilesIn(".") ? NewFile::kStaged : c.newFile;
   before_ = c.before();
   const FileCallSweep sweep{[this] { Prepare(); },
                             [this](FileSystem& files) { return Run(files); }};
@@ -163,13 +166,12 @@ TEST_P(BulkFaultSweepTest, EveryFailedCallStopsAndLeavesTheOldFileOrTheNewOne) {
   ASSERT_TRUE(commitAt.has_value());
   // The way the case means to test is the way the run went.
   const long namedOpenFiles = std::count(trace.begin(), trace.end(), FileCall::kLinkOpenFile);
-  const bool writesAhead = c.newFile == NewFile::kWrittenAhead && UnnamedFilesIn(".");
-  EXPECT_EQ(namedOpenFiles, writesAhead ? 1 : 0);
+  EXPECT_EQ(namedOpenFiles, way == NewFile::kWrittenAhead ? 1 : 0);
   EXPECT_EQ(StrayNames(NewFile::kWrittenAhead), std::vector<std::string>{});
 
   FailEveryCall(sweep, trace, [&](std::size_t at, const std::optional<RunTimeError>& error) {
     const SongFileBytes now = Now();
-    EXPECT_EQ(StrayNames(c.newFile), std::vector<std::string>{});
+    EXPECT_EQ(StrayNames(way), std::vector<std::string>{});
     if (error) {
       EXPECT_NE(error->code, 0);
       EXPECT_TRUE(now == (at > *commitAt ? after_ : before_)) << Describe(now);
@@ -180,7 +182,7 @@ TEST_P(BulkFaultSweepTest, EveryFailedCallStopsAndLeavesTheOldFileOrTheNewOne) {
   });
 
   CutEveryWrite(sweep, clean.writes, [&](const std::optional<RunTimeError>& error) {
-    EXPECT_EQ(StrayNames(c.newFile), std::vector<std::string>{});
+    EXPECT_EQ(StrayNames(way), std::vector<std::string>{});
     ASSERT_TRUE(error.has_value());
     EXPECT_EQ(error->code, 101);
     EXPECT_TRUE(Now() == before_) << Describe(Now());
