@@ -1,6 +1,7 @@
 #include "platform/text/cp437_conversion.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdio>
 #include <cstring>
 
@@ -29,6 +30,13 @@ std::uint64_t ShiftedWord(std::uint64_t word, std::uint8_t shift) {
   const std::uint64_t shifts = 0x0101010101010101ull * shift;
   return ((word & kLow) + (shifts & kLow)) ^ ((word ^ shifts) & kTop);
 }
+
+// A block as eight 16-bit lanes.
+using PairLanes = unsigned short __attribute__((vector_size(16)));
+
+// The lanes of a block at even and at odd places.
+const ByteBlock kEvenLanes = {0xFF, 0, 0xFF, 0, 0xFF, 0, 0xFF, 0, 0xFF, 0, 0xFF, 0, 0xFF, 0, 0xFF, 0};
+const ByteBlock kOddLanes = ~kEvenLanes;
 
 struct Converted {
   std::size_t length;
@@ -173,6 +181,35 @@ Converted Convert(std::string_view utf8, const Cp437Options& options, bool short
       // A run of two-byte characters that have codes, as accented text is,
       // one after another here while the room lasts (a byte each).
       const std::size_t start = i;
+      // Eight at a time while a block holds eight of them, each a lead byte
+      // C2-DF then a continuation byte 80-BF, that all have codes: the
+      // block's byte pairs, read as little-endian 16-bit lanes, give the
+      // table's indexes in one step.
+      if constexpr (std::endian::native == std::endian::little) {
+        while (size - i >= kBlockBytes && length + 8 <= room) {
+          const ByteBlock block = LoadBlock(text + i);
+          const auto leads = (block - FilledBlock(0xC2)) <= FilledBlock(0x1D);
+          const auto continuations = (block ^ FilledBlock(0x80)) <= FilledBlock(0x3F);
+          if (AnyLane(~((leads & kEvenLanes) | (continuations & kOddLanes)))) break;
+          PairLanes pairs;
+          std::memcpy(&pairs, &block, kBlockBytes);
+          const PairLanes indexes = ((pairs & 0x1F) << 6) | ((pairs >> 8) & 0x3F);
+          std::uint16_t index[8];
+          std::memcpy(index, &indexes, kBlockBytes);
+          std::uint64_t codes = 0;
+          unsigned none = 0;  // past 0xFF when some character has no code
+          for (std::size_t k = 0; k < 8; ++k) {
+            const unsigned code = kCp437Codes[index[k]];
+            none |= code - 1u;
+            codes |= static_cast<std::uint64_t>(code) << (8 * k);
+          }
+          if (none > 0xFFu) break;
+          codes = ShiftedWord(codes, shift);
+          std::memcpy(at + length, &codes, 8);
+          length += 8;
+          i += kBlockBytes;
+        }
+      }
       const std::size_t fits = length < room ? std::min(room - length, size) : 0;
       const std::size_t limit = size - i >= 2 ? std::min(size - 1, i + 2 * fits) : i;
       while (i < limit) {
