@@ -241,24 +241,49 @@ void JsonlSongReader::ReadValue(Value& value, int depth) {
 
 std::optional<SongField> JsonlSongReader::TakeSongKey() {
   // The longest, "number": or "lyrics":, is nine bytes.
-  static constexpr std::string_view kQuoted[kSongFieldCount] = {
-      "\"number\":", "\"level\":", "\"title\":", "\"clue\":", "\"lyrics\":"};
   const std::string_view ahead = in_.Ahead(9);
+  // Whether `ahead` starts with `quoted`, of a length known when compiled,
+  // so the compare is a load or two.
+  const auto startsWith = [ahead](const auto& quoted) {
+    constexpr std::size_t kLength = sizeof quoted - 1;
+    return ahead.size() >= kLength && std::memcmp(ahead.data(), quoted, kLength) == 0;
+  };
   if (ahead.size() < 3 || ahead[0] != '"') return std::nullopt;
   SongField field;
+  std::size_t length;
   switch (ahead[1]) {
-    case 'n': field = SongField::kNumber; break;
-    case 'l': field = ahead[2] == 'e' ? SongField::kLevel : SongField::kLyrics; break;
-    case 't': field = SongField::kTitle; break;
-    case 'c': field = SongField::kClue; break;
+    case 'n':
+      if (!startsWith("\"number\":")) return std::nullopt;
+      field = SongField::kNumber;
+      length = 9;
+      break;
+    case 'l':
+      if (startsWith("\"level\":")) {
+        field = SongField::kLevel;
+        length = 8;
+      } else if (startsWith("\"lyrics\":")) {
+        field = SongField::kLyrics;
+        length = 9;
+      } else {
+        return std::nullopt;
+      }
+      break;
+    case 't':
+      if (!startsWith("\"title\":")) return std::nullopt;
+      field = SongField::kTitle;
+      length = 8;
+      break;
+    case 'c':
+      if (!startsWith("\"clue\":")) return std::nullopt;
+      field = SongField::kClue;
+      length = 7;
+      break;
     default: return std::nullopt;
   }
-  const std::string_view quoted = kQuoted[static_cast<std::size_t>(field)];
-  if (ahead.substr(0, quoted.size()) != quoted) return std::nullopt;
-  const std::string_view taken = in_.Take(quoted.size());
+  const std::string_view taken = in_.Take(length);
   key_.text.Clear();
-  key_.text.Take(taken.substr(1, quoted.size() - 3));  // the name, for a duplicate's message
-  column_ += static_cast<std::int64_t>(quoted.size());
+  key_.text.Take(taken.substr(1, length - 3));  // the name, for a duplicate's message
+  column_ += static_cast<std::int64_t>(length);
   return field;
 }
 
