@@ -280,9 +280,7 @@ std::optional<SongField> JsonlSongReader::TakeSongKey() {
       break;
     default: return std::nullopt;
   }
-  const std::string_view taken = in_.Take(length);
-  key_.text.Clear();
-  key_.text.Take(taken.substr(1, length - 3));  // the name, for a duplicate's message
+  in_.Take(length);
   column_ += static_cast<std::int64_t>(length);
   return field;
 }
@@ -309,8 +307,9 @@ void JsonlSongReader::ReadObject() {
     const std::size_t index = field ? static_cast<std::size_t>(*field) : 0;
     if (!field || seen_[index]) {
       ReadValue(scratch_, 1);
-      problems_.push_back(
-          {rowLine_, (field ? "duplicate key " : "unknown key ") + InQuotes(key_.text.Text())});
+      // A key that names a field is that field's name, however it was written.
+      problems_.push_back({rowLine_, field ? "duplicate key " + InQuotes(SongFieldName(*field))
+                                           : "unknown key " + InQuotes(key_.text.Text())});
     } else {
       seen_[index] = true;
       ReadValue(fields_[index], 1);

@@ -60,7 +60,8 @@ class JsonlSongReader final : public SongReader {
   [[noreturn]] void Unexpected(char c);
   // One of the song's keys, unescaped, with its colon straight after, taken
   // whole from the buffer (as nearly every key is); none, and nothing taken,
-  // for any other key or form, which ReadObject then reads a byte at a time.
+  // for any other key or form, which ReadObject then reads a byte at a time
+  // into key_.
   std::optional<SongField> TakeSongKey();
   // Reads an object's members into fields_, noting in problems_ what is wrong
   // with them as song fields.

@@ -43,17 +43,11 @@ class FieldText {
   // Appends bytes of the reader's buffer: a run that goes on where the view
   // ends lengthens it. The caller calls Keep before those bytes change.
   void Take(std::string_view run) {
-    if (!own_ && (view_.empty() || run.data() == view_.data() + view_.size())) {
-      if (run.empty()) return;
-      const std::size_t room = kFieldKeepLimit - view_.size();
-      if (run.size() > room) {
-        cut_ = true;
-        run = run.substr(0, room);
-      }
-      view_ = view_.empty() ? run : std::string_view(view_.data(), view_.size() + run.size());
+    if (!own_ && view_.empty() && run.size() <= kFieldKeepLimit) {
+      view_ = run;  // a field's first run, by far the most common
       return;
     }
-    Put(run);
+    TakeMore(run);
   }
   // Appends a copy of bytes that are not the buffer's next ones (an escape's
   // character, a value given as text).
@@ -76,6 +70,20 @@ class FieldText {
   }
 
  private:
+  void TakeMore(std::string_view run) {
+    if (!own_ && (view_.empty() || run.data() == view_.data() + view_.size())) {
+      if (run.empty()) return;
+      const std::size_t room = kFieldKeepLimit - view_.size();
+      if (run.size() > room) {
+        cut_ = true;
+        run = run.substr(0, room);
+      }
+      view_ = view_.empty() ? run : std::string_view(view_.data(), view_.size() + run.size());
+      return;
+    }
+    Put(run);
+  }
+
   std::string_view view_;
   std::string kept_;  // the text once it is the field's own
   bool own_ = false;
