@@ -23,6 +23,21 @@ namespace {
 
 bool IsLevelDigit(char level) { return level >= '1' && level <= '5'; }
 
+// A song's number in decimal. Numbers are positions and stored 16-bit
+// numbers, so those of up to five digits take a short path of their own.
+char* WrittenNumber(char* at, std::int64_t number) {
+  if (number < 0 || number > 99999) return std::to_chars(at, at + 24, number).ptr;
+  auto rest = static_cast<std::uint32_t>(number);
+  const int digits = rest < 10 ? 1 : rest < 100 ? 2 : rest < 1000 ? 3 : rest < 10000 ? 4 : 5;
+  char* const end = at + digits;
+  char* digit = end;
+  do {
+    *--digit = static_cast<char>('0' + rest % 10);
+    rest /= 10;
+  } while (rest != 0);
+  return end;
+}
+
 SongExportWriter::Glyph Packed(std::string_view bytes) {
   SongExportWriter::Glyph glyph;
   for (std::size_t i = 0; i < bytes.size(); ++i) {
@@ -122,16 +137,22 @@ bool SongExportWriter::CopiedPlain(char* at, std::string_view text) const {
     return other == 0;
   }
   // Copies the block at `from`; nonzero in the lanes that are not plain.
+  // Each comparison is taken as plain bytes at once, so the compiler ORs
+  // them as such rather than as lanes of truth values.
   const auto copy = [&](std::size_t from) {
     const ByteBlock given = LoadBlock(text.data() + from);
     const ByteBlock bytes = given - offsets_;
     std::memcpy(at + from, &bytes, kBlockBytes);
     const auto shifted = reinterpret_cast<SignedBlock>(given + printableShift_);
-    return (shifted > FilledSigned(kPrintableTop)) | (bytes == stopA_) | (bytes == stopB_);
+    return reinterpret_cast<ByteBlock>(shifted > FilledSigned(kPrintableTop)) |
+           reinterpret_cast<ByteBlock>(bytes == stopA_) |
+           reinterpret_cast<ByteBlock>(bytes == stopB_);
   };
-  if (size < kBlockBytes)
-    return !AnyLane(copy(0) & (kLaneIndex < FilledSigned(static_cast<signed char>(size))));
-  SignedBlock other{};
+  if (size < kBlockBytes) {
+    const auto inText = kLaneIndex < FilledSigned(static_cast<signed char>(size));
+    return !AnyLane(copy(0) & reinterpret_cast<ByteBlock>(inText));
+  }
+  ByteBlock other{};
   std::size_t i = 0;
   for (; i + kBlockBytes <= size; i += kBlockBytes) other |= copy(i);
   // The last bytes as one more block, overlapping the one before.
@@ -183,7 +204,7 @@ char* SongExportWriter::Row(char* at, std::int64_t number, char storedLevel, std
   using namespace std::string_view_literals;
   const bool jsonl = format_ == ExportFormat::kJsonl;
   if (jsonl) at = Copied(at, "{\"number\":"sv);
-  at = std::to_chars(at, at + 24, number).ptr;
+  at = WrittenNumber(at, number);
   at = Copied(at, jsonl ? ",\"level\":"sv : ","sv);
   if (IsLevelDigit(storedLevel)) {
     *at++ = storedLevel;

@@ -175,6 +175,24 @@ TEST(SongExportWriterTest, JsonLines) {
             "{\"number\":32768,\"level\":1,\"title\":\"\",\"clue\":\"\",\"lyrics\":\"\"}\n");
 }
 
+// Every number is written in decimal, on either side of the short path for
+// five digits and below zero (a damaged record's stored number).
+TEST(SongExportWriterTest, NumbersInDecimal) {
+  for (const std::int64_t number :
+       {std::int64_t{0}, std::int64_t{7}, std::int64_t{10}, std::int64_t{99}, std::int64_t{100},
+        std::int64_t{999}, std::int64_t{1000}, std::int64_t{9999}, std::int64_t{10000},
+        std::int64_t{32767}, std::int64_t{32768}, std::int64_t{99999}, std::int64_t{100000},
+        std::int64_t{-1}, std::int64_t{-32768}, std::int64_t{1234567890123}}) {
+    std::string csv;
+    SongExportWriter(ExportFormat::kCsv).Song(csv, number, '1', "t", "", "");
+    EXPECT_EQ(csv, std::to_string(number) + ",1,t,,\r\n");
+    std::string json;
+    SongExportWriter(ExportFormat::kJsonl).Song(json, number, '1', "", "", "");
+    EXPECT_EQ(json, "{\"number\":" + std::to_string(number) +
+                        ",\"level\":1,\"title\":\"\",\"clue\":\"\",\"lyrics\":\"\"}\n");
+  }
+}
+
 // A damaged record's level is written as the character it holds, so an
 // export shows it rather than hiding or "fixing" it.
 TEST(SongExportWriterTest, LevelOutsideOneToFiveIsItsCharacter) {
