@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <stdexcept>
 #include <vector>
@@ -82,6 +84,11 @@ void TruncateSynced(const std::string& name, long long length) {
   if (::ftruncate(fd, length) != 0) Fail("truncate " + name);
   if (::fsync(fd) != 0) Fail("fsync " + name);
   ::close(fd);
+}
+
+std::string ReadFileText(const std::string& name) {
+  std::ifstream in(name, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 std::uint64_t ReadWhole(const std::string& name) {

@@ -38,6 +38,8 @@ void TruncateSynced(const std::string& name, long long length);
 // Floor of a listing's input: reads `name` whole, 1 MiB at a time. Returns
 // the bytes read.
 std::uint64_t ReadWhole(const std::string& name);
+// The bytes of `name`, for checking what a run left; empty if unreadable.
+std::string ReadFileText(const std::string& name);
 // Floor of a delete: copies `from` to `temp` 1 MiB at a time, fsyncs it,
 // renames it over `from` and fsyncs the directory.
 void CopyReplaceSynced(const std::string& from, const std::string& temp);

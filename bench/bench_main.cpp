@@ -175,6 +175,20 @@ void PrintTable(const CollectingReporter& results) {
        "export jsonl", 1.5},
       {"web: edit 1 of 32767 songs", "BM_WebEditSong", "BM_DeleteFloor/32767",
        "floor: copy + fsyncs + rename", 1.5},
+      // Whole processes, each against a process doing only its floor's I/O.
+      {"process: export csv to stdout", "BM_QuavsongsExportCsv", "BM_FloorExportCsv",
+       "floor: read + write bytes", 1.5},
+      {"process: export jsonl -o", "BM_QuavsongsExportJsonl", "BM_FloorExportJsonl",
+       "floor: read + write bytes", 1.5},
+      {"process: import --replace csv", "BM_QuavsongsImportCsv", "BM_FloorImportCsv",
+       "floor: read + durable copy", 1.5},
+      {"process: import --replace jsonl", "BM_QuavsongsImportJsonl", "BM_FloorImportJsonl",
+       "floor: read + durable copy", 1.7},
+      {"process: import jsonl from stdin", "BM_QuavsongsImportJsonlStdin",
+       "BM_FloorImportJsonlStdin", "floor: read + durable copy", 1.7},
+      {"process: import accented csv", "BM_QuavsongsImportAccentedCsv",
+       "BM_FloorImportAccentedCsv", "floor: read + durable copy", 1.7},
+      {"process: check", "BM_QuavsongsCheck", "BM_FloorCheck", "floor: read the file", 1.3},
   };
   std::printf("\n%-34s %11s  %-30s %11s %7s  %s\n", "figure", "time", "measured against",
               "its time", "ratio", "target");
@@ -215,7 +229,9 @@ void PrintTable(const CollectingReporter& results) {
                   {{"peak memory, export csv", "BM_QuavsongsExportCsv", true},
                    {"peak memory, export jsonl", "BM_QuavsongsExportJsonl", true},
                    {"peak memory, import csv file", "BM_QuavsongsImportCsv", true},
+                   {"peak memory, import jsonl file", "BM_QuavsongsImportJsonl", true},
                    {"peak memory, import jsonl stdin", "BM_QuavsongsImportJsonlStdin", true},
+                   {"peak memory, import accented csv", "BM_QuavsongsImportAccentedCsv", true},
                    {"peak memory, check", "BM_QuavsongsCheck", true},
                    {"peak memory, repair", "BM_QuavsongsRepair", true}});
   std::printf("\nonline CPUs: %ld\n", ::sysconf(_SC_NPROCESSORS_ONLN));

@@ -6,8 +6,6 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
-#include <fstream>
-#include <iterator>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -34,11 +32,6 @@ class NullTextSink final : public quav::TextSink {
  private:
   bench::TextSink sink_;
 };
-
-std::string ReadBytes(const std::string& name) {
-  std::ifstream in(name, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 class NoInput final : public ByteSource {
  public:
@@ -126,7 +119,7 @@ void BM_ImportReplace(benchmark::State& state, ExportFormat format) {
       return;
     }
   }
-  if (ReadBytes("SONGS.DAT") != bytes) state.SkipWithError("the import changed the file");
+  if (ReadFileText("SONGS.DAT") != bytes) state.SkipWithError("the import changed the file");
 }
 
 void BM_Check(benchmark::State& state) {

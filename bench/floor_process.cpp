@@ -1,0 +1,106 @@
+// quav_floor MODE ...: the least a whole quavsongs process could do for each
+// subcommand, as a process of its own, so the two are timed alike (start,
+// dynamic linking, exit) by peak_rss:
+//   read FILE                    read FILE whole, 1 MiB at a time (check);
+//   write FILE BYTES [OUT]       read FILE whole, then write BYTES bytes to
+//                                OUT, or to standard output (export);
+//   replace INPUT FILE           read INPUT whole, then write as many bytes
+//                                as FILE holds to songs.Tmp, fsync it, rename
+//                                it over FILE and fsync the directory (import
+//                                --replace).
+// What is written is not formatted: the cost of a write does not depend on
+// its bytes. Exits 1 on any failure, so a broken floor cannot look fast.
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr std::size_t kChunk = 1 << 17;
+
+[[noreturn]] void Fail(const char* what) {
+  std::perror(what);
+  std::exit(1);
+}
+
+// Reads `name` whole through one reused chunk.
+void ReadWhole(const char* name) {
+  const int fd = ::open(name, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) Fail(name);
+  std::vector<char> chunk(kChunk);
+  for (;;) {
+    const ssize_t got = ::read(fd, chunk.data(), chunk.size());
+    if (got < 0) Fail(name);
+    if (got == 0) break;
+  }
+  ::close(fd);
+}
+
+void WriteAll(int fd, const char* bytes, std::size_t size, const char* name) {
+  while (size > 0) {
+    const ssize_t put = ::write(fd, bytes, size);
+    if (put <= 0) Fail(name);
+    bytes += put;
+    size -= static_cast<std::size_t>(put);
+  }
+}
+
+// `total` bytes of one filled chunk, a chunk per write.
+void WriteBytes(int fd, long long total, const char* name) {
+  const std::vector<char> chunk(kChunk, 'x');
+  while (total > 0) {
+    const std::size_t size = total < static_cast<long long>(kChunk)
+                                 ? static_cast<std::size_t>(total)
+                                 : kChunk;
+    WriteAll(fd, chunk.data(), size, name);
+    total -= static_cast<long long>(size);
+  }
+}
+
+void Replace(const char* input, const char* file) {
+  ReadWhole(input);
+  struct stat info {};
+  if (::stat(file, &info) != 0) Fail(file);
+  const char temp[] = "songs.Tmp";
+  const int fd = ::open(temp, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) Fail(temp);
+  WriteBytes(fd, info.st_size, temp);
+  if (::fsync(fd) != 0 || ::close(fd) != 0) Fail(temp);
+  if (::rename(temp, file) != 0) Fail("rename");
+  const int directory = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (directory < 0 || ::fsync(directory) != 0) Fail(".");
+  ::close(directory);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::string mode = argc > 1 ? argv[1] : "";
+  if (mode == "read" && argc == 3) {
+    ReadWhole(argv[2]);
+  } else if (mode == "write" && (argc == 4 || argc == 5)) {
+    ReadWhole(argv[2]);
+    const long long total = std::atoll(argv[3]);
+    int fd = STDOUT_FILENO;
+    if (argc == 5) {
+      fd = ::open(argv[4], O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+      if (fd < 0) Fail(argv[4]);
+    }
+    WriteBytes(fd, total, argc == 5 ? argv[4] : "standard output");
+    if (argc == 5 && ::close(fd) != 0) Fail(argv[4]);
+  } else if (mode == "replace" && argc == 4) {
+    Replace(argv[2], argv[3]);
+  } else {
+    std::fprintf(stderr,
+                 "usage: quav_floor read FILE | write FILE BYTES [OUT] | replace INPUT FILE\n");
+    return 2;
+  }
+  return 0;
+}
