@@ -23,20 +23,6 @@ namespace {
 
 bool IsLevelDigit(char level) { return level >= '1' && level <= '5'; }
 
-// A song's number in decimal. Numbers are positions and stored 16-bit
-// numbers, so those of up to five digits take a short path of their own.
-char* WrittenNumber(char* at, std::int64_t number) {
-  if (number < 0 || number > 99999) return std::to_chars(at, at + 24, number).ptr;
-  auto rest = static_cast<std::uint32_t>(number);
-  const int digits = rest < 10 ? 1 : rest < 100 ? 2 : rest < 1000 ? 3 : rest < 10000 ? 4 : 5;
-  char* const end = at + digits;
-  char* digit = end;
-  do {
-    *--digit = static_cast<char>('0' + rest % 10);
-    rest /= 10;
-  } while (rest != 0);
-  return end;
-}
 
 SongExportWriter::Glyph Packed(std::string_view bytes) {
   SongExportWriter::Glyph glyph;
@@ -204,7 +190,7 @@ char* SongExportWriter::Row(char* at, std::int64_t number, char storedLevel, std
   using namespace std::string_view_literals;
   const bool jsonl = format_ == ExportFormat::kJsonl;
   if (jsonl) at = Copied(at, "{\"number\":"sv);
-  at = WrittenNumber(at, number);
+  at = std::to_chars(at, at + 24, number).ptr;
   at = Copied(at, jsonl ? ",\"level\":"sv : ","sv);
   if (IsLevelDigit(storedLevel)) {
     *at++ = storedLevel;

@@ -175,8 +175,8 @@ TEST(SongExportWriterTest, JsonLines) {
             "{\"number\":32768,\"level\":1,\"title\":\"\",\"clue\":\"\",\"lyrics\":\"\"}\n");
 }
 
-// Every number is written in decimal, on either side of the short path for
-// five digits and below zero (a damaged record's stored number).
+// Every number is written in decimal, whatever its digits, and below zero
+// (a damaged record's stored number).
 TEST(SongExportWriterTest, NumbersInDecimal) {
   for (const std::int64_t number :
        {std::int64_t{0}, std::int64_t{7}, std::int64_t{10}, std::int64_t{99}, std::int64_t{100},
