@@ -23,7 +23,6 @@ namespace {
 
 bool IsLevelDigit(char level) { return level >= '1' && level <= '5'; }
 
-
 SongExportWriter::Glyph Packed(std::string_view bytes) {
   SongExportWriter::Glyph glyph;
   for (std::size_t i = 0; i < bytes.size(); ++i) {
