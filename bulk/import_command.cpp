@@ -1,8 +1,10 @@
 // import: songs from CSV or JSON Lines added to SONGS.DAT, or put in place of
 // all its songs. The whole input is checked first, without the directory
 // lock (the input may be a slow pipe); the accepted songs wait, encoded, in
-// a staging file. Only when no row has a problem is the new file written
-// whole, under the lock, and renamed into place by the shared safe replace.
+// a staging file, which where the system allows it is the new file itself,
+// unnamed until it is complete. Only when no row has a problem is the new
+// file finished, under the lock, and renamed into place by the shared safe
+// replace.
 
 #include <fcntl.h>
 
@@ -70,14 +72,17 @@ class ImportInput {
 
 // The new file: the header (the old one byte for byte, or the standard one
 // for the mark), the old songs unless they are replaced, then the staged
-// songs numbered by position.
+// songs numbered by position. Where the staged songs already stand in the
+// prepared new file at those positions, only the header and the old songs
+// are written under the lock.
 class SongImport final : public SongFileChange {
  public:
-  SongImport(FileSystem& files, StagingFile& staged, bool replace, std::optional<std::int32_t> mark,
-             std::optional<SongTag> expectedFileTag)
+  SongImport(FileSystem& files, StagingFile& staged, bool replace, std::int64_t songsBefore,
+             std::optional<std::int32_t> mark, std::optional<SongTag> expectedFileTag)
       : files_(files),
         staged_(staged),
         replace_(replace),
+        songsBefore_(songsBefore),
         mark_(mark),
         expectedFileTag_(expectedFileTag) {}
 
@@ -102,23 +107,16 @@ class SongImport final : public SongFileChange {
     return true;
   }
 
+  bool Complete(RecordFile* old, RecordFile& prepared) override {
+    // Songs added meanwhile would have to stand where the staged ones are.
+    if (old && !replace_ && old->Size() - 1 != songsBefore_) return false;
+    prepared.Seek(0);
+    songsNow_ = WriteKept(old, prepared) - 1 + staged_.Count();
+    return true;
+  }
+
   void Write(RecordFile* old, RecordFile& fresh) override {
-    std::int64_t position = 1;
-    if (old) {
-      RecordBytes header;
-      old->Seek(0);
-      old->Read(header);
-      fresh.Write(header);
-      replaced_ = replace_ ? old->Size() - 1 : 0;
-      if (!replace_) {
-        ForEachRecord(*old, old->Size(), [&](StoredRecord record, std::int64_t) {
-          fresh.Write(record);
-          ++position;
-        });
-      }
-    } else {
-      fresh.Write(EncodeHeaderRecord(*mark_));
-    }
+    std::int64_t position = WriteKept(old, fresh);
     staged_.Rewind();
     RecordBytes record;
     for (std::int64_t i = 0; i < staged_.Count(); ++i, ++position) {
@@ -135,9 +133,31 @@ class SongImport final : public SongFileChange {
   std::int64_t Replaced() const { return replaced_; }
 
  private:
+  // The header and, for an append, the old songs; the position after them.
+  std::int64_t WriteKept(RecordFile* old, RecordFile& fresh) {
+    std::int64_t position = 1;
+    if (old) {
+      RecordBytes header;
+      old->Seek(0);
+      old->Read(header);
+      fresh.Write(header);
+      replaced_ = replace_ ? old->Size() - 1 : 0;
+      if (!replace_) {
+        ForEachRecord(*old, old->Size(), [&](StoredRecord record, std::int64_t) {
+          fresh.Write(record);
+          ++position;
+        });
+      }
+    } else {
+      fresh.Write(EncodeHeaderRecord(*mark_));
+    }
+    return position;
+  }
+
   FileSystem& files_;
   StagingFile& staged_;
   bool replace_;
+  std::int64_t songsBefore_;
   std::optional<std::int32_t> mark_;
   std::optional<SongTag> expectedFileTag_;
   bool fileChanged_ = false;
@@ -156,13 +176,11 @@ int ImportSongs(FileSystem& files, const ImportOptions& options, ByteSource& sta
   std::optional<OpenedSongFile> old = OpenSongFileForReading(files, kSongFileLocation);
   std::int64_t songsBefore = 0;
   long long partialBytes = 0;
-  std::string directory = ".";
   if (old) {
     if (old->wholeRecords == 0) throw BulkFailure{NoHeaderProblem(old->sizeBytes)};
     songsBefore = old->wholeRecords - 1;
     old->records->Close();
     partialBytes = PartialRecordBytes(old->sizeBytes);
-    directory = old->directory;
   } else if (!mark) {
     throw BulkFailure{MissingSongFileProblem() +
                       "; --mark or --config gives the header for a new one"};
@@ -181,7 +199,8 @@ int ImportSongs(FileSystem& files, const ImportOptions& options, ByteSource& sta
   std::unique_ptr<SongReader> reader =
       MakeSongReader(format, decoded ? static_cast<ByteSource&>(*decoded) : input.Source(),
                      {.lossy = options.lossy, .delimiter = options.delimiter});
-  StagingFile staged(files, directory);
+  // Made before the input is read: the songs are written as they come.
+  StagingFile staged(files, old ? &*old : nullptr, options.replace ? 1 : songsBefore + 1);
 
   std::int64_t problems = 0;
   std::int64_t accepted = 0;
@@ -232,10 +251,11 @@ int ImportSongs(FileSystem& files, const ImportOptions& options, ByteSource& sta
   }
 
   const bool backup = options.replace && old && !options.noBackup;
-  SongImport change(files, staged, options.replace, mark, options.expectedFileTag);
+  SongImport change(files, staged, options.replace, songsBefore, mark, options.expectedFileTag);
   BackupMade made;
   if (ChangeSongFile(files, kBulkLocations, change, mark.has_value(),
-                     backup ? Backup::kKeepOld : Backup::kNone, &made) == ChangeResult::kDeclined) {
+                     backup ? Backup::kKeepOld : Backup::kNone, &made,
+                     staged.Prepared()) == ChangeResult::kDeclined) {
     done.fileChanged = change.FileChanged();
     err.Write(std::string(kProgramPrefix) +
               "SONGS.DAT was changed since it was read; nothing changed\n");

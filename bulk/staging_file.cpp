@@ -23,12 +23,26 @@ std::string StagingPath(const std::string& directory) {
 
 }  // namespace
 
-StagingFile::StagingFile(FileSystem& files, const std::string& directory)
-    : records_(files, kSongRecordSize, kStagingLocation) {
-  const std::string path = StagingPath(directory);
-  records_.CreateFreshPath(path);
+StagingFile::StagingFile(FileSystem& files, const OpenedSongFile* found, std::int64_t first)
+    : prepared_(PrepareSongFile(files, found, kStagingLocation)), first_(first) {
+  if (prepared_) {
+    records_ = &prepared_->Records();
+    start_ = first;
+    records_->Seek(start_);
+    return;
+  }
+  own_.emplace(files, kSongRecordSize, kStagingLocation);
+  records_ = &*own_;
+  const std::string path = StagingPath(found ? found->directory : std::string("."));
+  records_->CreateFreshPath(path);
   const int removed = files.Unlink(path);
   if (removed < 0) RaiseRunTimeError(DosCodeForErrno(-removed), kStagingLocation);
+}
+
+void StagingFile::Append(RecordBytes& record) {
+  SetStoredNumber(record, static_cast<std::int16_t>(first_ + count_));
+  records_->Write(record);
+  ++count_;
 }
 
 }  // namespace quav

@@ -118,13 +118,79 @@ void KeepBackup(FileSystem& files, const SongFilePlace& place, mode_t mode,
   LinkOrCopyFile(files, place.target, backup, mode, location);
 }
 
-// Writes the new file through songs.Tmp beside the target and puts it in
-// place. False only when a missing file appeared before the link.
-bool WriteAndPlace(FileSystem& files, const StoreLocations& locations, SongFileChange& change,
-                   const std::optional<SongFilePlace>& place, RecordFile* old, Backup backup) {
+// Puts the finished, synced new file `temp` in place of the old file, or,
+// with none, links it in as SONGS.DAT. False only when a missing file
+// appeared before the link.
+bool PlaceNewFile(FileSystem& files, const StoreLocations& locations,
+                  const std::optional<SongFilePlace>& place, RecordFile* old, Backup backup,
+                  const std::string& temp) {
   const std::string& location = locations.temp;
-  const std::string directory = place ? place->directory : ".";
-  RecordFile fresh(files, kSongRecordSize, location);
+  if (old) {
+    const auto mode = static_cast<mode_t>(old->OpenedMode());
+    old->Close();
+    if (backup == Backup::kKeepOld) KeepBackup(files, *place, mode, locations.data);
+    ReplaceFile(files, temp, place->target, place->directory, location);
+    return true;
+  }
+  return LinkNewFile(files, temp, std::string(kSongFileName), ".", location);
+}
+
+// The prepared file can become the new file: SONGS.DAT is where it was when
+// the file was made (in the same directory, there or missing as it was), and
+// the file has no name yet (a second pass, after a file appeared at the
+// link, finds it named and gone again).
+bool PreparedFits(PreparedSongFile& prepared, const std::optional<SongFilePlace>& place) {
+  if (!prepared.Records().NameOnDisk().empty()) return false;
+  if (place.has_value() != prepared.SongFileFound()) return false;
+  return !place || place->directory == prepared.Directory();
+}
+
+// The prepared file completed, synced, named songs.Tmp and put in place:
+// what PlaceNewFile says, or none when the change cannot complete it (and
+// nothing was written). A failure once it has its name removes the name
+// again, so nothing but the complete old file is left.
+std::optional<bool> CompleteAndPlace(FileSystem& files, const StoreLocations& locations,
+                                     SongFileChange& change,
+                                     const std::optional<SongFilePlace>& place, RecordFile* old,
+                                     Backup backup, PreparedSongFile& prepared) {
+  RecordFile& fresh = prepared.Records();
+  const std::string aheadLocation = prepared.Location();
+  fresh.SetLocation(locations.temp);
+  if (!change.Complete(old, fresh)) {
+    fresh.SetLocation(aheadLocation);
+    return std::nullopt;
+  }
+  if (old) fresh.SetModeIfPossible(old->OpenedMode());
+  fresh.Sync();
+  if (place && place->directory != ".") {
+    fresh.NameFreshPath(place->tempPath);
+  } else {
+    fresh.NameFresh(kTempFileName);
+  }
+  bool placed = false;
+  try {
+    placed = PlaceNewFile(files, locations, place, old, backup, fresh.NameOnDisk());
+  } catch (const RunTimeError&) {
+    files.Unlink(fresh.NameOnDisk());  // gone already once the rename took it
+    throw;
+  }
+  // Read again when a file appeared at the link and Write makes songs.Tmp.
+  fresh.SetLocation(aheadLocation);
+  return placed;
+}
+
+// Writes the new file and puts it in place: the prepared file where it fits,
+// otherwise songs.Tmp written anew beside the target. False only when a
+// missing file appeared before the link.
+bool WriteAndPlace(FileSystem& files, const StoreLocations& locations, SongFileChange& change,
+                   const std::optional<SongFilePlace>& place, RecordFile* old, Backup backup,
+                   PreparedSongFile* prepared) {
+  if (prepared && PreparedFits(*prepared, place)) {
+    const std::optional<bool> placed =
+        CompleteAndPlace(files, locations, change, place, old, backup, *prepared);
+    if (placed) return *placed;
+  }
+  RecordFile fresh(files, kSongRecordSize, locations.temp);
   if (place && place->directory != ".") {
     fresh.CreateFreshPath(place->tempPath);
   } else {
@@ -136,20 +202,28 @@ bool WriteAndPlace(FileSystem& files, const StoreLocations& locations, SongFileC
   change.Write(old, fresh);
   fresh.Sync();
   fresh.Close();
-  if (old) {
-    const auto mode = static_cast<mode_t>(old->OpenedMode());
-    old->Close();
-    if (backup == Backup::kKeepOld) KeepBackup(files, *place, mode, locations.data);
-    ReplaceFile(files, fresh.NameOnDisk(), place->target, directory, location);
-    return true;
-  }
-  return LinkNewFile(files, fresh.NameOnDisk(), std::string(kSongFileName), ".", location);
+  return PlaceNewFile(files, locations, place, old, backup, fresh.NameOnDisk());
 }
 
 }  // namespace
 
 bool SongFileChange::Wanted(RecordFile&) { return true; }
 bool SongFileChange::WantedNew() { return true; }
+bool SongFileChange::Complete(RecordFile*, RecordFile&) { return false; }
+
+PreparedSongFile::PreparedSongFile(FileSystem& files, const std::string& location,
+                                   const OpenedSongFile* found)
+    : records_(files, kSongRecordSize, location),
+      location_(location),
+      songFileFound_(found != nullptr),
+      directory_(found ? found->directory : std::string(".")) {}
+
+std::unique_ptr<PreparedSongFile> PrepareSongFile(FileSystem& files, const OpenedSongFile* found,
+                                                  const std::string& location) {
+  std::unique_ptr<PreparedSongFile> prepared(new PreparedSongFile(files, location, found));
+  if (!prepared->records_.CreateUnnamed(prepared->directory_)) return nullptr;
+  return prepared;
+}
 
 std::string BackupPathBeside(const std::string& directory) {
   return InDirectory(directory, kBackupFileName);
@@ -157,7 +231,7 @@ std::string BackupPathBeside(const std::string& directory) {
 
 ChangeResult ChangeSongFile(FileSystem& files, const StoreLocations& locations,
                             SongFileChange& change, bool createIfMissing, Backup backup,
-                            BackupMade* made) {
+                            BackupMade* made, PreparedSongFile* prepared) {
   const std::string& location = locations.data;
   DirectoryLock lock(files, location);
   for (;;) {
@@ -168,7 +242,7 @@ ChangeResult ChangeSongFile(FileSystem& files, const StoreLocations& locations,
         lock.Release();
         return ChangeResult::kDeclined;
       }
-      if (WriteAndPlace(files, locations, change, place, nullptr, backup)) break;
+      if (WriteAndPlace(files, locations, change, place, nullptr, backup, prepared)) break;
       continue;  // a file appeared meanwhile: change that one instead
     }
     RecordFile old(files, kSongRecordSize, location);
@@ -179,7 +253,7 @@ ChangeResult ChangeSongFile(FileSystem& files, const StoreLocations& locations,
       return ChangeResult::kDeclined;
     }
     old.Seek(0);
-    WriteAndPlace(files, locations, change, place, &old, backup);
+    WriteAndPlace(files, locations, change, place, &old, backup, prepared);
     if (backup == Backup::kKeepOld && made != nullptr) {
       *made = {BackupPathBeside(place->directory), place->target};
     }

@@ -83,7 +83,51 @@ class SongFileChange {
   // second time (with the file that appeared) when a missing SONGS.DAT turned
   // up meanwhile, so it must be able to start again.
   virtual void Write(RecordFile* old, RecordFile& fresh) = 0;
+  // Only for a change given a prepared file (PreparedSongFile), in place of
+  // Write: completes it with what only the lock tells, the records before
+  // the ones written ahead (the header, the old songs an append keeps).
+  // `old` as for Write. False, with nothing written, when the file found now
+  // does not fit what was written ahead (an append whose old songs changed
+  // in number): Write then makes songs.Tmp anew, reading what was written
+  // ahead back from the prepared file. By default false.
+  virtual bool Complete(RecordFile* old, RecordFile& prepared);
 };
+
+// A new SONGS.DAT begun before the lock is taken, so that a change whose bulk
+// comes from a slow input (an import) writes each record once, at its final
+// place, while it reads: a file with no name, made in the directory the new
+// file will be renamed in, that vanishes when it is closed or the power goes
+// unless ChangeSongFile names it songs.Tmp and puts it in place.
+class PreparedSongFile {
+ public:
+  // The records, written ahead at their places in the new file.
+  RecordFile& Records() { return records_; }
+  // Where SONGS.DAT was when it was made: whether it was there, and the
+  // directory it is in ("." when it was not there).
+  bool SongFileFound() const { return songFileFound_; }
+  const std::string& Directory() const { return directory_; }
+  // Where failures of the writes made ahead are reported.
+  const std::string& Location() const { return location_; }
+
+ private:
+  friend std::unique_ptr<PreparedSongFile> PrepareSongFile(FileSystem&, const OpenedSongFile*,
+                                                           const std::string&);
+  PreparedSongFile(FileSystem& files, const std::string& location, const OpenedSongFile* found);
+
+  RecordFile records_;
+  std::string location_;
+  bool songFileFound_;
+  std::string directory_;
+};
+
+// A prepared file beside `found` (the file OpenSongFileForReading gave, whose
+// directory it takes: "." when it is null, for a new SONGS.DAT). Null where
+// the system has no file without a name (no O_TMPFILE, as on macOS, or a
+// file system that refuses one): the caller then keeps its records elsewhere.
+// A failure to make one is the run-time error stop at `location`, which is
+// where failures of its writes are reported until ChangeSongFile takes it.
+std::unique_ptr<PreparedSongFile> PrepareSongFile(FileSystem& files, const OpenedSongFile* found,
+                                                  const std::string& location);
 
 enum class ChangeResult { kWritten, kDeclined };
 
@@ -109,8 +153,15 @@ struct BackupMade {
 // With `createIfMissing` a missing SONGS.DAT is made from what Write gives;
 // without it a missing file is code 2. Every failure raises the run-time
 // error stop; a failure before the rename or link leaves SONGS.DAT untouched.
+//
+// With `prepared`, the file written ahead becomes the new file when SONGS.DAT
+// is still where it was (the same directory; there, or missing, as it was)
+// and the change completes it (SongFileChange::Complete): it is synced and
+// named songs.Tmp, a stale one removed first, and put in place as songs.Tmp
+// always is. Otherwise the change writes songs.Tmp itself (Write).
 ChangeResult ChangeSongFile(FileSystem& files, const StoreLocations& locations,
                             SongFileChange& change, bool createIfMissing,
-                            Backup backup = Backup::kNone, BackupMade* made = nullptr);
+                            Backup backup = Backup::kNone, BackupMade* made = nullptr,
+                            PreparedSongFile* prepared = nullptr);
 
 }  // namespace quav

@@ -30,6 +30,10 @@ class FileSystem {
   virtual int Unlink(const std::string& path) = 0;
   // A second name for a file; fails with -EEXIST rather than replace one.
   virtual int Link(const std::string& from, const std::string& to) = 0;
+  // A name for an open file that has none (made with O_TMPFILE); fails with
+  // -EEXIST rather than replace a file. Where the system cannot name an open
+  // file it fails with -ENOSYS.
+  virtual int LinkOpenFile(int fd, const std::string& to) = 0;
   // What a symbolic link holds, in `target`.
   virtual int Readlink(const std::string& path, std::string& target) = 0;
   virtual int Lstat(const std::string& path, struct stat* info) = 0;

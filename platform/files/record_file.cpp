@@ -61,30 +61,70 @@ void RecordFile::OpenPath(const std::string& path) { OpenAs(path, O_RDWR); }
 void RecordFile::OpenPathForReading(const std::string& path) { OpenAs(path, O_RDONLY); }
 
 void RecordFile::CreateFresh(std::string_view name) {
-  // Any stale entry goes, so O_EXCL below cannot meet a link planted at the
-  // name; removing a link leaves its target alone.
-  const auto matches = MatchingEntryNames(files_, name);
-  const std::vector<std::string> stale =
-      matches ? *matches : std::vector<std::string>{std::string(name)};
-  for (const std::string& entry : stale) {
-    const int removed = files_.Unlink(entry);
-    if (removed < 0 && removed != -ENOENT) {
-      RaiseRunTimeError(DosCodeForErrno(-removed), location_);
-    }
-  }
+  RemoveStale(name);
   OpenAs(std::string(name), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW);
 }
 
 void RecordFile::CreateFreshPath(const std::string& path) {
+  RemoveStalePath(path);
+  OpenAs(path, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW);
+}
+
+// Any stale entry goes, so O_EXCL (or a link) cannot meet a link planted at
+// the name; removing a link leaves its target alone.
+void RecordFile::RemoveStale(std::string_view name) {
+  const auto matches = MatchingEntryNames(files_, name);
+  const std::vector<std::string> stale =
+      matches ? *matches : std::vector<std::string>{std::string(name)};
+  for (const std::string& entry : stale) RemoveStalePath(entry);
+}
+
+void RecordFile::RemoveStalePath(const std::string& path) {
   const int removed = files_.Unlink(path);
   if (removed < 0 && removed != -ENOENT) RaiseRunTimeError(DosCodeForErrno(-removed), location_);
-  OpenAs(path, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW);
+}
+
+bool RecordFile::CreateUnnamed(const std::string& directory) {
+#ifdef O_TMPFILE
+  if (fd_ >= 0) Close();
+  const int fd = files_.Open(directory, O_TMPFILE | O_RDWR | O_CLOEXEC, kNewFileMode);
+  // Answers of a kernel or a file system without unnamed files: O_TMPFILE
+  // carries O_DIRECTORY, which an older kernel takes alone.
+  if (fd == -EOPNOTSUPP || fd == -EISDIR || fd == -EINVAL) return false;
+  if (fd < 0) RaiseRunTimeError(DosCodeForErrno(-fd), location_);
+  AdoptOpened(fd, std::string());
+  return true;
+#else
+  (void)directory;
+  return false;
+#endif
+}
+
+void RecordFile::NameFresh(std::string_view name) {
+  RemoveStale(name);
+  LinkAs(std::string(name));
+}
+
+void RecordFile::NameFreshPath(const std::string& path) {
+  RemoveStalePath(path);
+  LinkAs(path);
+}
+
+void RecordFile::LinkAs(const std::string& path) {
+  Flush();
+  const int linked = files_.LinkOpenFile(fd_, path);
+  if (linked < 0) RaiseRunTimeError(DosCodeForErrno(-linked), location_);
+  nameOnDisk_ = path;
 }
 
 void RecordFile::OpenAs(const std::string& path, int flags) {
   if (fd_ >= 0) Close();
   const int fd = files_.Open(path, flags | O_CLOEXEC, kNewFileMode);
   if (fd < 0) RaiseRunTimeError(DosCodeForErrno(-fd), location_);
+  AdoptOpened(fd, path);
+}
+
+void RecordFile::AdoptOpened(int fd, const std::string& path) {
   struct stat info {};
   const int stated = files_.Fstat(fd, &info);
   if (stated < 0) {

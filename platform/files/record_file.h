@@ -9,6 +9,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/files/file_system.h"
@@ -38,6 +39,20 @@ class RecordFile {
   // CreateFresh for a path that may lie in another directory: an entry at
   // exactly that path goes first, then the file is made with O_EXCL.
   void CreateFreshPath(const std::string& path);
+  // Creates a file with no name in `directory`, at record 0, which goes when
+  // it is closed unless NameFresh gives it a name first. False, with nothing
+  // open, where the system has no such file (no O_TMPFILE) or the file
+  // system refuses one; any other failure is the run-time error stop.
+  bool CreateUnnamed(const std::string& directory);
+  // Gives a file made by CreateUnnamed the name `name`, its buffered records
+  // written first: a stale entry of that name (any case) is removed, as
+  // CreateFresh removes it, and the link never replaces a file.
+  void NameFresh(std::string_view name);
+  // NameFresh for a path that may lie in another directory.
+  void NameFreshPath(const std::string& path);
+  // Where later failures are reported: a file written ahead of the work it
+  // becomes part of is reported at that work from then on.
+  void SetLocation(std::string location) { location_ = std::move(location); }
 
   // Whole records in the file; a partial record at the end does not count.
   std::int64_t Size();
@@ -82,6 +97,10 @@ class RecordFile {
   Identity identity_;
   unsigned mode_ = 0;
   void OpenAs(const std::string& path, int flags);
+  void RemoveStale(std::string_view name);
+  void RemoveStalePath(const std::string& path);
+  void LinkAs(const std::string& path);
+  void AdoptOpened(int fd, const std::string& path);  // measured with fstat
   void Adopt(int fd, const std::string& path, long long sizeBytes);
   void Fill();
   void Flush();

@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <string>
 
 #include "platform/files/file_system.h"
 #include "quav_platform_config.h"
@@ -72,6 +73,24 @@ class SystemFileSystem final : public FileSystem {
   }
   int Link(const std::string& from, const std::string& to) override {
     return Retried([&] { return ::link(from.c_str(), to.c_str()); });
+  }
+  int LinkOpenFile(int fd, const std::string& to) override {
+#ifdef AT_EMPTY_PATH
+    const int linked =
+        Retried([&] { return ::linkat(fd, "", AT_FDCWD, to.c_str(), AT_EMPTY_PATH); });
+    // Linux lets only a process with CAP_DAC_READ_SEARCH link by descriptor
+    // (ENOENT otherwise); the descriptor's entry under /proc reaches the same
+    // file for anyone who holds it open.
+    if (linked != -ENOENT && linked != -EPERM) return linked;
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    return Retried([&] {
+      return ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, to.c_str(), AT_SYMLINK_FOLLOW);
+    });
+#else
+    (void)fd;
+    (void)to;
+    return -ENOSYS;
+#endif
   }
   int Readlink(const std::string& path, std::string& target) override {
     std::string buffer(256, '\0');

@@ -336,6 +336,41 @@ TEST(QuavsongsImportTest, ReplaceKeepsOnlyTheHeader) {
   EXPECT_TRUE(ReadFileBytes(dir / "SONGS.BAK") == before);
 }
 
+// The new file takes the old one's permissions (the game's account may read
+// it through its group), whether it was written ahead or not, appending or
+// replacing; a symbolic link stays one, the file it leads to replaced.
+TEST(QuavsongsImportTest, TheNewFileKeepsThePermissionsAndTheLink) {
+  for (const bool replace : {false, true}) {
+    SCOPED_TRACE(replace ? "replace" : "append");
+    TempDir dir;
+    std::filesystem::create_directory(dir / "game");
+    WriteFileBytes(dir / "game" / "songs.dat", ExistingFile());
+    std::filesystem::permissions(dir / "game" / "songs.dat",
+                                 std::filesystem::perms::owner_read |
+                                     std::filesystem::perms::owner_write |
+                                     std::filesystem::perms::group_read);
+    std::filesystem::create_symlink("game/songs.dat", dir / "SONGS.DAT");
+    WriteFileBytes(dir / "new.csv", "title,level\nNew,3\n");
+    std::vector<std::string> args = {"import", "--no-backup", "new.csv"};
+    if (replace) args.insert(args.begin() + 1, "--replace");
+    const RunResult run = RunQuavsongs(dir.Path(), args);
+    EXPECT_EQ(run.err, "");
+    ASSERT_EQ(run.status, 0);
+    EXPECT_TRUE(std::filesystem::is_symlink(dir / "SONGS.DAT"));
+    EXPECT_EQ(std::filesystem::status(dir / "game" / "songs.dat").permissions(),
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
+                  std::filesystem::perms::group_read);
+    const std::vector<SongFixture> kept = {{'1', "Old One"}, {'2', "Old Two"}};
+    std::vector<SongFixture> songs = replace ? std::vector<SongFixture>{} : kept;
+    songs.push_back({'3', "New", "", ""});
+    EXPECT_TRUE(ReadFileBytes(dir / "game" / "songs.dat") == MakeSongFile(kMark, songs));
+    EXPECT_EQ(Entries(dir), (std::set<std::string>{"SONGS.DAT", "game", "new.csv"}));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir / "game"),
+                            std::filesystem::directory_iterator()),
+              1);
+  }
+}
+
 TEST(QuavsongsImportTest, MissingFileNeedsTheMark) {
   const std::string input = "title,level\nFirst,1\n";
   const std::string expected = MakeSongFile(70000, {{'1', "First", "", ""}});

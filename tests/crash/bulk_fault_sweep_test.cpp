@@ -32,6 +32,8 @@
 #include "tests/support/faulty_file_system.h"
 #include "tests/support/files.h"
 #include "tests/support/in_temp_dir.h"
+#include "tests/support/no_unnamed_files.h"
+#include "tests/support/unnamed_files.h"
 #include "tests/support/song_fixtures.h"
 
 namespace quav::test {
@@ -51,7 +53,13 @@ std::string ImportCsv() {
 }
 
 int Import(FileSystem& files, bool replace) { return ImportNewCsv(files, kMark, replace); }
+int ImportStaged(FileSystem& files, bool replace) {
+  NoUnnamedFiles refusing(files);
+  return ImportNewCsv(refusing, kMark, replace);
+}
 int Repair(FileSystem& files) { return RepairSongFile(files, kMark); }
+
+SongFileBytes Songs3000() { return GenerateSongFile(3000, kMark); }
 
 // 3000 songs with the tenth misnumbered and a partial record at the end.
 SongFileBytes Damaged() {
@@ -61,11 +69,17 @@ SongFileBytes Damaged() {
   return bytes;
 }
 
+// The way an import keeps its songs: written ahead into the new file with no
+// name (where the system has such files), or in its staging file and read
+// back into songs.Tmp, as every other whole-file change writes songs.Tmp.
+enum class NewFile { kWrittenAhead, kStaged, kWrittenUnderTheLock };
+
 struct SweepCase {
   const char* name;
   std::function<int(FileSystem&)> run;
   std::function<SongFileBytes()> before;
   FileCall committing;  // the call after which the new file stands
+  NewFile newFile = NewFile::kWrittenUnderTheLock;
 };
 void PrintTo(const SweepCase& c, std::ostream* out) { *out << c.name; }
 
@@ -112,12 +126,32 @@ class BulkFaultSweepTest : public InTempDir, public ::testing::WithParamInterfac
   SongFileBytes after_;
 };
 
+// Names a failed run leaves beside SONGS.DAT, its backup and the input. An
+// import written ahead leaves none: its file had no name until it was
+// complete, and loses it again when it cannot be put in place. songs.Tmp
+// written under the lock stays behind as it always has, and so does the
+// staging file whose removal right after it was made failed.
+std::vector<std::string> StrayNames(NewFile newFile) {
+  std::vector<std::string> stray;
+  for (const auto& entry : std::filesystem::directory_iterator(".")) {
+    const std::string name = entry.path().filename().string();
+    if (name == "SONGS.DAT" || name == "SONGS.BAK" || name == "new.csv") continue;
+    if (newFile != NewFile::kWrittenAhead && name == "songs.Tmp") continue;
+    if (newFile == NewFile::kStaged && name.starts_with(".quavsongs-import-")) continue;
+    stray.push_back(name);
+  }
+  return stray;
+}
+
 std::string Describe(const SongFileBytes& file) {
   return "SONGS.DAT " + (file ? std::to_string(file->size()) + " bytes" : std::string("missing"));
 }
 
 TEST_P(BulkFaultSweepTest, EveryFailedCallStopsAndLeavesTheOldFileOrTheNewOne) {
   const SweepCase& c = GetParam();
+  // Where the file system gives no files without a name the import stages.
+  const NewFile way =
+      c.newFile == NewFile::kWrittenAhead && !UnnamedFilesIn(".") ? NewFile::kStaged : c.newFile;
   before_ = c.before();
   const FileCallSweep sweep{[this] { Prepare(); },
                             [this](FileSystem& files) { return Run(files); }};
@@ -130,9 +164,14 @@ TEST_P(BulkFaultSweepTest, EveryFailedCallStopsAndLeavesTheOldFileOrTheNewOne) {
   ASSERT_NE(after_, before_);
   const std::optional<std::size_t> commitAt = LastCallOf(trace, c.committing);
   ASSERT_TRUE(commitAt.has_value());
+  // The way the case means to test is the way the run went.
+  const long namedOpenFiles = std::count(trace.begin(), trace.end(), FileCall::kLinkOpenFile);
+  EXPECT_EQ(namedOpenFiles, way == NewFile::kWrittenAhead ? 1 : 0);
+  EXPECT_EQ(StrayNames(NewFile::kWrittenAhead), std::vector<std::string>{});
 
   FailEveryCall(sweep, trace, [&](std::size_t at, const std::optional<RunTimeError>& error) {
     const SongFileBytes now = Now();
+    EXPECT_EQ(StrayNames(way), std::vector<std::string>{});
     if (error) {
       EXPECT_NE(error->code, 0);
       EXPECT_TRUE(now == (at > *commitAt ? after_ : before_)) << Describe(now);
@@ -143,6 +182,7 @@ TEST_P(BulkFaultSweepTest, EveryFailedCallStopsAndLeavesTheOldFileOrTheNewOne) {
   });
 
   CutEveryWrite(sweep, clean.writes, [&](const std::optional<RunTimeError>& error) {
+    EXPECT_EQ(StrayNames(way), std::vector<std::string>{});
     ASSERT_TRUE(error.has_value());
     EXPECT_EQ(error->code, 101);
     EXPECT_TRUE(Now() == before_) << Describe(Now());
@@ -152,17 +192,24 @@ TEST_P(BulkFaultSweepTest, EveryFailedCallStopsAndLeavesTheOldFileOrTheNewOne) {
 int Quavsongs(FileSystem& files, std::vector<std::string> args) {
   return QuavsongsInProcess(files, args);
 }
-SongFileBytes Songs3000() { return GenerateSongFile(3000, kMark); }
 
 INSTANTIATE_TEST_SUITE_P(
     Operations, BulkFaultSweepTest,
     ::testing::Values(
         SweepCase{"ImportAppendingTo3000", [](FileSystem& f) { return Import(f, false); },
-                  [] { return SongFileBytes(GenerateSongFile(3000, kMark)); }, FileCall::kRename},
-        SweepCase{"ImportReplacing3000", [](FileSystem& f) { return Import(f, true); },
-                  [] { return SongFileBytes(GenerateSongFile(3000, kMark)); }, FileCall::kRename},
+                  Songs3000, FileCall::kRename, NewFile::kWrittenAhead},
+        SweepCase{"ImportReplacing3000", [](FileSystem& f) { return Import(f, true); }, Songs3000,
+                  FileCall::kRename, NewFile::kWrittenAhead},
         SweepCase{"ImportCreatingTheFile", [](FileSystem& f) { return Import(f, false); },
-                  [] { return SongFileBytes(); }, FileCall::kLink},
+                  [] { return SongFileBytes(); }, FileCall::kLink, NewFile::kWrittenAhead},
+        SweepCase{"ImportAppendingTo3000Staged",
+                  [](FileSystem& f) { return ImportStaged(f, false); }, Songs3000,
+                  FileCall::kRename, NewFile::kStaged},
+        SweepCase{"ImportReplacing3000Staged", [](FileSystem& f) { return ImportStaged(f, true); },
+                  Songs3000, FileCall::kRename, NewFile::kStaged},
+        SweepCase{"ImportCreatingTheFileStaged",
+                  [](FileSystem& f) { return ImportStaged(f, false); },
+                  [] { return SongFileBytes(); }, FileCall::kLink, NewFile::kStaged},
         SweepCase{"RepairOf3000", Repair, Damaged, FileCall::kRename},
         SweepCase{"ReplaceSong1500Of3000",
                   [](FileSystem& f) {

@@ -89,6 +89,40 @@ TEST_F(CrashFileSystemTest, EachUnsyncedNameOfASyncedFileStandsOrNot) {
   EXPECT_EQ(Disks(files), (std::set<std::string>{"", "t=data;", "n=data;", "n=data;t=data;"}));
 }
 
+#ifdef O_TMPFILE
+TEST_F(CrashFileSystemTest, AFileWithoutANameIsLostUnlessItsLinkIsSynced) {
+  CrashFileSystem files(SystemFiles());
+  const int fd = files.Open(".", O_TMPFILE | O_RDWR, 0644);
+  ASSERT_GE(fd, 0);
+  WriteAll(files, fd, "data");
+  ASSERT_EQ(files.Fsync(fd), 0);
+  // Synced bytes that no name leads to are gone with the power.
+  EXPECT_EQ(Disks(files), (std::set<std::string>{""}));
+
+  ASSERT_EQ(files.LinkOpenFile(fd, "t"), 0);
+  EXPECT_EQ(ReadFileBytes("t"), "data");
+  EXPECT_EQ(Disks(files), (std::set<std::string>{"", "t=data;"}));
+  const int dir = files.Open(".", O_RDONLY | O_DIRECTORY, 0);
+  ASSERT_EQ(files.Fsync(dir), 0);
+  files.Close(dir);
+  files.Close(fd);
+  EXPECT_EQ(Disks(files), (std::set<std::string>{"t=data;"}));
+}
+
+TEST_F(CrashFileSystemTest, UnsyncedWritesToAFileWithoutANameMayBeLostAfterItsLink) {
+  CrashFileSystem files(SystemFiles());
+  const int fd = files.Open(".", O_TMPFILE | O_RDWR, 0644);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(files.LinkOpenFile(fd, "t"), 0);
+  const int dir = files.Open(".", O_RDONLY | O_DIRECTORY, 0);
+  ASSERT_EQ(files.Fsync(dir), 0);
+  files.Close(dir);
+  WriteAll(files, fd, "data");
+  files.Close(fd);
+  EXPECT_EQ(Disks(files), (std::set<std::string>{"t=;", "t=data;"}));
+}
+#endif
+
 TEST_F(CrashFileSystemTest, TheCrashPointThrowsAndLaterCallsDoNothing) {
   WriteFileBytes("f", "kept");
   CrashFileSystem files(SystemFiles());

@@ -19,7 +19,8 @@ int ErrnoFor(FileCall kind) {
     case FileCall::kWrite: return ENOSPC;
     case FileCall::kSeek: return EINVAL;
     case FileCall::kRename: return EXDEV;
-    case FileCall::kLink: return EMLINK;
+    case FileCall::kLink:
+    case FileCall::kLinkOpenFile: return EMLINK;
     case FileCall::kUnlink: return EACCES;
     case FileCall::kLock: return ENOLCK;
     default: return EIO;

@@ -46,6 +46,7 @@
 #include "tests/generator/song_generator.h"
 #include "tests/support/files.h"
 #include "tests/support/song_fixtures.h"
+#include "tests/support/unnamed_files.h"
 
 namespace quav::test {
 namespace {
@@ -67,6 +68,9 @@ struct KillCase {
   Fixture fixture;
   std::int32_t songs;
   bool keepsBackup = false;  // a replace or a repair: SONGS.BAK becomes the old file
+  // An import that writes its songs ahead into the new file with no name,
+  // which linkat names songs.Tmp.
+  bool writesAhead = false;
 };
 void PrintTo(const KillCase& c, std::ostream* out) { *out << c.name; }
 
@@ -237,6 +241,9 @@ TEST_P(KillSweepTest, AKillAtEverySystemCallLeavesTheOldFileOrTheNewOne) {
     calls += " " + name + " " + std::to_string(count);
   }
   ASSERT_FALSE(points.empty()) << "no system calls in the summary";
+  EXPECT_EQ(CallCounts(summary).contains("linkat"),
+            c.writesAhead && UnnamedFilesIn(counted.Work().string()))
+      << calls;
 
   std::vector<KillOutcome> outcomes(points.size());
   std::atomic<std::size_t> next{0};
@@ -310,11 +317,13 @@ INSTANTIATE_TEST_SUITE_P(
         KillCase{"AddToAFileOf4", kQuavedit, {"QUAV.CFG"}, kAddKeys, Fixture::kSongs, 4},
         KillCase{"DeleteFromAFileOf8", kQuavedit, {"QUAV.CFG"}, "34\rY", Fixture::kSongs, 8},
         KillCase{"ImportCreatingTheFile", kQuavsongs,
-                 {"import", "--mark", std::to_string(kMark), "new.csv"}, "", Fixture::kNone, 0},
+                 {"import", "--mark", std::to_string(kMark), "new.csv"}, "", Fixture::kNone, 0,
+                 false, true},
         KillCase{"ImportIntoAFileOf4", kQuavsongs,
-                 {"import", "--mark", std::to_string(kMark), "new.csv"}, "", Fixture::kSongs, 4},
+                 {"import", "--mark", std::to_string(kMark), "new.csv"}, "", Fixture::kSongs, 4,
+                 false, true},
         KillCase{"ImportReplacingAFileOf4", kQuavsongs, {"import", "--replace", "new.csv"}, "",
-                 Fixture::kSongs, 4, true},
+                 Fixture::kSongs, 4, true, true},
         KillCase{"RepairAMisnumberedSong", kQuavsongs, {"repair"}, "", Fixture::kMisnumbered, 0,
                  true},
         KillCase{"ReplaceSong2Of4", kQuavsongs, {"set", "2", "--title", "Killed"}, "",

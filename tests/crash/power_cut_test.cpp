@@ -31,7 +31,10 @@
 #include "tests/generator/song_generator.h"
 #include "tests/support/crash_file_system.h"
 #include "tests/support/files.h"
+#include "tests/support/faulty_file_system.h"
 #include "tests/support/in_temp_dir.h"
+#include "tests/support/no_unnamed_files.h"
+#include "tests/support/unnamed_files.h"
 #include "tests/support/scripted_console.h"
 #include "tests/support/song_fixtures.h"
 
@@ -58,6 +61,8 @@ struct PowerCutCase {
   bool partialTailPossible;
   // A replace or a repair: SONGS.BAK, where a disk has it, is the old file.
   bool keepsBackup = false;
+  // An import that writes its songs ahead into the new file with no name.
+  bool writesAhead = false;
 };
 void PrintTo(const PowerCutCase& c, std::ostream* out) { *out << c.name; }
 
@@ -70,6 +75,15 @@ int RunKeys(FileSystem& files, void (*operation)(Workspace&), const char* keys) 
 
 int Import(FileSystem& files) { return ImportNewCsv(files, kMark); }
 int ImportReplacing(FileSystem& files) { return ImportNewCsv(files, kMark, true); }
+// Where the system has no files without a name: the songs are staged.
+int ImportStaged(FileSystem& files) {
+  NoUnnamedFiles refusing(files);
+  return ImportNewCsv(refusing, kMark);
+}
+int ImportReplacingStaged(FileSystem& files) {
+  NoUnnamedFiles refusing(files);
+  return ImportNewCsv(refusing, kMark, true);
+}
 int Repair(FileSystem& files) { return RepairSongFile(files); }
 
 // The directory as the operation finds it: SONGS.DAT (or none) and the songs
@@ -121,13 +135,17 @@ class PowerCutTest : public InTempDir, public ::testing::WithParamInterface<Powe
 TEST_P(PowerCutTest, EveryCrashPointLeavesTheOldFileOrTheNewOne) {
   const PowerCutCase& c = GetParam();
   const SongFileBytes before = c.before();
+  const bool writesAhead = c.writesAhead && UnnamedFilesIn(".");
 
   Prepare(before);
   long calls = 0;
   {
     CrashFileSystem counting(SystemFiles());
-    ASSERT_EQ(c.run(counting), 0);
+    FaultyFileSystem kinds(counting);
+    ASSERT_EQ(c.run(kinds), 0);
     calls = counting.Calls();
+    // The way the case means to test is the way the run went.
+    EXPECT_EQ(kinds.Calls(FileCall::kLinkOpenFile), writesAhead ? 1 : 0);
   }
   const SongFileBytes after = RawSongFile();
   ASSERT_TRUE(after.has_value());
@@ -173,6 +191,19 @@ TEST_P(PowerCutTest, EveryCrashPointLeavesTheOldFileOrTheNewOne) {
         EXPECT_EQ(backup, before) << "no whole backup after the operation ended";
       } else if (backup) {
         EXPECT_TRUE(c.keepsBackup && backup == before) << "SONGS.BAK of " << Describe(backup);
+      }
+      if (writesAhead) {
+        // The file written ahead has a name only once it is whole: a
+        // songs.Tmp left behind is the new file, and nothing else is there.
+        const SongFileBytes temp = RawFile("songs.Tmp");
+        if (temp) {
+          EXPECT_EQ(temp, after) << "songs.Tmp of " << Describe(temp);
+        }
+        for (const auto& [name, file] : disk.names) {
+          EXPECT_TRUE(name == "SONGS.DAT" || name == "SONGS.BAK" || name == "songs.Tmp" ||
+                      name == "new.csv")
+              << "a stray " << name;
+        }
       }
       if (raw != found) {
         ++partialTails;
@@ -230,10 +261,14 @@ INSTANTIATE_TEST_SUITE_P(
         PowerCutCase{"DeleteTheOnlySong",
                      [](FileSystem& files) { return RunKeys(files, DeleteSong, "1\rY"); },
                      [] { return SongsOf(1); }, false},
-        PowerCutCase{"ImportCreatingTheFile", Import, NoFile, false},
-        PowerCutCase{"ImportIntoAFileOf4", Import, [] { return SongsOf(4); }, false},
+        PowerCutCase{"ImportCreatingTheFile", Import, NoFile, false, false, true},
+        PowerCutCase{"ImportIntoAFileOf4", Import, [] { return SongsOf(4); }, false, false, true},
         PowerCutCase{"ImportReplacingAFileOf4", ImportReplacing, [] { return SongsOf(4); }, false,
-                     true},
+                     true, true},
+        PowerCutCase{"ImportCreatingTheFileStaged", ImportStaged, NoFile, false},
+        PowerCutCase{"ImportIntoAFileOf4Staged", ImportStaged, [] { return SongsOf(4); }, false},
+        PowerCutCase{"ImportReplacingAFileOf4Staged", ImportReplacingStaged,
+                     [] { return SongsOf(4); }, false, true},
         PowerCutCase{"RepairAMisnumberedSong", Repair, MisnumberedSongs, false, true},
         PowerCutCase{"ReplaceSong2Of4",
                      [](FileSystem& files) {

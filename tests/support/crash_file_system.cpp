@@ -106,6 +106,21 @@ std::size_t CrashFileSystem::UnsyncedFileChanges() const {
 
 int CrashFileSystem::Open(const std::string& path, int flags, mode_t mode) {
   if (!Enter()) return -EIO;
+#ifdef O_TMPFILE
+  if (path == "." && (flags & O_TMPFILE) == O_TMPFILE) {
+    // A file with no name: kept as a file no entry leads to, so a power cut
+    // loses it unless LinkOpenFile names it and the directory is synced.
+    const int fd = inner_.Open(path, flags, mode);
+    if (fd < 0) return fd;
+    struct stat info {};
+    if (inner_.Fstat(fd, &info) != 0) throw std::logic_error("cannot stat the new descriptor");
+    const int file = nextFile_++;
+    files_[file] = File{};
+    live_[LiveKey{info.st_dev, info.st_ino}] = file;
+    openFiles_[fd] = file;
+    return fd;
+  }
+#endif
   if (path == ".") {
     const int fd = inner_.Open(path, flags, mode);
     if (fd >= 0) openDirectories_.push_back(fd);
@@ -251,6 +266,16 @@ int CrashFileSystem::Link(const std::string& from, const std::string& to) {
   if (linked == 0) {
     unsyncedEntries_.push_back(EntryChange{EntryKind::kLink, to, {}, FileNamed(to)});
   }
+  return linked;
+}
+
+int CrashFileSystem::LinkOpenFile(int fd, const std::string& to) {
+  if (!Enter()) return -EIO;
+  CheckPlainName(to);
+  const int file = FileOfDescriptor(fd);
+  if (file == 0) throw std::logic_error("a descriptor CrashFileSystem never opened");
+  const int linked = inner_.LinkOpenFile(fd, to);
+  if (linked == 0) unsyncedEntries_.push_back(EntryChange{EntryKind::kLink, to, {}, file});
   return linked;
 }
 

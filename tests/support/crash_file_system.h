@@ -21,6 +21,10 @@
 // Permissions are not kept; fsync is not passed on, as nothing here relies
 // on the real disk.
 //
+// A file opened with O_TMPFILE in the current directory is kept as a file no
+// name leads to: a power cut loses it unless LinkOpenFile gave it a name and
+// that name reached the disk (a directory sync, or the draw).
+//
 // Only plain names in the current directory are kept (the program's own
 // SONGS.DAT and songs.Tmp); another path is a mistake in the test and throws
 // std::logic_error.
@@ -84,6 +88,7 @@ class CrashFileSystem final : public FileSystem {
   int Rename(const std::string& from, const std::string& to) override;
   int Unlink(const std::string& path) override;
   int Link(const std::string& from, const std::string& to) override;
+  int LinkOpenFile(int fd, const std::string& to) override;
   int Readlink(const std::string& path, std::string& target) override;
   int Lstat(const std::string& path, struct stat* info) override;
   int ListDirectory(std::vector<std::string>& names) override;

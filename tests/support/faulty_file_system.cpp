@@ -18,6 +18,7 @@ const char* FileCallName(FileCall kind) {
     case FileCall::kRename: return "rename";
     case FileCall::kUnlink: return "unlink";
     case FileCall::kLink: return "link";
+    case FileCall::kLinkOpenFile: return "link open file";
     case FileCall::kReadlink: return "readlink";
     case FileCall::kLstat: return "lstat";
     case FileCall::kListDirectory: return "list directory";
@@ -131,6 +132,11 @@ int FaultyFileSystem::Unlink(const std::string& path) {
 int FaultyFileSystem::Link(const std::string& from, const std::string& to) {
   if (const int error = Enter(FileCall::kLink)) return -error;
   return inner_.Link(from, to);
+}
+
+int FaultyFileSystem::LinkOpenFile(int fd, const std::string& to) {
+  if (const int error = Enter(FileCall::kLinkOpenFile)) return -error;
+  return inner_.LinkOpenFile(fd, to);
 }
 
 int FaultyFileSystem::Readlink(const std::string& path, std::string& target) {

@@ -26,6 +26,7 @@ enum class FileCall {
   kRename,
   kUnlink,
   kLink,
+  kLinkOpenFile,
   kReadlink,
   kLstat,
   kListDirectory,
@@ -70,6 +71,7 @@ class FaultyFileSystem final : public FileSystem {
   int Rename(const std::string& from, const std::string& to) override;
   int Unlink(const std::string& path) override;
   int Link(const std::string& from, const std::string& to) override;
+  int LinkOpenFile(int fd, const std::string& to) override;
   int Readlink(const std::string& path, std::string& target) override;
   int Lstat(const std::string& path, struct stat* info) override;
   int ListDirectory(std::vector<std::string>& names) override;

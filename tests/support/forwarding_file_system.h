@@ -33,6 +33,7 @@ class ForwardingFileSystem : public FileSystem {
   }
   int Unlink(const std::string& path) override { return inner_.Unlink(path); }
   int Link(const std::string& from, const std::string& to) override { return inner_.Link(from, to); }
+  int LinkOpenFile(int fd, const std::string& to) override { return inner_.LinkOpenFile(fd, to); }
   int Readlink(const std::string& path, std::string& target) override {
     return inner_.Readlink(path, target);
   }

@@ -1,6 +1,8 @@
 #include "platform/files/record_file.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <array>
@@ -295,6 +297,77 @@ TEST_F(RecordFileTest, CreateFreshReplacesALinkWithoutTouchingItsTarget) {
   EXPECT_EQ(ReadFileBytes("songs.Tmp"), Bytes(Numbered(0)));
   EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status("SONGS.TMP")));
   EXPECT_EQ(file.NameOnDisk(), "songs.Tmp");
+}
+
+TEST_F(RecordFileTest, AnUnnamedFileWrittenOutOfOrderIsNamedOverStaleEntries) {
+  RecordFile file(SystemFiles(), kSize, kWhere);
+  if (!file.CreateUnnamed(".")) GTEST_SKIP() << "this system has no files without a name";
+  // Records written out of order, the later ones first, as an import does.
+  file.Seek(1);
+  file.Write(Numbered(1));
+  file.Write(Numbered(2));
+  file.Seek(0);
+  file.Write(Numbered(0));
+  EXPECT_TRUE(std::filesystem::is_empty("."));
+  WriteFileBytes("victim", "keep me");
+  std::filesystem::create_symlink("victim", "songs.Tmp");
+  std::filesystem::create_symlink("nowhere", "SONGS.TMP");
+  file.NameFresh("songs.Tmp");
+  EXPECT_EQ(file.NameOnDisk(), "songs.Tmp");
+  EXPECT_EQ(ReadFileBytes("victim"), "keep me");
+  EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status("SONGS.TMP")));
+  EXPECT_EQ(ReadFileBytes("songs.Tmp"), Bytes(Numbered(0)) + Bytes(Numbered(1)) + Bytes(Numbered(2)));
+
+  file.Close();
+}
+
+#ifdef O_TMPFILE
+TEST_F(RecordFileTest, TheSystemNamesAnOpenFileButNeverOverAnotherFile) {
+  const int fd = ::open(".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::write(fd, "data", 4), 4);
+  WriteFileBytes("taken", "mine");
+  EXPECT_EQ(SystemFiles().LinkOpenFile(fd, "taken"), -EEXIST);
+  EXPECT_EQ(SystemFiles().LinkOpenFile(fd, "no/such/dir"), -ENOENT);
+  EXPECT_EQ(SystemFiles().LinkOpenFile(fd, "named"), 0);
+  ::close(fd);
+  EXPECT_EQ(ReadFileBytes("taken"), "mine");
+  EXPECT_EQ(ReadFileBytes("named"), "data");
+}
+
+// Linking by descriptor alone needs CAP_DAC_READ_SEARCH; any other process
+// names its file through /proc. Run as an ordinary user (nobody, when the
+// test runs as root) in a child, which reports by its exit status.
+TEST_F(RecordFileTest, AProcessWithoutPrivilegeNamesItsOpenFileToo) {
+  std::filesystem::create_directory("open");
+  std::filesystem::permissions("open", std::filesystem::perms::all);
+  std::filesystem::permissions(".", std::filesystem::perms::others_exec,
+                               std::filesystem::perm_options::add);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(10);
+    const int fd = ::open("open", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (fd < 0) ::_exit(11);
+    if (::write(fd, "data", 4) != 4) ::_exit(12);
+    ::_exit(SystemFiles().LinkOpenFile(fd, "open/named") == 0 ? 0 : 13);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(ReadFileBytes("open/named"), "data");
+}
+#endif
+
+TEST_F(RecordFileTest, AnUnnamedFileLeftUnnamedLeavesNothing) {
+  {
+    RecordFile file(SystemFiles(), kSize, kWhere);
+    if (!file.CreateUnnamed(".")) GTEST_SKIP() << "this system has no files without a name";
+    file.Write(Numbered(0));
+    file.Close();
+  }
+  EXPECT_TRUE(std::filesystem::is_empty("."));
 }
 
 TEST_F(RecordFileTest, CreateFreshOverAStaleFileStartsEmpty) {

@@ -4,6 +4,8 @@
 // that names the file as it was read must then be refused, and an append
 // must keep the song that was added.
 
+#include <fcntl.h>
+
 #include <string>
 
 #include <gtest/gtest.h>
@@ -18,25 +20,40 @@
 namespace quav::test {
 namespace {
 
-// Adds a song through the real quavsongs when the import unlinks its staging
-// file, which it makes after looking at SONGS.DAT and before reading the input.
+// Adds a song through the real quavsongs as the import goes to take the lock
+// to write: after it has looked at SONGS.DAT, made its staging file and read
+// its input.
 class AddWhileImporting final : public ForwardingFileSystem {
  public:
   explicit AddWhileImporting(const std::filesystem::path& dir)
       : ForwardingFileSystem(SystemFiles()), dir_(dir) {}
 
-  int Unlink(const std::string& path) override {
-    const int result = ForwardingFileSystem::Unlink(path);
-    if (!added_) {
+  int Open(const std::string& path, int flags, mode_t mode) override {
+    if (IsStaging(path, flags)) staged_ = true;
+    return ForwardingFileSystem::Open(path, flags, mode);
+  }
+  int Lock(int fd) override {
+    if (staged_ && !added_) {
       added_ = true;
       addStatus_ = RunQuavsongs(dir_, {"add", "--level", "2", "--title", "Added Meanwhile"}).status;
     }
-    return result;
+    return ForwardingFileSystem::Lock(fd);
   }
   bool Added() const { return added_ && addStatus_ == 0; }
 
  private:
+  // The new file made without a name, or the staging file beside it.
+  static bool IsStaging(const std::string& path, int flags) {
+#ifdef O_TMPFILE
+    if ((flags & O_TMPFILE) == O_TMPFILE) return true;
+#else
+    (void)flags;
+#endif
+    return path.find(".quavsongs-import-") != std::string::npos;
+  }
+
   std::filesystem::path dir_;
+  bool staged_ = false;
   bool added_ = false;
   int addStatus_ = -1;
 };
