@@ -54,11 +54,3 @@ file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/generated/quav_platform_config.h CONTE
 #cmakedefine01 QUAV_HAVE_LIBUTIL_H
 ]] @ONLY)
 
-# Whether the C++ runtime can be linked into a program (GCC's and Clang's
-# -static-libstdc++ with libstdc++; libc++ on macOS has no such form).
-# quavsongs does, in a build without the sanitizers: a script runs it once a
-# command, so its start-up counts, and loading and relocating the shared
-# libstdc++ and libgcc_s was a fifth of a `quavsongs check` of the largest file
-# (docs/performance.md). The program still uses the shared C library.
-include(CheckLinkerFlag)
-check_linker_flag(CXX "-static-libstdc++;-static-libgcc" QUAV_HAVE_STATIC_CXX_RUNTIME)
