@@ -84,9 +84,7 @@ int ExportSongs(FileSystem& files, const ExportOptions& options, TextSink& out, 
   RecordFile& records = *song.records;
   records.Seek(1);
   ForEachRecord(records, song.wholeRecords, [&](StoredRecord record, std::int64_t) {
-    const StoredSongFields fields(record);
-    at = writer.Song(at, fields.Number(), fields.Level(), AsChars(fields.Title()),
-                     AsChars(fields.Clue()), AsChars(fields.Lyrics()));
+    at = writer.Song(at, StoredSongFields(record).Number(), record);
     if (static_cast<std::size_t>(at - start) >= kOutputChunk) {
       sink.Write(std::string_view(start, static_cast<std::size_t>(at - start)));
       at = start;

@@ -7,10 +7,6 @@
 #include "songfile/record_walk.h"
 
 namespace quav {
-namespace {
-
-
-}  // namespace
 
 void SurveySongFile(RecordFile& records, std::int64_t wholeRecords, long long sizeBytes,
                     const SongFileCheck& check,
@@ -25,6 +21,7 @@ void SurveySongFile(RecordFile& records, std::int64_t wholeRecords, long long si
            sizeProblems[nextSizeProblem].record <= position) {
       onProblem(sizeProblems[nextSizeProblem++]);
     }
+    if (position != 0 && SongFileCheck::IsSoundSong(record, position)) return;
     problems.clear();
     check.CheckRecord(record, position, problems);
     for (const RecordProblem& problem : problems) onProblem(problem);

@@ -53,3 +53,4 @@ file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/generated/quav_platform_config.h CONTE
 #cmakedefine01 QUAV_HAVE_UTIL_H
 #cmakedefine01 QUAV_HAVE_LIBUTIL_H
 ]] @ONLY)
+

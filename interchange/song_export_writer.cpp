@@ -32,36 +32,28 @@ SongExportWriter::Glyph Packed(std::string_view bytes) {
   return glyph;
 }
 
-// Copies `text` to `at` with `offset` taken off each byte; true when every
-// byte came out as printable ASCII other than `a` and `b`, which the format
-// then writes as it is.
-template <unsigned char a, unsigned char b>
-bool CopiedPlain(char* at, std::string_view text, unsigned char offset) {
-  const std::size_t size = text.size();
-  if (size < kBlockBytes) {
-    unsigned char other = 0;
-    for (std::size_t i = 0; i < size; ++i) {
-      const auto byte = static_cast<unsigned char>(text[i] - offset);
-      at[i] = static_cast<char>(byte);
-      other |= static_cast<unsigned char>((byte < 0x20) | (byte > 0x7E) | (byte == a) | (byte == b));
-    }
-    return other == 0;
-  }
-  const ByteBlock offsets = FilledBlock(offset);
-  // Copies the block at `from`; nonzero in the lanes that are not plain.
-  const auto copy = [&](std::size_t from) {
-    const ByteBlock bytes = LoadBlock(text.data() + from) - offsets;
-    std::memcpy(at + from, &bytes, kBlockBytes);
-    return reinterpret_cast<ByteBlock>((bytes < FilledBlock(0x20)) | (bytes > FilledBlock(0x7E)) |
-                                       (bytes == FilledBlock(a)) | (bytes == FilledBlock(b)));
-  };
-  ByteBlock other{};
-  std::size_t i = 0;
-  for (; i + kBlockBytes <= size; i += kBlockBytes) other |= copy(i);
-  // The last bytes as one more block, overlapping the one before.
-  if (i < size) other |= copy(size - kBlockBytes);
-  return !AnyLane(other);
+// Byte lanes as signed values, for the one comparison that finds every
+// byte outside printable ASCII.
+using SignedBlock = signed char __attribute__((vector_size(16)));
+
+// Adding this takes printable ASCII, 0x20-0x7E, to the lowest signed bytes,
+// -128 to kPrintableTop; every other byte lands above.
+constexpr unsigned char kPrintableShift = 0x80 - 0x20;
+constexpr signed char kPrintableTop = static_cast<signed char>(0x7E + kPrintableShift - 0x100);
+
+SignedBlock FilledSigned(signed char value) {
+  SignedBlock block;
+  for (std::size_t i = 0; i < kBlockBytes; ++i) block[i] = value;
+  return block;
 }
+
+constexpr SignedBlock kLaneIndex = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
+
+// A text's blocks can be read whole when it lies in a record and is shorter
+// than a block: every text field starts at least a block before the end.
+static_assert(kClueOffset + 1 + kBlockBytes <= kSongRecordSize &&
+              kTitleOffset + 1 + kBlockBytes <= kSongRecordSize &&
+              kLyricsOffset + 1 + kBlockBytes <= kSongRecordSize);
 
 char* ThroughGlyphs(char* at, std::string_view text,
                     const std::array<SongExportWriter::Glyph, 256>& glyphs) {
@@ -81,7 +73,16 @@ char* Copied(char* at, std::string_view text) {
 }  // namespace
 
 SongExportWriter::SongExportWriter(ExportFormat format, std::uint8_t textOffset)
-    : format_(format), textOffset_(textOffset) {
+    : format_(format),
+      textOffset_(textOffset),
+      offsets_(FilledBlock(textOffset)),
+      printableShift_(FilledBlock(static_cast<unsigned char>(kPrintableShift - textOffset))) {
+  // The printable bytes each format writes otherwise: CSV quotes a comma
+  // and a quote, JSON escapes a quote and a backslash.
+  stopByteA_ = format_ == ExportFormat::kJsonl ? '"' : ',';
+  stopByteB_ = format_ == ExportFormat::kJsonl ? '\\' : '"';
+  stopA_ = FilledBlock(stopByteA_);
+  stopB_ = FilledBlock(stopByteB_);
   std::string glyph;
   std::string utf8;
   for (int code = 0; code < 256; ++code) {
@@ -107,17 +108,56 @@ SongExportWriter::SongExportWriter(ExportFormat format, std::uint8_t textOffset)
   }
 }
 
-void SongExportWriter::Begin(std::string& out) const {
-  if (format_ == ExportFormat::kCsv) AppendCsvRow(out, {"number", "level", "title", "clue", "lyrics"});
+template <SongExportWriter::TextReach reach>
+bool SongExportWriter::CopiedPlain(char* at, std::string_view text) const {
+  const std::size_t size = text.size();
+  if (reach == TextReach::kTextOnly && size < kBlockBytes) {
+    unsigned char other = 0;
+    for (std::size_t i = 0; i < size; ++i) {
+      const auto byte = static_cast<unsigned char>(text[i] - textOffset_);
+      at[i] = static_cast<char>(byte);
+      other |= static_cast<unsigned char>((byte < 0x20) | (byte > 0x7E) | (byte == stopByteA_) |
+                                          (byte == stopByteB_));
+    }
+    return other == 0;
+  }
+  // Copies the block at `from`; nonzero in the lanes that are not plain.
+  // Each comparison is taken as plain bytes at once, so the compiler ORs
+  // them as such rather than as lanes of truth values.
+  const auto copy = [&](std::size_t from) {
+    const ByteBlock given = LoadBlock(text.data() + from);
+    const ByteBlock bytes = given - offsets_;
+    std::memcpy(at + from, &bytes, kBlockBytes);
+    const auto shifted = reinterpret_cast<SignedBlock>(given + printableShift_);
+    return reinterpret_cast<ByteBlock>(shifted > FilledSigned(kPrintableTop)) |
+           reinterpret_cast<ByteBlock>(bytes == stopA_) |
+           reinterpret_cast<ByteBlock>(bytes == stopB_);
+  };
+  if (size < kBlockBytes) {
+    const auto inText = kLaneIndex < FilledSigned(static_cast<signed char>(size));
+    return !AnyLane(copy(0) & reinterpret_cast<ByteBlock>(inText));
+  }
+  ByteBlock other{};
+  std::size_t i = 0;
+  for (; i + kBlockBytes <= size; i += kBlockBytes) other |= copy(i);
+  // The last bytes as one more block, overlapping the one before.
+  if (i < size) other |= copy(size - kBlockBytes);
+  return !AnyLane(other);
 }
 
+void SongExportWriter::Begin(std::string& out) const {
+  if (format_ == ExportFormat::kCsv)
+    AppendCsvRow(out, {"number", "level", "title", "clue", "lyrics"});
+}
+
+template <SongExportWriter::TextReach reach>
 char* SongExportWriter::CsvText(char* at, std::string_view text) const {
   if (text.empty()) return at;
   const auto edgeBlank = [this](char c) { return csvEdgeBlank_[static_cast<unsigned char>(c)]; };
   const bool blankEnd = edgeBlank(text.front()) || edgeBlank(text.back());
   char* const start = at;
   if (blankEnd) *at++ = '"';
-  if (CopiedPlain<',', '"'>(at, text, textOffset_)) {
+  if (CopiedPlain<reach>(at, text)) {
     at += text.size();
     if (blankEnd) *at++ = '"';
     return at;
@@ -131,9 +171,10 @@ char* SongExportWriter::CsvText(char* at, std::string_view text) const {
   return at;
 }
 
+template <SongExportWriter::TextReach reach>
 char* SongExportWriter::JsonText(char* at, std::string_view text) const {
   *at++ = '"';
-  if (CopiedPlain<'"', '\\'>(at, text, textOffset_)) {
+  if (CopiedPlain<reach>(at, text)) {
     at += text.size();
   } else {
     at = ThroughGlyphs(at, text, glyphs_);
@@ -142,9 +183,9 @@ char* SongExportWriter::JsonText(char* at, std::string_view text) const {
   return at;
 }
 
-char* SongExportWriter::Song(char* at, std::int64_t number, char storedLevel,
-                             std::string_view title, std::string_view clue,
-                             std::string_view lyrics) const {
+template <SongExportWriter::TextReach reach>
+char* SongExportWriter::Row(char* at, std::int64_t number, char storedLevel, std::string_view title,
+                            std::string_view clue, std::string_view lyrics) const {
   using namespace std::string_view_literals;
   const bool jsonl = format_ == ExportFormat::kJsonl;
   if (jsonl) at = Copied(at, "{\"number\":"sv);
@@ -164,18 +205,31 @@ char* SongExportWriter::Song(char* at, std::int64_t number, char storedLevel,
     at = Copied(at, level);
   }
   if (jsonl) {
-    at = JsonText(Copied(at, ",\"title\":"sv), title);
-    at = JsonText(Copied(at, ",\"clue\":"sv), clue);
-    at = JsonText(Copied(at, ",\"lyrics\":"sv), lyrics);
+    at = JsonText<reach>(Copied(at, ",\"title\":"sv), title);
+    at = JsonText<reach>(Copied(at, ",\"clue\":"sv), clue);
+    at = JsonText<reach>(Copied(at, ",\"lyrics\":"sv), lyrics);
     return Copied(at, "}\n"sv);
   }
   *at++ = ',';
-  at = CsvText(at, title);
+  at = CsvText<reach>(at, title);
   *at++ = ',';
-  at = CsvText(at, clue);
+  at = CsvText<reach>(at, clue);
   *at++ = ',';
-  at = CsvText(at, lyrics);
+  at = CsvText<reach>(at, lyrics);
   return Copied(at, "\r\n"sv);
+}
+
+char* SongExportWriter::Song(char* at, std::int64_t number, char storedLevel,
+                             std::string_view title, std::string_view clue,
+                             std::string_view lyrics) const {
+  return Row<TextReach::kTextOnly>(at, number, storedLevel, title, clue, lyrics);
+}
+
+char* SongExportWriter::Song(char* at, std::int64_t number,
+                             std::span<const std::uint8_t, kSongRecordSize> record) const {
+  const StoredSongFields fields(record);
+  return Row<TextReach::kWholeBlock>(at, number, fields.Level(), AsChars(fields.Title()),
+                                     AsChars(fields.Clue()), AsChars(fields.Lyrics()));
 }
 
 void SongExportWriter::Song(std::string& out, std::int64_t number, char storedLevel,

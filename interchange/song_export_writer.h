@@ -13,10 +13,13 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
 #include "interchange/export_format.h"
+#include "platform/text/byte_block.h"
+#include "songfile/song_record.h"
 
 namespace quav {
 
@@ -38,6 +41,12 @@ class SongExportWriter {
   // texts; returns the row's end.
   char* Song(char* at, std::int64_t number, char storedLevel, std::string_view title,
              std::string_view clue, std::string_view lyrics) const;
+  // The song a record holds, its texts as stored (so the writer is made with
+  // the file's scramble offset), written at `at` as above with `number`.
+  // Faster than the texts given one by one: a short text is read and written
+  // as one block, which stays inside the record and the row's room.
+  char* Song(char* at, std::int64_t number,
+             std::span<const std::uint8_t, kSongRecordSize> record) const;
   void Song(std::string& out, std::int64_t number, char storedLevel, std::string_view title,
             std::string_view clue, std::string_view lyrics) const;
 
@@ -50,14 +59,36 @@ class SongExportWriter {
 
  private:
   // Number, level, punctuation and the keys, with room for the 4-byte
-  // stores of a Glyph.
+  // stores of a Glyph and the 16-byte store of a short text.
   static constexpr std::size_t kRowOverhead = 128;
 
+  // How a text's bytes are read: one at a time, or (when the bytes after a
+  // short text may be read too) sixteen at a time however short it is.
+  enum class TextReach { kTextOnly, kWholeBlock };
+
+  template <TextReach reach>
+  char* Row(char* at, std::int64_t number, char storedLevel, std::string_view title,
+            std::string_view clue, std::string_view lyrics) const;
+  template <TextReach reach>
   char* CsvText(char* at, std::string_view text) const;
+  template <TextReach reach>
   char* JsonText(char* at, std::string_view text) const;
+  // Copies `text` to `at` with the offset taken off; true when every byte
+  // came out as one the format writes as it is.
+  template <TextReach reach>
+  bool CopiedPlain(char* at, std::string_view text) const;
 
   ExportFormat format_;
   std::uint8_t textOffset_;
+  // The offset to take off, and for the test of sixteen bytes at once the
+  // shift that brings printable ASCII to the lowest signed bytes and the
+  // format's two printable bytes that are not written as they are.
+  ByteBlock offsets_{};
+  ByteBlock printableShift_{};
+  ByteBlock stopA_{};
+  ByteBlock stopB_{};
+  unsigned char stopByteA_ = 0;
+  unsigned char stopByteB_ = 0;
   // Indexed by the byte as given, the offset already undone: its glyph as
   // written, and for CSV whether it quotes its field anywhere or at an end.
   std::array<Glyph, 256> glyphs_{};

@@ -53,6 +53,17 @@ class SongFileCheck {
   // The problems of the record at `position`.
   void CheckRecord(std::span<const std::uint8_t, kSongRecordSize> bytes, std::int64_t position,
                    std::vector<RecordProblem>& problems) const;
+  // Whether CheckRecord finds nothing in the song at `position` (1 or
+  // later). A pass asks this first: a few comparisons without a branch or a
+  // call, so the reads of many records overlap, and only a record it turns
+  // down goes through CheckRecord to be named.
+  static bool IsSoundSong(std::span<const std::uint8_t, kSongRecordSize> bytes,
+                          std::int64_t position) {
+    const bool numberRight = position > kMaxSongs || StoredNumber(bytes) == position;
+    const auto levelFromOne = static_cast<std::uint8_t>(bytes[kLevelOffset] - '1');
+    return numberRight & (levelFromOne <= 4) & (bytes[kClueOffset] <= kClueCapacity) &
+           (bytes[kTitleOffset] <= kTitleCapacity) & (bytes[kLyricsOffset] <= kLyricsCapacity);
+  }
 
   // Whether a repair mends the problem without guessing: a partial record is
   // dropped, numbers and length bytes are set, and with a known mark the

@@ -69,13 +69,11 @@ void SongJsonWriter::Append(std::string& out, std::int32_t number, const RecordB
   constexpr std::size_t kRoom =
       SongExportWriter::MostRowBytes(kTitleCapacity + kClueCapacity + kLyricsCapacity) +
       kTagKey.size() + kTagDigits + 2;
-  const StoredSongFields fields(record);
   // Written in a row buffer and appended, so a long list is never zero-filled
   // ahead of its text.
   char row[kRoom];
   char* const begin = row;
-  char* at = writer_.Song(begin, number, fields.Level(), AsChars(fields.Title()),
-                          AsChars(fields.Clue()), AsChars(fields.Lyrics()));
+  char* at = writer_.Song(begin, number, record);
   at -= 2;  // the export line's closing "}\n"; the tag goes before the brace
   at = std::copy(kTagKey.begin(), kTagKey.end(), at);
   at = WriteTag(at, tag);

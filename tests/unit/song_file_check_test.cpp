@@ -69,6 +69,27 @@ TEST(SongFileCheckTest, EachDamageIsNamedWithItsRecord) {
   EXPECT_TRUE(Problems(withoutMark, Song('2', -32768), kMaxSongs + 1).empty());
 }
 
+// The quick test a pass runs first passes a song exactly when CheckRecord
+// finds nothing in it: every value of each byte it looks at, at positions
+// where the number counts and past the last one that can be numbered.
+TEST(SongFileCheckTest, SoundSongIsOneWithoutProblems) {
+  const SongFileCheck check(std::nullopt);
+  const std::size_t looked[] = {kLevelOffset,  kClueOffset,   kTitleOffset,
+                                kLyricsOffset, kNumberOffset, kNumberOffset + 1};
+  for (const std::int64_t position : {std::int64_t{1}, std::int64_t{255}, std::int64_t{256},
+                                      std::int64_t{kMaxSongs}, std::int64_t{kMaxSongs + 1}}) {
+    for (const std::size_t offset : looked) {
+      for (int value = 0; value < 256; ++value) {
+        RecordBytes bytes = Song('3', static_cast<std::int16_t>(position));
+        bytes[offset] = static_cast<std::uint8_t>(value);
+        EXPECT_EQ(SongFileCheck::IsSoundSong(bytes, position),
+                  Problems(check, bytes, position).empty())
+            << "position " << position << ", byte " << offset << " = " << value;
+      }
+    }
+  }
+}
+
 TEST(SongFileCheckTest, SizeProblems) {
   const SongFileCheck check(std::nullopt);
   const auto problems = [&](long long bytes) {
