@@ -205,8 +205,7 @@ int ImportSongs(FileSystem& files, const ImportOptions& options, ByteSource& sta
   std::int64_t problems = 0;
   std::int64_t accepted = 0;
   std::vector<InputProblem> found;
-  SongInput song;
-  RecordBytes record;
+  EncodedSong song;
   const auto report = [&](const InputProblem& problem) {
     if (++problems <= kProblemsShown) {
       err.Write(std::string(kProgramPrefix) + input.Name() + ":" + std::to_string(problem.line) +
@@ -227,12 +226,7 @@ int ImportSongs(FileSystem& files, const ImportOptions& options, ByteSource& sta
                   ")"});
     }
     // Once the input is rejected the songs need not be kept.
-    if (problems == 0) {
-      EncodeSong(
-          {.level = song.level, .clue = song.clue, .title = song.title, .lyrics = song.lyrics},
-          record);
-      staged.Append(record);
-    }
+    if (problems == 0) staged.Append(song.record);
   }
   if (problems > kProblemsShown) {
     err.Write(std::string(kProgramPrefix) +

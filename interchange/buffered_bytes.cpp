@@ -34,6 +34,8 @@ std::string_view BufferedBytes::PeekLine(std::size_t most) {
 
 bool BufferedBytes::Fill(std::size_t count) {
   if (end_ - begin_ >= count) return true;
+  if (ended_) return false;
+  if (beforeFill_) beforeFill_();
   if (begin_ > 0) {
     std::copy(buffer_.get() + begin_, buffer_.get() + end_, buffer_.get());
     end_ -= begin_;

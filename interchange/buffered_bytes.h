@@ -1,9 +1,12 @@
 #pragma once
 // A ByteSource read through a buffer, a byte at a time with one byte of
 // look-ahead: what the readers' hand-written parsers need; runs of ordinary
-// bytes are taken from the buffer whole.
+// bytes are taken from the buffer whole, as views a reader may keep (a
+// field's text) until the buffer is next filled.
 
+#include <algorithm>
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <string_view>
 
@@ -18,6 +21,10 @@ class BufferedBytes {
 
   explicit BufferedBytes(ByteSource& source)
       : source_(source), buffer_(new char[kBufferSize]) {}
+
+  // Called before each read into the buffer, which moves or overwrites the
+  // bytes taken: a reader copies what it still views.
+  void BeforeFill(std::function<void()> keepViews) { beforeFill_ = std::move(keepViews); }
 
   // The next byte (0..255) without taking it, or kEnd.
   int Peek() {
@@ -38,6 +45,34 @@ class BufferedBytes {
     begin_ += length;
     return {from, length};
   }
+  // Takes the bytes from here for which `keep(byte)` holds, up to the end of
+  // what is buffered; a view like TakeRun's.
+  template <class Keep>
+  std::string_view TakeWhile(Keep keep) {
+    const char* from = buffer_.get() + begin_;
+    std::size_t length = 0;
+    while (begin_ + length < end_ && keep(static_cast<unsigned char>(from[length]))) ++length;
+    begin_ += length;
+    return {from, length};
+  }
+  // Up to `most` of the bytes from here that are already buffered, without
+  // reading more; takes nothing.
+  std::string_view Ahead(std::size_t most) const {
+    return {buffer_.get() + begin_, std::min(most, end_ - begin_)};
+  }
+  // Takes `count` bytes, no more than Ahead gave; a view like TakeRun's.
+  std::string_view Take(std::size_t count) {
+    const char* from = buffer_.get() + begin_;
+    begin_ += count;
+    return {from, count};
+  }
+  // How many bytes are read ahead into the buffer and not yet taken.
+  std::size_t Buffered() const { return end_ - begin_; }
+  // Takes the next byte, as a view like TakeRun's; empty at the end.
+  std::string_view TakeByte() {
+    if (Peek() == kEnd) return {};
+    return {buffer_.get() + begin_++, 1};
+  }
   // Takes `prefix` when the input continues with all of it.
   bool SkipPrefix(std::string_view prefix);
   // Whether the input continues with all of `prefix`; takes nothing.
@@ -54,6 +89,7 @@ class BufferedBytes {
   bool Fill(std::size_t count);
 
   ByteSource& source_;
+  std::function<void()> beforeFill_;
   std::unique_ptr<char[]> buffer_;  // not cleared: only filled bytes are read
   std::size_t begin_ = 0;
   std::size_t end_ = 0;

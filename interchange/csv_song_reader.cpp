@@ -36,7 +36,12 @@ std::string DelimiterName(char delimiter) {
 }  // namespace
 
 CsvSongReader::CsvSongReader(ByteSource& source, const ReaderOptions& options)
-    : in_(source), lossy_(options.lossy), delimiter_(options.delimiter.value_or(',')) {}
+    : in_(source), lossy_(options.lossy), delimiter_(options.delimiter.value_or(',')) {
+  // The row's fields view the buffer until it is filled again.
+  in_.BeforeFill([this] {
+    for (std::size_t i = 0; i < row_.count && i < row_.fields.size(); ++i) row_.fields[i].Keep();
+  });
+}
 
 std::optional<std::string> CsvSongReader::OtherDelimiter() {
   const std::string_view line = in_.PeekLine(kHeaderLook);
@@ -60,14 +65,6 @@ std::optional<std::string> CsvSongReader::OtherDelimiter() {
     }
   }
   return std::nullopt;
-}
-
-FieldText* CsvSongReader::StartField(std::size_t keep) {
-  if (row_.count++ >= keep) return nullptr;
-  if (row_.fields.size() < row_.count) row_.fields.emplace_back();
-  FieldText& field = row_.fields[row_.count - 1];
-  field.Clear();
-  return &field;
 }
 
 void CsvSongReader::Malformed(const char* why) {
@@ -100,58 +97,69 @@ CsvSongReader::Read CsvSongReader::ReadRowSplitBy(std::size_t keep) {
     if (in_.Peek() == kEnd) return Read::kEnd;
     bool quoted = false;  // some field of the row was quoted
     bool data = false;    // the row held a byte of data
-    FieldText* field = StartField(keep);
-    // Takes the LF of a CRLF; true when `c` ends the row.
-    auto endsRow = [this](int& c) {
-      if (c == '\r' && in_.Peek() == '\n') c = in_.Get();
-      return c == '\n' || c == kEnd;
-    };
-    int c = in_.Get();
+    int c;                // what ended the row: LF or kEnd
     for (;;) {
+      FieldText* field = StartField(keep);
+      // A field's bytes are taken from the buffer as runs, kept as a view.
+      const auto take = [&](std::string_view run) {
+        if (run.empty()) return;
+        data = true;
+        if (field != nullptr) field->Take(run);
+      };
+      c = in_.Peek();
       if (c == '"') {
         quoted = true;
+        in_.Get();
         for (;;) {
-          c = in_.Get();
+          take(in_.TakeRun(kQuotedStops));
+          c = in_.Peek();
           if (c == kEnd) {
             Malformed("unterminated quoted field");
             return Read::kRow;
           }
-          if (c == '"') {
+          if (c == '\n') {
+            ++line_;
+            take(in_.TakeByte());
+          } else if (c == '"') {
+            in_.Get();
             if (in_.Peek() != '"') break;
             in_.Get();
-          } else if (c == '\n') {
-            ++line_;
+            data = true;
+            if (field != nullptr) field->Put('"');
           }
-          data = true;
-          if (field != nullptr) field->Put(static_cast<char>(c));
-          const std::string_view run = in_.TakeRun(kQuotedStops);
-          if (field != nullptr) field->Put(run);
+          // Else the run stopped at the end of the buffer.
         }
         c = in_.Get();
-        if (c != kDelimiter && !endsRow(c)) {
+        if (c == '\r' && in_.Peek() == '\n') c = in_.Get();
+        if (c != kDelimiter && c != '\n' && c != kEnd) {
           Malformed("text after a closing quote");
           return Read::kRow;
         }
       } else {
-        while (c != kDelimiter && !endsRow(c)) {
+        for (;;) {
+          take(in_.TakeRun(kUnquotedStops<kDelimiter>));
+          c = in_.Peek();
+          if (c == kDelimiter || c == '\n' || c == kEnd) {
+            in_.Get();
+            break;
+          }
+          if (c == '\r') {
+            in_.Get();
+            if (in_.Peek() == '\n') {
+              c = in_.Get();
+              break;
+            }
+            Malformed("carriage return outside quotes");
+            return Read::kRow;
+          }
           if (c == '"') {
             Malformed("quote inside an unquoted field");
             return Read::kRow;
           }
-          if (c == '\r') {
-            Malformed("carriage return outside quotes");
-            return Read::kRow;
-          }
-          data = true;
-          if (field != nullptr) field->Put(static_cast<char>(c));
-          const std::string_view run = in_.TakeRun(kUnquotedStops<kDelimiter>);
-          if (field != nullptr) field->Put(run);
-          c = in_.Get();
+          // Else the run stopped at the end of the buffer.
         }
       }
       if (c != kDelimiter) break;
-      field = StartField(keep);
-      c = in_.Get();
     }
     if (c == '\n') ++line_;
     if (quoted || data || row_.count > 1) return Read::kRow;
@@ -182,11 +190,11 @@ bool CsvSongReader::ReadHeader(std::vector<InputProblem>& problems) {
   for (std::size_t i = 0; i < row_.count && i < kHeaderKeep; ++i) {
     const FieldText& name = row_.fields[i];
     std::optional<SongField> field;
-    if (!name.cut) field = SongFieldNamed(name.text, true);
+    if (!name.Cut()) field = SongFieldNamed(name.Text(), true);
     if (!field) {
-      problems.push_back({row_.line, "unknown column " + InQuotes(name.text)});
+      problems.push_back({row_.line, "unknown column " + InQuotes(name.Text())});
     } else if (seen[static_cast<std::size_t>(*field)]) {
-      problems.push_back({row_.line, "duplicate column " + InQuotes(name.text)});
+      problems.push_back({row_.line, "duplicate column " + InQuotes(name.Text())});
     } else {
       seen[static_cast<std::size_t>(*field)] = true;
       columns_.push_back(*field);
@@ -204,7 +212,7 @@ bool CsvSongReader::ReadHeader(std::vector<InputProblem>& problems) {
   return problems.size() == before;
 }
 
-bool CsvSongReader::Next(SongInput& song, std::vector<InputProblem>& problems) {
+bool CsvSongReader::Next(EncodedSong& song, std::vector<InputProblem>& problems) {
   if (stopped_) return false;
   if (!started_) {
     started_ = true;

@@ -24,7 +24,8 @@ namespace quav {
 class CsvSongReader final : public SongReader {
  public:
   CsvSongReader(ByteSource& source, const ReaderOptions& options);
-  bool Next(SongInput& song, std::vector<InputProblem>& problems) override;
+  using SongReader::Next;
+  bool Next(EncodedSong& song, std::vector<InputProblem>& problems) override;
 
  private:
   // One row as read: its fields (only the first `kept` of them stored) and
@@ -44,7 +45,14 @@ class CsvSongReader final : public SongReader {
   Read ReadRowSplitBy(std::size_t keep);
   // Takes the rest of a malformed row's line and records why.
   void Malformed(const char* why);
-  FieldText* StartField(std::size_t keep);
+  // The next field of the row, or none past the first `keep`.
+  FieldText* StartField(std::size_t keep) {
+    if (row_.count++ >= keep) return nullptr;
+    if (row_.fields.size() < row_.count) row_.fields.emplace_back();
+    FieldText& field = row_.fields[row_.count - 1];
+    field.Clear();
+    return &field;
+  }
   bool ReadHeader(std::vector<InputProblem>& problems);
   // The header row split by some other delimiter than ours, as a problem.
   std::optional<std::string> OtherDelimiter();

@@ -41,12 +41,14 @@ std::string Described(int c) {
 }  // namespace
 
 JsonlSongReader::JsonlSongReader(ByteSource& source, const ReaderOptions& options)
-    : in_(source), lossy_(options.lossy) {}
-
-int JsonlSongReader::Get() {
-  int c = in_.Get();
-  if (c != kEnd) ++column_;
-  return c;
+    : in_(source), lossy_(options.lossy) {
+  // The texts read view the buffer until it is filled again.
+  in_.BeforeFill([this] {
+    key_.text.Keep();
+    scratch_.text.Keep();
+    nested_.text.Keep();
+    for (Value& field : fields_) field.text.Keep();
+  });
 }
 
 void JsonlSongReader::Fail(const std::string& what) const {
@@ -54,7 +56,7 @@ void JsonlSongReader::Fail(const std::string& what) const {
 }
 
 // JSON's blanks; LF ends a record, except in an array.
-void JsonlSongReader::SkipBlanks() {
+void JsonlSongReader::SkipSomeBlanks() {
   for (int c = Peek(); c == ' ' || c == '\t' || c == '\r' || (array_ && c == '\n'); c = Peek()) {
     Get();
     if (c == '\n') {
@@ -64,11 +66,8 @@ void JsonlSongReader::SkipBlanks() {
   }
 }
 
-void JsonlSongReader::Expect(char c) {
-  if (Peek() != static_cast<unsigned char>(c)) {
-    Fail(std::string("expected '") + c + "', found " + Described(Peek()));
-  }
-  Get();
+void JsonlSongReader::Unexpected(char c) {
+  Fail(std::string("expected '") + c + "', found " + Described(Peek()));
 }
 
 void JsonlSongReader::SkipToLineEnd() {
@@ -103,20 +102,21 @@ char32_t JsonlSongReader::ReadHex4() {
 void JsonlSongReader::ReadString(FieldText& text) {
   text.Clear();
   Expect('"');
-  std::string encoded;
   for (;;) {
+    // Up to the closing quote the characters are a view of the buffer, unless
+    // an escape or the buffer's end breaks them.
     const std::string_view run = in_.TakeRun(kStringStops);
     column_ += static_cast<std::int64_t>(run.size());
-    text.Put(run);
+    text.Take(run);
     int c = Peek();
     if (c == kEnd || c == '\n') Fail("unterminated string");
     if (c < 0x20) Fail("control character " + Described(c) + " in a string");
-    Get();
-    if (c == '"') return;
-    if (c != '\\') {
-      text.Put(static_cast<char>(c));
-      continue;
+    if (c == '"') {
+      Get();
+      return;
     }
+    if (c != '\\') continue;  // the run stopped at the end of the buffer
+    Get();
     const std::int64_t escapeColumn = column_;
     c = Peek();
     const char* simple = std::strchr("\"\\/bfnrt", c);
@@ -142,18 +142,26 @@ void JsonlSongReader::ReadString(FieldText& text) {
       if (low < 0xDC00 || low > 0xDFFF) loneSurrogate();
       ch = 0x10000 + ((ch - 0xD800) << 10) + (low - 0xDC00);
     }
-    encoded.clear();
+    std::string encoded;
     AppendUtf8(encoded, ch);
-    for (char byte : encoded) text.Put(byte);
+    text.Put(encoded);
   }
 }
 
 void JsonlSongReader::ReadNumber(FieldText& text) {
   text.Clear();
-  auto take = [&] { text.Put(static_cast<char>(Get())); };
+  // A number's bytes are a view of the buffer too.
+  auto take = [&] {
+    text.Take(in_.TakeByte());
+    ++column_;
+  };
   auto digits = [&] {
     if (!IsDigit(Peek())) Fail("expected a digit in a number, found " + Described(Peek()));
-    while (IsDigit(Peek())) take();
+    do {
+      const std::string_view run = in_.TakeWhile([](unsigned char c) { return c >= '0' && c <= '9'; });
+      text.Take(run);
+      column_ += static_cast<std::int64_t>(run.size());
+    } while (in_.Buffered() == 0 && IsDigit(Peek()));  // the run stopped at the buffer's end
   };
   if (Peek() == '-') take();
   if (Peek() == '0') {
@@ -206,7 +214,8 @@ void JsonlSongReader::ReadValue(Value& value, int depth) {
       Get();
       return;
     }
-    Value inner;
+    // What is inside is only checked, one value after another.
+    Value& inner = nested_;
     for (;;) {
       SkipBlanks();
       if (object) {
@@ -230,6 +239,52 @@ void JsonlSongReader::ReadValue(Value& value, int depth) {
   }
 }
 
+std::optional<SongField> JsonlSongReader::TakeSongKey() {
+  // The longest, "number": or "lyrics":, is nine bytes.
+  const std::string_view ahead = in_.Ahead(9);
+  // Whether `ahead` starts with `quoted`, of a length known when compiled,
+  // so the compare is a load or two.
+  const auto startsWith = [ahead](const auto& quoted) {
+    constexpr std::size_t kLength = sizeof quoted - 1;
+    return ahead.size() >= kLength && std::memcmp(ahead.data(), quoted, kLength) == 0;
+  };
+  if (ahead.size() < 3 || ahead[0] != '"') return std::nullopt;
+  SongField field;
+  std::size_t length;
+  switch (ahead[1]) {
+    case 'n':
+      if (!startsWith("\"number\":")) return std::nullopt;
+      field = SongField::kNumber;
+      length = 9;
+      break;
+    case 'l':
+      if (startsWith("\"level\":")) {
+        field = SongField::kLevel;
+        length = 8;
+      } else if (startsWith("\"lyrics\":")) {
+        field = SongField::kLyrics;
+        length = 9;
+      } else {
+        return std::nullopt;
+      }
+      break;
+    case 't':
+      if (!startsWith("\"title\":")) return std::nullopt;
+      field = SongField::kTitle;
+      length = 8;
+      break;
+    case 'c':
+      if (!startsWith("\"clue\":")) return std::nullopt;
+      field = SongField::kClue;
+      length = 7;
+      break;
+    default: return std::nullopt;
+  }
+  in_.Take(length);
+  column_ += static_cast<std::int64_t>(length);
+  return field;
+}
+
 void JsonlSongReader::ReadObject() {
   for (bool& seen : seen_) seen = false;
   Expect('{');
@@ -240,18 +295,21 @@ void JsonlSongReader::ReadObject() {
   }
   for (;;) {
     SkipBlanks();
-    if (Peek() != '"') Fail("expected a key in quotes, found " + Described(Peek()));
-    ReadString(key_.text);
+    std::optional<SongField> field = TakeSongKey();
+    if (!field) {
+      if (Peek() != '"') Fail("expected a key in quotes, found " + Described(Peek()));
+      ReadString(key_.text);
+      SkipBlanks();
+      Expect(':');
+      if (!key_.text.Cut()) field = SongFieldNamed(key_.text.Text(), false);
+    }
     SkipBlanks();
-    Expect(':');
-    SkipBlanks();
-    std::optional<SongField> field;
-    if (!key_.text.cut) field = SongFieldNamed(key_.text.text, false);
     const std::size_t index = field ? static_cast<std::size_t>(*field) : 0;
     if (!field || seen_[index]) {
       ReadValue(scratch_, 1);
-      problems_.push_back(
-          {rowLine_, (field ? "duplicate key " : "unknown key ") + InQuotes(key_.text.text)});
+      // A key that names a field is that field's name, however it was written.
+      problems_.push_back({rowLine_, field ? "duplicate key " + InQuotes(SongFieldName(*field))
+                                           : "unknown key " + InQuotes(key_.text.Text())});
     } else {
       seen_[index] = true;
       ReadValue(fields_[index], 1);
@@ -292,7 +350,7 @@ bool JsonlSongReader::ReadElement() {
   return false;
 }
 
-bool JsonlSongReader::Next(SongInput& song, std::vector<InputProblem>& problems) {
+bool JsonlSongReader::Next(EncodedSong& song, std::vector<InputProblem>& problems) {
   if (ended_) return false;
   problems_.clear();
   if (!started_) {
@@ -347,7 +405,7 @@ bool JsonlSongReader::Next(SongInput& song, std::vector<InputProblem>& problems)
   return true;
 }
 
-void JsonlSongReader::FinishSong(SongInput& song, std::vector<InputProblem>& problems,
+void JsonlSongReader::FinishSong(EncodedSong& song, std::vector<InputProblem>& problems,
                                  const std::string& prefix) {
   SongFieldValues values;
   auto given = [this](SongField field) -> const Value* {

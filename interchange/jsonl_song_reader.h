@@ -9,6 +9,7 @@
 // ends; a UTF-8 byte order mark at the start is skipped.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,7 +22,8 @@ namespace quav {
 class JsonlSongReader final : public SongReader {
  public:
   JsonlSongReader(ByteSource& source, const ReaderOptions& options);
-  bool Next(SongInput& song, std::vector<InputProblem>& problems) override;
+  using SongReader::Next;
+  bool Next(EncodedSong& song, std::vector<InputProblem>& problems) override;
 
  private:
   enum class Kind { kString, kNumber, kNull, kOther };
@@ -31,18 +33,36 @@ class JsonlSongReader final : public SongReader {
   };
 
   int Peek() { return in_.Peek(); }
-  int Get();
-  // JSON's blanks, and in an array also line ends.
-  void SkipBlanks();
+  int Get() {
+    const int c = in_.Get();
+    if (c != BufferedBytes::kEnd) ++column_;
+    return c;
+  }
+  // JSON's blanks, and in an array also line ends. Most often there are none,
+  // which is told here, without a call.
+  void SkipBlanks() {
+    const int c = Peek();
+    if (c == ' ' || c == '\t' || c == '\r' || c == '\n') SkipSomeBlanks();
+  }
+  void SkipSomeBlanks();
   // Whether the input is one JSON array, which is then entered.
   bool StartsArray();
   // Reads the array's next element into fields_; false after its end.
   bool ReadElement();
   // Checks the object read and fills `song`; problems go to `problems`,
   // each after `prefix`.
-  void FinishSong(SongInput& song, std::vector<InputProblem>& problems, const std::string& prefix);
+  void FinishSong(EncodedSong& song, std::vector<InputProblem>& problems, const std::string& prefix);
   [[noreturn]] void Fail(const std::string& what) const;
-  void Expect(char c);
+  void Expect(char c) {
+    if (Peek() != static_cast<unsigned char>(c)) Unexpected(c);
+    Get();
+  }
+  [[noreturn]] void Unexpected(char c);
+  // One of the song's keys, unescaped, with its colon straight after, taken
+  // whole from the buffer (as nearly every key is); none, and nothing taken,
+  // for any other key or form, which ReadObject then reads a byte at a time
+  // into key_.
+  std::optional<SongField> TakeSongKey();
   // Reads an object's members into fields_, noting in problems_ what is wrong
   // with them as song fields.
   void ReadObject();
@@ -62,8 +82,10 @@ class JsonlSongReader final : public SongReader {
   std::int64_t line_ = 1;
   std::int64_t column_ = 0;  // bytes of the current line taken
   std::int64_t rowLine_ = 1;
+  // Every text a read may view the buffer through (BeforeFill keeps them).
   Value key_;
   Value scratch_;
+  Value nested_;
   Value fields_[kSongFieldCount];
   bool seen_[kSongFieldCount] = {};
   std::vector<InputProblem> problems_;

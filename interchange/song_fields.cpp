@@ -5,6 +5,7 @@
 
 #include "platform/text/cp437_conversion.h"
 #include "platform/text/message_text.h"
+#include "songfile/scramble.h"
 #include "songfile/song_record.h"
 
 namespace quav {
@@ -26,39 +27,43 @@ bool EqualIgnoringCase(std::string_view a, std::string_view lower) {
   return true;
 }
 
-// Converts one text field into `stored`; a problem names the field.
-bool StoreText(SongField field, const FieldText* value, std::size_t capacity, bool lossy,
-               TextOrigin origin, std::int64_t line, std::string& stored,
+// Converts one text field straight into its place in `record`, empty when
+// it is null or wrong; a problem names the field.
+bool StoreText(SongField field, const FieldText* value, SongTextField place, bool lossy,
+               TextOrigin origin, std::int64_t line, RecordBytes& record,
                std::vector<InputProblem>& problems) {
-  stored.clear();
-  if (value == nullptr) return true;
-  const std::string name(SongFieldName(field));
-  if (value->cut) {
-    problems.push_back({line, name + " is over " + std::to_string(kFieldKeepLimit) +
-                                  " bytes, at most " + std::to_string(capacity) + " characters"});
+  if (value == nullptr) {
+    SetStoredTextLength(record, place, 0);
+    return true;
+  }
+  const StoredTextRoom room = TextRoom(record, place);
+  const auto fail = [&](std::string text) {
+    SetStoredTextLength(record, place, 0);
+    problems.push_back({line, std::string(SongFieldName(field)) + std::move(text)});
     return false;
+  };
+  if (value->Cut()) {
+    return fail(" is over " + std::to_string(kFieldKeepLimit) + " bytes, at most " +
+                std::to_string(room.capacity) + " characters");
   }
   Cp437Problems problem;
-  AppendUtf8AsCp437(stored, value->text,
-                    {.nullByte = NullByte::kSymbol, .lookAlikes = lossy, .fitTo = capacity},
-                    problem);
+  const std::size_t length = ConvertUtf8ToCp437(
+      value->Text(), {.nullByte = NullByte::kSymbol, .lookAlikes = lossy, .fitTo = room.capacity},
+      {.at = room.chars, .room = room.capacity, .shift = ScrambleOffset}, problem);
   if (problem.Any()) {
-    stored.clear();
-    std::string text = name + ": " + DescribeCp437Problems(problem);
+    std::string text = ": " + DescribeCp437Problems(problem);
     if (problem.invalidAt != 0 && origin == TextOrigin::kFile) {
       text += "; save the file as UTF-8, or name its encoding with --encoding";
     } else if (problem.invalidAt == 0 && origin != TextOrigin::kEditor) {
       text += " (--lossy stores a plain look-alike, or ?)";
     }
-    problems.push_back({line, text});
-    return false;
+    return fail(std::move(text));
   }
-  if (stored.size() > capacity) {
-    problems.push_back({line, name + " is " + std::to_string(stored.size()) +
-                                  " characters, at most " + std::to_string(capacity)});
-    stored.clear();
-    return false;
+  if (length > room.capacity) {
+    return fail(" is " + std::to_string(length) + " characters, at most " +
+                std::to_string(room.capacity));
   }
+  SetStoredTextLength(record, place, length);
   return true;
 }
 
@@ -117,6 +122,21 @@ std::string_view SongFieldName(SongField field) {
 }
 
 std::optional<SongField> SongFieldNamed(std::string_view name, bool ignoreCase) {
+  if (!ignoreCase) {
+    // Every JSON Lines key comes here: told apart by length and first letter,
+    // then compared whole with a name of that length, known when compiled.
+    const auto is = [name](std::string_view known, SongField field) -> std::optional<SongField> {
+      if (name == known) return field;
+      return std::nullopt;
+    };
+    switch (name.size()) {
+      case 4: return is("clue", SongField::kClue);
+      case 5: return name[0] == 'l' ? is("level", SongField::kLevel) : is("title", SongField::kTitle);
+      case 6:
+        return name[0] == 'n' ? is("number", SongField::kNumber) : is("lyrics", SongField::kLyrics);
+      default: return std::nullopt;
+    }
+  }
   for (std::size_t i = 0; i < kFieldNames.size(); ++i) {
     if (ignoreCase ? EqualIgnoringCase(name, kFieldNames[i]) : name == kFieldNames[i]) {
       return static_cast<SongField>(i);
@@ -138,28 +158,38 @@ std::optional<char> LevelFromText(std::string_view text) {
 }
 
 std::string BadLevelProblem(const FieldText& level) {
-  return "level " + InQuotes(level.text) + " is not 1 to 5";
+  return "level " + InQuotes(level.Text()) + " is not 1 to 5";
 }
 
-bool SongFromFields(const SongFieldValues& values, std::int64_t line, bool lossy, SongInput& song,
-                    std::vector<InputProblem>& problems, TextOrigin origin) {
+bool SongFromFields(const SongFieldValues& values, std::int64_t line, bool lossy,
+                    EncodedSong& song, std::vector<InputProblem>& problems, TextOrigin origin) {
   song.line = line;
   bool ok = true;
   if (values.level == nullptr || values.title == nullptr) ok = false;
   std::optional<char> level;
-  if (values.level != nullptr && !values.level->cut) level = LevelFromText(values.level->text);
+  if (values.level != nullptr && !values.level->Cut()) level = LevelFromText(values.level->Text());
   if (level) {
-    song.level = *level;
+    SetStoredLevel(song.record, *level);
   } else if (values.level != nullptr) {
     problems.push_back({line, BadLevelProblem(*values.level)});
     ok = false;
   }
-  ok &= StoreText(SongField::kTitle, values.title, kTitleCapacity, lossy, origin, line, song.title,
-                  problems);
-  ok &= StoreText(SongField::kClue, values.clue, kClueCapacity, lossy, origin, line, song.clue,
-                  problems);
-  ok &= StoreText(SongField::kLyrics, values.lyrics, kLyricsCapacity, lossy, origin, line,
-                  song.lyrics, problems);
+  ok &= StoreText(SongField::kTitle, values.title, SongTextField::kTitle, lossy, origin, line,
+                  song.record, problems);
+  ok &= StoreText(SongField::kClue, values.clue, SongTextField::kClue, lossy, origin, line,
+                  song.record, problems);
+  ok &= StoreText(SongField::kLyrics, values.lyrics, SongTextField::kLyrics, lossy, origin, line,
+                  song.record, problems);
+  SetStoredNumber(song.record, 0);
+  return ok;
+}
+
+bool SongFromFields(const SongFieldValues& values, std::int64_t line, bool lossy, SongInput& song,
+                    std::vector<InputProblem>& problems, TextOrigin origin) {
+  EncodedSong encoded;
+  SetStoredLevel(encoded.record, song.level);
+  const bool ok = SongFromFields(values, line, lossy, encoded, problems, origin);
+  song = PlainSong(encoded);
   return ok;
 }
 

@@ -25,40 +25,81 @@ std::string_view SongFieldName(SongField field);
 std::optional<SongField> SongFieldNamed(std::string_view name, bool ignoreCase);
 
 // A field's text as read, with whether it ran past kFieldKeepLimit (and was
-// cut there).
-struct FieldText {
-  std::string text;
-  bool cut = false;
+// cut there). While a field is one unbroken run of a reader's buffer (most
+// CSV fields, JSON strings without an escape) it is a view of those bytes,
+// not a copy; an escape, or the buffer about to change (Keep), gives it a copy
+// of its own.
+class FieldText {
+ public:
+  std::string_view Text() const { return own_ ? std::string_view(kept_) : view_; }
+  bool Cut() const { return cut_; }
 
   void Clear() {
-    text.clear();
-    cut = false;
+    view_ = {};
+    kept_.clear();
+    own_ = false;
+    cut_ = false;
   }
-  void Put(char c) {
-    if (text.size() < kFieldKeepLimit) {
-      text.push_back(c);
-    } else {
-      cut = true;
+  // Appends bytes of the reader's buffer: a run that goes on where the view
+  // ends lengthens it. The caller calls Keep before those bytes change.
+  void Take(std::string_view run) {
+    if (!own_ && view_.empty() && run.size() <= kFieldKeepLimit) {
+      view_ = run;  // a field's first run, by far the most common
+      return;
     }
+    TakeMore(run);
   }
+  // Appends a copy of bytes that are not the buffer's next ones (an escape's
+  // character, a value given as text).
   void Put(std::string_view run) {
-    const std::size_t room = kFieldKeepLimit - text.size();
+    Keep();
+    const std::size_t room = kFieldKeepLimit - kept_.size();
     if (run.size() > room) {
-      cut = true;
+      cut_ = true;
       run = run.substr(0, room);
     }
-    text.append(run);
+    kept_.append(run);
   }
+  void Put(char c) { Put(std::string_view(&c, 1)); }
+  // Gives the field a copy of the bytes it views.
+  void Keep() {
+    if (own_) return;
+    kept_.assign(view_);
+    view_ = {};
+    own_ = true;
+  }
+
+ private:
+  void TakeMore(std::string_view run) {
+    if (!own_ && (view_.empty() || run.data() == view_.data() + view_.size())) {
+      if (run.empty()) return;
+      const std::size_t room = kFieldKeepLimit - view_.size();
+      if (run.size() > room) {
+        cut_ = true;
+        run = run.substr(0, room);
+      }
+      view_ = view_.empty() ? run : std::string_view(view_.data(), view_.size() + run.size());
+      return;
+    }
+    Put(run);
+  }
+
+  std::string_view view_;
+  std::string kept_;  // the text once it is the field's own
+  bool own_ = false;
+  bool cut_ = false;
 };
 
 // The stored level byte for "1".."5", a level's name in any case, or a
 // whole number 1 to 5 as tools write floating point ("1.0", "1e0").
 std::optional<char> LevelFromText(std::string_view text);
 
-// Checks the fields of one row and fills `song` from them; appends a problem
-// for each field that is wrong. An absent clue or lyrics is null, and empty;
-// a null level or title (absent, which the caller reports) makes no song.
-// True when the row is a song.
+// Checks the fields of one row and converts them into `song`'s record: the
+// level, each text into its field (the one conversion, CP437 and scrambled,
+// straight from the field's bytes), number 0. Appends a problem for each
+// field that is wrong. An absent clue or lyrics is null, and empty; a null
+// level or title (absent, which the caller reports) makes no song. True when
+// the row is a song.
 struct SongFieldValues {
   const FieldText* level = nullptr;
   const FieldText* title = nullptr;
@@ -69,6 +110,12 @@ struct SongFieldValues {
 // saved as UTF-8 or named with --encoding, an argument cannot, and an
 // editor's form has neither --encoding nor --lossy.
 enum class TextOrigin { kFile, kCommandLine, kEditor };
+bool SongFromFields(const SongFieldValues& values, std::int64_t line, bool lossy,
+                    EncodedSong& song, std::vector<InputProblem>& problems,
+                    TextOrigin origin = TextOrigin::kFile);
+// The same, the song then read back from its record as plain texts, for
+// those that show or merge them (set and add, the web editor). The level is
+// left as it was when the level given is wrong or absent.
 bool SongFromFields(const SongFieldValues& values, std::int64_t line, bool lossy, SongInput& song,
                     std::vector<InputProblem>& problems, TextOrigin origin = TextOrigin::kFile);
 

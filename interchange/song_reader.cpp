@@ -2,10 +2,27 @@
 
 #include "interchange/csv_song_reader.h"
 #include "interchange/jsonl_song_reader.h"
+#include "songfile/scramble.h"
 
 namespace quav {
 
 SongReader::~SongReader() = default;
+
+bool SongReader::Next(SongInput& song, std::vector<InputProblem>& problems) {
+  EncodedSong encoded;
+  const bool more = Next(encoded, problems);
+  song = PlainSong(encoded);
+  return more;
+}
+
+SongInput PlainSong(const EncodedSong& song) {
+  const StoredSongFields fields(song.record);
+  return {.line = song.line,
+          .level = fields.Level(),
+          .title = Unscrambled(fields.Title()),
+          .clue = Unscrambled(fields.Clue()),
+          .lyrics = Unscrambled(fields.Lyrics())};
+}
 
 std::unique_ptr<SongReader> MakeSongReader(ExportFormat format, ByteSource& source,
                                            const ReaderOptions& options) {

@@ -12,6 +12,7 @@
 
 #include "interchange/byte_source.h"
 #include "interchange/export_format.h"
+#include "songfile/song_record.h"
 
 namespace quav {
 
@@ -24,7 +25,15 @@ struct InputProblem {
   friend bool operator==(const InputProblem&, const InputProblem&) = default;
 };
 
-// One accepted song. Texts are CP437 bytes, not scrambled, within their
+// One accepted song as the record it is stored as: level '1'..'5', the texts
+// CP437 and scrambled within their fields, the rest of each field zero,
+// Number 0 (songs are numbered where they are written).
+struct EncodedSong {
+  std::int64_t line = 0;  // where its row starts
+  RecordBytes record{};
+};
+
+// One accepted song as plain texts: CP437 bytes, not scrambled, within their
 // fields' capacities; level is '1'..'5'.
 struct SongInput {
   std::int64_t line = 0;  // where its row starts
@@ -36,6 +45,9 @@ struct SongInput {
   friend bool operator==(const SongInput&, const SongInput&) = default;
 };
 
+// A song's plain texts read back from its record.
+SongInput PlainSong(const EncodedSong& song);
+
 class SongReader {
  public:
   virtual ~SongReader();
@@ -44,7 +56,10 @@ class SongReader {
   // True when a row was read: it is a song in `song` when this call appended
   // no problems; otherwise every problem of the row was appended, each naming
   // its field, and `song` is to be ignored.
-  virtual bool Next(SongInput& song, std::vector<InputProblem>& problems) = 0;
+  // The song is converted straight into its record.
+  virtual bool Next(EncodedSong& song, std::vector<InputProblem>& problems) = 0;
+  // The same, the song read back from its record as plain texts.
+  bool Next(SongInput& song, std::vector<InputProblem>& problems);
 };
 
 struct ReaderOptions {

@@ -17,17 +17,17 @@ void DecodeText(const RecordBytes& bytes, std::size_t offset, CountedText<Capaci
   text.SetStoredLength(bytes[offset]);
 }
 
-// The one place that lays a record's fields at their offsets, for both
-// encoders: `writeText(text, offset, capacity)` writes a text's length byte at
-// `offset` and all `capacity` character bytes after it. The fields lie back to
-// back and fill the record, so every byte of `bytes` is written.
+// The one place that lays a record's fields out, for both encoders:
+// `writeText(text, field)` writes a text's length byte and all its character
+// bytes (PlaceOf says where). The fields lie back to back and fill the record,
+// so every byte of `bytes` is written.
 template <typename Clue, typename Title, typename Lyrics, typename WriteText>
 void LayOutRecord(char level, const Clue& clue, const Title& title, const Lyrics& lyrics,
                   std::int16_t number, RecordBytes& bytes, WriteText writeText) {
-  bytes[kLevelOffset] = static_cast<std::uint8_t>(level);
-  writeText(clue, kClueOffset, kClueCapacity);
-  writeText(title, kTitleOffset, kTitleCapacity);
-  writeText(lyrics, kLyricsOffset, kLyricsCapacity);
+  SetStoredLevel(bytes, level);
+  writeText(clue, SongTextField::kClue);
+  writeText(title, SongTextField::kTitle);
+  writeText(lyrics, SongTextField::kLyrics);
   SetStoredNumber(bytes, number);
 }
 
@@ -36,10 +36,9 @@ void LayOutRecord(char level, const Clue& clue, const Title& title, const Lyrics
 RecordBytes EncodeSongRecord(const SongRecord& record) {
   RecordBytes bytes;
   LayOutRecord(record.Level, record.Clue, record.Title, record.Lyrics, record.Number, bytes,
-               [&bytes](const auto& text, std::size_t offset, std::size_t) {
-                 bytes[offset] = static_cast<std::uint8_t>(text.Length());
-                 std::copy(text.Chars().begin(), text.Chars().end(),
-                           bytes.begin() + static_cast<std::ptrdiff_t>(offset + 1));
+               [&bytes](const auto& text, SongTextField field) {
+                 bytes[PlaceOf(field).offset] = static_cast<std::uint8_t>(text.Length());
+                 std::copy(text.Chars().begin(), text.Chars().end(), TextRoom(bytes, field).chars);
                });
   return bytes;
 }
@@ -65,12 +64,11 @@ SongRecord MakeHeaderRecord(std::int32_t headerMark) {
 // import encodes every song here.
 void EncodeSong(const SongText& song, RecordBytes& bytes) {
   LayOutRecord(song.level, song.clue, song.title, song.lyrics, song.number, bytes,
-               [&bytes](std::string_view text, std::size_t offset, std::size_t capacity) {
-                 text = text.substr(0, capacity);  // cut as CountedText::Assign cuts
-                 bytes[offset] = static_cast<std::uint8_t>(text.size());
-                 std::uint8_t* chars = bytes.data() + offset + 1;
-                 ScrambleBytes(text.data(), text.size(), chars);
-                 std::fill(chars + text.size(), chars + capacity, std::uint8_t{0});
+               [&bytes](std::string_view text, SongTextField field) {
+                 const StoredTextRoom room = TextRoom(bytes, field);
+                 text = text.substr(0, room.capacity);  // cut as CountedText::Assign cuts
+                 ScrambleBytes(text.data(), text.size(), room.chars);
+                 SetStoredTextLength(bytes, field, text.size());
                });
 }
 

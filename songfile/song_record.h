@@ -5,9 +5,11 @@
 // Position 0 is the header record. Texts are stored scrambled
 // (songfile/scramble.h); the length byte is not.
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <span>
 #include <string_view>
 
@@ -72,16 +74,69 @@ SongRecord MakeHeaderRecord(std::int32_t headerMark);
 // scrambled, zeros after it, written over the whole of `bytes`; the same bytes
 // as the texts assigned to a SongRecord, ScrambleText'ed and EncodeSongRecord'ed.
 void EncodeSong(const SongText& song, RecordBytes& bytes);
+// A record filled a field at a time, in place, as import converts each text
+// straight into its field: the level, then each text's characters written
+// (scrambled) into its room and ended by SetStoredTextLength, then the
+// number. EncodeSong fills a record this way too.
+enum class SongTextField { kClue, kTitle, kLyrics };
+
+// Where a text's characters go in encoded bytes: after its length byte,
+// `capacity` of them.
+struct StoredTextRoom {
+  std::uint8_t* chars = nullptr;
+  std::size_t capacity = 0;
+};
+
+// The offset of a text's length byte, and its capacity.
+struct StoredTextPlace {
+  std::size_t offset;
+  std::size_t capacity;
+};
+constexpr StoredTextPlace PlaceOf(SongTextField field) {
+  switch (field) {
+    case SongTextField::kClue: return {kClueOffset, kClueCapacity};
+    case SongTextField::kTitle: return {kTitleOffset, kTitleCapacity};
+    case SongTextField::kLyrics: break;
+  }
+  return {kLyricsOffset, kLyricsCapacity};
+}
+
+inline StoredTextRoom TextRoom(RecordBytes& bytes, SongTextField field) {
+  const StoredTextPlace place = PlaceOf(field);
+  return {bytes.data() + place.offset + 1, place.capacity};
+}
+// Ends a text written into its room: the length byte (`length` cut to the
+// capacity, as CountedText::Assign cuts) and zeros in the rest of the field,
+// so every byte of the field is the text's or zero.
+inline void SetStoredTextLength(RecordBytes& bytes, SongTextField field, std::size_t length) {
+  const StoredTextPlace place = PlaceOf(field);
+  length = std::min(length, place.capacity);
+  bytes[place.offset] = static_cast<std::uint8_t>(length);
+  std::uint8_t* chars = bytes.data() + place.offset + 1;
+  // Sixteen zeros at a time, the last sixteen ending with the field: a fill
+  // of a length known only now is otherwise a string instruction slow to start.
+  std::size_t at = length;
+  if (place.capacity - at >= 16) {
+    for (; place.capacity - at > 16; at += 16) std::memset(chars + at, 0, 16);
+    std::memset(chars + place.capacity - 16, 0, 16);
+  } else {
+    std::fill(chars + at, chars + place.capacity, std::uint8_t{0});
+  }
+}
+inline void SetStoredLevel(RecordBytes& bytes, char level) {
+  bytes[kLevelOffset] = static_cast<std::uint8_t>(level);
+}
+
 // "R", 398 zero bytes, then the low 16 bits of the mark.
 RecordBytes EncodeHeaderRecord(std::int32_t headerMark);
 
 // Reads and patches the Number field of encoded bytes in place, so a record can
 // be copied byte-exactly with only its number changed.
+void SetStoredNumber(RecordBytes& bytes, std::int16_t number);
 inline std::int16_t StoredNumber(std::span<const std::uint8_t, kSongRecordSize> bytes) {
   return static_cast<std::int16_t>(
       static_cast<std::uint16_t>(bytes[kNumberOffset] | (bytes[kNumberOffset + 1] << 8)));
 }
-void SetStoredNumber(RecordBytes& bytes, std::int16_t number);
 
 // The fields of encoded record bytes, read in place without decoding the
 // rest: the scrambled views. Each text's length is clamped to its capacity,

@@ -13,11 +13,9 @@ namespace quav {
 using ByteBlock = unsigned char __attribute__((vector_size(16)));
 inline constexpr std::size_t kBlockBytes = sizeof(ByteBlock);
 
-inline ByteBlock FilledBlock(unsigned char byte) {
-  ByteBlock block;
-  for (std::size_t i = 0; i < kBlockBytes; ++i) block[i] = byte;
-  return block;
-}
+// A scalar added to a vector is every lane: one broadcast, even when `byte`
+// is known only at run time (a loop over the lanes is not).
+inline ByteBlock FilledBlock(unsigned char byte) { return ByteBlock{} + byte; }
 
 inline ByteBlock LoadBlock(const char* from) {
   ByteBlock block;

@@ -39,22 +39,6 @@ constexpr std::array<char32_t, 128> kHighGlyphs = {
     0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,  // F8
 };
 
-// The reverse of the glyph tables for the characters below kReverseLimit
-// (every glyph is): the CP437 code, or 0 for none, as no character outside
-// ASCII maps to code 0.
-constexpr char32_t kReverseLimit = 0x2670;
-constexpr std::array<unsigned char, kReverseLimit> kReverse = [] {
-  std::array<unsigned char, kReverseLimit> reverse{};
-  reverse[kHouse] = 0x7F;
-  for (std::size_t i = 0; i < kHighGlyphs.size(); ++i) {
-    reverse[kHighGlyphs[i]] = static_cast<unsigned char>(0x80 + i);
-  }
-  for (std::size_t i = 1; i < kLowGlyphs.size(); ++i) {
-    reverse[kLowGlyphs[i]] = static_cast<unsigned char>(i);
-  }
-  return reverse;
-}();
-
 bool NamesUtf8(std::string_view name) {
   std::string lower;
   for (char c : name) {
@@ -75,19 +59,23 @@ bool EnvironmentNamesUtf8() {
 
 }  // namespace
 
+constexpr std::array<unsigned char, kCp437CodesLimit> kCp437Codes = [] {
+  std::array<unsigned char, kCp437CodesLimit> reverse{};
+  reverse[kHouse] = 0x7F;
+  for (std::size_t i = 0; i < kHighGlyphs.size(); ++i) {
+    reverse[kHighGlyphs[i]] = static_cast<unsigned char>(0x80 + i);
+  }
+  for (std::size_t i = 1; i < kLowGlyphs.size(); ++i) {
+    reverse[kLowGlyphs[i]] = static_cast<unsigned char>(i);
+  }
+  return reverse;
+}();
+
 char32_t Cp437ToUnicode(unsigned char code) {
   if (code < 0x20) return kLowGlyphs[code];
   if (code < 0x7F) return code;
   if (code == 0x7F) return kHouse;
   return kHighGlyphs[code - 0x80u];
-}
-
-std::optional<unsigned char> Cp437CodeOf(char32_t ch) {
-  if (ch < 0x80) return static_cast<unsigned char>(ch);
-  if (ch >= kReverseLimit) return std::nullopt;
-  const unsigned char code = kReverse[ch];
-  if (code == 0) return std::nullopt;
-  return code;
 }
 
 void AppendCp437AsUtf8(std::string& out, std::string_view cp437, NullByte nullByte) {

@@ -2,6 +2,7 @@
 // Code page 437, the character set the data file is stored in, and its
 // conversion to and from the terminal's character set.
 
+#include <array>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -11,9 +12,21 @@ namespace quav {
 // The character a CP437 code shows. 0x01-0x1F and 0x7F are their glyphs
 // (smiley ... house); 0x00 maps to U+0000.
 char32_t Cp437ToUnicode(unsigned char code);
+
+// The reverse of the glyph table for the characters from U+0080 up to
+// kCp437CodesLimit (every glyph is below it): each one's CP437 code, or 0 for
+// none, as no character outside ASCII maps to code 0. The conversion of
+// imported text reads it directly, a character at a time.
+inline constexpr char32_t kCp437CodesLimit = 0x2670;
+extern const std::array<unsigned char, kCp437CodesLimit> kCp437Codes;
+
 // The CP437 code of a character: ASCII (control characters included) is its
 // own code, a glyph its code; none when CP437 lacks the character.
-std::optional<unsigned char> Cp437CodeOf(char32_t ch);
+inline std::optional<unsigned char> Cp437CodeOf(char32_t ch) {
+  if (ch < 0x80) return static_cast<unsigned char>(ch);
+  if (ch >= kCp437CodesLimit || kCp437Codes[ch] == 0) return std::nullopt;
+  return kCp437Codes[ch];
+}
 
 // Byte 0 has no glyph of its own. On the screen it is a blank, and nothing
 // typed becomes it; in a text file it travels as U+2400 SYMBOL FOR NULL both

@@ -1,6 +1,9 @@
 #include "platform/text/cp437_conversion.h"
 
+#include <algorithm>
+#include <bit>
 #include <cstdio>
+#include <cstring>
 
 #include "platform/text/byte_block.h"
 #include "platform/text/look_alikes.h"
@@ -9,67 +12,241 @@
 namespace quav {
 namespace {
 
-// Converts into `out`; true when a look-alike of several characters was
-// used. `shortLookAlikes` takes only the first character of each.
-bool Convert(std::string& out, std::string_view utf8, const Cp437Options& options,
-             bool shortLookAlikes, Cp437Problems& problems) {
+// A character outside ASCII that is not a CP437 glyph: the symbol for null,
+// its look-alike or '?' (by `options`); none when it has no form and
+// look-alikes are off.
+std::optional<std::string_view> FormWithoutCode(char32_t ch, const Cp437Options& options) {
+  if (ch == kNullSymbol && options.nullByte == NullByte::kSymbol) return std::string_view("\0", 1);
+  if (!options.lookAlikes) return std::nullopt;
+  const std::string_view plain = Cp437LookAlike(ch);
+  return plain.empty() ? std::string_view("?") : plain;
+}
+
+// Adds `shift` to each of the eight bytes of `word`, each mod 256: the low
+// seven bits of each are added apart from the top bit, so no carry crosses.
+std::uint64_t ShiftedWord(std::uint64_t word, std::uint8_t shift) {
+  constexpr std::uint64_t kLow = 0x7F7F7F7F7F7F7F7Full;
+  constexpr std::uint64_t kTop = 0x8080808080808080ull;
+  const std::uint64_t shifts = 0x0101010101010101ull * shift;
+  return ((word & kLow) + (shifts & kLow)) ^ ((word ^ shifts) & kTop);
+}
+
+// A block as eight 16-bit lanes.
+using PairLanes = unsigned short __attribute__((vector_size(16)));
+
+// The lanes of a block at even and at odd places.
+const ByteBlock kEvenLanes = {0xFF, 0, 0xFF, 0, 0xFF, 0, 0xFF, 0, 0xFF, 0, 0xFF, 0, 0xFF, 0, 0xFF, 0};
+const ByteBlock kOddLanes = ~kEvenLanes;
+
+struct Converted {
+  std::size_t length;
+  bool longLookAlike;
+};
+
+// One pass over `utf8` into `target`: the length it comes to, and whether a
+// look-alike of several characters was used. `shortLookAlikes` takes only
+// the first character of each. Each character is decoded in place with the
+// checks of Utf8Decoder: overlong forms, surrogates and values past U+10FFFF
+// are invalid, and a byte that breaks a character counts as the start of the
+// next one.
+Converted Convert(std::string_view utf8, const Cp437Options& options, bool shortLookAlikes,
+                  const Cp437Target& target, Cp437Problems& problems) {
+  const char* const text = utf8.data();
+  const std::size_t size = utf8.size();
+  // Locals, not the target's fields, so that they stay in registers across
+  // the stores (which may alias anything).
+  std::uint8_t* const at = target.at;
+  const std::size_t room = target.room;
+  const std::uint8_t shift = target.shift;
+  std::size_t length = 0;  // written, or counted past the room
+  const auto put = [&](unsigned char code) {
+    if (length < room) at[length] = static_cast<std::uint8_t>(code + shift);
+    ++length;
+  };
   bool longLookAlike = false;
   std::size_t characters = 0;  // characters of `utf8` finished or started
-  unsigned char lead = 0;      // the first byte of the character being decoded
   const auto invalid = [&](unsigned char byte) {
     if (problems.invalidAt == 0) {
       problems.invalidAt = characters;
       problems.invalidByte = byte;
     }
-    out.push_back('?');
+    put('?');
   };
-  Utf8Decoder decoder;
-  for (std::size_t i = 0; i < utf8.size();) {
-    if (!decoder.Pending()) {
-      // ASCII, nearly all of most texts, is its own byte.
-      const std::size_t run = FirstHit(
-          utf8.data() + i, utf8.size() - i,
-          [](ByteBlock block) { return block > FilledBlock(0x7F); },
-          [](unsigned char byte) { return byte > 0x7F; });
-      out.append(utf8.data() + i, run);
-      i += run;
-      characters += run;
-      if (i == utf8.size()) break;
-      lead = static_cast<unsigned char>(utf8[i]);
-      ++characters;
-    }
-    const Utf8Step step = decoder.Feed(static_cast<unsigned char>(utf8[i]));
-    if (step.kind == Utf8Step::kInvalid) {
-      // A byte that broke a character is fed again, and counted, as the
-      // start of the next one.
-      invalid(step.retry ? lead : static_cast<unsigned char>(utf8[i]));
-    }
-    if (!step.retry) ++i;
-    if (step.kind != Utf8Step::kChar) continue;
-    if (step.ch < 0x80) {
-      out.push_back(static_cast<char>(step.ch));
+  const ByteBlock shifts = FilledBlock(shift);
+  std::size_t i = 0;
+  while (i < size) {
+    const auto lead = static_cast<unsigned char>(text[i]);
+    ++characters;
+    if (lead < 0x80) {
+      // ASCII, nearly all of most texts, is its own byte: sixteen at a time
+      // while the text and the room last. A block is stored whole and
+      // counted up to its first other byte, written over next.
+      if (size - i >= kBlockBytes && length + kBlockBytes <= room) {
+        const std::size_t start = i;
+        std::size_t ascii;
+        do {
+          const ByteBlock block = LoadBlock(text + i);
+          const ByteBlock stored = block + shifts;
+          std::memcpy(at + length, &stored, kBlockBytes);
+          ascii = FirstLane(block > FilledBlock(0x7F));
+          length += ascii;
+          i += ascii;
+        } while (ascii == kBlockBytes && size - i >= kBlockBytes && length + kBlockBytes <= room);
+        characters += i - start - 1;
+        continue;
+      }
+      if (length == i && size <= room && size >= 8) {
+        // All ASCII so far, so each byte's place out is its place in: the
+        // last bytes go as one more block (or word) that ends with the text,
+        // overlapping bytes already written with the same values.
+        if (size >= kBlockBytes) {
+          const ByteBlock block = LoadBlock(text + size - kBlockBytes);
+          if (!AnyLane(block > FilledBlock(0x7F))) {
+            const ByteBlock stored = block + shifts;
+            std::memcpy(at + size - kBlockBytes, &stored, kBlockBytes);
+            characters += size - i - 1;
+            length = i = size;
+            continue;
+          }
+        } else {
+          // Two words, the first from here or, with fewer than eight bytes
+          // left, the same as the last.
+          const std::size_t from = std::min(i, size - 8);
+          std::uint64_t first;
+          std::uint64_t last;
+          std::memcpy(&first, text + from, 8);
+          std::memcpy(&last, text + size - 8, 8);
+          if (((first | last) & 0x8080808080808080ull) == 0) {
+            first = ShiftedWord(first, shift);
+            last = ShiftedWord(last, shift);
+            std::memcpy(at + from, &first, 8);
+            std::memcpy(at + size - 8, &last, 8);
+            characters += size - i - 1;
+            length = i = size;
+            continue;
+          }
+        }
+      }
+      put(lead);
+      ++i;
       continue;
     }
-    if (options.lookAlikes && !Cp437CodeOf(step.ch)) {
-      const std::string_view plain = Cp437LookAlike(step.ch);
+    char32_t ch = 0;
+    const unsigned char second = i + 1 < size ? static_cast<unsigned char>(text[i + 1]) : 0;
+    if (lead >= 0xC2 && lead <= 0xDF && (second & 0xC0u) == 0x80) {
+      // Two bytes, as the accented letters are.
+      ch = ((lead & 0x1Fu) << 6) | (second & 0x3Fu);
+      i += 2;
+    } else {
+      // The continuation bytes a lead byte needs, and the range of the
+      // first: E0 and F0 rule out overlong forms, ED surrogates, F4 values
+      // past U+10FFFF.
+      std::size_t needed = 0;
+      unsigned char low = 0x80;
+      unsigned char high = 0xBF;
+      if (lead >= 0xC2 && lead <= 0xDF) {
+        needed = 1;
+      } else if (lead >= 0xE0 && lead <= 0xEF) {
+        needed = 2;
+        ch = lead & 0x0Fu;
+        if (lead == 0xE0) low = 0xA0;
+        if (lead == 0xED) high = 0x9F;
+      } else if (lead >= 0xF0 && lead <= 0xF4) {
+        needed = 3;
+        ch = lead & 0x07u;
+        if (lead == 0xF0) low = 0x90;
+        if (lead == 0xF4) high = 0x8F;
+      } else {
+        invalid(lead);
+        ++i;
+        continue;
+      }
+      std::size_t taken = 1;
+      for (; taken <= needed && i + taken < size; ++taken) {
+        const auto next = static_cast<unsigned char>(text[i + taken]);
+        if (next < low || next > high) break;
+        ch = (ch << 6) | (next & 0x3Fu);
+        low = 0x80;
+        high = 0xBF;
+      }
+      i += taken;
+      if (taken <= needed) {
+        // Cut short by the end, or by a byte that is then read again.
+        invalid(lead);
+        continue;
+      }
+    }
+    if (ch < kCp437CodesLimit && kCp437Codes[ch] != 0) {
+      put(kCp437Codes[ch]);
+      // A run of two-byte characters that have codes, as accented text is,
+      // one after another here while the room lasts (a byte each).
+      const std::size_t start = i;
+      // Eight at a time while a block holds eight of them, each a lead byte
+      // C2-DF then a continuation byte 80-BF, that all have codes: the
+      // block's byte pairs, read as little-endian 16-bit lanes, give the
+      // table's indexes in one step.
+      if constexpr (std::endian::native == std::endian::little) {
+        while (size - i >= kBlockBytes && length + 8 <= room) {
+          const ByteBlock block = LoadBlock(text + i);
+          const auto leads = (block - FilledBlock(0xC2)) <= FilledBlock(0x1D);
+          const auto continuations = (block ^ FilledBlock(0x80)) <= FilledBlock(0x3F);
+          if (AnyLane(~((leads & kEvenLanes) | (continuations & kOddLanes)))) break;
+          PairLanes pairs;
+          std::memcpy(&pairs, &block, kBlockBytes);
+          const PairLanes indexes = ((pairs & 0x1F) << 6) | ((pairs >> 8) & 0x3F);
+          std::uint16_t index[8];
+          std::memcpy(index, &indexes, kBlockBytes);
+          std::uint64_t codes = 0;
+          unsigned none = 0;  // past 0xFF when some character has no code
+          for (std::size_t k = 0; k < 8; ++k) {
+            const unsigned code = kCp437Codes[index[k]];
+            none |= code - 1u;
+            codes |= static_cast<std::uint64_t>(code) << (8 * k);
+          }
+          if (none > 0xFFu) break;
+          codes = ShiftedWord(codes, shift);
+          std::memcpy(at + length, &codes, 8);
+          length += 8;
+          i += kBlockBytes;
+        }
+      }
+      const std::size_t fits = length < room ? std::min(room - length, size) : 0;
+      const std::size_t limit = size - i >= 2 ? std::min(size - 1, i + 2 * fits) : i;
+      while (i < limit) {
+        // A lead byte C2-DF is 0-1D less C2; a continuation byte 80-BF is
+        // 0-3F with its top bit flipped: one compare each.
+        const unsigned lead2 = static_cast<unsigned char>(text[i]) - 0xC2u;
+        const unsigned low6 = static_cast<unsigned char>(text[i + 1]) ^ 0x80u;
+        if (lead2 > 0x1Du || low6 > 0x3Fu) break;
+        const unsigned char code = kCp437Codes[((lead2 + 2) << 6) | low6];
+        if (code == 0) break;
+        at[length++] = static_cast<std::uint8_t>(code + shift);
+        i += 2;
+      }
+      characters += (i - start) / 2;
+      continue;
+    }
+    if (options.lookAlikes) {
+      const std::string_view plain = Cp437LookAlike(ch);
       if (plain.size() > 1) {
         longLookAlike = true;
         if (shortLookAlikes) {
-          out.push_back(plain.front());
+          put(static_cast<unsigned char>(plain.front()));
           continue;
         }
       }
     }
-    if (!AppendCharacterAsCp437(out, step.ch, options)) {
-      if (problems.missing.size() < Cp437Problems::kMissingKept) {
-        problems.missing.push_back({characters, step.ch});
-      }
-      ++problems.missingCount;
-      out.push_back('?');
+    if (const std::optional<std::string_view> form = FormWithoutCode(ch, options)) {
+      for (char c : *form) put(static_cast<unsigned char>(c));
+      continue;
     }
+    if (problems.missing.size() < Cp437Problems::kMissingKept) {
+      problems.missing.push_back({characters, ch});
+    }
+    ++problems.missingCount;
+    put('?');
   }
-  if (decoder.Reset()) invalid(lead);
-  return longLookAlike;
+  return {length, longLookAlike};
 }
 
 // Characters a terminal does not show as themselves (controls, format and
@@ -125,30 +302,39 @@ std::string DescribeCp437Problems(const Cp437Problems& problems) {
 }
 
 bool AppendCharacterAsCp437(std::string& out, char32_t ch, const Cp437Options& options) {
-  if (ch == kNullSymbol && options.nullByte == NullByte::kSymbol) {
-    out.push_back('\0');
-    return true;
-  }
   if (const std::optional<unsigned char> code = Cp437CodeOf(ch)) {
     out.push_back(static_cast<char>(*code));
     return true;
   }
-  if (!options.lookAlikes) return false;
-  const std::string_view plain = Cp437LookAlike(ch);
-  out.append(plain.empty() ? std::string_view("?") : plain);
-  return true;
+  const std::optional<std::string_view> form = FormWithoutCode(ch, options);
+  if (form) out.append(*form);
+  return form.has_value();
+}
+
+std::size_t ConvertUtf8ToCp437(std::string_view utf8, const Cp437Options& options,
+                               const Cp437Target& target, Cp437Problems& problems) {
+  problems.Clear();
+  const Converted converted = Convert(utf8, options, false, target, problems);
+  if (!converted.longLookAlike || converted.length <= options.fitTo) return converted.length;
+  problems.Clear();
+  return Convert(utf8, options, true, target, problems).length;
 }
 
 void AppendUtf8AsCp437(std::string& out, std::string_view utf8, const Cp437Options& options,
                        Cp437Problems& problems) {
-  problems.Clear();
+  // No character comes out longer than it goes in (the longest look-alike,
+  // "...", stands for the three bytes of U+2026), so the input's size is room
+  // enough; the second try is only a guard.
   const std::size_t start = out.size();
-  const bool longLookAlike = Convert(out, utf8, options, false, problems);
-  if (longLookAlike && out.size() - start > options.fitTo) {
-    out.resize(start);
-    problems.Clear();
-    Convert(out, utf8, options, true, problems);
+  out.resize(start + utf8.size());
+  std::size_t length = ConvertUtf8ToCp437(
+      utf8, options, {reinterpret_cast<std::uint8_t*>(out.data() + start), utf8.size()}, problems);
+  if (length > utf8.size()) {
+    out.resize(start + length);
+    length = ConvertUtf8ToCp437(
+        utf8, options, {reinterpret_cast<std::uint8_t*>(out.data() + start), length}, problems);
   }
+  out.resize(start + length);
 }
 
 }  // namespace quav

@@ -4,6 +4,7 @@
 // stores. Byte 0 follows the NullByte rule of platform/code_page.h.
 
 #include <cstddef>
+#include <cstdint>
 #include <limits>
 #include <string>
 #include <string_view>
@@ -50,6 +51,24 @@ struct Cp437Problems {
     missingCount = 0;
   }
 };
+
+// Where a conversion puts its bytes: the `room` bytes from `at`, each one
+// stored plus `shift` (mod 256), so a text can go straight into a field that
+// keeps its characters shifted (the song file's scramble) without a second
+// pass over it.
+struct Cp437Target {
+  std::uint8_t* at = nullptr;
+  std::size_t room = 0;
+  std::uint8_t shift = 0;
+};
+
+// Converts `utf8` into `target` as CP437, a '?' in place of whatever failed,
+// and notes in `problems` (cleared first) what did. Returns how many bytes
+// the text comes to; those past the room are counted, not written, and the
+// room's bytes after that many may have been written over. ASCII goes
+// sixteen bytes at a time, other characters through the code table.
+std::size_t ConvertUtf8ToCp437(std::string_view utf8, const Cp437Options& options,
+                               const Cp437Target& target, Cp437Problems& problems);
 
 // Appends `utf8` to `out` as CP437 with a '?' in place of whatever failed,
 // and notes in `problems` (cleared first) what did.
