@@ -59,10 +59,14 @@ class SongFileCheck {
   // down goes through CheckRecord to be named.
   static bool IsSoundSong(std::span<const std::uint8_t, kSongRecordSize> bytes,
                           std::int64_t position) {
-    const bool numberRight = position > kMaxSongs || StoredNumber(bytes) == position;
+    // Each test as 0 or 1, and the five ANDed as integers: no && to branch on.
+    const unsigned numberRight = position > kMaxSongs || StoredNumber(bytes) == position;
     const auto levelFromOne = static_cast<std::uint8_t>(bytes[kLevelOffset] - '1');
-    return numberRight & (levelFromOne <= 4) & (bytes[kClueOffset] <= kClueCapacity) &
-           (bytes[kTitleOffset] <= kTitleCapacity) & (bytes[kLyricsOffset] <= kLyricsCapacity);
+    const unsigned levelRight = levelFromOne <= 4;
+    const unsigned clueRight = bytes[kClueOffset] <= kClueCapacity;
+    const unsigned titleRight = bytes[kTitleOffset] <= kTitleCapacity;
+    const unsigned lyricsRight = bytes[kLyricsOffset] <= kLyricsCapacity;
+    return (numberRight & levelRight & clueRight & titleRight & lyricsRight) != 0;
   }
 
   // Whether a repair mends the problem without guessing: a partial record is

@@ -141,29 +141,17 @@ Converted Convert(std::string_view utf8, const Cp437Options& options, bool short
       ch = ((lead & 0x1Fu) << 6) | (second & 0x3Fu);
       i += 2;
     } else {
-      // The continuation bytes a lead byte needs, and the range of the
-      // first: E0 and F0 rule out overlong forms, ED surrogates, F4 values
-      // past U+10FFFF.
-      std::size_t needed = 0;
-      unsigned char low = 0x80;
-      unsigned char high = 0xBF;
-      if (lead >= 0xC2 && lead <= 0xDF) {
-        needed = 1;
-      } else if (lead >= 0xE0 && lead <= 0xEF) {
-        needed = 2;
-        ch = lead & 0x0Fu;
-        if (lead == 0xE0) low = 0xA0;
-        if (lead == 0xED) high = 0x9F;
-      } else if (lead >= 0xF0 && lead <= 0xF4) {
-        needed = 3;
-        ch = lead & 0x07u;
-        if (lead == 0xF0) low = 0x90;
-        if (lead == 0xF4) high = 0x8F;
-      } else {
+      // A lead byte cut short before, or one of three or four bytes.
+      const Utf8Lead rule = Utf8LeadOf(lead);
+      if (rule.needed == 0) {
         invalid(lead);
         ++i;
         continue;
       }
+      const auto needed = static_cast<std::size_t>(rule.needed);
+      unsigned char low = rule.low;
+      unsigned char high = rule.high;
+      ch = rule.bits;
       std::size_t taken = 1;
       for (; taken <= needed && i + taken < size; ++taken) {
         const auto next = static_cast<unsigned char>(text[i + taken]);

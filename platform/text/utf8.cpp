@@ -15,24 +15,12 @@ Utf8Step Utf8Decoder::Feed(unsigned char byte) {
     return {Utf8Step::kChar, value_, false};
   }
   if (byte < 0x80) return {Utf8Step::kChar, byte, false};
-  // The first continuation byte's range rules out overlong forms (E0, F0),
-  // surrogates (ED) and values past U+10FFFF (F4).
-  if (byte >= 0xC2 && byte <= 0xDF) {
-    needed_ = 1;
-    value_ = byte & 0x1Fu;
-  } else if (byte >= 0xE0 && byte <= 0xEF) {
-    needed_ = 2;
-    value_ = byte & 0x0Fu;
-    if (byte == 0xE0) low_ = 0xA0;
-    if (byte == 0xED) high_ = 0x9F;
-  } else if (byte >= 0xF0 && byte <= 0xF4) {
-    needed_ = 3;
-    value_ = byte & 0x07u;
-    if (byte == 0xF0) low_ = 0x90;
-    if (byte == 0xF4) high_ = 0x8F;
-  } else {
-    return {Utf8Step::kInvalid, 0, false};
-  }
+  const Utf8Lead lead = Utf8LeadOf(byte);
+  if (lead.needed == 0) return {Utf8Step::kInvalid, 0, false};
+  needed_ = lead.needed;
+  value_ = lead.bits;
+  low_ = lead.low;
+  high_ = lead.high;
   return {};
 }
 

@@ -178,11 +178,7 @@ TEST(ConcurrentImportTest, ImportsAndQuaveditAddsAtOnceLoseNothing) {
           << "quavedit " << e;
     }
     EXPECT_EQ(positions.size(), static_cast<std::size_t>(kImports * kImportedEach + kEditors * kAddsEach));
-    std::set<std::string> entries;
-    for (const auto& entry : std::filesystem::directory_iterator(dir.Path())) {
-      entries.insert(entry.path().filename().string());
-    }
-    EXPECT_EQ(entries, (std::set<std::string>{"QUAV.CFG", "SONGS.DAT"}));
+    EXPECT_EQ(EntryNames(dir.Path()), (std::set<std::string>{"QUAV.CFG", "SONGS.DAT"}));
     before = after;
   }
 }

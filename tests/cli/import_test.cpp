@@ -22,15 +22,6 @@ constexpr std::int32_t kMark = 4242;
 
 std::string ExistingFile() { return MakeSongFile(kMark, {{'1', "Old One"}, {'2', "Old Two"}}); }
 
-// Every name in `dir`: nothing but what the test put there may remain.
-std::set<std::string> Entries(const TempDir& dir) {
-  std::set<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(dir.Path())) {
-    names.insert(entry.path().filename().string());
-  }
-  return names;
-}
-
 // The line every rejection ends with, for ExistingFile.
 const char kUnchanged[] = "quavsongs: nothing changed; SONGS.DAT holds 2 songs\n";
 const char kBackupLine[] = "the old file is kept as SONGS.BAK; to go back: mv SONGS.BAK SONGS.DAT\n";
@@ -60,7 +51,7 @@ TEST_P(ImportRejectTest, NamesTheLineAndChangesNothing) {
   EXPECT_EQ(run.out, "");
   EXPECT_EQ(run.err, c.err + kUnchanged);
   EXPECT_TRUE(SongFileBytes(dir) == before);
-  EXPECT_EQ(Entries(dir), (std::set<std::string>{"SONGS.DAT", c.file}));
+  EXPECT_EQ(EntryNames(dir.Path()), (std::set<std::string>{"SONGS.DAT", c.file}));
 }
 
 const std::string k76(76, 'x');
@@ -317,7 +308,7 @@ TEST(QuavsongsImportTest, AppendsAfterTheExistingSongsKeepingTheHeader) {
                                               {'5', "New \"Two\"", "", "two\r\nlines"}});
   expected[162] = 3;
   EXPECT_TRUE(SongFileBytes(dir) == expected);
-  EXPECT_EQ(Entries(dir), (std::set<std::string>{"SONGS.DAT", "new.csv"}));
+  EXPECT_EQ(EntryNames(dir.Path()), (std::set<std::string>{"SONGS.DAT", "new.csv"}));
 }
 
 TEST(QuavsongsImportTest, ReplaceKeepsOnlyTheHeader) {
@@ -364,7 +355,7 @@ TEST(QuavsongsImportTest, TheNewFileKeepsThePermissionsAndTheLink) {
     std::vector<SongFixture> songs = replace ? std::vector<SongFixture>{} : kept;
     songs.push_back({'3', "New", "", ""});
     EXPECT_TRUE(ReadFileBytes(dir / "game" / "songs.dat") == MakeSongFile(kMark, songs));
-    EXPECT_EQ(Entries(dir), (std::set<std::string>{"SONGS.DAT", "game", "new.csv"}));
+    EXPECT_EQ(EntryNames(dir.Path()), (std::set<std::string>{"SONGS.DAT", "game", "new.csv"}));
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir / "game"),
                             std::filesystem::directory_iterator()),
               1);
@@ -382,7 +373,7 @@ TEST(QuavsongsImportTest, MissingFileNeedsTheMark) {
     EXPECT_EQ(run.err,
               "quavsongs: SONGS.DAT: No such file or directory; --mark or --config gives the "
               "header for a new one\n");
-    EXPECT_EQ(Entries(dir), (std::set<std::string>{"in.csv"}));
+    EXPECT_EQ(EntryNames(dir.Path()), (std::set<std::string>{"in.csv"}));
   }
   {
     TempDir dir;
@@ -391,7 +382,7 @@ TEST(QuavsongsImportTest, MissingFileNeedsTheMark) {
     EXPECT_EQ(run.err, "");
     EXPECT_EQ(run.out, "imported 1 song; SONGS.DAT now holds 1 song\n");
     EXPECT_TRUE(SongFileBytes(dir) == expected);
-    EXPECT_EQ(Entries(dir), (std::set<std::string>{"SONGS.DAT", "in.csv"}));
+    EXPECT_EQ(EntryNames(dir.Path()), (std::set<std::string>{"SONGS.DAT", "in.csv"}));
   }
   {
     // The configuration file is found ignoring case and read as quavedit
@@ -414,7 +405,7 @@ TEST(QuavsongsImportTest, MissingFileNeedsTheMark) {
     const RunResult none = RunQuavsongs(dir.Path(), {"import", "--config", "NONE.CFG", "in.csv"});
     EXPECT_EQ(none.status, 1);
     EXPECT_EQ(none.err, "quavsongs: config file NONE.CFG not found\n");
-    EXPECT_EQ(Entries(dir), (std::set<std::string>{"BAD.CFG", "in.csv"}));
+    EXPECT_EQ(EntryNames(dir.Path()), (std::set<std::string>{"BAD.CFG", "in.csv"}));
   }
 }
 
@@ -473,7 +464,7 @@ TEST(QuavsongsImportTest, BackupIsTheFileEachReplaceReplaced) {
   EXPECT_EQ(run.out, "replaced 1 song with 2; SONGS.DAT now holds 2 songs\n" +
                          std::string(kBackupLine));
   EXPECT_TRUE(ReadFileBytes(dir / "SONGS.BAK") == second);
-  EXPECT_EQ(Entries(dir), (std::set<std::string>{"SONGS.DAT", "SONGS.BAK", "a.csv", "b.csv"}));
+  EXPECT_EQ(EntryNames(dir.Path()), (std::set<std::string>{"SONGS.DAT", "SONGS.BAK", "a.csv", "b.csv"}));
   // An append keeps no backup and leaves the one there alone.
   ASSERT_EQ(RunQuavsongs(dir.Path(), {"import", "a.csv"}).status, 0);
   EXPECT_TRUE(ReadFileBytes(dir / "SONGS.BAK") == second);

@@ -38,14 +38,6 @@ ino_t Inode(const std::filesystem::path& path) {
   return info.st_ino;
 }
 
-std::set<std::string> Entries(const std::filesystem::path& dir) {
-  std::set<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
-    names.insert(entry.path().filename().string());
-  }
-  return names;
-}
-
 // Where two files first differ, so a failure on a 13 MB file says something
 // a reader can use instead of printing both.
 std::string FirstDifference(const std::string& expected, const std::string& actual) {
@@ -74,7 +66,7 @@ void ExportAndReimport(const std::filesystem::path& dir, const std::string& orig
                        const std::string& format, Route route) {
   const std::int32_t songs = static_cast<std::int32_t>(original.size() / kSongRecordSize) - 1;
   const ino_t before = Inode(dir / "SONGS.DAT");
-  std::set<std::string> expectedEntries = Entries(dir);
+  std::set<std::string> expectedEntries = EntryNames(dir);
   if (route == Route::kPipe) {
     ProcessPipeline pipeline(dir, {{kQuavsongs, "export", "--format", format},
                                    {kQuavsongs, "import", "--replace", "--allow-empty", "--format", format, "-"}});
@@ -111,7 +103,7 @@ void ExportAndReimport(const std::filesystem::path& dir, const std::string& orig
   // The file replaced is kept, as a second name of the same file.
   EXPECT_EQ(Inode(dir / "SONGS.BAK"), before);
   expectedEntries.insert("SONGS.BAK");
-  EXPECT_EQ(Entries(dir), expectedEntries);
+  EXPECT_EQ(EntryNames(dir), expectedEntries);
 }
 
 class RoundTripTest : public ::testing::TestWithParam<RoundTrip> {};

@@ -29,14 +29,6 @@ std::vector<SongFixture> FiveSongs() {
           {.level = '5', .title = "Echo", .clue = "fifth", .lyrics = "pa"}};
 }
 
-std::set<std::string> Entries(const TempDir& dir) {
-  std::set<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(dir.Path())) {
-    names.insert(entry.path().filename().string());
-  }
-  return names;
-}
-
 struct ChangeCase {
   const char* name;
   std::vector<std::string> args;
@@ -56,7 +48,7 @@ TEST_P(SongChangeTest, LeavesTheEditedListByteForByte) {
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.out, c.out);
   EXPECT_TRUE(SongFileBytes(dir) == MakeSongFile(kMark, c.after));
-  EXPECT_EQ(Entries(dir), std::set<std::string>{"SONGS.DAT"});
+  EXPECT_EQ(EntryNames(dir.Path()), std::set<std::string>{"SONGS.DAT"});
 }
 
 std::vector<SongFixture> Edited(std::vector<SongFixture> songs, std::size_t number,
@@ -141,7 +133,7 @@ TEST_P(SongRefusalTest, SaysWhyInOneLineAndChangesNothing) {
   EXPECT_EQ(run.out, "");
   EXPECT_EQ(run.err, c.err);
   EXPECT_TRUE(SongFileBytes(dir) == before);
-  EXPECT_EQ(Entries(dir), std::set<std::string>{"SONGS.DAT"});
+  EXPECT_EQ(EntryNames(dir.Path()), std::set<std::string>{"SONGS.DAT"});
 }
 
 const std::string kNoSong6 = "quavsongs: no song 6: SONGS.DAT holds 5 songs, numbered 1 to 5\n";
@@ -285,7 +277,7 @@ TEST(SongCommandsTest, AMissingFileIsOneLineAndAddMakesItWithTheMark) {
   EXPECT_EQ(run.err,
             "quavsongs: SONGS.DAT: No such file or directory; --mark or --config gives the "
             "header for a new one\n");
-  EXPECT_TRUE(Entries(dir).empty());
+  EXPECT_TRUE(EntryNames(dir.Path()).empty());
 
   WriteConfig(dir.Path(), kMark);
   run =

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -77,17 +78,10 @@ class Program {
   PtySession session_;
 };
 
-std::vector<std::string> Entries(const std::filesystem::path& dir) {
-  std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
-    names.push_back(entry.path().filename().string());
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
-std::vector<std::string> Entries(const TempDir& dir) { return Entries(dir.Path()); }
+std::set<std::string> Entries(const TempDir& dir) { return EntryNames(dir.Path()); }
+std::set<std::string> Entries(const std::filesystem::path& dir) { return EntryNames(dir); }
 
-const std::vector<std::string> kAfterSuccess = {"QUAV.CFG", "SONGS.DAT"};
+const std::set<std::string> kAfterSuccess = {"QUAV.CFG", "SONGS.DAT"};
 
 // --- the chosen song --------------------------------------------------------
 
@@ -363,7 +357,7 @@ TEST(DeleteTest, MissingFileIsRunTimeErrorTwoBeforeAnythingIsWritten) {
   program.Session().Send("3");
   EXPECT_EQ(program.Session().WaitExit(), 2);
   EXPECT_EQ(program.Session().Output(), kMenu + "Runtime error 2 at DeleteSong, Songs.dat.\r\n");
-  EXPECT_EQ(Entries(dir), std::vector<std::string>{"QUAV.CFG"});
+  EXPECT_EQ(Entries(dir), std::set<std::string>{"QUAV.CFG"});
 }
 
 TEST(DeleteTest, DataFileKeepsItsSpellingOnDisk) {
@@ -373,7 +367,7 @@ TEST(DeleteTest, DataFileKeepsItsSpellingOnDisk) {
   Program program(dir);
   program.Delete({"1"}, "Y");
   program.Exit();
-  EXPECT_EQ(Entries(dir), (std::vector<std::string>{"QUAV.CFG", "songs.dat"}));
+  EXPECT_EQ(Entries(dir), (std::set<std::string>{"QUAV.CFG", "songs.dat"}));
   EXPECT_EQ(ReadFileBytes(dir / "songs.dat"), MakeSongFile(7, Without(FiveSongs(), 1)));
 }
 
@@ -389,7 +383,7 @@ TEST(DeleteTest, LinkAtTempNameIsNotFollowed) {
   EXPECT_EQ(ReadFileBytes(dir / "victim.txt"), "not a song file\n");
   EXPECT_EQ(ReadFileBytes(dir / "SONGS.DAT"), MakeSongFile(7, Without(FiveSongs(), 4)));
   EXPECT_FALSE(std::filesystem::is_symlink(dir / "SONGS.DAT"));
-  EXPECT_EQ(Entries(dir), (std::vector<std::string>{"QUAV.CFG", "SONGS.DAT", "victim.txt"}));
+  EXPECT_EQ(Entries(dir), (std::set<std::string>{"QUAV.CFG", "SONGS.DAT", "victim.txt"}));
 }
 
 // The song file kept elsewhere and reached through a link (as the game's
@@ -410,8 +404,8 @@ TEST(DeleteTest, SongFileBehindALinkIsReplacedWhereItLies) {
   EXPECT_EQ(ReadFileBytes(dir / "game" / "songs.dat"), MakeSongFile(7, Without(FiveSongs(), 2)));
   EXPECT_EQ(std::filesystem::status(dir / "game" / "songs.dat").permissions(),
             std::filesystem::perms(0640));
-  EXPECT_EQ(Entries(dir), (std::vector<std::string>{"QUAV.CFG", "SONGS.DAT", "game"}));
-  EXPECT_EQ(Entries(dir / "game"), std::vector<std::string>{"songs.dat"});
+  EXPECT_EQ(Entries(dir), (std::set<std::string>{"QUAV.CFG", "SONGS.DAT", "game"}));
+  EXPECT_EQ(Entries(dir / "game"), std::set<std::string>{"songs.dat"});
 }
 
 TEST(DeleteTest, LinkThatLeadsNowhereIsAMissingFile) {
@@ -424,7 +418,7 @@ TEST(DeleteTest, LinkThatLeadsNowhereIsAMissingFile) {
   EXPECT_EQ(session.WaitExit(), 2);
   EXPECT_NE(session.Output().find("Runtime error 2 at DeleteSong, Songs.dat."), std::string::npos)
       << session.Output();
-  EXPECT_EQ(Entries(dir), (std::vector<std::string>{"QUAV.CFG", "SONGS.DAT"}));
+  EXPECT_EQ(Entries(dir), (std::set<std::string>{"QUAV.CFG", "SONGS.DAT"}));
   EXPECT_TRUE(std::filesystem::is_symlink(dir / "SONGS.DAT"));
 }
 
@@ -485,7 +479,7 @@ TEST(DeleteTest, WriteFailureMidwayLeavesTheOriginalAndStopsWith101) {
                                   "Runtime error 101 at DeleteSong, songs.Tmp.\r\n");
   EXPECT_EQ(ReadFileBytes(dir / "SONGS.DAT"), original);
   // songs.Tmp stays, holding no partial record.
-  EXPECT_EQ(Entries(dir), (std::vector<std::string>{"QUAV.CFG", "SONGS.DAT", "songs.Tmp"}));
+  EXPECT_EQ(Entries(dir), (std::set<std::string>{"QUAV.CFG", "SONGS.DAT", "songs.Tmp"}));
   EXPECT_EQ(ReadFileBytes(dir / "songs.Tmp").size() % kSongRecordSize, 0u);
 }
 

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -23,6 +24,9 @@ class TempDir {
 
 std::string ReadFileBytes(const std::filesystem::path& path);
 void WriteFileBytes(const std::filesystem::path& path, std::string_view bytes);
+// The names in `dir`, so a test can say that nothing but what it expects
+// was left there.
+std::set<std::string> EntryNames(const std::filesystem::path& dir);
 // A config file "QUAV.CFG" with "HeaderMark = <mark>" in `dir`.
 void WriteConfig(const std::filesystem::path& dir, std::int32_t headerMark,
                  std::string_view extraLines = {});

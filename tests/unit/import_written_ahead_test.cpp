@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <functional>
 #include <ostream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -127,15 +128,6 @@ void QuavsongsAdd(std::vector<std::string> more = {}) {
   ASSERT_EQ(added.status, 0) << added.err;
 }
 
-std::vector<std::string> Entries(const std::filesystem::path& dir) {
-  std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
-    names.push_back(entry.path().filename().string());
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 struct RefusalCase {
   const char* name;
   int refusal;
@@ -180,9 +172,9 @@ TEST_P(RefusedUnnamedFileTest, TheStagingFileAndANewSongsTmpGiveTheSameFile) {
   EXPECT_EQ(ReadFileBytes("SONGS.DAT"), expected);
   EXPECT_EQ(fellBack.out, wroteAhead.out);
   // Nothing else is left: the staging file had no name once made.
-  std::vector<std::string> left = {"SONGS.DAT", "new.csv"};
+  std::set<std::string> left = {"SONGS.DAT", "new.csv"};
   if (c.replace && c.fileThere) left = {"SONGS.BAK", "SONGS.DAT", "new.csv"};
-  EXPECT_EQ(Entries("."), left);
+  EXPECT_EQ(EntryNames("."), left);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -215,7 +207,7 @@ TEST_F(ImportWrittenAheadTest, ASongAddedBeforeTheLockIsKeptAndTheImportedOnesFo
   EXPECT_TRUE(files.tempCreated);
   EXPECT_EQ(ReadFileBytes("SONGS.DAT"),
             MakeSongFile(kMark, Joined(Joined(kOld, {kAdded}), kImported)));
-  EXPECT_EQ(Entries("."), (std::vector<std::string>{"SONGS.DAT", "new.csv"}));
+  EXPECT_EQ(EntryNames("."), (std::set<std::string>{"SONGS.DAT", "new.csv"}));
 }
 
 TEST_F(ImportWrittenAheadTest, AReplaceStillUsesTheFileWrittenAheadWhenASongWasAdded) {
@@ -274,7 +266,7 @@ TEST_F(ImportWrittenAheadTest, ALinkLeadingElsewhereBeforeTheLockIsFollowedThere
   EXPECT_TRUE(files.tempCreated);
   EXPECT_EQ(ReadFileBytes("b/real.dat"), MakeSongFile(kMark, kImported));
   EXPECT_EQ(ReadFileBytes("a/real.dat"), MakeSongFile(kMark, kOld));
-  EXPECT_EQ(Entries("a"), (std::vector<std::string>{"real.dat"}));
+  EXPECT_EQ(EntryNames("a"), (std::set<std::string>{"real.dat"}));
   EXPECT_TRUE(std::filesystem::is_symlink("SONGS.DAT"));
 }
 
@@ -291,7 +283,7 @@ TEST_F(ImportWrittenAheadTest, ARejectedInputLeavesNoFileBehind) {
   EXPECT_TRUE(files.unnamedMade);
   EXPECT_EQ(files.openFilesLinked, 0);
   EXPECT_EQ(ReadFileBytes("SONGS.DAT"), MakeSongFile(kMark, kOld));
-  EXPECT_EQ(Entries("."), (std::vector<std::string>{"SONGS.DAT", "bad.csv"}));
+  EXPECT_EQ(EntryNames("."), (std::set<std::string>{"SONGS.DAT", "bad.csv"}));
 }
 
 }  // namespace
