@@ -23,19 +23,38 @@ inline ByteBlock LoadBlock(const char* from) {
   return block;
 }
 
+#if defined(__SSE2__)
+// The top bit of each byte of a comparison's result (whose lanes are all ones
+// or all zeros), as the bits of an integer: one instruction, where testing
+// the block as two words takes two moves and a test each.
+template <class Lanes>
+unsigned LaneBits(Lanes lanes) {
+  using CharBlock = char __attribute__((vector_size(16)));
+  return static_cast<unsigned>(__builtin_ia32_pmovmskb128(reinterpret_cast<CharBlock>(lanes)));
+}
+#endif
+
 // Whether any lane of a comparison's result is set.
 template <class Lanes>
 bool AnyLane(Lanes lanes) {
   static_assert(sizeof lanes == 2 * sizeof(std::uint64_t));
+#if defined(__SSE2__)
+  return LaneBits(lanes) != 0;
+#else
   std::uint64_t halves[2];
   std::memcpy(halves, &lanes, sizeof halves);
   return (halves[0] | halves[1]) != 0;
+#endif
 }
 
 // The first lane of a comparison's result that is set, kBlockBytes if none.
 template <class Lanes>
 std::size_t FirstLane(Lanes lanes) {
   static_assert(sizeof lanes == 2 * sizeof(std::uint64_t));
+#if defined(__SSE2__)
+  // The bit past the sixteen lanes stands for none.
+  return static_cast<std::size_t>(std::countr_zero(LaneBits(lanes) | (1u << kBlockBytes)));
+#else
   if constexpr (std::endian::native == std::endian::little) {
     std::uint64_t halves[2];
     std::memcpy(halves, &lanes, sizeof halves);
@@ -48,6 +67,7 @@ std::size_t FirstLane(Lanes lanes) {
     }
     return kBlockBytes;
   }
+#endif
 }
 
 // Where in [from, from + size) the first byte lies that `hits` (a ByteBlock

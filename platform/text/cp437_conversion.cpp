@@ -83,6 +83,9 @@ Converted Convert(std::string_view utf8, const Cp437Options& options, bool short
       // counted up to its first other byte, written over next.
       if (size - i >= kBlockBytes && length + kBlockBytes <= room) {
         const std::size_t start = i;
+        // Here `i` and `length` go up together, so one bound holds both the
+        // text's end and the room's: the last place a block may start.
+        const std::size_t last = std::min(size, i + (room - length)) - kBlockBytes;
         std::size_t ascii;
         do {
           const ByteBlock block = LoadBlock(text + i);
@@ -91,7 +94,7 @@ Converted Convert(std::string_view utf8, const Cp437Options& options, bool short
           ascii = FirstLane(block > FilledBlock(0x7F));
           length += ascii;
           i += ascii;
-        } while (ascii == kBlockBytes && size - i >= kBlockBytes && length + kBlockBytes <= room);
+        } while (ascii == kBlockBytes && i <= last);
         characters += i - start - 1;
         continue;
       }
@@ -185,13 +188,13 @@ Converted Convert(std::string_view utf8, const Cp437Options& options, bool short
           std::uint16_t index[8];
           std::memcpy(index, &indexes, kBlockBytes);
           std::uint64_t codes = 0;
-          unsigned none = 0;  // past 0xFF when some character has no code
           for (std::size_t k = 0; k < 8; ++k) {
-            const unsigned code = kCp437Codes[index[k]];
-            none |= code - 1u;
-            codes |= static_cast<std::uint64_t>(code) << (8 * k);
+            codes |= static_cast<std::uint64_t>(kCp437Codes[index[k]]) << (8 * k);
           }
-          if (none > 0xFFu) break;
+          // A character without a code is a zero byte: the word's test for
+          // one, rather than a test a character.
+          constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+          if (((codes - kOnes) & ~codes & (kOnes << 7)) != 0) break;
           codes = ShiftedWord(codes, shift);
           std::memcpy(at + length, &codes, 8);
           length += 8;
