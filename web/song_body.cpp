@@ -63,18 +63,15 @@ SongBody SongFromBody(std::string_view body) {
       result.problems.push_back({name, "missing key " + InQuotes(name)});
     }
   }
-  SongInput song;
+  // Checked and encoded in one go, as import encodes each row.
+  EncodedSong song;
   std::vector<InputProblem> problems;
   SongFromFields(values, 1, false, song, problems, TextOrigin::kEditor);
   for (const InputProblem& problem : problems) {
     result.problems.push_back({FieldOfProblem(problem.text), problem.text});
   }
   if (!result.problems.empty()) return result;
-
-  RecordBytes record;
-  EncodeSong({.level = song.level, .clue = song.clue, .title = song.title, .lyrics = song.lyrics},
-             record);
-  result.record = record;
+  result.record = song.record;
   return result;
 }
 
