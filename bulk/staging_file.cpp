@@ -6,6 +6,7 @@
 
 #include "platform/errors/dos_error.h"
 #include "platform/errors/run_time_error.h"
+#include "platform/files/directory_paths.h"
 
 namespace quav {
 namespace {
@@ -13,12 +14,7 @@ namespace {
 const std::string kStagingLocation = "import staging file";
 
 std::string StagingPath(const std::string& directory) {
-  std::string path;
-  if (directory != ".") {
-    path = directory;
-    if (path.back() != '/') path.push_back('/');
-  }
-  return path + ".quavsongs-import-" + std::to_string(::getpid()) + ".tmp";
+  return PathInDirectory(directory, ".quavsongs-import-" + std::to_string(::getpid()) + ".tmp");
 }
 
 }  // namespace

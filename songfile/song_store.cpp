@@ -6,6 +6,7 @@
 
 #include "platform/errors/dos_error.h"
 #include "platform/errors/run_time_error.h"
+#include "platform/files/directory_paths.h"
 #include "platform/files/directory_search.h"
 #include "platform/files/file_lock.h"
 #include "platform/files/file_replace.h"
@@ -26,23 +27,6 @@ struct SongFilePlace {
 // As the kernel's own limit on links followed in one lookup.
 constexpr int kMostLinksFollowed = 40;
 
-std::string DirectoryOf(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
-}
-
-std::string InDirectory(const std::string& directory, std::string_view name) {
-  std::string path;
-  if (directory != ".") {
-    path.append(directory);
-    if (path.back() != '/') path.push_back('/');
-  }
-  path.append(name);
-  return path;
-}
-
 // Follows `path` while it is a symbolic link; the file it ends at, or an
 // error code.
 std::string FollowLinks(FileSystem& files, std::string path, const std::string& location,
@@ -59,7 +43,8 @@ std::string FollowLinks(FileSystem& files, std::string path, const std::string& 
     std::string target;
     const int read = files.Readlink(path, target);
     if (read < 0) RaiseRunTimeError(DosCodeForErrno(-read), location);
-    path = !target.empty() && target[0] == '/' ? target : InDirectory(DirectoryOf(path), target);
+    path = !target.empty() && target[0] == '/' ? target
+                                                : PathInDirectory(DirectoryOf(path), target);
   }
 }
 
@@ -85,7 +70,7 @@ std::optional<SongFilePlace> LocateSongFile(FileSystem& files, const std::string
   place.name = name;
   place.target = FollowLinks(files, name, location, place.isDirectory);
   place.directory = DirectoryOf(place.target);
-  place.tempPath = InDirectory(place.directory, kTempFileName);
+  place.tempPath = PathInDirectory(place.directory, kTempFileName);
   return place;
 }
 
@@ -226,7 +211,7 @@ std::unique_ptr<PreparedSongFile> PrepareSongFile(FileSystem& files, const Opene
 }
 
 std::string BackupPathBeside(const std::string& directory) {
-  return InDirectory(directory, kBackupFileName);
+  return PathInDirectory(directory, kBackupFileName);
 }
 
 ChangeResult ChangeSongFile(FileSystem& files, const StoreLocations& locations,
