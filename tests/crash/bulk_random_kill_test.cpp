@@ -37,6 +37,7 @@ using Clock = std::chrono::steady_clock;
 constexpr std::int32_t kMark = 4242;
 constexpr std::uint64_t kSeed = 0x5EED0716;
 constexpr int kKills = 60;  // per operation
+constexpr int kTimedRuns = 3;
 
 std::string ImportCsv() {
   std::string csv = "title,level\n";
@@ -92,17 +93,20 @@ class BulkRandomKillTest : public ::testing::TestWithParam<KillCase> {};
 TEST_P(BulkRandomKillTest, EveryKillLeavesTheOldFileOrTheNewOneWhole) {
   const KillCase& c = GetParam();
   TempDir dir;
-  const auto songFile = dir / "SONGS.DAT";
   const std::string before = c.before();
   WriteFileBytes(dir / "new.csv", ImportCsv());
 
-  WriteFileBytes(songFile, before);
-  const auto start = Clock::now();
-  const pid_t whole = Start(dir.Path(), c.args);
-  ASSERT_GT(whole, 0);
-  ASSERT_EQ(Wait(whole), 0);
-  const auto work = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start);
-  const std::string after = ReadFileBytes(songFile);
+  std::string after;
+  const std::chrono::microseconds work = QuickestWholeRun(
+      dir.Path(), kTimedRuns, before,
+      [&]() -> std::optional<std::chrono::microseconds> {
+        const auto start = Clock::now();
+        const pid_t whole = Start(dir.Path(), c.args);
+        if (whole <= 0 || Wait(whole) != 0) return std::nullopt;
+        return std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start);
+      },
+      after);
+  ASSERT_FALSE(HasFailure());
   ASSERT_NE(after, before);
 
   const KillTally tally = KillAtRandomMoments(

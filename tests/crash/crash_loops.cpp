@@ -72,6 +72,28 @@ std::optional<std::size_t> LastCallOf(const std::vector<FileCall>& trace, FileCa
   return static_cast<std::size_t>(trace.rend() - last) - 1;
 }
 
+std::chrono::microseconds QuickestWholeRun(const std::filesystem::path& dir, int times,
+                                           const std::string& before, const TimedRun& run,
+                                           std::string& after) {
+  auto quickest = std::chrono::microseconds::max();
+  for (int k = 0; k < times; ++k) {
+    WriteFileBytes(dir / "SONGS.DAT", before);
+    const std::optional<std::chrono::microseconds> took = run();
+    if (!took) {
+      ADD_FAILURE() << "whole run " << k << " failed";
+      return {};
+    }
+    quickest = std::min(quickest, *took);
+    std::string made = ReadFileBytes(dir / "SONGS.DAT");
+    if (k > 0 && made != after) {
+      ADD_FAILURE() << "whole run " << k << " made another file than the first";
+      return {};
+    }
+    after = std::move(made);
+  }
+  return quickest;
+}
+
 KillTally KillAtRandomMoments(const std::filesystem::path& dir, int kills, std::uint64_t seed,
                               std::chrono::microseconds work, const KilledRun& run,
                               const std::string& before, const std::string& after) {

@@ -59,6 +59,18 @@ struct KillTally {
   int tempLeft = 0;  // a songs.Tmp left beside it, killed while it was written
 };
 
+// Times the file work the kills are spread over: `times` whole runs, each on
+// a fresh copy of `before` as SONGS.DAT in `dir`, and the quickest of them,
+// since a first, cold run can take many times as long as the rest and kills
+// spread over it would nearly all land after the work. `run` runs to the end
+// and gives the time from its start to the end of its file work, none when
+// it failed; every run must leave the same file, given back in `after`. Any
+// failure fails the test (check HasFailure).
+using TimedRun = std::function<std::optional<std::chrono::microseconds>()>;
+std::chrono::microseconds QuickestWholeRun(const std::filesystem::path& dir, int times,
+                                           const std::string& before, const TimedRun& run,
+                                           std::string& after);
+
 // `kills` runs, each on a fresh copy of `before` as SONGS.DAT in `dir`,
 // killed at moments spread over twice `work` (runs on a loaded machine take
 // longer than the one measured, and the kills must reach past the end of the

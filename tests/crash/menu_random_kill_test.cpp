@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <thread>
@@ -33,6 +34,7 @@ constexpr std::int32_t kMark = 4242;
 constexpr std::int32_t kSongs = 3000;
 constexpr std::uint64_t kSeed = 0x5EED0715;
 constexpr int kKills = 120;  // per operation
+constexpr int kTimedRuns = 3;
 
 struct CrashCase {
   const char* name;
@@ -48,21 +50,27 @@ TEST_P(MenuRandomKillTest, EveryKillLeavesTheOldFileOrTheNewOneWhole) {
   TempDir dir;
   WriteConfig(dir.Path(), kMark);
   const std::string before = GenerateSongFile(kSongs, kMark, 7);
-  const auto songFile = dir / "SONGS.DAT";
 
-  // One run to its end gives the new file and the time its file work takes.
-  WriteFileBytes(songFile, before);
-  const auto start = Clock::now();
-  std::chrono::microseconds work{};
-  {
-    ChildProcess child(dir.Path(), {"QUAV.CFG"});
-    child.Send(c.keys);
-    ASSERT_TRUE(child.WaitFor(c.done, 10s)) << child.Output();
-    work = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start);
-    child.CloseInput();
-    ASSERT_EQ(child.Wait(), 0) << child.Output();
-  }
-  const std::string after = ReadFileBytes(songFile);
+  // Runs to the end of the file work give the new file and its time.
+  std::string after;
+  const std::chrono::microseconds work = QuickestWholeRun(
+      dir.Path(), kTimedRuns, before,
+      [&]() -> std::optional<std::chrono::microseconds> {
+        const auto start = Clock::now();
+        ChildProcess child(dir.Path(), {"QUAV.CFG"});
+        child.Send(c.keys);
+        const bool done = child.WaitFor(c.done, 10s);
+        const auto took =
+            std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start);
+        EXPECT_TRUE(done) << child.Output();
+        child.CloseInput();
+        const int status = child.Wait();
+        EXPECT_EQ(status, 0) << child.Output();
+        if (!done || status != 0) return std::nullopt;
+        return took;
+      },
+      after);
+  ASSERT_FALSE(HasFailure());
   ASSERT_NE(after, before);
 
   const KillTally tally = KillAtRandomMoments(
