@@ -2,8 +2,9 @@
 // repairs, or changes one song of, a file of a few thousand songs, by the
 // kill loop of tests/crash/crash_loops.h. After every kill SONGS.DAT is the
 // complete old file or the complete new one. The moments come from a fixed
-// seed and spread over twice the time a whole run takes, so both outcomes
-// show (the test checks that they did).
+// seed, spread over a window that starts at the time a whole run takes and
+// follows the machine's load, so both outcomes show (the test checks that
+// they did).
 
 #include <fcntl.h>
 #include <signal.h>
@@ -119,8 +120,9 @@ TEST_P(BulkRandomKillTest, EveryKillLeavesTheOldFileOrTheNewOneWhole) {
         return Wait(pid);
       },
       before, after);
-  std::printf("%s: %d kills: %d left the old file, %d the new one (whole run %ld us)\n", c.name,
-              kKills, tally.oldFiles, tally.newFiles, static_cast<long>(work.count()));
+  std::printf("%s: %d kills: %d left the old file, %d the new one (whole run %ld us, window %ld us)\n",
+              c.name, kKills, tally.oldFiles, tally.newFiles, static_cast<long>(work.count()),
+              static_cast<long>(tally.lastWindow.count()));
   EXPECT_GT(tally.oldFiles, 0);
   EXPECT_GT(tally.newFiles, 0);
 }

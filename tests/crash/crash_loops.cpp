@@ -99,14 +99,20 @@ KillTally KillAtRandomMoments(const std::filesystem::path& dir, int kills, std::
                               const std::string& before, const std::string& after) {
   const std::filesystem::path songFile = dir / "SONGS.DAT";
   std::mt19937_64 random(seed);
-  std::uniform_int_distribution<long> moment(0, static_cast<long>(work.count()) * 2);
+  std::uniform_real_distribution<double> share(0.0, 2.0);
+  // The window follows the machine's load as the run goes: a kill that came
+  // after the work narrows it, one that came before widens it.
+  constexpr double kStep = 0.85;
+  const double narrowest = 100.0;
+  const double widest = std::max(50'000.0, static_cast<double>(work.count()) * 16);
+  double window = std::clamp(static_cast<double>(work.count()), narrowest, widest);
   KillTally tally;
   for (int kill = 1; kill <= kills; ++kill) {
     std::filesystem::remove(dir / "songs.Tmp");
     WriteFileBytes(songFile, before);
-    const std::chrono::microseconds delay(moment(random));
+    const std::chrono::microseconds delay(static_cast<long>(share(random) * window));
     SCOPED_TRACE("kill " + std::to_string(kill) + " after " + std::to_string(delay.count()) +
-                 " us of " + std::to_string(work.count()));
+                 " us, window " + std::to_string(static_cast<long>(window)) + " us");
     const int status = run(delay);
     EXPECT_TRUE(status == 128 + SIGKILL || status == 0) << status;
     if (!std::filesystem::exists(songFile)) {
@@ -117,14 +123,17 @@ KillTally KillAtRandomMoments(const std::filesystem::path& dir, int kills, std::
     if (std::filesystem::exists(dir / "songs.Tmp")) ++tally.tempLeft;
     if (now == before) {
       ++tally.oldFiles;
+      window = std::min(widest, window / kStep);
     } else if (now == after) {
       ++tally.newFiles;
+      window = std::max(narrowest, window * kStep);
     } else {
       ADD_FAILURE() << "SONGS.DAT of " << now.size()
                     << " bytes is neither the old nor the new file";
       break;
     }
   }
+  tally.lastWindow = std::chrono::microseconds(static_cast<long>(window));
   return tally;
 }
 

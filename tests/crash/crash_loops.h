@@ -57,6 +57,7 @@ struct KillTally {
   int oldFiles = 0;
   int newFiles = 0;
   int tempLeft = 0;  // a songs.Tmp left beside it, killed while it was written
+  std::chrono::microseconds lastWindow{0};
 };
 
 // Times the file work the kills are spread over: `times` whole runs, each on
@@ -72,10 +73,13 @@ std::chrono::microseconds QuickestWholeRun(const std::filesystem::path& dir, int
                                            std::string& after);
 
 // `kills` runs, each on a fresh copy of `before` as SONGS.DAT in `dir`,
-// killed at moments spread over twice `work` (runs on a loaded machine take
-// longer than the one measured, and the kills must reach past the end of the
-// file work for both outcomes to show). Each outcome that is neither file
-// fails the test.
+// killed at moments spread over twice a window that starts at `work`. The
+// load of a machine running other tests changes while the kills go on, and
+// a window measured once can end up wholly before or after the file work
+// (all 120 kills of a quavedit add once found the work done). So the window
+// narrows by a step after each kill that left the new file and widens after
+// each that left the old one, keeping the kills around the end of the work
+// whatever the load. Each outcome that is neither file fails the test.
 KillTally KillAtRandomMoments(const std::filesystem::path& dir, int kills, std::uint64_t seed,
                               std::chrono::microseconds work, const KilledRun& run,
                               const std::string& before, const std::string& after);

@@ -2,9 +2,9 @@
 // deletes one from, a file of a few thousand songs, by the kill loop of
 // tests/crash/crash_loops.h. After every kill SONGS.DAT is there and is
 // either the complete old file or the complete new one. The moments are drawn
-// from a fixed seed, spread over twice the time a run takes to finish its
-// file work; which of them land inside that work depends on the machine, so
-// the test also shows that both outcomes occurred.
+// from a fixed seed, spread over a window that starts at the time a run takes
+// to finish its file work and follows the machine's load; the test also shows
+// that both outcomes occurred.
 
 #include <signal.h>
 
@@ -86,9 +86,10 @@ TEST_P(MenuRandomKillTest, EveryKillLeavesTheOldFileOrTheNewOneWhole) {
   RecordProperty("old_files", tally.oldFiles);
   RecordProperty("new_files", tally.newFiles);
   std::printf(
-      "%s: %d kills: %d left the old file, %d the new one, %d a songs.Tmp (file work %ld us)\n",
+      "%s: %d kills: %d left the old file, %d the new one, %d a songs.Tmp (file work %ld us, "
+      "window %ld us)\n",
       c.name, kKills, tally.oldFiles, tally.newFiles, tally.tempLeft,
-      static_cast<long>(work.count()));
+      static_cast<long>(work.count()), static_cast<long>(tally.lastWindow.count()));
   EXPECT_GT(tally.oldFiles, 0);
   EXPECT_GT(tally.newFiles, 0);
 }
