@@ -29,6 +29,7 @@ StagingFile::StagingFile(FileSystem& files, const OpenedSongFile* found, std::in
   }
   own_.emplace(files, kSongRecordSize, kStagingLocation);
   records_ = &*own_;
+  records_->MarkScratch();
   const std::string path = StagingPath(found ? found->directory : std::string("."));
   records_->CreateFreshPath(path);
   const int removed = files.Unlink(path);

@@ -10,6 +10,13 @@ include(CheckSymbolExists)
 # whose cache may still lose it; fcntl(F_FULLFSYNC) asks the drive to flush.
 check_symbol_exists(F_FULLFSYNC "fcntl.h" QUAV_HAVE_F_FULLFSYNC)
 
+# sync_file_range (Linux) starts writing a file's pages to the disk without
+# waiting, so the fsync that follows a long write waits for less; elsewhere
+# there is no such hint and fsync does it all.
+set(CMAKE_REQUIRED_DEFINITIONS -D_GNU_SOURCE)
+check_symbol_exists(sync_file_range "fcntl.h" QUAV_HAVE_SYNC_FILE_RANGE)
+unset(CMAKE_REQUIRED_DEFINITIONS)
+
 # pipe2 (Linux, the BSDs) opens both ends close-on-exec at once; macOS lacks
 # it, and there pipe() is followed by fcntl(FD_CLOEXEC).
 check_symbol_exists(pipe2 "unistd.h;fcntl.h" QUAV_HAVE_PIPE2)
@@ -48,6 +55,7 @@ file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/generated/quav_platform_config.h CONTE
 // What this system offers, found by cmake/platform_checks.cmake.
 
 #cmakedefine01 QUAV_HAVE_F_FULLFSYNC
+#cmakedefine01 QUAV_HAVE_SYNC_FILE_RANGE
 #cmakedefine01 QUAV_HAVE_PIPE2
 #cmakedefine01 QUAV_HAVE_PTY_H
 #cmakedefine01 QUAV_HAVE_UTIL_H

@@ -25,6 +25,11 @@ class FileSystem {
   virtual int Ftruncate(int fd, long long length) = 0;
   virtual int Fchmod(int fd, mode_t mode) = 0;
   virtual int Fsync(int fd) = 0;
+  // Asks the system to start writing bytes [offset, offset + length) of the
+  // file to its disk now, without waiting, so that a later Fsync has less
+  // left to wait for. Only a hint: it makes nothing durable and has no
+  // failure to report, and a table that models no disk does nothing.
+  virtual void StartWriteback(int /*fd*/, long long /*offset*/, long long /*length*/) {}
   virtual int Close(int fd) = 0;
   virtual int Rename(const std::string& from, const std::string& to) = 0;
   virtual int Unlink(const std::string& path) = 0;

@@ -247,6 +247,9 @@ void RecordFile::Flush() {
   }
   sizeBytes_ = std::max(sizeBytes_, start + static_cast<long long>(done));
   writeBuffer_.clear();
+  // A file that is to be synced: the disk can take each megabyte while the
+  // next is made, rather than all of them at the Sync.
+  if (!scratch_) files_.StartWriteback(fd_, start, static_cast<long long>(done));
 }
 
 // Cuts the file back so no partial record of the failed flush stays behind;

@@ -53,6 +53,10 @@ class RecordFile {
   // Where later failures are reported: a file written ahead of the work it
   // becomes part of is reported at that work from then on.
   void SetLocation(std::string location) { location_ = std::move(location); }
+  // For a scratch file, read back and removed: its writes are not handed to
+  // the disk early (FileSystem::StartWriteback), as those of a file that is
+  // to be synced are, since its bytes need never get there.
+  void MarkScratch() { scratch_ = true; }
 
   // Whole records in the file; a partial record at the end does not count.
   std::int64_t Size();
@@ -129,6 +133,7 @@ class RecordFile {
   // Write buffer: records starting at writeStart_, contiguous.
   std::vector<std::uint8_t> writeBuffer_;
   std::int64_t writeStart_ = 0;
+  bool scratch_ = false;
 };
 
 }  // namespace quav

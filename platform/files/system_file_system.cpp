@@ -59,6 +59,14 @@ class SystemFileSystem final : public FileSystem {
 #endif
     return Retried([&] { return ::fsync(fd); });
   }
+  void StartWriteback(int fd, long long offset, long long length) override {
+#if QUAV_HAVE_SYNC_FILE_RANGE
+    // Any failure (a file system without it, a pipe) leaves the work to Fsync.
+    ::sync_file_range(fd, offset, length, SYNC_FILE_RANGE_WRITE);
+#else
+    (void)fd, (void)offset, (void)length;
+#endif
+  }
   int Close(int fd) override {
     // Not retried: on Linux the descriptor is gone even when close reports
     // EINTR, and a second close could hit a descriptor opened meanwhile.

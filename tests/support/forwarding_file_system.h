@@ -27,6 +27,9 @@ class ForwardingFileSystem : public FileSystem {
   int Ftruncate(int fd, long long length) override { return inner_.Ftruncate(fd, length); }
   int Fchmod(int fd, mode_t mode) override { return inner_.Fchmod(fd, mode); }
   int Fsync(int fd) override { return inner_.Fsync(fd); }
+  void StartWriteback(int fd, long long offset, long long length) override {
+    inner_.StartWriteback(fd, offset, length);
+  }
   int Close(int fd) override { return inner_.Close(fd); }
   int Rename(const std::string& from, const std::string& to) override {
     return inner_.Rename(from, to);

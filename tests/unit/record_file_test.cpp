@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -17,6 +18,7 @@
 #include "platform/errors/run_time_error.h"
 #include "tests/support/faulty_file_system.h"
 #include "tests/support/files.h"
+#include "tests/support/forwarding_file_system.h"
 #include "tests/support/in_temp_dir.h"
 #include "tests/support/raised.h"
 
@@ -75,6 +77,50 @@ TEST_F(RecordFileTest, APassOverThirtyThousandRecordsIsAHandfulOfCalls) {
   const RunTimeError error = Raised([&] { file.Read(record); });
   EXPECT_EQ(error.code, 100);
   EXPECT_EQ(error.location, kWhere);
+}
+
+// The ranges a file's writes were handed to the disk in, as asked.
+class WritebackRecorder final : public ForwardingFileSystem {
+ public:
+  using ForwardingFileSystem::ForwardingFileSystem;
+  void StartWriteback(int fd, long long offset, long long length) override {
+    ranges.emplace_back(offset, length);
+    ForwardingFileSystem::StartWriteback(fd, offset, length);
+  }
+  std::vector<std::pair<long long, long long>> ranges;
+};
+
+TEST_F(RecordFileTest, EachFlushOfAFileToBeSyncedIsHandedToTheDiskButNotAScratchFiles) {
+  constexpr std::int64_t kRecords = 6000;  // a little over two write buffers
+  WritebackRecorder synced(SystemFiles());
+  {
+    RecordFile file(synced, kSize, kWhere);
+    file.CreateFresh("SONGS.DAT");
+    for (std::int64_t n = 0; n < kRecords; ++n) file.Write(Numbered(n));
+    file.Sync();
+    file.Close();
+  }
+  // One range a flush, one after another from the start to the end.
+  ASSERT_GE(synced.ranges.size(), 3u);
+  long long next = 0;
+  for (const auto& [offset, length] : synced.ranges) {
+    EXPECT_EQ(offset, next);
+    EXPECT_GT(length, 0);
+    next = offset + length;
+  }
+  EXPECT_EQ(next, kRecords * static_cast<long long>(kSize));
+  EXPECT_EQ(ReadFileBytes("SONGS.DAT"), NumberedFile(kRecords));
+
+  WritebackRecorder scratch(SystemFiles());
+  {
+    RecordFile file(scratch, kSize, kWhere);
+    file.MarkScratch();
+    file.CreateFresh("scratch.tmp");
+    for (std::int64_t n = 0; n < kRecords; ++n) file.Write(Numbered(n));
+    file.Close();
+  }
+  EXPECT_TRUE(scratch.ranges.empty());
+  EXPECT_EQ(ReadFileBytes("scratch.tmp"), NumberedFile(kRecords));
 }
 
 TEST_F(RecordFileTest, APartialTailIsNotARecordAndTheNextAppendCoversIt) {
