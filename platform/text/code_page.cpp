@@ -71,6 +71,18 @@ constexpr std::array<unsigned char, kCp437CodesLimit> kCp437Codes = [] {
   return reverse;
 }();
 
+constexpr std::array<unsigned char, kUtf8PairCount> kCp437CodesOfUtf8Pairs = [] {
+  std::array<unsigned char, kUtf8PairCount> codes{};
+  // C0 and C1 would lead overlong forms of ASCII: not characters.
+  for (unsigned lead = 0xC2; lead <= 0xDF; ++lead) {
+    for (unsigned continuation = 0x80; continuation <= 0xBF; ++continuation) {
+      const char32_t ch = ((lead & 0x1Fu) << 6) | (continuation & 0x3Fu);
+      codes[lead | continuation << 8] = kCp437Codes[ch];
+    }
+  }
+  return codes;
+}();
+
 char32_t Cp437ToUnicode(unsigned char code) {
   if (code < 0x20) return kLowGlyphs[code];
   if (code < 0x7F) return code;

@@ -3,6 +3,7 @@
 // conversion to and from the terminal's character set.
 
 #include <array>
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -19,6 +20,13 @@ char32_t Cp437ToUnicode(unsigned char code);
 // imported text reads it directly, a character at a time.
 inline constexpr char32_t kCp437CodesLimit = 0x2670;
 extern const std::array<unsigned char, kCp437CodesLimit> kCp437Codes;
+// The same codes for the two-byte UTF-8 characters (U+0080 to U+07FF, where
+// the accented letters are), indexed by the character's two bytes as one
+// little-endian 16-bit number, lead | continuation << 8: 0 where those bytes
+// are not such a character or it has no code. One load a character, with
+// the decoding and its checks already done when the table was made.
+inline constexpr std::size_t kUtf8PairCount = 1 << 16;
+extern const std::array<unsigned char, kUtf8PairCount> kCp437CodesOfUtf8Pairs;
 
 // The CP437 code of a character: ASCII (control characters included) is its
 // own code, a glyph its code; none when CP437 lacks the character.

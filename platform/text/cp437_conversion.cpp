@@ -31,13 +31,6 @@ std::uint64_t ShiftedWord(std::uint64_t word, std::uint8_t shift) {
   return ((word & kLow) + (shifts & kLow)) ^ ((word ^ shifts) & kTop);
 }
 
-// A block as eight 16-bit lanes.
-using PairLanes = unsigned short __attribute__((vector_size(16)));
-
-// The lanes of a block at even and at odd places.
-const ByteBlock kEvenLanes = {0xFF, 0, 0xFF, 0, 0xFF, 0, 0xFF, 0, 0xFF, 0, 0xFF, 0, 0xFF, 0, 0xFF, 0};
-const ByteBlock kOddLanes = ~kEvenLanes;
-
 struct Converted {
   std::size_t length;
   bool longLookAlike;
@@ -172,27 +165,18 @@ Converted Convert(std::string_view utf8, const Cp437Options& options, bool short
       // A run of two-byte characters that have codes, as accented text is,
       // one after another here while the room lasts (a byte each).
       const std::size_t start = i;
-      // Eight at a time while a block holds eight of them, each a lead byte
-      // C2-DF then a continuation byte 80-BF, that all have codes: the
-      // block's byte pairs, read as little-endian 16-bit lanes, give the
-      // table's indexes in one step.
+      // Eight at a time while the next sixteen bytes are eight of them: each
+      // pair's code in one load from the pair table, and a zero code (not
+      // such a character, or one without a code) found by the word's test
+      // for a zero byte rather than a test a character.
       if constexpr (std::endian::native == std::endian::little) {
         while (size - i >= kBlockBytes && length + 8 <= room) {
-          const ByteBlock block = LoadBlock(text + i);
-          const auto leads = (block - FilledBlock(0xC2)) <= FilledBlock(0x1D);
-          const auto continuations = (block ^ FilledBlock(0x80)) <= FilledBlock(0x3F);
-          if (AnyLane(~((leads & kEvenLanes) | (continuations & kOddLanes)))) break;
-          PairLanes pairs;
-          std::memcpy(&pairs, &block, kBlockBytes);
-          const PairLanes indexes = ((pairs & 0x1F) << 6) | ((pairs >> 8) & 0x3F);
-          std::uint16_t index[8];
-          std::memcpy(index, &indexes, kBlockBytes);
           std::uint64_t codes = 0;
           for (std::size_t k = 0; k < 8; ++k) {
-            codes |= static_cast<std::uint64_t>(kCp437Codes[index[k]]) << (8 * k);
+            std::uint16_t pair;
+            std::memcpy(&pair, text + i + 2 * k, 2);
+            codes |= static_cast<std::uint64_t>(kCp437CodesOfUtf8Pairs[pair]) << (8 * k);
           }
-          // A character without a code is a zero byte: the word's test for
-          // one, rather than a test a character.
           constexpr std::uint64_t kOnes = 0x0101010101010101ull;
           if (((codes - kOnes) & ~codes & (kOnes << 7)) != 0) break;
           codes = ShiftedWord(codes, shift);
@@ -204,12 +188,9 @@ Converted Convert(std::string_view utf8, const Cp437Options& options, bool short
       const std::size_t fits = length < room ? std::min(room - length, size) : 0;
       const std::size_t limit = size - i >= 2 ? std::min(size - 1, i + 2 * fits) : i;
       while (i < limit) {
-        // A lead byte C2-DF is 0-1D less C2; a continuation byte 80-BF is
-        // 0-3F with its top bit flipped: one compare each.
-        const unsigned lead2 = static_cast<unsigned char>(text[i]) - 0xC2u;
-        const unsigned low6 = static_cast<unsigned char>(text[i + 1]) ^ 0x80u;
-        if (lead2 > 0x1Du || low6 > 0x3Fu) break;
-        const unsigned char code = kCp437Codes[((lead2 + 2) << 6) | low6];
+        const unsigned pair = static_cast<unsigned char>(text[i]) |
+                              static_cast<unsigned>(static_cast<unsigned char>(text[i + 1])) << 8;
+        const unsigned char code = kCp437CodesOfUtf8Pairs[pair];
         if (code == 0) break;
         at[length++] = static_cast<std::uint8_t>(code + shift);
         i += 2;

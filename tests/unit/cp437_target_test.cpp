@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/text/code_page.h"
@@ -78,6 +79,8 @@ std::vector<std::string> Texts() {
       "\xe2\x82\xac",      // €, no CP437 form
       "\xf0\x9f\x8e\xb5",  // a four-byte character
       "\xe2\x90\x80",      // the symbol for null, byte 0
+      "\xc1\xa9",          // an overlong form of an ASCII letter
+      "\xc3\xa9\xc3\xbc\xc3\xb1\xc1\xa9\xc3\xa1\xc3\xad\xc3\xb3\xc3\xba\xc3\xa2",  // one in a run
       "\xc3",              // a lead byte alone
       "\xe2\x82",          // cut short
       "\x80",              // a continuation byte alone
@@ -87,6 +90,18 @@ std::vector<std::string> Texts() {
   };
   std::vector<std::string> texts = {""};
   for (std::size_t run = 1; run <= 40; ++run) texts.push_back(std::string(run, static_cast<char>('a' + run % 26)));
+  // Every two-byte sequence whose bytes could lead and follow (the
+  // characters, overlong forms and all), one after another, a hundred to a
+  // text so that each fits the field.
+  std::string pairs;
+  for (unsigned lead = 0xC0; lead <= 0xDF; ++lead) {
+    for (unsigned continuation = 0x80; continuation <= 0xBF; ++continuation) {
+      pairs.push_back(static_cast<char>(lead));
+      pairs.push_back(static_cast<char>(continuation));
+      if (pairs.size() == 200) texts.push_back(std::move(pairs)), pairs.clear();
+    }
+  }
+  texts.push_back(pairs);
   std::mt19937 random(437);
   for (int n = 0; n < 3000; ++n) {
     std::string text;
