@@ -13,6 +13,9 @@ namespace {
 constexpr int kEnd = BufferedBytes::kEnd;
 // Values nested deeper than this are refused rather than followed.
 constexpr int kMaxDepth = 64;
+// How far ahead a number is looked for whole before it is read a part at a
+// time.
+constexpr std::size_t kQuickNumberLook = 16;
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 // Thrown inside the reader when a line is not JSON; Next catches it.
@@ -150,6 +153,22 @@ void JsonlSongReader::ReadString(FieldText& text) {
 
 void JsonlSongReader::ReadNumber(FieldText& text) {
   text.Clear();
+  // Nearly every number is a few digits (a level, a song's number) followed,
+  // within what is buffered, by what ends it: taken at once.
+  {
+    const std::string_view ahead = in_.Ahead(kQuickNumberLook);
+    std::size_t length = 0;
+    while (length < ahead.size() && IsDigit(static_cast<unsigned char>(ahead[length]))) ++length;
+    const bool ended = length < ahead.size();
+    if (ended && length > 0 && (length == 1 || ahead[0] != '0')) {
+      const char next = ahead[length];
+      if (next != '.' && next != 'e' && next != 'E') {
+        text.Take(in_.Take(length));
+        column_ += static_cast<std::int64_t>(length);
+        return;
+      }
+    }
+  }
   // A number's bytes are a view of the buffer too.
   auto take = [&] {
     text.Take(in_.TakeByte());
