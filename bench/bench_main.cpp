@@ -189,6 +189,13 @@ void PrintTable(const CollectingReporter& results) {
       {"process: import accented csv", "BM_QuavsongsImportAccentedCsv",
        "BM_FloorImportAccentedCsv", "floor: read + durable copy", 1.7},
       {"process: check", "BM_QuavsongsCheck", "BM_FloorCheck", "floor: read the file", 1.3},
+      // No targets: the floors above copy without writeback hints, as the
+      // targets were set against; these show the same imports against a
+      // copy that starts its writeback chunk by chunk, as quavsongs does.
+      {"process: import csv, hinted floor", "BM_QuavsongsImportCsv", "BM_FloorHintedImportCsv",
+       "floor with writeback hints", 0},
+      {"process: import accented, hinted", "BM_QuavsongsImportAccentedCsv",
+       "BM_FloorHintedImportAccentedCsv", "floor with writeback hints", 0},
   };
   std::printf("\n%-34s %11s  %-30s %11s %7s  %s\n", "figure", "time", "measured against",
               "its time", "ratio", "target");

@@ -8,6 +8,10 @@
 //                                as FILE holds to songs.Tmp, fsync it, rename
 //                                it over FILE and fsync the directory (import
 //                                --replace).
+//   replace-hinted INPUT FILE    the same, each chunk handed to the disk as it
+//                                is written (sync_file_range, as quavsongs
+//                                does where the system has it), so the
+//                                fsync waits for less.
 // What is written is not formatted: the cost of a write does not depend on
 // its bytes. Exits 1 on any failure, so a broken floor cannot look fast.
 
@@ -20,6 +24,8 @@
 #include <cstring>
 #include <string>
 #include <vector>
+
+#include "quav_platform_config.h"
 
 namespace {
 
@@ -52,26 +58,34 @@ void WriteAll(int fd, const char* bytes, std::size_t size, const char* name) {
   }
 }
 
-// `total` bytes of one filled chunk, a chunk per write.
-void WriteBytes(int fd, long long total, const char* name) {
+// `total` bytes of one filled chunk, a chunk per write; with `hinted`, each
+// chunk's writeback is started at once.
+void WriteBytes(int fd, long long total, const char* name, bool hinted = false) {
   const std::vector<char> chunk(kChunk, 'x');
+  long long offset = 0;
   while (total > 0) {
     const std::size_t size = total < static_cast<long long>(kChunk)
                                  ? static_cast<std::size_t>(total)
                                  : kChunk;
     WriteAll(fd, chunk.data(), size, name);
+#if QUAV_HAVE_SYNC_FILE_RANGE
+    if (hinted) ::sync_file_range(fd, offset, static_cast<off_t>(size), SYNC_FILE_RANGE_WRITE);
+#else
+    (void)hinted;
+#endif
+    offset += static_cast<long long>(size);
     total -= static_cast<long long>(size);
   }
 }
 
-void Replace(const char* input, const char* file) {
+void Replace(const char* input, const char* file, bool hinted) {
   ReadWhole(input);
   struct stat info {};
   if (::stat(file, &info) != 0) Fail(file);
   const char temp[] = "songs.Tmp";
   const int fd = ::open(temp, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (fd < 0) Fail(temp);
-  WriteBytes(fd, info.st_size, temp);
+  WriteBytes(fd, info.st_size, temp, hinted);
   if (::fsync(fd) != 0 || ::close(fd) != 0) Fail(temp);
   if (::rename(temp, file) != 0) Fail("rename");
   const int directory = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -95,11 +109,11 @@ int main(int argc, char** argv) {
     }
     WriteBytes(fd, total, argc == 5 ? argv[4] : "standard output");
     if (argc == 5 && ::close(fd) != 0) Fail(argv[4]);
-  } else if (mode == "replace" && argc == 4) {
-    Replace(argv[2], argv[3]);
+  } else if ((mode == "replace" || mode == "replace-hinted") && argc == 4) {
+    Replace(argv[2], argv[3], mode == "replace-hinted");
   } else {
     std::fprintf(stderr,
-                 "usage: quav_floor read FILE | write FILE BYTES [OUT] | replace INPUT FILE\n");
+                 "usage: quav_floor read FILE | write FILE BYTES [OUT] | replace[-hinted] INPUT FILE\n");
     return 2;
   }
   return 0;

@@ -164,6 +164,14 @@ void BM_QuavsongsImportAccentedCsv(benchmark::State& state) {
 void BM_FloorImportCsv(benchmark::State& state) {
   RunFloor(state, "empty.txt", "replace songs.csv SONGS.DAT");
 }
+// The same copy with its writeback started chunk by chunk, as quavsongs
+// starts its own: what the overlap of writing and syncing gains on its own.
+void BM_FloorHintedImportCsv(benchmark::State& state) {
+  RunFloor(state, "empty.txt", "replace-hinted songs.csv SONGS.DAT");
+}
+void BM_FloorHintedImportAccentedCsv(benchmark::State& state) {
+  RunFloor(state, "empty.txt", "replace-hinted songs.csv SONGS.DAT", Setup::kAccentedSongFile);
+}
 void BM_FloorImportJsonl(benchmark::State& state) {
   RunFloor(state, "empty.txt", "replace songs.jsonl SONGS.DAT");
 }
@@ -187,6 +195,8 @@ BENCHMARK(BM_QuavsongsExportJsonl)->UseManualTime()->Unit(benchmark::kMillisecon
 BENCHMARK(BM_FloorExportJsonl)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_QuavsongsImportCsv)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FloorImportCsv)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FloorHintedImportCsv)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FloorHintedImportAccentedCsv)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_QuavsongsImportJsonl)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FloorImportJsonl)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_QuavsongsImportJsonlStdin)->UseManualTime()->Unit(benchmark::kMillisecond);
