@@ -179,8 +179,11 @@ Converted Convert(std::string_view utf8, const Cp437Options& options, bool short
           }
           constexpr std::uint64_t kOnes = 0x0101010101010101ull;
           if (((codes - kOnes) & ~codes & (kOnes << 7)) != 0) break;
-          codes = ShiftedWord(codes, shift);
-          std::memcpy(at + length, &codes, 8);
+          // Shifted as the low half of a block: one add for the eight.
+          ByteBlock stored{};
+          std::memcpy(&stored, &codes, 8);
+          stored += shifts;
+          std::memcpy(at + length, &stored, 8);
           length += 8;
           i += kBlockBytes;
         }
