@@ -165,21 +165,36 @@ Converted Convert(std::string_view utf8, const Cp437Options& options, bool short
       // A run of two-byte characters that have codes, as accented text is,
       // one after another here while the room lasts (a byte each).
       const std::size_t start = i;
-      // Eight at a time while the next sixteen bytes are eight of them: each
-      // pair's code in one load from the pair table, and a zero code (not
-      // such a character, or one without a code) found by the word's test
-      // for a zero byte rather than a test a character.
+      // Sixteen, then eight at a time while the next bytes are that many of
+      // them: each pair's code in one load from the pair table, and a zero
+      // code (not such a character, or one without a code) found by a
+      // word's test for a zero byte rather than a test a character.
       if constexpr (std::endian::native == std::endian::little) {
-        while (size - i >= kBlockBytes && length + 8 <= room) {
+        const auto eightCodes = [](const char* from) {
           std::uint64_t codes = 0;
           for (std::size_t k = 0; k < 8; ++k) {
             std::uint16_t pair;
-            std::memcpy(&pair, text + i + 2 * k, 2);
+            std::memcpy(&pair, from + 2 * k, 2);
             codes |= static_cast<std::uint64_t>(kCp437CodesOfUtf8Pairs[pair]) << (8 * k);
           }
-          constexpr std::uint64_t kOnes = 0x0101010101010101ull;
-          if (((codes - kOnes) & ~codes & (kOnes << 7)) != 0) break;
-          // Shifted as the low half of a block: one add for the eight.
+          return codes;
+        };
+        constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+        const auto zeroByte = [](std::uint64_t word) { return (word - kOnes) & ~word & (kOnes << 7); };
+        // Two words make one block, shifted by one add.
+        while (size - i >= 2 * kBlockBytes && length + kBlockBytes <= room) {
+          const std::uint64_t codes[2] = {eightCodes(text + i), eightCodes(text + i + kBlockBytes)};
+          if ((zeroByte(codes[0]) | zeroByte(codes[1])) != 0) break;
+          ByteBlock stored;
+          std::memcpy(&stored, codes, kBlockBytes);
+          stored += shifts;
+          std::memcpy(at + length, &stored, kBlockBytes);
+          length += kBlockBytes;
+          i += 2 * kBlockBytes;
+        }
+        while (size - i >= kBlockBytes && length + 8 <= room) {
+          const std::uint64_t codes = eightCodes(text + i);
+          if (zeroByte(codes) != 0) break;
           ByteBlock stored{};
           std::memcpy(&stored, &codes, 8);
           stored += shifts;
