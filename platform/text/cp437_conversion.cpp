@@ -181,39 +181,59 @@ Converted Convert(std::string_view utf8, const Cp437Options& options, bool short
         };
         constexpr std::uint64_t kOnes = 0x0101010101010101ull;
         const auto zeroByte = [](std::uint64_t word) { return (word - kOnes) & ~word & (kOnes << 7); };
+        // Each loop is entered only when every byte of its first step is
+        // outside ASCII, one test of a block: in text of short accented words
+        // between blanks they rarely all are, and the lookups of a step that
+        // fails need not be made.
+        const auto noAscii = [&](ByteBlock bytes) { return !AnyLane(bytes <= FilledBlock(0x7F)); };
         // Two words make one block, shifted by one add.
-        while (size - i >= 2 * kBlockBytes && length + kBlockBytes <= room) {
-          const std::uint64_t codes[2] = {eightCodes(text + i), eightCodes(text + i + kBlockBytes)};
-          if ((zeroByte(codes[0]) | zeroByte(codes[1])) != 0) break;
-          ByteBlock stored;
-          std::memcpy(&stored, codes, kBlockBytes);
-          stored += shifts;
-          std::memcpy(at + length, &stored, kBlockBytes);
-          length += kBlockBytes;
-          i += 2 * kBlockBytes;
+        if (size - i >= 2 * kBlockBytes &&
+            noAscii(LoadBlock(text + i) & LoadBlock(text + i + kBlockBytes))) {
+          while (size - i >= 2 * kBlockBytes && length + kBlockBytes <= room) {
+            const std::uint64_t codes[2] = {eightCodes(text + i), eightCodes(text + i + kBlockBytes)};
+            if ((zeroByte(codes[0]) | zeroByte(codes[1])) != 0) break;
+            ByteBlock stored;
+            std::memcpy(&stored, codes, kBlockBytes);
+            stored += shifts;
+            std::memcpy(at + length, &stored, kBlockBytes);
+            length += kBlockBytes;
+            i += 2 * kBlockBytes;
+          }
         }
-        while (size - i >= kBlockBytes && length + 8 <= room) {
-          const std::uint64_t codes = eightCodes(text + i);
-          if (zeroByte(codes) != 0) break;
-          ByteBlock stored{};
-          std::memcpy(&stored, &codes, 8);
-          stored += shifts;
-          std::memcpy(at + length, &stored, 8);
-          length += 8;
-          i += kBlockBytes;
+        if (size - i >= kBlockBytes && noAscii(LoadBlock(text + i))) {
+          while (size - i >= kBlockBytes && length + 8 <= room) {
+            const std::uint64_t codes = eightCodes(text + i);
+            if (zeroByte(codes) != 0) break;
+            ByteBlock stored{};
+            std::memcpy(&stored, &codes, 8);
+            stored += shifts;
+            std::memcpy(at + length, &stored, 8);
+            length += 8;
+            i += kBlockBytes;
+          }
         }
       }
-      const std::size_t fits = length < room ? std::min(room - length, size) : 0;
-      const std::size_t limit = size - i >= 2 ? std::min(size - 1, i + 2 * fits) : i;
-      while (i < limit) {
-        const unsigned pair = static_cast<unsigned char>(text[i]) |
-                              static_cast<unsigned>(static_cast<unsigned char>(text[i + 1])) << 8;
-        const unsigned char code = kCp437CodesOfUtf8Pairs[pair];
+      characters += (i - start) / 2;
+      // Then one character at a time, the two-byte ones and a lone ASCII
+      // byte between them (the blank between short accented words), while
+      // the room lasts; two ASCII bytes in a row are a run of them, which
+      // the sixteen-byte path above takes.
+      while (i + 1 < size && length < room) {
+        const auto first = static_cast<unsigned char>(text[i]);
+        if (first < 0x80) {
+          if (static_cast<unsigned char>(text[i + 1]) < 0x80) break;
+          at[length++] = static_cast<std::uint8_t>(first + shift);
+          ++i;
+          ++characters;
+          continue;
+        }
+        const unsigned char code =
+            kCp437CodesOfUtf8Pairs[first | static_cast<unsigned>(static_cast<unsigned char>(text[i + 1])) << 8];
         if (code == 0) break;
         at[length++] = static_cast<std::uint8_t>(code + shift);
         i += 2;
+        ++characters;
       }
-      characters += (i - start) / 2;
       continue;
     }
     if (options.lookAlikes) {
