@@ -112,8 +112,9 @@ int main(int argc, char** argv) {
   } else if ((mode == "replace" || mode == "replace-hinted") && argc == 4) {
     Replace(argv[2], argv[3], mode == "replace-hinted");
   } else {
-    std::fprintf(stderr,
-                 "usage: quav_floor read FILE | write FILE BYTES [OUT] | replace[-hinted] INPUT FILE\n");
+    std::fprintf(
+        stderr,
+        "usage: quav_floor read FILE | write FILE BYTES [OUT] | replace[-hinted] INPUT FILE\n");
     return 2;
   }
   return 0;

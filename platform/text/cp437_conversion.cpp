@@ -180,7 +180,9 @@ Converted Convert(std::string_view utf8, const Cp437Options& options, bool short
           return codes;
         };
         constexpr std::uint64_t kOnes = 0x0101010101010101ull;
-        const auto zeroByte = [](std::uint64_t word) { return (word - kOnes) & ~word & (kOnes << 7); };
+        const auto zeroByte = [](std::uint64_t word) {
+          return (word - kOnes) & ~word & (kOnes << 7);
+        };
         // Each loop is entered only when every byte of its first step is
         // outside ASCII, one test of a block: in text of short accented words
         // between blanks they rarely all are, and the lookups of a step that
@@ -190,7 +192,8 @@ Converted Convert(std::string_view utf8, const Cp437Options& options, bool short
         if (size - i >= 2 * kBlockBytes &&
             noAscii(LoadBlock(text + i) & LoadBlock(text + i + kBlockBytes))) {
           while (size - i >= 2 * kBlockBytes && length + kBlockBytes <= room) {
-            const std::uint64_t codes[2] = {eightCodes(text + i), eightCodes(text + i + kBlockBytes)};
+            const std::uint64_t codes[2] = {eightCodes(text + i),
+                                            eightCodes(text + i + kBlockBytes)};
             if ((zeroByte(codes[0]) | zeroByte(codes[1])) != 0) break;
             ByteBlock stored;
             std::memcpy(&stored, codes, kBlockBytes);
@@ -227,8 +230,8 @@ Converted Convert(std::string_view utf8, const Cp437Options& options, bool short
           ++characters;
           continue;
         }
-        const unsigned char code =
-            kCp437CodesOfUtf8Pairs[first | static_cast<unsigned>(static_cast<unsigned char>(text[i + 1])) << 8];
+        const unsigned next = static_cast<unsigned char>(text[i + 1]);
+        const unsigned char code = kCp437CodesOfUtf8Pairs[first | next << 8];
         if (code == 0) break;
         at[length++] = static_cast<std::uint8_t>(code + shift);
         i += 2;

@@ -120,9 +120,10 @@ TEST_P(BulkRandomKillTest, EveryKillLeavesTheOldFileOrTheNewOneWhole) {
         return Wait(pid);
       },
       before, after);
-  std::printf("%s: %d kills: %d left the old file, %d the new one (whole run %ld us, window %ld us)\n",
-              c.name, kKills, tally.oldFiles, tally.newFiles, static_cast<long>(work.count()),
-              static_cast<long>(tally.lastWindow.count()));
+  std::printf(
+      "%s: %d kills: %d left the old file, %d the new one (whole run %ld us, window %ld us)\n",
+      c.name, kKills, tally.oldFiles, tally.newFiles, static_cast<long>(work.count()),
+      static_cast<long>(tally.lastWindow.count()));
   EXPECT_GT(tally.oldFiles, 0);
   EXPECT_GT(tally.newFiles, 0);
 }
