@@ -177,7 +177,7 @@ void JsonlSongReader::ReadNumber(FieldText& text) {
   auto digits = [&] {
     if (!IsDigit(Peek())) Fail("expected a digit in a number, found " + Described(Peek()));
     do {
-      const std::string_view run = in_.TakeWhile([](unsigned char c) { return c >= '0' && c <= '9'; });
+      const std::string_view run = in_.TakeWhile([](unsigned char c) { return IsDigit(c); });
       text.Take(run);
       column_ += static_cast<std::int64_t>(run.size());
     } while (in_.Buffered() == 0 && IsDigit(Peek()));  // the run stopped at the buffer's end
@@ -261,47 +261,27 @@ void JsonlSongReader::ReadValue(Value& value, int depth) {
 std::optional<SongField> JsonlSongReader::TakeSongKey() {
   // The longest, "number": or "lyrics":, is nine bytes.
   const std::string_view ahead = in_.Ahead(9);
-  // Whether `ahead` starts with `quoted`, of a length known when compiled,
-  // so the compare is a load or two.
-  const auto startsWith = [ahead](const auto& quoted) {
-    constexpr std::size_t kLength = sizeof quoted - 1;
-    return ahead.size() >= kLength && std::memcmp(ahead.data(), quoted, kLength) == 0;
-  };
   if (ahead.size() < 3 || ahead[0] != '"') return std::nullopt;
-  SongField field;
-  std::size_t length;
+  // Takes `quoted` (with its colon, of a length known when compiled, so the
+  // compare is a load or two) when `ahead` starts with it.
+  const auto take = [&](const auto& quoted, SongField field) -> std::optional<SongField> {
+    constexpr std::size_t kLength = sizeof quoted - 1;
+    if (ahead.size() < kLength || std::memcmp(ahead.data(), quoted, kLength) != 0) {
+      return std::nullopt;
+    }
+    in_.Take(kLength);
+    column_ += static_cast<std::int64_t>(kLength);
+    return field;
+  };
   switch (ahead[1]) {
-    case 'n':
-      if (!startsWith("\"number\":")) return std::nullopt;
-      field = SongField::kNumber;
-      length = 9;
-      break;
+    case 'n': return take("\"number\":", SongField::kNumber);
     case 'l':
-      if (startsWith("\"level\":")) {
-        field = SongField::kLevel;
-        length = 8;
-      } else if (startsWith("\"lyrics\":")) {
-        field = SongField::kLyrics;
-        length = 9;
-      } else {
-        return std::nullopt;
-      }
-      break;
-    case 't':
-      if (!startsWith("\"title\":")) return std::nullopt;
-      field = SongField::kTitle;
-      length = 8;
-      break;
-    case 'c':
-      if (!startsWith("\"clue\":")) return std::nullopt;
-      field = SongField::kClue;
-      length = 7;
-      break;
+      if (std::optional<SongField> level = take("\"level\":", SongField::kLevel)) return level;
+      return take("\"lyrics\":", SongField::kLyrics);
+    case 't': return take("\"title\":", SongField::kTitle);
+    case 'c': return take("\"clue\":", SongField::kClue);
     default: return std::nullopt;
   }
-  in_.Take(length);
-  column_ += static_cast<std::int64_t>(length);
-  return field;
 }
 
 void JsonlSongReader::ReadObject() {
