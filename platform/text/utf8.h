@@ -14,8 +14,6 @@ struct Utf8Step {
   bool retry = false;  // the byte broke an unfinished character: feed it again
 };
 
-// Strict decoder: overlong forms, surrogates and values above U+10FFFF are
-// invalid. An invalid byte, or an unfinished character, counts as one kInvalid.
 // What a byte at the start of a character begins: the continuation bytes it
 // needs (0: it begins none, being ASCII or not a lead byte at all), its own
 // bits of the value, and the range the first continuation byte must lie in.
@@ -45,6 +43,8 @@ constexpr Utf8Lead Utf8LeadOf(unsigned char byte) {
   return lead;
 }
 
+// Strict decoder: overlong forms, surrogates and values above U+10FFFF are
+// invalid. An invalid byte, or an unfinished character, counts as one kInvalid.
 class Utf8Decoder {
  public:
   Utf8Step Feed(unsigned char byte);
