@@ -35,45 +35,56 @@ const std::string kFullTitle(75, 'T');
 const std::string kTitle = "Caf\xc3\xa9 \"Noir\"";  // as UTF-8, a quote inside
 const SongInput kLast{0, '4', kFullTitle, "Caf\x82 \"Noir\"", "plain lyrics"};
 
-std::string kCsvPad(std::size_t n) {
+std::string CsvPadRow(std::size_t n) {
   return "3,Pad " + std::to_string(n) + "," + std::string(150, 'p') + ",x\n";
 }
 
-std::string kJsonlPad(std::size_t n) {
+std::string JsonlPadRow(std::size_t n) {
   return "{\"number\":" + std::to_string(n) + ",\"level\":3,\"title\":\"Pad\",\"clue\":\"" +
          std::string(150, 'p') + "\"}\n";
+}
+
+// Reads `input` and checks it: no problems, songs after the row looked at,
+// and that row, after `padRows` padding rows, read as kLast from line
+// padRows + linesBefore.
+ReadOutcome ReadRowAfterPadding(ExportFormat format, const std::string& input,
+                                std::size_t padRows, std::int64_t linesBefore) {
+  ReadOutcome outcome = ReadAllSongs(format, input);
+  EXPECT_EQ(outcome.problems, std::vector<InputProblem>{});
+  if (outcome.songs.size() <= padRows + 1) {
+    ADD_FAILURE() << outcome.songs.size() << " songs read, " << padRows << " padding rows before";
+    return outcome;
+  }
+  SongInput expected = kLast;
+  expected.line = static_cast<std::int64_t>(padRows) + linesBefore;
+  EXPECT_EQ(outcome.songs[padRows], expected);
+  return outcome;
 }
 
 TEST(FieldViewsTest, CsvFieldsAcrossTheBufferEnd) {
   for (std::size_t shift = 0; shift < 120; ++shift) {
     std::string csv = "level,title,clue,lyrics\n";
-    csv += Padding(kBuffer - 100 + shift, kCsvPad);
+    csv += Padding(kBuffer - 100 + shift, CsvPadRow);
     const auto padRows = static_cast<std::size_t>(std::count(csv.begin(), csv.end(), '\n')) - 1;
     csv += "4," + kFullTitle + ",\"Caf\xc3\xa9 \"\"Noir\"\"\",plain lyrics\n";
-    csv += Padding(kBuffer + 1000, kCsvPad);
-    const ReadOutcome outcome = ReadAllSongs(ExportFormat::kCsv, csv);
-    ASSERT_EQ(outcome.problems, std::vector<InputProblem>{}) << "shift " << shift;
-    ASSERT_GT(outcome.songs.size(), padRows + 1);
-    SongInput expected = kLast;
-    expected.line = static_cast<std::int64_t>(padRows) + 2;
-    EXPECT_EQ(outcome.songs[padRows], expected) << "shift " << shift;
+    csv += Padding(kBuffer + 1000, CsvPadRow);
+    SCOPED_TRACE("shift " + std::to_string(shift));
+    const ReadOutcome outcome = ReadRowAfterPadding(ExportFormat::kCsv, csv, padRows, 2);
+    ASSERT_FALSE(HasFailure());
     EXPECT_EQ(outcome.songs.front().clue, std::string(150, 'p'));
   }
 }
 
 TEST(FieldViewsTest, JsonlStringsAndNumbersAcrossTheBufferEnd) {
   for (std::size_t shift = 0; shift < 140; ++shift) {
-    std::string jsonl = Padding(kBuffer - 100 + shift, kJsonlPad);
+    std::string jsonl = Padding(kBuffer - 100 + shift, JsonlPadRow);
     const auto padRows = static_cast<std::size_t>(std::count(jsonl.begin(), jsonl.end(), '\n'));
     jsonl += "{\"number\":123456789,\"level\":4.0e0,\"title\":\"" + kFullTitle +
              "\",\"clue\":\"Caf\xc3\xa9 \\\"Noir\\\"\",\"lyrics\":\"plain \\u006Cyrics\"}\n";
-    jsonl += Padding(kBuffer + 1000, kJsonlPad);
-    const ReadOutcome outcome = ReadAllSongs(ExportFormat::kJsonl, jsonl);
-    ASSERT_EQ(outcome.problems, std::vector<InputProblem>{}) << "shift " << shift;
-    ASSERT_GT(outcome.songs.size(), padRows + 1);
-    SongInput expected = kLast;
-    expected.line = static_cast<std::int64_t>(padRows) + 1;
-    EXPECT_EQ(outcome.songs[padRows], expected) << "shift " << shift;
+    jsonl += Padding(kBuffer + 1000, JsonlPadRow);
+    SCOPED_TRACE("shift " + std::to_string(shift));
+    ReadRowAfterPadding(ExportFormat::kJsonl, jsonl, padRows, 1);
+    ASSERT_FALSE(HasFailure());
   }
 }
 
