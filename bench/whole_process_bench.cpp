@@ -130,82 +130,58 @@ void RunProcess(benchmark::State& state, const char* program, const std::string&
   state.counters["peak_KiB"] = static_cast<double>(peak);
 }
 
-void RunQuavsongs(benchmark::State& state, const std::string& input, const std::string& args,
-                  Setup setup = Setup::kSongFile) {
-  RunProcess(state, QUAVSONGS_BINARY, input, args, setup);
-}
-void RunFloor(benchmark::State& state, const std::string& input, const std::string& args,
-              Setup setup = Setup::kSongFile) {
-  RunProcess(state, FLOOR_BINARY, input, args, setup);
-}
+// One whole-process figure: the program, what its standard input is, its
+// arguments and the SONGS.DAT it starts from.
+struct ProcessFigure {
+  const char* name;
+  const char* program;
+  const char* input;
+  std::string args;
+  Setup setup = Setup::kSongFile;
+};
 
-void BM_QuavsongsExportCsv(benchmark::State& state) { RunQuavsongs(state, "empty.txt", "export"); }
-void BM_FloorExportCsv(benchmark::State& state) {
-  RunFloor(state, "empty.txt", "write SONGS.DAT {csv}");
-}
-void BM_QuavsongsExportJsonl(benchmark::State& state) {
-  RunQuavsongs(state, "empty.txt", "export --format jsonl -o export.jsonl");
-}
-void BM_FloorExportJsonl(benchmark::State& state) {
-  RunFloor(state, "empty.txt", "write SONGS.DAT {jsonl} export.jsonl");
-}
-void BM_QuavsongsImportCsv(benchmark::State& state) {
-  RunQuavsongs(state, "empty.txt", "import --replace songs.csv");
-}
-void BM_QuavsongsImportJsonl(benchmark::State& state) {
-  RunQuavsongs(state, "empty.txt", "import --replace songs.jsonl");
-}
-void BM_QuavsongsImportJsonlStdin(benchmark::State& state) {
-  RunQuavsongs(state, "songs.jsonl", "import --replace --format jsonl -");
-}
-void BM_QuavsongsImportAccentedCsv(benchmark::State& state) {
-  RunQuavsongs(state, "empty.txt", "import --replace songs.csv", Setup::kAccentedSongFile);
-}
-void BM_FloorImportCsv(benchmark::State& state) {
-  RunFloor(state, "empty.txt", "replace songs.csv SONGS.DAT");
-}
-// The same copy with its writeback started chunk by chunk, as quavsongs
-// starts its own: what the overlap of writing and syncing gains on its own.
-void BM_FloorHintedImportCsv(benchmark::State& state) {
-  RunFloor(state, "empty.txt", "replace-hinted songs.csv SONGS.DAT");
-}
-void BM_FloorHintedImportAccentedCsv(benchmark::State& state) {
-  RunFloor(state, "empty.txt", "replace-hinted songs.csv SONGS.DAT", Setup::kAccentedSongFile);
-}
-void BM_FloorImportJsonl(benchmark::State& state) {
-  RunFloor(state, "empty.txt", "replace songs.jsonl SONGS.DAT");
-}
-void BM_FloorImportJsonlStdin(benchmark::State& state) {
-  RunFloor(state, "songs.jsonl", "replace /dev/stdin SONGS.DAT");
-}
-void BM_FloorImportAccentedCsv(benchmark::State& state) {
-  RunFloor(state, "empty.txt", "replace songs.csv SONGS.DAT", Setup::kAccentedSongFile);
-}
-void BM_QuavsongsCheck(benchmark::State& state) {
-  RunQuavsongs(state, "empty.txt", "check --mark " + std::to_string(kHeaderMark));
-}
-void BM_FloorCheck(benchmark::State& state) { RunFloor(state, "empty.txt", "read SONGS.DAT"); }
-void BM_QuavsongsRepair(benchmark::State& state) {
-  RunQuavsongs(state, "empty.txt", "repair", Setup::kDamagedSongFile);
-}
+const ProcessFigure kProcessFigures[] = {
+    {"BM_QuavsongsExportCsv", QUAVSONGS_BINARY, "empty.txt", "export"},
+    {"BM_FloorExportCsv", FLOOR_BINARY, "empty.txt", "write SONGS.DAT {csv}"},
+    {"BM_QuavsongsExportJsonl", QUAVSONGS_BINARY, "empty.txt",
+     "export --format jsonl -o export.jsonl"},
+    {"BM_FloorExportJsonl", FLOOR_BINARY, "empty.txt", "write SONGS.DAT {jsonl} export.jsonl"},
+    {"BM_QuavsongsImportCsv", QUAVSONGS_BINARY, "empty.txt", "import --replace songs.csv"},
+    {"BM_FloorImportCsv", FLOOR_BINARY, "empty.txt", "replace songs.csv SONGS.DAT"},
+    // The same copy with its writeback started chunk by chunk, as quavsongs
+    // starts its own: what the overlap of writing and syncing gains on its own.
+    {"BM_FloorHintedImportCsv", FLOOR_BINARY, "empty.txt", "replace-hinted songs.csv SONGS.DAT"},
+    {"BM_FloorHintedImportAccentedCsv", FLOOR_BINARY, "empty.txt",
+     "replace-hinted songs.csv SONGS.DAT", Setup::kAccentedSongFile},
+    {"BM_QuavsongsImportJsonl", QUAVSONGS_BINARY, "empty.txt", "import --replace songs.jsonl"},
+    {"BM_FloorImportJsonl", FLOOR_BINARY, "empty.txt", "replace songs.jsonl SONGS.DAT"},
+    {"BM_QuavsongsImportJsonlStdin", QUAVSONGS_BINARY, "songs.jsonl",
+     "import --replace --format jsonl -"},
+    {"BM_FloorImportJsonlStdin", FLOOR_BINARY, "songs.jsonl", "replace /dev/stdin SONGS.DAT"},
+    {"BM_QuavsongsImportAccentedCsv", QUAVSONGS_BINARY, "empty.txt", "import --replace songs.csv",
+     Setup::kAccentedSongFile},
+    {"BM_FloorImportAccentedCsv", FLOOR_BINARY, "empty.txt", "replace songs.csv SONGS.DAT",
+     Setup::kAccentedSongFile},
+    {"BM_QuavsongsCheck", QUAVSONGS_BINARY, "empty.txt",
+     "check --mark " + std::to_string(kHeaderMark)},
+    {"BM_FloorCheck", FLOOR_BINARY, "empty.txt", "read SONGS.DAT"},
+    {"BM_QuavsongsRepair", QUAVSONGS_BINARY, "empty.txt", "repair", Setup::kDamagedSongFile},
+};
 
-BENCHMARK(BM_QuavsongsExportCsv)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FloorExportCsv)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_QuavsongsExportJsonl)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FloorExportJsonl)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_QuavsongsImportCsv)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FloorImportCsv)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FloorHintedImportCsv)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FloorHintedImportAccentedCsv)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_QuavsongsImportJsonl)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FloorImportJsonl)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_QuavsongsImportJsonlStdin)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FloorImportJsonlStdin)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_QuavsongsImportAccentedCsv)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FloorImportAccentedCsv)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_QuavsongsCheck)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FloorCheck)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_QuavsongsRepair)->UseManualTime()->Unit(benchmark::kMillisecond);
+// Each figure registered under its name as the program starts, timed by
+// the run's own clock.
+const bool kRegistered = [] {
+  for (const ProcessFigure& figure : kProcessFigures) {
+    benchmark::RegisterBenchmark(figure.name,
+                                 [&figure](benchmark::State& state) {
+                                   RunProcess(state, figure.program, figure.input, figure.args,
+                                              figure.setup);
+                                 })
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond);
+  }
+  return true;
+}();
 
 }  // namespace
 }  // namespace quav::bench
