@@ -13,8 +13,8 @@
 
 #include "bench/bench_console.h"
 #include "bench/bench_files.h"
-#include "bulk/subcommands.h"
-#include "bulk/text_sink.h"
+#include "quavsongs/subcommands.h"
+#include "quavsongs/text_sink.h"
 #include "interchange/byte_source.h"
 #include "interchange/export_format.h"
 #include "platform/files/file_system.h"

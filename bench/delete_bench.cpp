@@ -9,7 +9,7 @@
 
 #include "bench/bench_console.h"
 #include "bench/bench_files.h"
-#include "operations/operations.h"
+#include "quavedit/operations.h"
 #include "platform/files/file_system.h"
 #include "songfile/song_record.h"
 

@@ -9,8 +9,8 @@
 
 #include "bench/bench_console.h"
 #include "bench/bench_files.h"
-#include "operations/operations.h"
-#include "operations/title_index.h"
+#include "quavedit/operations.h"
+#include "quavedit/title_index.h"
 #include "platform/files/file_system.h"
 
 namespace quav::bench {

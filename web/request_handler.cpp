@@ -1,6 +1,6 @@
 #include "web/request_handler.h"
 
-#include "bulk/run_time_message.h"
+#include "quavsongs/run_time_message.h"
 #include "platform/errors/run_time_error.h"
 #include "platform/text/message_text.h"
 #include "web/access_token.h"

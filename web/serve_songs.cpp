@@ -1,10 +1,10 @@
-#include "web/serve_songs.h"
+#include "quavsongs/serve_command.h"
 
 #include <csignal>
 #include <stdexcept>
 
-#include "bulk/bulk_failure.h"
-#include "bulk/header_mark.h"
+#include "quavsongs/bulk_failure.h"
+#include "quavsongs/header_mark.h"
 #include "web/access_token.h"
 #include "web/editor_context.h"
 #include "web/http_server.h"

@@ -4,9 +4,9 @@
 #include <charconv>
 #include <span>
 
-#include "bulk/bulk_failure.h"
-#include "bulk/song_file_reading.h"
-#include "bulk/subcommands.h"
+#include "quavsongs/bulk_failure.h"
+#include "quavsongs/song_file_reading.h"
+#include "quavsongs/subcommands.h"
 #include "interchange/json_writer.h"
 #include "platform/text/cp437_conversion.h"
 #include "platform/text/message_text.h"

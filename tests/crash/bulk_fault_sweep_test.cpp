@@ -21,9 +21,9 @@
 
 #include <gtest/gtest.h>
 
-#include "bulk/bulk_failure.h"
-#include "bulk/subcommands.h"
-#include "bulk/text_sink.h"
+#include "quavsongs/bulk_failure.h"
+#include "quavsongs/subcommands.h"
+#include "quavsongs/text_sink.h"
 #include "interchange/byte_source.h"
 #include "platform/errors/run_time_error.h"
 #include "tests/crash/crash_loops.h"

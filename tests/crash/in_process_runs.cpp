@@ -2,9 +2,9 @@
 
 #include <variant>
 
-#include "bulk/quavsongs_command.h"
-#include "bulk/subcommands.h"
-#include "bulk/text_sink.h"
+#include "quavsongs/quavsongs_command.h"
+#include "quavsongs/subcommands.h"
+#include "quavsongs/text_sink.h"
 #include "songfile/song_edits.h"
 #include "tests/support/string_source.h"
 

@@ -15,7 +15,7 @@
 
 #include <gtest/gtest.h>
 
-#include "operations/operations.h"
+#include "quavedit/operations.h"
 #include "platform/errors/run_time_error.h"
 #include "songfile/song_record.h"
 #include "tests/crash/crash_loops.h"

@@ -22,10 +22,10 @@
 
 #include <gtest/gtest.h>
 
-#include "bulk/subcommands.h"
-#include "bulk/text_sink.h"
+#include "quavsongs/subcommands.h"
+#include "quavsongs/text_sink.h"
 #include "interchange/byte_source.h"
-#include "operations/operations.h"
+#include "quavedit/operations.h"
 #include "songfile/song_record.h"
 #include "tests/crash/in_process_runs.h"
 #include "tests/generator/song_generator.h"

@@ -20,7 +20,7 @@
 #include <string_view>
 #include <vector>
 
-#include "operations/operations.h"
+#include "quavedit/operations.h"
 #include "platform/errors/run_time_error.h"
 #include "platform/files/file_system.h"
 #include "tests/fuzz/scratch_directory.h"

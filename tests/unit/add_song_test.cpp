@@ -9,8 +9,8 @@
 
 #include <gtest/gtest.h>
 
-#include "operations/operations.h"
-#include "operations/read_two_line_text.h"
+#include "quavedit/operations.h"
+#include "quavedit/read_two_line_text.h"
 #include "platform/errors/run_time_error.h"
 #include "songfile/counted_text.h"
 #include "songfile/song_record.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "operations/operations.h"
+#include "quavedit/operations.h"
 #include "platform/errors/run_time_error.h"
 #include "songfile/song_record.h"
 #include "tests/support/faulty_file_system.h"

@@ -19,8 +19,8 @@
 
 #include <gtest/gtest.h>
 
-#include "bulk/subcommands.h"
-#include "bulk/text_sink.h"
+#include "quavsongs/subcommands.h"
+#include "quavsongs/text_sink.h"
 #include "tests/support/files.h"
 #include "tests/support/forwarding_file_system.h"
 #include "tests/support/in_temp_dir.h"

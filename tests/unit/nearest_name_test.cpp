@@ -1,7 +1,7 @@
 // The name suggested for a misspelt subcommand or option: one slip in a short
 // word, two in a longer one, and nothing when two names are as close.
 
-#include "bulk/nearest_name.h"
+#include "quavsongs/nearest_name.h"
 
 #include <gtest/gtest.h>
 

@@ -8,8 +8,8 @@
 
 #include <gtest/gtest.h>
 
-#include "operations/operations.h"
-#include "operations/title_index.h"
+#include "quavedit/operations.h"
+#include "quavedit/title_index.h"
 #include "platform/errors/run_time_error.h"
 #include "platform/files/file_system.h"
 #include "tests/support/files.h"

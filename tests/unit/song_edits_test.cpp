@@ -13,7 +13,7 @@
 
 #include <gtest/gtest.h>
 
-#include "operations/operations.h"
+#include "quavedit/operations.h"
 #include "songfile/song_edits.h"
 #include "tests/support/faulty_file_system.h"
 #include "tests/support/files.h"

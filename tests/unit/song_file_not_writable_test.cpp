@@ -11,7 +11,7 @@
 
 #include <gtest/gtest.h>
 
-#include "operations/operations.h"
+#include "quavedit/operations.h"
 #include "platform/errors/run_time_error.h"
 #include "songfile/song_store.h"
 #include "tests/support/files.h"

@@ -1,7 +1,7 @@
 // The title index: the exchange procedure's exact order up to 500 entries, a
 // stable sort beyond, and SwapEntries.
 
-#include "operations/title_index.h"
+#include "quavedit/title_index.h"
 
 #include <algorithm>
 #include <chrono>

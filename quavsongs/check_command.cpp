@@ -1,0 +1,30 @@
+// check: one line for each problem SONGS.DAT has, then a summary. Opens the
+// file read-only and writes nothing.
+
+#include <algorithm>
+#include <vector>
+
+#include "quavsongs/bulk_failure.h"
+#include "quavsongs/header_mark.h"
+#include "quavsongs/song_file_reading.h"
+#include "quavsongs/song_file_survey.h"
+#include "quavsongs/subcommands.h"
+#include "songfile/song_file_check.h"
+
+namespace quav {
+
+int CheckSongs(FileSystem& files, const CheckOptions& options, TextSink& out, TextSink&) {
+  const SongFileCheck check(ChosenHeaderMark(files, options.markChoice));
+  OpenedSongFile song = OpenSongFileWithHeader(files);
+  std::int64_t problems = 0;
+  SurveySongFile(*song.records, song.wholeRecords, song.sizeBytes, check,
+                 [&](const RecordProblem& problem) {
+                   ++problems;
+                   out.Write(DescribeRecordProblem(problem) + "\n");
+                 });
+  song.records->Close();
+  out.Write(SurveySummary(song.wholeRecords, problems) + "\n");
+  return problems == 0 ? 0 : 1;
+}
+
+}  // namespace quav

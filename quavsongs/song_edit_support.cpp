@@ -1,0 +1,90 @@
+#include "quavsongs/song_edit_support.h"
+
+#include <vector>
+
+#include "quavsongs/bulk_failure.h"
+#include "quavsongs/song_file_reading.h"
+#include "interchange/song_fields.h"
+#include "platform/text/message_text.h"
+
+namespace quav {
+namespace {
+
+// A typed value as a reader's field, so it is checked by the same rules.
+std::optional<FieldText> AsField(const std::optional<std::string>& value) {
+  if (!value) return std::nullopt;
+  FieldText field;
+  field.Put(*value);
+  return field;
+}
+
+const FieldText* Given(const std::optional<FieldText>& field) { return field ? &*field : nullptr; }
+
+}  // namespace
+
+SongFileContents ReadSongsWithHeader(FileSystem& files) {
+  SongFileContents contents = ReadSongFile(files, kSongFileLocation);
+  if (!contents.exists) throw BulkFailure{MissingSongFileProblem()};
+  if (contents.records.empty()) throw BulkFailure{NoHeaderProblem(contents.sizeBytes)};
+  return contents;
+}
+
+std::string NoSuchSongProblem(std::int32_t number, std::int32_t count) {
+  return "no song " + std::to_string(number) + ": SONGS.DAT holds " +
+         Counted(count, "song", "songs") +
+         (count > 0 ? ", numbered 1 to " + std::to_string(count) : std::string());
+}
+
+const RecordBytes& SongNumbered(const SongFileContents& contents, std::int32_t number) {
+  if (number < 1 || number > contents.SongCount()) {
+    throw BulkFailure{NoSuchSongProblem(number, contents.SongCount())};
+  }
+  return contents.records[static_cast<std::size_t>(number)];
+}
+
+void RequireDone(const SongEditResult& result, std::int32_t number) {
+  switch (result.outcome) {
+    case SongEditOutcome::kDone: return;
+    case SongEditOutcome::kStale:
+      throw BulkFailure{"SONGS.DAT changed meanwhile: song " + std::to_string(number) +
+                        " is not the song read; nothing written"};
+    case SongEditOutcome::kNoSuchSong: throw BulkFailure{NoSuchSongProblem(number, result.count)};
+    case SongEditOutcome::kNoSongFile: throw BulkFailure{MissingSongFileProblem()};
+    case SongEditOutcome::kNoHeader:
+      throw BulkFailure{"SONGS.DAT changed meanwhile and has no header record; nothing written"};
+    case SongEditOutcome::kFull:
+      throw BulkFailure{"SONGS.DAT holds " + Counted(result.count, "song", "songs") + ", and " +
+                        std::to_string(kMaxSongs) + " is the most it can number; nothing written"};
+  }
+}
+
+void WarnOfDroppedTail(const SongFileContents& contents, TextSink& err) {
+  const long long partial = PartialRecordBytes(contents.sizeBytes);
+  if (partial == 0) return;
+  err.Write(std::string(kProgramPrefix) + "warning: the partial record of " +
+            std::to_string(partial) + " bytes at the end of SONGS.DAT was dropped\n");
+}
+
+bool CheckSongFields(const SongFieldOptions& given, CheckedFields& checked, TextSink& err) {
+  const std::optional<FieldText> level = AsField(given.level);
+  const std::optional<FieldText> title = AsField(given.title);
+  const std::optional<FieldText> clue = AsField(given.clue);
+  const std::optional<FieldText> lyrics = AsField(given.lyrics);
+  SongInput song;
+  std::vector<InputProblem> problems;
+  // A level or title not given makes no whole song, which is no problem
+  // here: only the problems of the fields given count.
+  SongFromFields({Given(level), Given(title), Given(clue), Given(lyrics)}, 0, given.lossy, song,
+                 problems, TextOrigin::kCommandLine);
+  for (const InputProblem& problem : problems) {
+    err.Write(std::string(kProgramPrefix) + problem.text + "\n");
+  }
+  if (!problems.empty()) return false;
+  if (level) checked.level = song.level;
+  if (title) checked.title = song.title;
+  if (clue) checked.clue = song.clue;
+  if (lyrics) checked.lyrics = song.lyrics;
+  return true;
+}
+
+}  // namespace quav
