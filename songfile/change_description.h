@@ -1,0 +1,15 @@
+#pragma once
+// What made a change of SONGS.DAT and what it did, in words: given by the
+// use case that makes the change and kept by the store with it, so that a
+// history of the file can say who changed what without knowing any caller.
+
+#include <string>
+
+namespace quav {
+
+struct ChangeDescription {
+  std::string by;       // the program and its command: "quavedit add", "quavsongs set", "web PUT"
+  std::string summary;  // one line: "deleted song 6 \"Morning Tram\"", "import --replace: 20 songs -> 19"
+};
+
+}  // namespace quav
