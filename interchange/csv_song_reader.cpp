@@ -36,7 +36,10 @@ std::string DelimiterName(char delimiter) {
 }  // namespace
 
 CsvSongReader::CsvSongReader(ByteSource& source, const ReaderOptions& options)
-    : in_(source), lossy_(options.lossy), delimiter_(options.delimiter.value_or(',')) {
+    : in_(source),
+      lossy_(options.lossy),
+      origin_(options.origin),
+      delimiter_(options.delimiter.value_or(',')) {
   // The row's fields view the buffer until it is filled again.
   in_.BeforeFill([this] {
     for (std::size_t i = 0; i < row_.count && i < row_.fields.size(); ++i) row_.fields[i].Keep();
@@ -246,7 +249,7 @@ bool CsvSongReader::Next(EncodedSong& song, std::vector<InputProblem>& problems)
       case SongField::kLyrics: values.lyrics = text; break;
     }
   }
-  SongFromFields(values, row_.line, lossy_, song, problems);
+  SongFromFields(values, row_.line, lossy_, song, problems, origin_);
   return true;
 }
 

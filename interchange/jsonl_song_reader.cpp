@@ -44,7 +44,7 @@ std::string Described(int c) {
 }  // namespace
 
 JsonlSongReader::JsonlSongReader(ByteSource& source, const ReaderOptions& options)
-    : in_(source), lossy_(options.lossy) {
+    : in_(source), lossy_(options.lossy), origin_(options.origin) {
   // The texts read view the buffer until it is filled again.
   in_.BeforeFill([this] {
     key_.text.Keep();
@@ -419,7 +419,7 @@ void JsonlSongReader::FinishSong(EncodedSong& song, std::vector<InputProblem>& p
   // number is ignored whatever it holds: songs are numbered by position.
   if (const Value* level = given(SongField::kLevel); level) {
     if (level->kind != Kind::kString && level->kind != Kind::kNumber) {
-      problems_.push_back({rowLine_, "level must be a number or a string"});
+      problems_.push_back({rowLine_, "level must be a number or a string", SongField::kLevel});
     } else {
       values.level = &level->text;
     }
@@ -435,12 +435,12 @@ void JsonlSongReader::FinishSong(EncodedSong& song, std::vector<InputProblem>& p
       *texts[i] = &text->text;
     } else if (text->kind != Kind::kNull || textFields[i] == SongField::kTitle) {
       problems_.push_back(
-          {rowLine_, std::string(SongFieldName(textFields[i])) + " must be a string"});
+          {rowLine_, std::string(SongFieldName(textFields[i])) + " must be a string", textFields[i]});
     }
   }
   const std::size_t first = problems.size();
   problems.insert(problems.end(), problems_.begin(), problems_.end());
-  SongFromFields(values, rowLine_, lossy_, song, problems);
+  SongFromFields(values, rowLine_, lossy_, song, problems, origin_);
   for (std::size_t i = first; i < problems.size(); ++i) problems[i].text.insert(0, prefix);
 }
 

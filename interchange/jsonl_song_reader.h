@@ -75,6 +75,7 @@ class JsonlSongReader final : public SongReader {
 
   BufferedBytes in_;
   bool lossy_;
+  TextOrigin origin_;
   bool started_ = false;
   bool ended_ = false;
   bool array_ = false;

@@ -53,7 +53,11 @@ void AddSong(Workspace& workspace) {
   if (WaitForKeyIn(console, "AD", true) == 'D') return;
 
   RecordBytes record = EncodeSongRecord(song);
-  switch (AppendSong(workspace.files, std::string(kLocation), workspace.headerMark, record)) {
+  const auto describe = [](std::int32_t number) {
+    return ChangeDescription{"quavedit add", "add " + std::to_string(number)};
+  };
+  switch (AppendSong(workspace.files, std::string(kLocation), workspace.headerMark, record,
+                     describe)) {
     case AppendResult::kAdded:
       console.WriteLine("Song added to SONGS.DAT");
       break;

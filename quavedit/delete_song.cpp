@@ -58,7 +58,7 @@ class SongRemoval final : public SongFileChange {
   SongRemoval(const RecordFile::Identity& counted, std::int32_t chosen)
       : counted_(counted), chosen_(chosen) {}
 
-  bool Wanted(RecordFile& old) override {
+  bool ShouldChange(RecordFile& old) override {
     if (old.Size() > kMaxDeleteRecords) {
       result_ = RewriteResult::kTooManySongs;
     } else if (!(old.OpenedIdentity() == counted_)) {
@@ -67,7 +67,7 @@ class SongRemoval final : public SongFileChange {
     return result_ == RewriteResult::kDone;
   }
 
-  void Write(RecordFile* old, RecordFile& fresh) override {
+  void WriteNewFile(RecordFile* old, RecordFile& fresh) override {
     const std::int64_t records = old->Size();  // whole records: a partial tail is dropped
     SongDeletion deletion(chosen_);
     RecordBytes record;
@@ -88,7 +88,9 @@ class SongRemoval final : public SongFileChange {
 RewriteResult RewriteWithoutSong(FileSystem& files, const RecordFile::Identity& counted,
                                  std::int32_t chosen) {
   SongRemoval removal(counted, chosen);
-  ChangeSongFile(files, {kDataLocation, kTempLocation}, removal, false);
+  const ChangeDescription description{"quavedit delete", "delete"};
+  ChangeSongFile(files, removal,
+                 {.locations = {kDataLocation, kTempLocation}, .description = &description});
   return removal.Result();
 }
 

@@ -29,9 +29,9 @@ class SongFileRepair final : public SongFileChange {
  public:
   explicit SongFileRepair(std::optional<std::int32_t> mark) : mark_(mark), check_(mark) {}
 
-  bool WantedNew() override { throw BulkFailure{MissingSongFileProblem()}; }
+  bool ShouldCreate() override { throw BulkFailure{MissingSongFileProblem()}; }
 
-  bool Wanted(RecordFile& old) override {
+  bool ShouldChange(RecordFile& old) override {
     wholeRecords_ = old.Size();
     const long long sizeBytes = old.SizeBytes();
     if (wholeRecords_ == 0) throw BulkFailure{NoHeaderProblem(sizeBytes)};
@@ -48,7 +48,7 @@ class SongFileRepair final : public SongFileChange {
     return mendable_ > 0;
   }
 
-  void Write(RecordFile* old, RecordFile& fresh) override {
+  void WriteNewFile(RecordFile* old, RecordFile& fresh) override {
     old->Seek(0);
     ForEachRecord(*old, wholeRecords_, [&](StoredRecord record, std::int64_t position) {
       fresh.Write(check_.Repaired(record, position));
@@ -111,13 +111,16 @@ class SongFileRepair final : public SongFileChange {
 int RepairSongs(FileSystem& files, const CheckOptions& options, TextSink& out, TextSink&) {
   const std::optional<std::int32_t> mark = ChosenHeaderMark(files, options.markChoice);
   SongFileRepair repair(mark);
-  // A missing file may "be made": WantedNew refuses it with the command's line.
-  BackupMade backup;
+  // A missing file may "be made": ShouldCreate refuses it with the command's line.
+  const ChangeDescription description{"quavsongs repair", "repair"};
   const ChangeResult result =
-      ChangeSongFile(files, kBulkLocations, repair, true,
-                     options.noBackup ? Backup::kNone : Backup::kKeepOld, &backup);
-  const int status = repair.Report(result == ChangeResult::kWritten, out);
-  if (!backup.path.empty()) out.Write(BackupLine(backup));
+      ChangeSongFile(files, repair,
+                     {.locations = kBulkLocations,
+                      .createIfMissing = true,
+                      .backup = options.noBackup ? Backup::kNone : Backup::kKeepOld,
+                      .description = &description});
+  const int status = repair.Report(result.written, out);
+  if (result.backup) out.Write(BackupLine(*result.backup));
   return status;
 }
 

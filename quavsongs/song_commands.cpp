@@ -116,7 +116,10 @@ int AddOneSong(FileSystem& files, const AddOptions& options, TextSink& out, Text
   const std::string lyrics = given.lyrics.value_or("");
   RecordBytes song;
   EncodeSong({.level = *given.level, .clue = clue, .title = *given.title, .lyrics = lyrics}, song);
-  switch (AppendSong(files, kSongFileLocation, mark, song)) {
+  const auto describe = [](std::int32_t number) {
+    return ChangeDescription{"quavsongs add", "add " + std::to_string(number)};
+  };
+  switch (AppendSong(files, kSongFileLocation, mark, song, describe)) {
     case AppendResult::kAdded: break;
     case AppendResult::kFileFull:
       throw BulkFailure{"SONGS.DAT is full: " + Counted(kMaxSongs, "song", "songs") +

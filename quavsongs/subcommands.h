@@ -46,14 +46,6 @@ struct ImportOptions {
   std::optional<SongTag> expectedFileTag;
 };
 
-// What an import did, for a caller that shows it other than as its lines.
-struct ImportResult {
-  bool fileChanged = false;   // SONGS.DAT was not the expectedFileTag's: nothing written
-  std::int64_t imported = 0;  // songs from the input now in SONGS.DAT
-  std::int64_t replaced = 0;  // songs a replace put them in place of
-  std::int64_t songsNow = 0;  // songs in SONGS.DAT afterwards
-};
-
 struct CheckOptions {
   MarkChoice markChoice;
   bool noBackup = false;  // repair keeps no SONGS.BAK
@@ -110,10 +102,9 @@ struct ServeOptions {
 };
 
 int ExportSongs(FileSystem& files, const ExportOptions& options, TextSink& out, TextSink& err);
-// `standardInput` is read when the input path is "-". `result`, when given,
-// is filled in whatever the exit status.
+// `standardInput` is read when the input path is "-".
 int ImportSongs(FileSystem& files, const ImportOptions& options, ByteSource& standardInput,
-                TextSink& out, TextSink& err, ImportResult* result = nullptr);
+                TextSink& out, TextSink& err);
 int CheckSongs(FileSystem& files, const CheckOptions& options, TextSink& out, TextSink& err);
 int RepairSongs(FileSystem& files, const CheckOptions& options, TextSink& out, TextSink& err);
 int ShowSong(FileSystem& files, const ShowOptions& options, TextSink& out, TextSink& err);

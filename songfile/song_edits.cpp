@@ -85,7 +85,7 @@ class WholeFileEdit final : public SongFileChange {
   WholeFileEdit(RecordsEdit edit, std::optional<std::int32_t> headerMark)
       : edit_(std::move(edit)), headerMark_(headerMark) {}
 
-  bool WantedNew() override {
+  bool ShouldCreate() override {
     result_ = {};
     if (!headerMark_) {
       result_.outcome = SongEditOutcome::kNoSongFile;
@@ -95,7 +95,7 @@ class WholeFileEdit final : public SongFileChange {
     return Apply();
   }
 
-  bool Wanted(RecordFile& old) override {
+  bool ShouldChange(RecordFile& old) override {
     result_ = {};
     const std::int64_t whole = old.Size();  // a partial record at the end is dropped
     if (whole == 0) {
@@ -117,7 +117,7 @@ class WholeFileEdit final : public SongFileChange {
     return Apply();
   }
 
-  void Write(RecordFile*, RecordFile& fresh) override {
+  void WriteNewFile(RecordFile*, RecordFile& fresh) override {
     for (const RecordBytes& record : records_) fresh.Write(record);
   }
 
@@ -159,7 +159,9 @@ SongEditOutcome StillThere(const std::vector<RecordBytes>& records, std::int32_t
 SongEditResult RunEdit(FileSystem& files, const StoreLocations& locations, RecordsEdit edit,
                        std::optional<std::int32_t> headerMark = std::nullopt) {
   WholeFileEdit change(std::move(edit), headerMark);
-  ChangeSongFile(files, locations, change, true);
+  const ChangeDescription description{"edit", "edit"};
+  ChangeSongFile(files, change,
+                 {.locations = locations, .createIfMissing = true, .description = &description});
   return change.Result();
 }
 

@@ -8,10 +8,13 @@
 #include "quavsongs/song_file_reading.h"
 #include "quavsongs/subcommands.h"
 #include "interchange/json_writer.h"
+#include "interchange/song_fields.h"
+#include "interchange/text_encoding.h"
 #include "platform/text/cp437_conversion.h"
 #include "platform/text/message_text.h"
 #include "songfile/song_edits.h"
 #include "songfile/song_matcher.h"
+#include "usecases/import_songs.h"
 #include "web/body_source.h"
 #include "web/json_body.h"
 #include "web/song_body.h"
@@ -261,7 +264,10 @@ HttpResponse AddSong(const EditorContext& context, const HttpRequest& request) {
   // The append picks the number under the store's lock, after whatever
   // quavedit, quavsongs or another request added, and syncs before it returns.
   RecordBytes song = *body.record;
-  switch (AppendSong(context.files, kSongFileLocation, context.headerMark, song)) {
+  const auto describe = [](std::int32_t number) {
+    return ChangeDescription{"web POST", "add " + std::to_string(number)};
+  };
+  switch (AppendSong(context.files, kSongFileLocation, context.headerMark, song, describe)) {
     case AppendResult::kAdded: break;
     case AppendResult::kFileFull: return AddRefused(SongEditOutcome::kFull);
     case AppendResult::kNoSongFile: return AddRefused(SongEditOutcome::kNoSongFile);
@@ -321,6 +327,106 @@ HttpResponse Export(const EditorContext& context, const RequestTarget& target) {
   return response;
 }
 
+// A parameter of a Content-Type value, as given (quotes taken off); none
+// when it is not there.
+std::optional<std::string> MediaParameter(std::string_view value, std::string_view name) {
+  for (std::size_t at = value.find(';'); at != std::string_view::npos;
+       at = value.find(';', at + 1)) {
+    std::string_view rest = value.substr(at + 1);
+    while (!rest.empty() && rest.front() == ' ') rest.remove_prefix(1);
+    const std::size_t equals = rest.find('=');
+    if (equals == std::string_view::npos) continue;
+    std::string key(rest.substr(0, equals));
+    for (char& c : key) {
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    if (key != name) continue;
+    std::string_view given = rest.substr(equals + 1);
+    given = given.substr(0, given.find(';'));
+    while (!given.empty() && given.back() == ' ') given.remove_suffix(1);
+    if (given.size() >= 2 && given.front() == '"' && given.back() == '"') {
+      given = given.substr(1, given.size() - 2);
+    }
+    return std::string(given);
+  }
+  return std::nullopt;
+}
+
+const char* ProblemCodeName(ImportProblemCode code) {
+  switch (code) {
+    case ImportProblemCode::kForm: return "form";
+    case ImportProblemCode::kField: return "field";
+    case ImportProblemCode::kNotUtf8: return "not_utf8";
+    case ImportProblemCode::kNoCp437Form: return "no_cp437_form";
+    case ImportProblemCode::kTooManySongs: return "too_many_songs";
+    case ImportProblemCode::kNoSongs: return "no_songs";
+  }
+  return "form";
+}
+
+// The 422 of a rejected import: each problem with its line (null for the
+// input as a whole), its field (null for the input's form), its message and
+// its code.
+HttpResponse ImportProblems(const ImportOutcome& outcome) {
+  std::string text = "{\"problems\":[";
+  for (std::size_t i = 0; i < outcome.problems.size(); ++i) {
+    const ImportProblem& problem = outcome.problems[i];
+    if (i > 0) text += ",";
+    text += "{\"line\":";
+    text += problem.line > 0 ? std::to_string(problem.line) : "null";
+    text += ",\"field\":";
+    if (problem.field) {
+      AppendJsonString(text, SongFieldName(*problem.field));
+    } else {
+      text += "null";
+    }
+    text += ",\"message\":";
+    AppendJsonString(text, problem.message);
+    text += ",\"code\":\"";
+    text += ProblemCodeName(problem.code);
+    text += "\"}";
+  }
+  text += "]}";
+  return JsonResponse(http::status::unprocessable_entity, std::move(text));
+}
+
+// The import's text options from the query (encoding, delimiter, lossy) and
+// the Content-Type's charset; a refusal for one that is not understood.
+std::optional<HttpResponse> ReadImportOptions(const HttpRequest& request,
+                                              const RequestTarget& target,
+                                              ImportRequest& import) {
+  std::optional<std::string> encoding = target.Param("encoding");
+  const bool fromCharset = !encoding;
+  if (fromCharset) encoding = MediaParameter(AsView(request[http::field::content_type]), "charset");
+  if (encoding) {
+    const std::optional<TextEncoding> named = TextEncodingNamed(*encoding);
+    if (!named) {
+      return ErrorResponse(fromCharset ? http::status::unsupported_media_type
+                                       : http::status::bad_request,
+                           (fromCharset ? "charset " : "encoding ") + InQuotes(*encoding) +
+                               " is not utf-8, windows-1252, latin-1 or cp437");
+    }
+    import.encoding = *named;
+  }
+  if (const std::optional<std::string> delimiter = target.Param("delimiter")) {
+    if (*delimiter == "tab" || *delimiter == "\t") {
+      import.delimiter = '\t';
+    } else if (*delimiter == "," || *delimiter == ";") {
+      import.delimiter = (*delimiter)[0];
+    } else {
+      return ErrorResponse(http::status::bad_request,
+                           "delimiter " + InQuotes(*delimiter) + " is not ',', ';' or tab");
+    }
+  }
+  if (const std::optional<std::string> lossy = target.Param("lossy")) {
+    if (*lossy != "0" && *lossy != "1") {
+      return ErrorResponse(http::status::bad_request, "lossy " + InQuotes(*lossy) + " is not 0 or 1");
+    }
+    import.lossy = *lossy == "1";
+  }
+  return std::nullopt;
+}
+
 HttpResponse Import(const EditorContext& context, const HttpRequest& request,
                     const RequestTarget& target) {
   const std::string mode = target.Param("mode").value_or("append");
@@ -329,54 +435,50 @@ HttpResponse Import(const EditorContext& context, const HttpRequest& request,
                          "mode " + InQuotes(mode) + " is not append or replace");
   }
   const std::string type = MediaType(AsView(request[http::field::content_type]));
-  ImportOptions options;
+  ImportRequest import;
   if (type == "text/csv") {
-    options.format = ExportFormat::kCsv;
+    import.format = ExportFormat::kCsv;
   } else if (type == "application/x-ndjson" || type == "application/jsonl") {
-    options.format = ExportFormat::kJsonl;
+    import.format = ExportFormat::kJsonl;
   } else {
     return ErrorResponse(http::status::unsupported_media_type,
                          "send CSV as text/csv or JSON Lines as application/x-ndjson");
   }
-  options.inputPath = "-";
-  options.replace = mode == "replace";
-  options.markChoice.mark = context.headerMark;
-  if (options.replace) {
+  if (std::optional<HttpResponse> refusal = ReadImportOptions(request, target, import)) {
+    return std::move(*refusal);
+  }
+  import.locations = kLocations;
+  import.replace = mode == "replace";
+  import.headerMark = context.headerMark;
+  import.by = "web POST /api/import";
+  if (import.replace) {
     // Compared by the import under the lock, with the file it would replace.
     Precondition precondition = IfMatch(request);
     if (precondition.refusal) return std::move(*precondition.refusal);
-    options.expectedFileTag = precondition.tag;
+    import.expectedFileTag = precondition.tag;
   }
   BodySource body(request.body());
-  StringSink out;
-  StringSink problems;
-  ImportResult imported;
-  try {
-    if (ImportSongs(context.files, options, body, out, problems, &imported) != 0) {
-      if (imported.fileChanged) {
-        return ErrorResponse(
-            http::status::precondition_failed,
-            "SONGS.DAT was changed since it was read; read it again before replacing it");
-      }
-      std::string text = "{\"problems\":[";
-      std::string_view lines = problems.Text();
-      bool first = true;
-      while (!lines.empty()) {
-        const std::size_t end = lines.find('\n');
-        if (!first) text += ",";
-        first = false;
-        AppendJsonString(text, lines.substr(0, end));
-        lines = end == std::string_view::npos ? std::string_view() : lines.substr(end + 1);
-      }
-      text += "]}";
-      return JsonResponse(http::status::unprocessable_entity, std::move(text));
-    }
-  } catch (const BulkFailure& failure) {
-    return ErrorResponse(http::status::conflict, failure.what);
+  import.openInput = [&]() -> ByteSource& { return body; };
+  const ImportOutcome outcome = ImportSongsFrom(context.files, import);
+  switch (outcome.stop) {
+    case ImportStop::kImported: break;
+    case ImportStop::kProblems: return ImportProblems(outcome);
+    case ImportStop::kFileChanged:
+      return ErrorResponse(
+          http::status::precondition_failed,
+          "SONGS.DAT was changed since it was read; read it again before replacing it");
+    case ImportStop::kNoHeader: return AddRefused(SongEditOutcome::kNoHeader);
+    case ImportStop::kNoSongFile: return AddRefused(SongEditOutcome::kNoSongFile);
+    case ImportStop::kNoRoomNow:
+      return ErrorResponse(http::status::conflict,
+                           "SONGS.DAT now holds " + Counted(outcome.songsNow, "song", "songs") +
+                               " and " + Counted(outcome.accepted, "song", "songs") +
+                               " more do not fit (" + std::to_string(kMaxSongs) +
+                               " in all); nothing imported");
   }
   const SongFileContents after = ReadSongFile(context.files, kSongFileLocation);
-  return JsonResponse(http::status::ok, "{\"imported\":" + std::to_string(imported.imported) +
-                                            ",\"count\":" + std::to_string(imported.songsNow) +
+  return JsonResponse(http::status::ok, "{\"imported\":" + std::to_string(outcome.accepted) +
+                                            ",\"count\":" + std::to_string(outcome.songsNow) +
                                             ",\"file\":\"" + TagText(after.fileTag) + "\"}");
 }
 

@@ -1,4 +1,4 @@
-#include "quavsongs/staging_file.h"
+#include "usecases/staging_file.h"
 
 #include <unistd.h>
 
