@@ -17,7 +17,8 @@
 #include "platform/text/message_text.h"
 #include "songfile/record_walk.h"
 #include "songfile/scramble.h"
-#include "songfile/song_edits.h"
+#include "usecases/song_addition.h"
+#include "usecases/song_changes.h"
 #include "songfile/song_matcher.h"
 
 namespace quav {
@@ -92,7 +93,7 @@ int SetSong(FileSystem& files, const SetOptions& options, TextSink& out, TextSin
               .lyrics = lyrics},
              song);
   const SongEditResult result =
-      ReplaceSongAt(files, kBulkLocations, options.number, TagOfRecord(old), song);
+      ReplaceSongAt(files, kBulkLocations, options.number, TagOfRecord(old), song, "quavsongs set");
   RequireDone(result, options.number);
   WarnOfDroppedTail(contents, err);
   out.Write("changed song " + std::to_string(options.number) + "\n");
@@ -103,32 +104,26 @@ int AddOneSong(FileSystem& files, const AddOptions& options, TextSink& out, Text
   const std::optional<std::int32_t> mark = ChosenHeaderMark(files, options.markChoice);
   CheckedFields given;
   if (!CheckSongFields(options.fields, given, err)) return 1;
-  // As import does: a file without a header is refused, and a new one needs
-  // the mark, before anything is written.
-  if (std::optional<OpenedSongFile> old = OpenSongFileForReading(files, kSongFileLocation)) {
-    if (old->wholeRecords == 0) throw BulkFailure{NoHeaderProblem(old->sizeBytes)};
-    old->records->Close();
-  } else if (!mark) {
-    throw BulkFailure{MissingSongFileProblem() +
-                      "; --mark or --config gives the header for a new one"};
-  }
   const std::string clue = given.clue.value_or("");
   const std::string lyrics = given.lyrics.value_or("");
   RecordBytes song;
   EncodeSong({.level = *given.level, .clue = clue, .title = *given.title, .lyrics = lyrics}, song);
-  const auto describe = [](std::int32_t number) {
-    return ChangeDescription{"quavsongs add", "add " + std::to_string(number)};
-  };
-  switch (AppendSong(files, kSongFileLocation, mark, song, describe)) {
-    case AppendResult::kAdded: break;
-    case AppendResult::kFileFull:
+  // As import does: a file without a header is refused, and a new one needs
+  // the mark, before anything is written.
+  const AddResult added =
+      AddSongAtEnd(files, {.location = kSongFileLocation, .headerMark = mark, .by = "quavsongs add"},
+                   song);
+  switch (added.outcome) {
+    case AddOutcome::kAdded: break;
+    case AddOutcome::kNoHeader: throw BulkFailure{NoHeaderProblem(added.sizeBytes)};
+    case AddOutcome::kFull:
       throw BulkFailure{"SONGS.DAT is full: " + Counted(kMaxSongs, "song", "songs") +
                         "; nothing added"};
-    case AppendResult::kNoSongFile:
+    case AddOutcome::kNoSongFile:
       throw BulkFailure{MissingSongFileProblem() +
                         "; --mark or --config gives the header for a new one"};
   }
-  const std::int16_t number = StoredNumber(song);
+  const std::int32_t number = added.number;
   out.Write("added song " + std::to_string(number) + "; SONGS.DAT now holds " +
             Counted(number, "song", "songs") + "\n");
   return 0;
@@ -138,7 +133,8 @@ int MoveSong(FileSystem& files, const MoveOptions& options, TextSink& out, TextS
   const SongFileContents contents = ReadSongsWithHeader(files);
   const RecordBytes& song = SongNumbered(contents, options.from);
   SongNumbered(contents, options.to);
-  RequireDone(MoveSongTo(files, kBulkLocations, options.from, options.to, TagOfRecord(song)),
+  RequireDone(MoveSongTo(files, kBulkLocations, options.from, options.to, TagOfRecord(song),
+                         "quavsongs move"),
               options.from);
   WarnOfDroppedTail(contents, err);
   out.Write("moved song " + std::to_string(options.from) + " to " + std::to_string(options.to) +
@@ -150,7 +146,7 @@ int DeleteOneSong(FileSystem& files, const DeleteOptions& options, TextSink& out
   const SongFileContents contents = ReadSongsWithHeader(files);
   const RecordBytes& song = SongNumbered(contents, options.number);
   const SongEditResult result =
-      DeleteSongAt(files, kBulkLocations, options.number, TagOfRecord(song));
+      DeleteSongAt(files, kBulkLocations, options.number, TagOfRecord(song), "quavsongs delete");
   RequireDone(result, options.number);
   WarnOfDroppedTail(contents, err);
   out.Write("deleted song " + std::to_string(options.number) + "; SONGS.DAT now holds " +

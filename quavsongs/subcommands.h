@@ -15,7 +15,7 @@
 #include "interchange/export_format.h"
 #include "interchange/text_encoding.h"
 #include "platform/files/file_system.h"
-#include "songfile/song_edits.h"
+#include "songfile/song_file_contents.h"
 
 namespace quav {
 

@@ -36,6 +36,10 @@ std::string DeletedSummary(std::int32_t number, const RecordBytes& song) {
   return "deleted song " + std::to_string(number) + " " + TitleOf(song);
 }
 
+std::string NothingDeletedSummary(std::int32_t chosen) {
+  return "deleted no song: none is numbered " + std::to_string(chosen);
+}
+
 std::string MovedSummary(std::int32_t from, std::int32_t to, const RecordBytes& song) {
   return "moved song " + std::to_string(from) + " to " + std::to_string(to) + " " + TitleOf(song);
 }

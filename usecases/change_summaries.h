@@ -20,6 +20,9 @@ std::string AddedSummary(std::int32_t number, const RecordBytes& song);
 std::string InsertedSummary(std::int32_t number, const RecordBytes& song);
 // `deleted song 6 "Morning Tram"`.
 std::string DeletedSummary(std::int32_t number, const RecordBytes& song);
+// `deleted no song: none is numbered 9` (quavedit's delete, which drops the
+// song by its stored number, found none; the others were renumbered).
+std::string NothingDeletedSummary(std::int32_t chosen);
 // `moved song 3 to 7 "X"`.
 std::string MovedSummary(std::int32_t from, std::int32_t to, const RecordBytes& song);
 // `set song 12: title "Rain Dogs" -> "Rain Dog"`, each field that differs,

@@ -21,7 +21,7 @@
 #include "interchange/song_fields.h"
 #include "interchange/text_encoding.h"
 #include "platform/files/file_system.h"
-#include "songfile/song_edits.h"
+#include "songfile/song_file_contents.h"
 #include "songfile/song_store.h"
 
 namespace quav {

@@ -12,7 +12,8 @@
 #include "interchange/text_encoding.h"
 #include "platform/text/cp437_conversion.h"
 #include "platform/text/message_text.h"
-#include "songfile/song_edits.h"
+#include "usecases/song_addition.h"
+#include "usecases/song_changes.h"
 #include "songfile/song_matcher.h"
 #include "usecases/import_songs.h"
 #include "web/body_source.h"
@@ -229,7 +230,7 @@ HttpResponse OneSong(const EditorContext& context, const HttpRequest& request,
   if (precondition.refusal) return std::move(*precondition.refusal);
   if (request.method() == http::verb::delete_) {
     const SongEditResult result =
-        DeleteSongAt(context.files, kLocations, number, *precondition.tag);
+        DeleteSongAt(context.files, kLocations, number, *precondition.tag, "web DELETE");
     if (result.outcome != SongEditOutcome::kDone) return Refused(result, number);
     return JsonResponse(http::status::ok, "{\"deleted\":" + std::to_string(number) +
                                               ",\"count\":" + std::to_string(result.count) + "}");
@@ -238,7 +239,7 @@ HttpResponse OneSong(const EditorContext& context, const HttpRequest& request,
   const SongBody body = SongFromBody(request.body());
   if (!body.record) return Problems(body);
   const SongEditResult result =
-      ReplaceSongAt(context.files, kLocations, number, *precondition.tag, *body.record);
+      ReplaceSongAt(context.files, kLocations, number, *precondition.tag, *body.record, "web PUT");
   if (result.outcome != SongEditOutcome::kDone) return Refused(result, number);
   return SongResponse(http::status::ok, result.number, *result.stored);
 }
@@ -253,27 +254,21 @@ HttpResponse AddSong(const EditorContext& context, const HttpRequest& request) {
   if (!IsJsonBody(request)) return NotJson();
   const SongBody body = SongFromBody(request.body());
   if (!body.record) return Problems(body);
-  // Refused as `quavsongs add` refuses it: the store's append would stop
-  // reading a header that is not there.
-  if (std::optional<OpenedSongFile> old =
-          OpenSongFileForReading(context.files, kSongFileLocation)) {
-    const bool headerless = old->wholeRecords == 0;
-    old->records->Close();
-    if (headerless) return AddRefused(SongEditOutcome::kNoHeader);
+  // Refused as `quavsongs add` refuses it: a file without a header takes no
+  // song. The number is picked under the store's lock, after whatever
+  // quavedit, quavsongs or another request added.
+  const AddResult added = AddSongAtEnd(
+      context.files,
+      {.location = kSongFileLocation, .headerMark = context.headerMark, .by = "web POST"},
+      *body.record);
+  switch (added.outcome) {
+    case AddOutcome::kAdded: break;
+    case AddOutcome::kNoHeader: return AddRefused(SongEditOutcome::kNoHeader);
+    case AddOutcome::kFull: return AddRefused(SongEditOutcome::kFull);
+    case AddOutcome::kNoSongFile: return AddRefused(SongEditOutcome::kNoSongFile);
   }
-  // The append picks the number under the store's lock, after whatever
-  // quavedit, quavsongs or another request added, and syncs before it returns.
-  RecordBytes song = *body.record;
-  const auto describe = [](std::int32_t number) {
-    return ChangeDescription{"web POST", "add " + std::to_string(number)};
-  };
-  switch (AppendSong(context.files, kSongFileLocation, context.headerMark, song, describe)) {
-    case AppendResult::kAdded: break;
-    case AppendResult::kFileFull: return AddRefused(SongEditOutcome::kFull);
-    case AppendResult::kNoSongFile: return AddRefused(SongEditOutcome::kNoSongFile);
-  }
-  const std::int32_t number = StoredNumber(song);
-  HttpResponse response = SongResponse(http::status::created, number, song);
+  const std::int32_t number = added.number;
+  HttpResponse response = SongResponse(http::status::created, number, added.stored);
   response.set(http::field::location, "/api/songs/" + std::to_string(number));
   return response;
 }
@@ -295,7 +290,7 @@ HttpResponse MoveSong(const EditorContext& context, const HttpRequest& request,
         "{\"errors\":[{\"field\":\"to\",\"message\":\"to must be a song number\"}]}");
   }
   const SongEditResult result =
-      MoveSongTo(context.files, kLocations, number, *destination, *precondition.tag);
+      MoveSongTo(context.files, kLocations, number, *destination, *precondition.tag, "web POST move");
   if (result.outcome == SongEditOutcome::kNoSuchSong) {
     return NoSuchSong(number > result.count ? number : *destination, result.count);
   }
