@@ -8,6 +8,7 @@
 #include "quavsongs/song_file_reading.h"
 #include "quavsongs/subcommands.h"
 #include "interchange/json_writer.h"
+#include "platform/text/ascii_text.h"
 #include "platform/text/cp437_conversion.h"
 #include "platform/text/message_text.h"
 #include "songfile/song_edits.h"
@@ -51,11 +52,7 @@ HttpResponse SongResponse(http::status status, std::int32_t number, const Record
 std::string MediaType(std::string_view value) {
   value = value.substr(0, value.find(';'));
   while (!value.empty() && value.back() == ' ') value.remove_suffix(1);
-  std::string type(value);
-  for (char& c : type) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return type;
+  return LowerAsciiText(value);
 }
 
 bool IsJsonBody(const HttpRequest& request) {
