@@ -14,7 +14,7 @@ LAYERS = {
     "platform/errors": set(),
     "platform/text": set(),
     "platform/files": {"platform/text", "platform/errors"},
-    "platform/terminal": {"platform/text", "platform/errors"},
+    "platform/terminal": {"platform/files", "platform/text", "platform/errors"},
     "platform/printer": {"platform/files", "platform/text", "platform/errors"},
     "songfile": {"platform/files", "platform/text", "platform/errors"},
     "configuration": {"platform/files", "platform/text", "platform/errors"},
