@@ -11,6 +11,7 @@
 #include "platform/text/ascii_text.h"
 #include "platform/text/cp437_conversion.h"
 #include "platform/text/message_text.h"
+#include "songfile/header_or_mark.h"
 #include "songfile/song_edits.h"
 #include "songfile/song_matcher.h"
 #include "web/body_source.h"
@@ -249,11 +250,9 @@ HttpResponse AddSong(const EditorContext& context, const HttpRequest& request) {
   if (!body.record) return Problems(body);
   // Refused as `quavsongs add` refuses it: the store's append would stop
   // reading a header that is not there.
-  if (std::optional<OpenedSongFile> old =
-          OpenSongFileForReading(context.files, kSongFileLocation)) {
-    const bool headerless = old->wholeRecords == 0;
-    old->records->Close();
-    if (headerless) return AddRefused(SongEditOutcome::kNoHeader);
+  if (CheckHeaderOrMark(context.files, kSongFileLocation, context.headerMark).state ==
+      HeaderOrMark::State::kNoHeader) {
+    return AddRefused(SongEditOutcome::kNoHeader);
   }
   // The append picks the number under the store's lock, after whatever
   // quavedit, quavsongs or another request added, and syncs before it returns.
