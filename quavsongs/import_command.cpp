@@ -121,7 +121,7 @@ class SongImport final : public SongFileChange {
     RecordBytes record;
     for (std::int64_t i = 0; i < staged_.Count(); ++i, ++position) {
       staged_.Read(record);
-      SetStoredNumber(record, static_cast<std::int16_t>(position));
+      NumberByPosition(record, position);
       fresh.Write(record);
     }
     songsNow_ = position - 1;

@@ -133,7 +133,7 @@ RecordBytes SongFileCheck::Repaired(std::span<const std::uint8_t, kSongRecordSiz
     // would be a guess at what a damaged one meant.
     if (headerWrong && headerMark_) return EncodeHeaderRecord(*headerMark_);
   } else if (position <= kMaxSongs) {
-    SetStoredNumber(repaired, static_cast<std::int16_t>(position));
+    NumberByPosition(repaired, position);
   }
   for (const LengthField& field : kLengthFields) {
     repaired[field.offset] =
