@@ -297,7 +297,7 @@ AppendResult AppendSong(FileSystem& files, const std::string& location,
     // and linked into place, so a crash leaves no file or the finished one,
     // never an empty file that would stop every later addition. The link
     // never replaces a file the search missed; the song is then appended.
-    SetStoredNumber(song, 1);
+    NumberByPosition(song, 1);
     const RecordBytes records[] = {EncodeHeaderRecord(*headerMark), song};
     if (CreateSongFile(files, location, records)) {
       const ChangeDescription description = describe(1);
@@ -320,7 +320,7 @@ AppendResult AppendSong(FileSystem& files, const std::string& location,
     lock.Release();
     return AppendResult::kFileFull;
   }
-  SetStoredNumber(song, static_cast<std::int16_t>(records));
+  NumberByPosition(song, records);
   const ChangeDescription description = describe(static_cast<std::int32_t>(records));
   file.Seek(records);
   file.Write(song);

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "interchange/song_reader.h"
+#include "songfile/header_or_mark.h"
 #include "songfile/record_walk.h"
 #include "songfile/song_record.h"
 #include "usecases/change_summaries.h"
@@ -78,7 +79,7 @@ class SongImport final : public SongFileChange {
     RecordBytes record;
     for (std::int64_t i = 0; i < staged_.Count(); ++i, ++position) {
       staged_.Read(record);
-      SetStoredNumber(record, static_cast<std::int16_t>(position));
+      NumberByPosition(record, position);
       fresh.Write(record);
     }
     Finish(position - 1);
@@ -141,21 +142,17 @@ void Keep(ImportOutcome& outcome, ImportProblem problem) {
 
 ImportOutcome ImportSongsFrom(FileSystem& files, const ImportRequest& request) {
   ImportOutcome outcome;
-  std::optional<OpenedSongFile> old = OpenSongFileForReading(files, request.locations.data);
-  if (old) {
-    outcome.songFileFound = true;
-    outcome.sizeBytes = old->sizeBytes;
-    old->records->Close();
-    if (old->wholeRecords == 0) {
-      outcome.stop = ImportStop::kNoHeader;
-      return outcome;
-    }
-    outcome.songsBefore = old->wholeRecords - 1;
-  } else if (!request.headerMark) {
-    outcome.stop = ImportStop::kNoSongFile;
-    return outcome;
+  HeaderOrMark before = CheckHeaderOrMark(files, request.locations.data, request.headerMark);
+  std::optional<OpenedSongFile>& old = before.file;
+  outcome.songFileFound = old.has_value();
+  if (old) outcome.sizeBytes = old->sizeBytes;
+  switch (before.state) {
+    case HeaderOrMark::State::kHeader:
+    case HeaderOrMark::State::kNewWithMark: break;
+    case HeaderOrMark::State::kNoHeader: outcome.stop = ImportStop::kNoHeader; return outcome;
+    case HeaderOrMark::State::kNoFileNoMark: outcome.stop = ImportStop::kNoSongFile; return outcome;
   }
-  const std::int64_t songsBefore = outcome.songsBefore;
+  const std::int64_t songsBefore = outcome.songsBefore = before.Songs();
   const std::int64_t room = kMaxSongs - (request.replace ? 0 : songsBefore);
 
   ByteSource& input = request.openInput();

@@ -1,5 +1,6 @@
 #include "usecases/song_addition.h"
 
+#include "songfile/header_or_mark.h"
 #include "songfile/song_store.h"
 #include "usecases/change_summaries.h"
 
@@ -8,16 +9,15 @@ namespace quav {
 AddResult AddSongAtEnd(FileSystem& files, const AddRequest& request, const RecordBytes& song) {
   AddResult result;
   if (request.refuseHeaderless) {
-    if (std::optional<OpenedSongFile> old = OpenSongFileForReading(files, request.location)) {
-      old->records->Close();
-      if (old->wholeRecords == 0) {
+    const HeaderOrMark before = CheckHeaderOrMark(files, request.location, request.headerMark);
+    switch (before.state) {
+      case HeaderOrMark::State::kHeader:
+      case HeaderOrMark::State::kNewWithMark: break;
+      case HeaderOrMark::State::kNoHeader:
         result.outcome = AddOutcome::kNoHeader;
-        result.sizeBytes = old->sizeBytes;
+        result.sizeBytes = before.file->sizeBytes;
         return result;
-      }
-    } else if (!request.headerMark) {
-      result.outcome = AddOutcome::kNoSongFile;
-      return result;
+      case HeaderOrMark::State::kNoFileNoMark: result.outcome = AddOutcome::kNoSongFile; return result;
     }
   }
   result.stored = song;

@@ -10,6 +10,7 @@
 #include "interchange/json_writer.h"
 #include "interchange/song_fields.h"
 #include "interchange/text_encoding.h"
+#include "platform/text/ascii_text.h"
 #include "platform/text/cp437_conversion.h"
 #include "platform/text/message_text.h"
 #include "usecases/song_addition.h"
@@ -55,11 +56,7 @@ HttpResponse SongResponse(http::status status, std::int32_t number, const Record
 std::string MediaType(std::string_view value) {
   value = value.substr(0, value.find(';'));
   while (!value.empty() && value.back() == ' ') value.remove_suffix(1);
-  std::string type(value);
-  for (char& c : type) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return type;
+  return LowerAsciiText(value);
 }
 
 bool IsJsonBody(const HttpRequest& request) {
