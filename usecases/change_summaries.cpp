@@ -44,6 +44,21 @@ std::string MovedSummary(std::int32_t from, std::int32_t to, const RecordBytes& 
   return "moved song " + std::to_string(from) + " to " + std::to_string(to) + " " + TitleOf(song);
 }
 
+std::string RepairSummary(bool headerMade, std::int64_t renumbered, std::int64_t lengthBytes,
+                          long long partialBytes) {
+  std::string done;
+  const auto add = [&](const std::string& what) { done += (done.empty() ? ": " : ", ") + what; };
+  if (headerMade) add("made the header the standard one");
+  if (renumbered > 0) add("renumbered " + Counted(renumbered, "song", "songs"));
+  if (lengthBytes > 0) {
+    add("set " + Counted(lengthBytes, "length byte", "length bytes") + " to their capacity");
+  }
+  if (partialBytes > 0) {
+    add("dropped a partial record of " + std::to_string(partialBytes) + " bytes");
+  }
+  return "repair" + done;
+}
+
 std::string SetSummary(std::int32_t number, const RecordBytes& before, const RecordBytes& after) {
   const StoredSongFields old(before);
   const StoredSongFields now(after);

@@ -29,6 +29,11 @@ std::string MovedSummary(std::int32_t from, std::int32_t to, const RecordBytes& 
 // level first, then title, clue and lyrics; `set song 12: nothing changed`.
 std::string SetSummary(std::int32_t number, const RecordBytes& before, const RecordBytes& after);
 
+// `repair: made the header the standard one, renumbered 3 songs, set 2 length
+// bytes to their capacity, dropped a partial record of 7 bytes`, what was done.
+std::string RepairSummary(bool headerMade, std::int64_t renumbered, std::int64_t lengthBytes,
+                          long long partialBytes);
+
 // A stored (scrambled, CP437) text as the summaries quote it.
 std::string QuotedStoredText(std::span<const std::uint8_t> stored);
 

@@ -4,9 +4,7 @@
 #include <charconv>
 #include <span>
 
-#include "quavsongs/bulk_failure.h"
 #include "quavsongs/song_file_reading.h"
-#include "quavsongs/subcommands.h"
 #include "interchange/json_writer.h"
 #include "interchange/song_fields.h"
 #include "interchange/text_encoding.h"
@@ -16,6 +14,7 @@
 #include "usecases/song_addition.h"
 #include "usecases/song_changes.h"
 #include "songfile/song_matcher.h"
+#include "usecases/export_songs.h"
 #include "usecases/import_songs.h"
 #include "web/body_source.h"
 #include "web/json_body.h"
@@ -301,21 +300,24 @@ HttpResponse Export(const EditorContext& context, const RequestTarget& target) {
     return ErrorResponse(http::status::bad_request,
                          "format " + InQuotes(format) + " is not csv or jsonl");
   }
-  ExportOptions options;
-  options.format = format == "csv" ? ExportFormat::kCsv : ExportFormat::kJsonl;
-  StringSink out;
-  StringSink warnings;  // the export's warnings are for a terminal; the bytes are the same
-  try {
-    ExportSongs(context.files, options, out, warnings);
-  } catch (const BulkFailure& failure) {
-    return ErrorResponse(http::status::conflict, failure.what);
+  // The export's warnings are for a terminal; the bytes are the same.
+  SongsToExport songs = OpenSongsForExport(context.files, kSongFileLocation);
+  switch (songs.stop) {
+    case ExportStop::kOpened: break;
+    case ExportStop::kNoSongFile:
+      return ErrorResponse(http::status::conflict, MissingSongFileProblem());
+    case ExportStop::kNoHeader:
+      return ErrorResponse(http::status::conflict, NoHeaderProblem(songs.sizeBytes));
   }
+  std::string text;
+  WriteExportedSongs(songs, format == "csv" ? ExportFormat::kCsv : ExportFormat::kJsonl,
+                     [&](std::string_view chunk) { text.append(chunk); });
   HttpResponse response(http::status::ok, 11);
   response.set(http::field::content_type,
                format == "csv" ? "text/csv; charset=utf-8" : "application/x-ndjson; charset=utf-8");
   response.set(http::field::content_disposition,
                std::string("attachment; filename=\"songs.") + format + "\"");
-  response.body() = out.Text();
+  response.body() = std::move(text);
   return response;
 }
 
