@@ -40,7 +40,7 @@ CheckOutcome CheckSongFileRecords(FileSystem& files, const std::string& location
 
 struct RepairRequest {
   StoreLocations locations;
-  std::optional<std::int32_t> headerMark;  // none: a wrong header is left as it is
+  std::optional<std::int32_t> headerMark = std::nullopt;  // none: a wrong header is left as it is
   bool keepBackup = true;                  // the old file kept as SONGS.BAK
   std::string by;                          // who asks: "quavsongs repair"
 };

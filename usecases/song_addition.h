@@ -16,7 +16,7 @@ namespace quav {
 
 struct AddRequest {
   std::string location;                   // where failures of the file work are reported
-  std::optional<std::int32_t> headerMark;  // the header of a new SONGS.DAT; none: none is made
+  std::optional<std::int32_t> headerMark = std::nullopt;  // the header of a new SONGS.DAT; none: none is made
   std::string by;                         // who asks: "quavsongs add"
   // A file without a whole header record is refused before anything is
   // written (kNoHeader); without this the store stops reading the header that
