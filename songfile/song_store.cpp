@@ -300,6 +300,7 @@ AppendResult AppendSong(FileSystem& files, const std::string& location,
     NumberByPosition(song, 1);
     const RecordBytes records[] = {EncodeHeaderRecord(*headerMark), song};
     if (CreateSongFile(files, location, records)) {
+      // Asked for under the lock, once the number is known: what the add is.
       const ChangeDescription description = describe(1);
       lock.Release();
       return AppendResult::kAdded;
@@ -321,6 +322,7 @@ AppendResult AppendSong(FileSystem& files, const std::string& location,
     return AppendResult::kFileFull;
   }
   NumberByPosition(song, records);
+  // Asked for under the lock, once the number is known: what the add is.
   const ChangeDescription description = describe(static_cast<std::int32_t>(records));
   file.Seek(records);
   file.Write(song);

@@ -444,7 +444,7 @@ HttpResponse Import(const EditorContext& context, const HttpRequest& request,
   import.locations = kLocations;
   import.replace = mode == "replace";
   import.headerMark = context.headerMark;
-  import.by = "web POST /api/import";
+  import.by = "web POST import";
   if (import.replace) {
     // Compared by the import under the lock, with the file it would replace.
     Precondition precondition = IfMatch(request);
