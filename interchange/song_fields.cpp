@@ -157,9 +157,18 @@ std::optional<char> LevelFromText(std::string_view text) {
   return std::nullopt;
 }
 
-std::string BadLevelProblem(const FieldText& level) {
-  return "level " + InQuotes(level.Text()) + " is not 1 to 5";
+std::string BadLevelText(std::string_view typed) {
+  // The names as a person writes them, the capital first.
+  std::string names;
+  for (std::size_t i = 0; i < kLevelNames.size(); ++i) {
+    names += i + 1 == kLevelNames.size() ? " or " : ", ";
+    names += static_cast<char>(kLevelNames[i][0] - 'a' + 'A');
+    names += kLevelNames[i].substr(1);
+  }
+  return "level " + InQuotes(typed) + " is not 1 to 5" + names;
 }
+
+std::string BadLevelProblem(const FieldText& level) { return BadLevelText(level.Text()); }
 
 bool SongFromFields(const SongFieldValues& values, std::int64_t line, bool lossy,
                     EncodedSong& song, std::vector<InputProblem>& problems, TextOrigin origin) {

@@ -18,7 +18,7 @@ namespace quav {
 
 struct InputProblem {
   std::int64_t line = 0;  // physical line of the input, from 1
-  // Starts with the field it concerns: `level "7" is not 1 to 5`,
+  // Starts with the field it concerns: `level "7" is not 1 to 5, ...`,
   // `title is 80 characters, at most 75`, `clue: invalid UTF-8`.
   std::string text;
 

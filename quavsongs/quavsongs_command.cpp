@@ -108,11 +108,18 @@ const char kShowHelp[] =
     "  -h, --help         show this help and exit\n";
 
 const char kFindHelp[] =
-    "Usage: quavsongs [-C DIR] find TEXT [--level L] [--format csv|jsonl]\n"
+    "Usage: quavsongs [-C DIR] find TEXT [--field title|clue|lyrics]... [--word]\n"
+    "                             [--level L] [--format csv|jsonl]\n"
     "Write every song whose title, clue or lyrics hold TEXT, ignoring the case\n"
     "of letters, the accented ones included, in file order as export writes\n"
-    "them. Exit status 1 when no song matches.\n"
+    "them. A TEXT without accents finds the accented letters too; one with an\n"
+    "accent finds that accent only. Exit status 1, with one line on standard\n"
+    "error, when no song matches.\n"
     "\n"
+    "  --field FIELD      look only in FIELD: title, clue or lyrics; given more\n"
+    "                     than once, in each of them\n"
+    "  --word             only TEXT as a whole word: no letter or digit right\n"
+    "                     before or after it\n"
     "  --level L          only songs of level L (1 to 5 or a level's name)\n"
     "  --format FORMAT    csv (the default) or jsonl\n"
     "  -h, --help         show this help and exit\n";
@@ -186,8 +193,9 @@ constexpr OptionDefinition kCheckOptions[] = {
 constexpr OptionDefinition kRepairOptions[] = {
     {"help", 'h', false}, {"mark", 0, true}, {"config", 0, true}, {"no-backup", 0, false}};
 constexpr OptionDefinition kShowOptions[] = {{"help", 'h', false}, {"format", 0, true}};
-constexpr OptionDefinition kFindOptions[] = {
-    {"help", 'h', false}, {"level", 0, true}, {"format", 0, true}};
+constexpr OptionDefinition kFindOptions[] = {{"help", 'h', false}, {"level", 0, true},
+                                             {"format", 0, true}, {"field", 0, true},
+                                             {"word", 0, false}};
 constexpr OptionDefinition kSetOptions[] = {{"help", 'h', false},  {"level", 0, true},
                                             {"title", 0, true},  {"clue", 0, true},
                                             {"lyrics", 0, true}, {"lossy", 0, false}};
@@ -336,9 +344,29 @@ CommandOptions TakeFind(const ParsedArguments& parsed) {
   TakeOperands(parsed, 1, "find needs the TEXT to find");
   FindOptions options;
   options.text = parsed.operands[0];
+  SongSearch fields{.title = false, .clue = false, .lyrics = false};
+  bool fieldGiven = false;
   for (const GivenOption& option : parsed.options) {
     if (option.longName == "format") options.format = FormatNamed(option.value);
     if (option.longName == "level") options.level = option.value;
+    if (option.longName == "word") options.search.wholeWords = true;
+    if (option.longName == "field") {
+      fieldGiven = true;
+      if (option.value == "title") {
+        fields.title = true;
+      } else if (option.value == "clue") {
+        fields.clue = true;
+      } else if (option.value == "lyrics") {
+        fields.lyrics = true;
+      } else {
+        throw UsageError{"field " + InQuotes(option.value) + " is not title, clue or lyrics"};
+      }
+    }
+  }
+  if (fieldGiven) {
+    options.search.title = fields.title;
+    options.search.clue = fields.clue;
+    options.search.lyrics = fields.lyrics;
   }
   return options;
 }

@@ -43,11 +43,11 @@ int ShowSong(FileSystem& files, const ShowOptions& options, TextSink& out, TextS
   return 0;
 }
 
-int FindSongs(FileSystem& files, const FindOptions& options, TextSink& out, TextSink&) {
+int FindSongs(FileSystem& files, const FindOptions& options, TextSink& out, TextSink& err) {
   std::optional<char> level;
   if (options.level) {
     level = LevelFromText(*options.level);
-    if (!level) throw BulkFailure{"level " + InQuotes(*options.level) + " is not 1 to 5"};
+    if (!level) throw BulkFailure{BadLevelText(*options.level)};
   }
   std::string wanted;
   Cp437Problems problems;
@@ -55,7 +55,7 @@ int FindSongs(FileSystem& files, const FindOptions& options, TextSink& out, Text
   if (problems.Any()) {
     throw BulkFailure{"the text to find: " + DescribeCp437Problems(problems)};
   }
-  const SongMatcher matcher(wanted);
+  const SongMatcher matcher(wanted, options.search);
 
   OpenedSongFile song = OpenSongFileWithHeader(files);
   const SongExportWriter writer(options.format, ScrambleOffset);
@@ -71,7 +71,12 @@ int FindSongs(FileSystem& files, const FindOptions& options, TextSink& out, Text
     WriteSong(writer, record, text);
   });
   song.records->Close();
-  if (found == 0) return 1;
+  if (found == 0) {
+    // Said, so that an empty answer is not taken for a failure to search.
+    err.Write(std::string(kProgramPrefix) + "no song matches " + InQuotes(options.text) +
+              (level ? std::string(" at level ") + *level : std::string()) + "\n");
+    return 1;
+  }
   out.Write(text);
   return 0;
 }

@@ -16,6 +16,7 @@
 #include "interchange/text_encoding.h"
 #include "platform/files/file_system.h"
 #include "songfile/song_edits.h"
+#include "songfile/song_matcher.h"
 
 namespace quav {
 
@@ -70,6 +71,7 @@ struct FindOptions {
   std::string text;                  // UTF-8
   std::optional<std::string> level;  // as typed: 1 to 5 or a level's name
   ExportFormat format = ExportFormat::kCsv;
+  SongSearch search;  // the texts looked in (--field), whole words (--word)
 };
 
 // The fields set and add were given, as typed (UTF-8), checked as import
@@ -117,7 +119,8 @@ int ImportSongs(FileSystem& files, const ImportOptions& options, ByteSource& sta
 int CheckSongs(FileSystem& files, const CheckOptions& options, TextSink& out, TextSink& err);
 int RepairSongs(FileSystem& files, const CheckOptions& options, TextSink& out, TextSink& err);
 int ShowSong(FileSystem& files, const ShowOptions& options, TextSink& out, TextSink& err);
-// Exit status 1, with nothing written, when no song matches.
+// Exit status 1, with one line on `err` and nothing on `out`, when no song
+// matches.
 int FindSongs(FileSystem& files, const FindOptions& options, TextSink& out, TextSink& err);
 int SetSong(FileSystem& files, const SetOptions& options, TextSink& out, TextSink& err);
 int AddOneSong(FileSystem& files, const AddOptions& options, TextSink& out, TextSink& err);
