@@ -69,6 +69,12 @@ struct ReaderOptions {
   // CSV's delimiter as given; none: a comma, and a header row split by ';' or
   // a tab is named as such.
   std::optional<char> delimiter;
+  // Columns that are not read, whatever they hold, so a spreadsheet's own
+  // columns beside the songs' need not be deleted first: a CSV header names
+  // them in any case, a JSON key exactly. An unknown one not named here
+  // rejects the input. A song's own column may be named too; title and level
+  // are still needed.
+  std::vector<std::string> ignoredColumns = {};
 };
 
 std::unique_ptr<SongReader> MakeSongReader(ExportFormat format, ByteSource& source,

@@ -198,7 +198,9 @@ int ImportSongs(FileSystem& files, const ImportOptions& options, ByteSource& sta
   if (options.encoding != TextEncoding::kUtf8) decoded.emplace(input.Source(), options.encoding);
   std::unique_ptr<SongReader> reader =
       MakeSongReader(format, decoded ? static_cast<ByteSource&>(*decoded) : input.Source(),
-                     {.lossy = options.lossy, .delimiter = options.delimiter});
+                     {.lossy = options.lossy,
+                      .delimiter = options.delimiter,
+                      .ignoredColumns = options.ignoredColumns});
   // Made before the input is read: the songs are written as they come.
   StagingFile staged(files, old ? &*old : nullptr, options.replace ? 1 : songsBefore + 1);
 

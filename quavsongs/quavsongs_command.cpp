@@ -52,7 +52,8 @@ const char kExportHelp[] =
 const char kImportHelp[] =
     "Usage: quavsongs [-C DIR] import [--replace [--allow-empty] [--no-backup]] [--lossy]\n"
     "                [--mark N | --config CFGNAME] [--format csv|jsonl]\n"
-    "                [--delimiter ','|';'|tab] [--encoding ENCODING] FILE|-\n"
+    "                [--delimiter ','|';'|tab] [--encoding ENCODING]\n"
+    "                [--ignore-column NAME]... FILE|-\n"
     "Add the songs of FILE (- for standard input) after those of SONGS.DAT. Every\n"
     "row is checked first; with any problem nothing is changed.\n"
     "\n"
@@ -69,7 +70,9 @@ const char kImportHelp[] =
     "                     else csv\n"
     "  --delimiter DELIM  what splits CSV fields: ',' (the default), ';' or tab\n"
     "  --encoding ENCODING  the input's character set: utf-8 (the default),\n"
-    "                     windows-1252, latin-1 or cp437\n"
+    "                     windows-1252, latin-1 or cp437\n"    "  --ignore-column NAME  do not read the column (CSV, any case) or key (JSON,\n"
+    "                     exactly) NAME; given more than once, none of them. Any\n"
+    "                     other column or key not a song's rejects the input\n"
     "  -h, --help         show this help and exit\n"
     "\n"
     "Columns (CSV header row or JSON keys): title and level (1 to 5 or Beginner,\n"
@@ -187,7 +190,8 @@ constexpr OptionDefinition kImportOptions[] = {{"help", 'h', false},        {"re
                                                {"allow-empty", 0, false}, {"no-backup", 0, false},
                                                {"lossy", 0, false},       {"mark", 0, true},
                                                {"config", 0, true},       {"format", 0, true},
-                                               {"delimiter", 0, true},    {"encoding", 0, true}};
+                                               {"delimiter", 0, true},    {"encoding", 0, true},
+                                               {"ignore-column", 0, true}};
 constexpr OptionDefinition kCheckOptions[] = {
     {"help", 'h', false}, {"mark", 0, true}, {"config", 0, true}};
 constexpr OptionDefinition kRepairOptions[] = {
@@ -312,6 +316,7 @@ CommandOptions TakeImport(const ParsedArguments& parsed) {
     if (option.longName == "lossy") options.lossy = true;
     if (option.longName == "delimiter") options.delimiter = DelimiterNamed(option.value);
     if (option.longName == "encoding") options.encoding = EncodingNamed(option.value);
+    if (option.longName == "ignore-column") options.ignoredColumns.push_back(option.value);
   }
   TakeOperands(parsed, 1, "import needs a FILE, or - for standard input");
   options.inputPath = parsed.operands.front();

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "quavsongs/text_sink.h"
 #include "interchange/byte_source.h"
@@ -40,6 +41,7 @@ struct ImportOptions {
   bool lossy = false;
   std::optional<char> delimiter;  // CSV; none: a comma
   TextEncoding encoding = TextEncoding::kUtf8;
+  std::vector<std::string> ignoredColumns;  // --ignore-column: not read
   MarkChoice markChoice;
   // The fileTag of SONGS.DAT as a reader saw it (kNoFileTag: none there).
   // Compared under the lock with the file the import would change, so a
