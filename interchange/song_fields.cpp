@@ -31,7 +31,7 @@ bool EqualIgnoringCase(std::string_view a, std::string_view lower) {
 // it is null or wrong; a problem names the field.
 bool StoreText(SongField field, const FieldText* value, SongTextField place, bool lossy,
                TextOrigin origin, std::int64_t line, RecordBytes& record,
-               std::vector<InputProblem>& problems) {
+               Cp437StandIns& standIns, std::vector<InputProblem>& problems) {
   if (value == nullptr) {
     SetStoredTextLength(record, place, 0);
     return true;
@@ -64,6 +64,7 @@ bool StoreText(SongField field, const FieldText* value, SongTextField place, boo
                 std::to_string(room.capacity));
   }
   SetStoredTextLength(record, place, length);
+  standIns += problem.standIns;
   return true;
 }
 
@@ -179,6 +180,7 @@ std::string BadLevelProblem(const FieldText& level) { return BadLevelText(level.
 bool SongFromFields(const SongFieldValues& values, std::int64_t line, bool lossy,
                     EncodedSong& song, std::vector<InputProblem>& problems, TextOrigin origin) {
   song.line = line;
+  song.standIns = {};
   bool ok = true;
   if (values.level == nullptr || values.title == nullptr) ok = false;
   std::optional<char> level;
@@ -190,11 +192,11 @@ bool SongFromFields(const SongFieldValues& values, std::int64_t line, bool lossy
     ok = false;
   }
   ok &= StoreText(SongField::kTitle, values.title, SongTextField::kTitle, lossy, origin, line,
-                  song.record, problems);
+                  song.record, song.standIns, problems);
   ok &= StoreText(SongField::kClue, values.clue, SongTextField::kClue, lossy, origin, line,
-                  song.record, problems);
+                  song.record, song.standIns, problems);
   ok &= StoreText(SongField::kLyrics, values.lyrics, SongTextField::kLyrics, lossy, origin, line,
-                  song.record, problems);
+                  song.record, song.standIns, problems);
   SetStoredNumber(song.record, 0);
   return ok;
 }

@@ -12,6 +12,7 @@
 
 #include "interchange/byte_source.h"
 #include "interchange/export_format.h"
+#include "platform/text/cp437_conversion.h"
 #include "songfile/song_record.h"
 
 namespace quav {
@@ -31,6 +32,7 @@ struct InputProblem {
 struct EncodedSong {
   std::int64_t line = 0;  // where its row starts
   RecordBytes record{};
+  Cp437StandIns standIns;  // with lossy: what was stored for characters CP437 lacks
 };
 
 // One accepted song as plain texts: CP437 bytes, not scrambled, within their

@@ -10,6 +10,7 @@
 #include "quavsongs/header_mark.h"
 #include "quavsongs/song_edit_support.h"
 #include "quavsongs/song_file_reading.h"
+#include "quavsongs/stand_in_line.h"
 #include "quavsongs/subcommands.h"
 #include "interchange/song_export_writer.h"
 #include "interchange/song_fields.h"
@@ -101,6 +102,7 @@ int SetSong(FileSystem& files, const SetOptions& options, TextSink& out, TextSin
   RequireDone(result, options.number);
   WarnOfDroppedTail(contents, err);
   out.Write("changed song " + std::to_string(options.number) + "\n");
+  err.Write(StandInLine(given.standIns));
   return 0;
 }
 
@@ -133,6 +135,7 @@ int AddOneSong(FileSystem& files, const AddOptions& options, TextSink& out, Text
   const std::int16_t number = StoredNumber(song);
   out.Write("added song " + std::to_string(number) + "; SONGS.DAT now holds " +
             Counted(number, "song", "songs") + "\n");
+  err.Write(StandInLine(given.standIns));
   return 0;
 }
 

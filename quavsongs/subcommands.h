@@ -16,6 +16,7 @@
 #include "interchange/export_format.h"
 #include "interchange/text_encoding.h"
 #include "platform/files/file_system.h"
+#include "platform/text/cp437_conversion.h"
 #include "songfile/song_edits.h"
 #include "songfile/song_matcher.h"
 
@@ -55,6 +56,8 @@ struct ImportResult {
   std::int64_t imported = 0;  // songs from the input now in SONGS.DAT
   std::int64_t replaced = 0;  // songs a replace put them in place of
   std::int64_t songsNow = 0;  // songs in SONGS.DAT afterwards
+  // With lossy: what was stored for the characters CP437 lacks.
+  Cp437StandIns standIns;
 };
 
 struct CheckOptions {

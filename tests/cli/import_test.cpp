@@ -96,6 +96,13 @@ INSTANTIATE_TEST_SUITE_P(
                    "title,level\nBad \xff,1\n",
                    {"--lossy"},
                    "quavsongs: s.csv:2: title: invalid UTF-8 at character 5 (byte 0xFF); save the file as UTF-8, or name its encoding with --encoding\n"},
+        // Nothing was stored, so no count of look-alikes.
+        RejectCase{"LossyButRejected",
+                   "s.csv",
+                   "title,level\nDon\xe2\x80\x99t,1\nB,9\n",
+                   {"--lossy"},
+                   "quavsongs: s.csv:3: level \"9\" is not 1 to 5, Beginner, Intermediate, "
+                   "Advanced, Expert or Bonus\n"},
         RejectCase{"UnterminatedQuote",
                    "s.csv",
                    "title,level\nA,1\n\"open,1\n",
@@ -222,12 +229,14 @@ TEST(QuavsongsImportTest, ReadsWhatOtherToolsWrite) {
     std::string input;
     std::vector<std::string> options;
     std::vector<SongFixture> songs;
+    std::string err = {};
   } cases[] = {
       {"semicolons", "s.csv", "\"title\";\"level\";clue\r\n\"a; b\";1;x, y\r\n", {"--delimiter", ";"},
        {{'1', "a; b", "x, y", ""}}},
       {"tabs", "s.tsv", "title\tlevel\nA\t2\n", {"--delimiter", "tab"}, {{'2', "A", "", ""}}},
       {"windows-1252", "s.csv", "title,level\nCaf\xe9 \x93Hi\x94,1\n",
-       {"--encoding", "windows-1252", "--lossy"}, {{'1', "Caf\x82 \"Hi\"", "", ""}}},
+       {"--encoding", "windows-1252", "--lossy"}, {{'1', "Caf\x82 \"Hi\"", "", ""}},
+       "quavsongs: 2 characters code page 437 lacks stored as look-alikes\n"},
       {"latin-1", "s.csv", "title,level\nCaf\xe9,1\n", {"--encoding", "latin-1"},
        {{'1', "Caf\x82", "", ""}}},
       {"cp437", "s.csv", "title,level\nCaf\x82 \xb0,1\n", {"--encoding", "cp437"},
@@ -238,7 +247,19 @@ TEST(QuavsongsImportTest, ReadsWhatOtherToolsWrite) {
        {{'1', "A", "", ""}}},
       {"look-alikes", "s.csv",
        "title,level,clue\n\"Don\xe2\x80\x99t Stop \xe2\x80\x94 \xe2\x80\x9cLive\xe2\x80\x9d\xe2\x80\xa6\",1,5 \xe2\x82\xac\n",
-       {"--lossy"}, {{'1', "Don't Stop - \"Live\"...", "5 ?", ""}}},
+       {"--lossy"}, {{'1', "Don't Stop - \"Live\"...", "5 ?", ""}},
+       "quavsongs: 6 characters code page 437 lacks stored: 5 as look-alikes, 1 as \"?\"\n"},
+      // Counted over every row and field, once for the whole input.
+      {"look-alikes in rows", "s.jsonl",
+       "{\"title\":\"\xe2\x80\x9c" "A\xe2\x80\x9d\",\"level\":1,\"lyrics\":\"\xe2\x80\x99\"}\n"
+       "{\"title\":\"B\xe2\x80\xa6\",\"level\":2,\"clue\":\"\xe2\x80\x93\"}\n",
+       {"--lossy"}, {{'1', "\"A\"", "", "'"}, {'2', "B...", "-", ""}},
+       "quavsongs: 5 characters code page 437 lacks stored as look-alikes\n"},
+      {"one look-alike", "s.csv", "title,level\nDon\xe2\x80\x99t,1\n", {"--lossy"},
+       {{'1', "Don't", "", ""}},
+       "quavsongs: 1 character code page 437 lacks stored as a look-alike\n"},
+      {"lossy with nothing to replace", "s.csv", "title,level\nCaf\xc3\xa9,1\n", {"--lossy"},
+       {{'1', "Caf\x82", "", ""}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -249,7 +270,7 @@ TEST(QuavsongsImportTest, ReadsWhatOtherToolsWrite) {
     args.insert(args.end(), c.options.begin(), c.options.end());
     args.push_back(c.file);
     const RunResult run = RunQuavsongs(dir.Path(), args);
-    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.err, c.err);
     EXPECT_EQ(run.status, 0);
     EXPECT_TRUE(SongFileBytes(dir) == MakeSongFile(kMark, c.songs));
   }

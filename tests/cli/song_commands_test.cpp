@@ -34,6 +34,7 @@ struct ChangeCase {
   std::vector<std::string> args;
   std::vector<SongFixture> after;  // the songs, numbered by position
   std::string out;
+  std::string err = {};
 };
 void PrintTo(const ChangeCase& c, std::ostream* out) { *out << c.name; }
 
@@ -44,7 +45,7 @@ TEST_P(SongChangeTest, LeavesTheEditedListByteForByte) {
   TempDir dir;
   WriteFileBytes(dir / "SONGS.DAT", MakeSongFile(kMark, FiveSongs()));
   const RunResult run = RunQuavsongs(dir.Path(), c.args);
-  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.err, c.err);
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.out, c.out);
   EXPECT_TRUE(SongFileBytes(dir) == MakeSongFile(kMark, c.after));
@@ -92,6 +93,18 @@ INSTANTIATE_TEST_SUITE_P(
         ChangeCase{"SetLossy",
                    {"set", "1", "--lossy", "--title", "Caf\xc3\xa9 \xe2\x82\xac"},
                    Edited(FiveSongs(), 1, [](SongFixture& s) { s.title = "Caf\x82 ?"; }),
+                   "changed song 1\n",
+                   "quavsongs: 1 character code page 437 lacks stored as \"?\"\n"},
+        ChangeCase{"AddLossy",
+                   {"add", "--lossy", "--level", "2", "--title", "\xe2\x80\x9cNew\xe2\x80\x9d",
+                    "--clue", "\xe2\x80\xa6"},
+                   WithNew({'2', "\"New\"", "...", ""}),
+                   "added song 6; SONGS.DAT now holds 6 songs\n",
+                   "quavsongs: 3 characters code page 437 lacks stored as look-alikes\n"},
+        // Nothing stored in place of another: no line.
+        ChangeCase{"SetLossyWithNothingToReplace",
+                   {"set", "1", "--lossy", "--title", "Caf\xc3\xa9"},
+                   Edited(FiveSongs(), 1, [](SongFixture& s) { s.title = "Caf\x82"; }),
                    "changed song 1\n"},
         ChangeCase{"SetTheLongestTitle",
                    {"set", "2", "--title", std::string(75, 'x')},
