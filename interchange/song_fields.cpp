@@ -22,7 +22,7 @@ constexpr std::array<std::string_view, 5> kLevelNames = {"beginner", "intermedia
 // it is null or wrong; a problem names the field.
 bool StoreText(SongField field, const FieldText* value, SongTextField place, bool lossy,
                TextOrigin origin, std::int64_t line, RecordBytes& record,
-               std::vector<InputProblem>& problems) {
+               Cp437StandIns& standIns, std::vector<InputProblem>& problems) {
   if (value == nullptr) {
     SetStoredTextLength(record, place, 0);
     return true;
@@ -53,6 +53,7 @@ bool StoreText(SongField field, const FieldText* value, SongTextField place, boo
                 std::to_string(room.capacity));
   }
   SetStoredTextLength(record, place, length);
+  standIns += problem.standIns;
   return true;
 }
 
@@ -134,6 +135,12 @@ std::optional<SongField> SongFieldNamed(std::string_view name, bool ignoreCase) 
   return std::nullopt;
 }
 
+bool SameColumnName(std::string_view a, std::string_view b) {
+  return a.size() == b.size() &&
+         std::equal(a.begin(), a.end(), b.begin(),
+                    [](char x, char y) { return LowerAscii(x) == LowerAscii(y); });
+}
+
 std::optional<char> LevelFromText(std::string_view text) {
   if (text.size() == 1 && text[0] >= '1' && text[0] <= '5') return text[0];
   for (std::size_t i = 0; i < kLevelNames.size(); ++i) {
@@ -146,7 +153,7 @@ std::optional<char> LevelFromText(std::string_view text) {
   return std::nullopt;
 }
 
-std::string_view ProblemAdvice(InputProblemKind kind, TextOrigin origin) {
+std::string ProblemAdvice(InputProblemKind kind, TextOrigin origin, std::string_view column) {
   switch (kind) {
     case InputProblemKind::kInvalidUtf8:
       if (origin == TextOrigin::kFile) {
@@ -158,18 +165,31 @@ std::string_view ProblemAdvice(InputProblemKind kind, TextOrigin origin) {
         return " (--lossy stores a plain look-alike, or ?)";
       }
       break;
+    case InputProblemKind::kUnknownColumn:
+      if (origin == TextOrigin::kFile) return " (--ignore-column " + InQuotes(column) + " skips it)";
+      break;
     case InputProblemKind::kOther: break;
   }
   return {};
 }
 
-std::string BadLevelProblem(const FieldText& level) {
-  return "level " + InQuotes(level.Text()) + " is not 1 to 5";
+std::string BadLevelText(std::string_view typed) {
+  // The names as a person writes them, the capital first.
+  std::string names;
+  for (std::size_t i = 0; i < kLevelNames.size(); ++i) {
+    names += i + 1 == kLevelNames.size() ? " or " : ", ";
+    names += static_cast<char>(kLevelNames[i][0] - 'a' + 'A');
+    names += kLevelNames[i].substr(1);
+  }
+  return "level " + InQuotes(typed) + " is not 1 to 5" + names;
 }
+
+std::string BadLevelProblem(const FieldText& level) { return BadLevelText(level.Text()); }
 
 bool SongFromFields(const SongFieldValues& values, std::int64_t line, bool lossy,
                     EncodedSong& song, std::vector<InputProblem>& problems, TextOrigin origin) {
   song.line = line;
+  song.standIns = {};
   bool ok = true;
   if (values.level == nullptr || values.title == nullptr) ok = false;
   std::optional<char> level;
@@ -181,11 +201,11 @@ bool SongFromFields(const SongFieldValues& values, std::int64_t line, bool lossy
     ok = false;
   }
   ok &= StoreText(SongField::kTitle, values.title, SongTextField::kTitle, lossy, origin, line,
-                  song.record, problems);
+                  song.record, song.standIns, problems);
   ok &= StoreText(SongField::kClue, values.clue, SongTextField::kClue, lossy, origin, line,
-                  song.record, problems);
+                  song.record, song.standIns, problems);
   ok &= StoreText(SongField::kLyrics, values.lyrics, SongTextField::kLyrics, lossy, origin, line,
-                  song.record, problems);
+                  song.record, song.standIns, problems);
   SetStoredNumber(song.record, 0);
   return ok;
 }

@@ -23,6 +23,9 @@ inline constexpr std::size_t kFieldKeepLimit = 64 * 1024;
 std::string_view SongFieldName(SongField field);
 // The field `name` names, exactly or ignoring ASCII case.
 std::optional<SongField> SongFieldNamed(std::string_view name, bool ignoreCase);
+// Whether two CSV column names are the same, as a header row names columns:
+// ignoring ASCII case.
+bool SameColumnName(std::string_view a, std::string_view b);
 
 // A field's text as read, with whether it ran past kFieldKeepLimit (and was
 // cut there). While a field is one unbroken run of a reader's buffer (most
@@ -117,10 +120,13 @@ bool SongFromFields(const SongFieldValues& values, std::int64_t line, bool lossy
 
 // The words a problem of `kind` ends with for texts from `origin`: empty, or
 // "; save the file as UTF-8, or name its encoding with --encoding", or
-// " (--lossy stores a plain look-alike, or ?)".
-std::string_view ProblemAdvice(InputProblemKind kind, TextOrigin origin);
+// " (--lossy stores a plain look-alike, or ?)", or for an unknown `column`
+// ` (--ignore-column "genre" skips it)`.
+std::string ProblemAdvice(InputProblemKind kind, TextOrigin origin, std::string_view column = {});
 
-// `level "7" is not 1 to 5`.
+// What LevelFromText takes, said of a level it does not: `level "Easy" is
+// not 1 to 5, Beginner, Intermediate, Advanced, Expert or Bonus`.
+std::string BadLevelText(std::string_view typed);
 std::string BadLevelProblem(const FieldText& level);
 
 }  // namespace quav

@@ -12,6 +12,7 @@
 
 #include "interchange/byte_source.h"
 #include "interchange/export_format.h"
+#include "platform/text/cp437_conversion.h"
 #include "songfile/song_record.h"
 
 namespace quav {
@@ -25,17 +26,20 @@ enum class InputProblemKind {
   kOther,
   kInvalidUtf8,   // a text that is not UTF-8: the file saved so, or its encoding named
   kNoCp437Form,   // a character the code page lacks: stored as a look-alike on request
+  kUnknownColumn,  // a column (CSV) or key (JSON) no song has: skipped on request
 };
 
 struct InputProblem {
   std::int64_t line = 0;  // physical line of the input, from 1
-  // Starts with the field it concerns: `level "7" is not 1 to 5`,
+  // Starts with the field it concerns: `level "7" is not 1 to 5, ...`,
   // `title is 80 characters, at most 75`, `clue: invalid UTF-8`.
   std::string text;
   // The field whose value is wrong; none for the input's form (a header row,
   // a column, the JSON syntax).
   std::optional<SongField> field = std::nullopt;
   InputProblemKind kind = InputProblemKind::kOther;
+  // kUnknownColumn: the column's name as the input gives it.
+  std::string column = {};
 
   // The same problem: the same words for the same line. The field and kind
   // sort those words for a caller and come with them, so they are not
@@ -57,6 +61,7 @@ enum class TextOrigin { kFile, kCommandLine, kEditor, kNoAdvice };
 struct EncodedSong {
   std::int64_t line = 0;  // where its row starts
   RecordBytes record{};
+  Cp437StandIns standIns;  // with lossy: what was stored for characters CP437 lacks
 };
 
 // One accepted song as plain texts: CP437 bytes, not scrambled, within their
@@ -97,6 +102,12 @@ struct ReaderOptions {
   std::optional<char> delimiter;
   // Where the texts come from, for the advice a problem ends with.
   TextOrigin origin = TextOrigin::kFile;
+  // Columns that are not read, whatever they hold, so a spreadsheet's own
+  // columns beside the songs' need not be deleted first: a CSV header names
+  // them in any case, a JSON key exactly. An unknown one not named here
+  // rejects the input. A song's own column may be named too; title and level
+  // are still needed.
+  std::vector<std::string> ignoredColumns = {};
 };
 
 std::unique_ptr<SongReader> MakeSongReader(ExportFormat format, ByteSource& source,

@@ -13,6 +13,7 @@
 #include "quavsongs/format_choice.h"
 #include "quavsongs/header_mark.h"
 #include "quavsongs/song_file_reading.h"
+#include "quavsongs/stand_in_line.h"
 #include "quavsongs/subcommands.h"
 #include "interchange/song_fields.h"
 #include "platform/errors/dos_error.h"
@@ -60,14 +61,20 @@ class ImportInput {
 };
 
 // The advice a problem ends with on the command line.
-std::string_view AdviceFor(ImportProblemCode code) {
-  switch (code) {
+std::string AdviceFor(const ImportProblem& problem) {
+  switch (problem.code) {
     case ImportProblemCode::kNotUtf8:
       return ProblemAdvice(InputProblemKind::kInvalidUtf8, TextOrigin::kFile);
     case ImportProblemCode::kNoCp437Form:
       return ProblemAdvice(InputProblemKind::kNoCp437Form, TextOrigin::kFile);
-    default: return {};
+    case ImportProblemCode::kUnknownColumn:
+      return ProblemAdvice(InputProblemKind::kUnknownColumn, TextOrigin::kFile, problem.column);
+    case ImportProblemCode::kForm:
+    case ImportProblemCode::kField:
+    case ImportProblemCode::kTooManySongs:
+    case ImportProblemCode::kNoSongs: break;
   }
+  return {};
 }
 
 std::string ProblemLine(const std::string& inputName, const ImportProblem& problem) {
@@ -77,7 +84,7 @@ std::string ProblemLine(const std::string& inputName, const ImportProblem& probl
            "(--allow-empty does that)\n";
   }
   return std::string(kProgramPrefix) + inputName + ":" + std::to_string(problem.line) + ": " +
-         problem.message + std::string(AdviceFor(problem.code)) + "\n";
+         problem.message + AdviceFor(problem) + "\n";
 }
 
 }  // namespace
@@ -95,6 +102,7 @@ int ImportSongs(FileSystem& files, const ImportOptions& options, ByteSource& sta
   request.encoding = options.encoding;
   request.delimiter = options.delimiter;
   request.lossy = options.lossy;
+  request.ignoredColumns = options.ignoredColumns;
   request.replace = options.replace;
   request.allowEmpty = options.allowEmpty;
   request.keepBackup = !options.noBackup;
@@ -149,6 +157,7 @@ int ImportSongs(FileSystem& files, const ImportOptions& options, ByteSource& sta
     out.Write("imported " + Counted(outcome.accepted, "song", "songs") + now);
   }
   if (outcome.backup) out.Write(BackupLine(*outcome.backup));
+  err.Write(StandInLine(outcome.standIns));
   return 0;
 }
 

@@ -16,6 +16,7 @@ ImportProblemCode CodeOf(const InputProblem& problem) {
   switch (problem.kind) {
     case InputProblemKind::kInvalidUtf8: return ImportProblemCode::kNotUtf8;
     case InputProblemKind::kNoCp437Form: return ImportProblemCode::kNoCp437Form;
+    case InputProblemKind::kUnknownColumn: return ImportProblemCode::kUnknownColumn;
     case InputProblemKind::kOther: break;
   }
   return problem.field ? ImportProblemCode::kField : ImportProblemCode::kForm;
@@ -160,7 +161,10 @@ ImportOutcome ImportSongsFrom(FileSystem& files, const ImportRequest& request) {
   if (request.encoding != TextEncoding::kUtf8) decoded.emplace(input, request.encoding);
   std::unique_ptr<SongReader> reader = MakeSongReader(
       request.format, decoded ? static_cast<ByteSource&>(*decoded) : input,
-      {.lossy = request.lossy, .delimiter = request.delimiter, .origin = TextOrigin::kNoAdvice});
+      {.lossy = request.lossy,
+       .delimiter = request.delimiter,
+       .origin = TextOrigin::kNoAdvice,
+       .ignoredColumns = request.ignoredColumns});
   // Made before the input is read: the songs are written as they come.
   StagingFile staged(files, old ? &*old : nullptr, request.replace ? 1 : songsBefore + 1);
 
@@ -170,7 +174,8 @@ ImportOutcome ImportSongsFrom(FileSystem& files, const ImportRequest& request) {
     found.clear();
     const bool more = reader->Next(song, found);
     for (InputProblem& problem : found) {
-      Keep(outcome, {problem.line, problem.field, std::move(problem.text), CodeOf(problem)});
+      Keep(outcome, {problem.line, problem.field, std::move(problem.text), CodeOf(problem),
+                     std::move(problem.column)});
     }
     if (!more) break;
     if (!found.empty()) continue;
@@ -183,6 +188,7 @@ ImportOutcome ImportSongsFrom(FileSystem& files, const ImportRequest& request) {
                          ")",
                      ImportProblemCode::kTooManySongs});
     }
+    outcome.standIns += song.standIns;
     // Once the input is rejected the songs need not be kept.
     if (outcome.problemCount == 0) staged.Append(song.record);
   }

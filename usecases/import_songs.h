@@ -21,6 +21,7 @@
 #include "interchange/song_fields.h"
 #include "interchange/text_encoding.h"
 #include "platform/files/file_system.h"
+#include "platform/text/cp437_conversion.h"
 #include "songfile/song_file_contents.h"
 #include "songfile/song_store.h"
 
@@ -36,6 +37,9 @@ struct ImportRequest {
   TextEncoding encoding = TextEncoding::kUtf8;
   std::optional<char> delimiter;  // CSV; none: a comma
   bool lossy = false;             // a character CP437 lacks is stored as a look-alike
+  // Columns (CSV) or keys (JSON Lines) not read, whatever they hold; a song's
+  // own may be named too, but title and level are still needed.
+  std::vector<std::string> ignoredColumns = {};
   bool replace = false;           // the input's songs in place of all the old ones
   bool allowEmpty = false;        // a replace by no songs at all is meant
   bool keepBackup = true;         // a replace keeps the old file as SONGS.BAK
@@ -51,6 +55,7 @@ struct ImportRequest {
 // What a rejected row or input is about, for the advice a front end adds.
 enum class ImportProblemCode {
   kForm,          // the input's form: its header row, a column, the JSON syntax
+  kUnknownColumn,  // a column (a key) no song has (`column`; skipped on request)
   kField,         // a field's value: a level, a length, a type
   kNotUtf8,       // a text that is not UTF-8 (in the encoding named)
   kNoCp437Form,   // a character the code page lacks (storable as a look-alike)
@@ -63,6 +68,7 @@ struct ImportProblem {
   std::optional<SongField> field;   // the field whose value is wrong
   std::string message;              // in plain words, no advice: `title is 80 characters, at most 75`
   ImportProblemCode code = ImportProblemCode::kForm;
+  std::string column = {};           // kUnknownColumn: its name as the input gives it
 
   friend bool operator==(const ImportProblem&, const ImportProblem&) = default;
 };
@@ -92,6 +98,7 @@ struct ImportOutcome {
   // under the lock.
   std::int64_t songsNow = 0;
   long long droppedTailBytes = 0;       // a partial record at the end, not copied
+  Cp437StandIns standIns;               // lossy: what was stored for characters CP437 lacks
   std::optional<BackupMade> backup;     // SONGS.BAK, when the replace kept one
   ChangeDescription change;             // kImported: what the store kept with the change
 };

@@ -349,6 +349,7 @@ std::optional<std::string> MediaParameter(std::string_view value, std::string_vi
 const char* ProblemCodeName(ImportProblemCode code) {
   switch (code) {
     case ImportProblemCode::kForm: return "form";
+    case ImportProblemCode::kUnknownColumn: return "unknown_column";
     case ImportProblemCode::kField: return "field";
     case ImportProblemCode::kNotUtf8: return "not_utf8";
     case ImportProblemCode::kNoCp437Form: return "no_cp437_form";

@@ -4,6 +4,7 @@
 // songs go in.
 
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,16 @@
 #include "tests/support/song_fixtures.h"
 #include "tests/support/string_source.h"
 #include "usecases/import_songs.h"
+
+namespace quav {
+
+void PrintTo(const ImportProblem& problem, std::ostream* out) {
+  *out << "{line " << problem.line << ", field "
+       << (problem.field ? static_cast<int>(*problem.field) : -1) << ", \"" << problem.message
+       << "\", code " << static_cast<int>(problem.code) << ", column \"" << problem.column << "\"}";
+}
+
+}  // namespace quav
 
 namespace quav::test {
 namespace {
@@ -48,7 +59,9 @@ TEST_F(ImportUseCaseTest, ProblemsComeBackWithLineFieldAndCodeAndNothingIsWritte
   const std::vector<Case> cases = {
       {"a bad level and a title too long", ExportFormat::kCsv,
        "level,title\n7,Fine\n1," + std::string(76, 'x') + "\n",
-       {{2, SongField::kLevel, "level \"7\" is not 1 to 5", ImportProblemCode::kField},
+       {{2, SongField::kLevel,
+         "level \"7\" is not 1 to 5, Beginner, Intermediate, Advanced, Expert or Bonus",
+         ImportProblemCode::kField},
         {3, SongField::kTitle, "title is 76 characters, at most 75", ImportProblemCode::kField}}},
       // The messages carry no command-line advice: the code tells what fits.
       {"a character the code page lacks", ExportFormat::kCsv, "level,title\n1,\xE2\x82\xAC\n",
@@ -58,7 +71,11 @@ TEST_F(ImportUseCaseTest, ProblemsComeBackWithLineFieldAndCodeAndNothingIsWritte
        {{2, SongField::kClue, "clue: invalid UTF-8 at character 1 (byte 0xFF)",
          ImportProblemCode::kNotUtf8}}},
       {"a column no song has", ExportFormat::kCsv, "level,title,genre\n1,A,rock\n",
-       {{1, std::nullopt, "unknown column \"genre\"", ImportProblemCode::kForm}}},
+       {{1, std::nullopt, "unknown column \"genre\"", ImportProblemCode::kUnknownColumn, "genre"}}},
+      {"a key no song has", ExportFormat::kJsonl, "{\"level\":1,\"title\":\"A\",\"Genre\":2}\n",
+       {{1, std::nullopt, "unknown key \"Genre\"", ImportProblemCode::kUnknownColumn, "Genre"}}},
+      {"a duplicate column", ExportFormat::kCsv, "level,title,Title\n1,A,B\n",
+       {{1, std::nullopt, "duplicate column \"Title\"", ImportProblemCode::kForm}}},
       {"a JSON text of the wrong type", ExportFormat::kJsonl, "{\"level\":1,\"title\":[1]}\n",
        {{1, SongField::kTitle, "title must be a string", ImportProblemCode::kField}}},
   };

@@ -349,7 +349,8 @@ class BrowserTest(unittest.TestCase):
         self.assertTrue(cli_lines[-1].startswith("quavsongs: nothing changed"), cli_lines)
         self.assertEqual(problems, [re.sub(r"^quavsongs: \(standard input\):(\d+): ", r"Line \1: ", line)
                                     for line in cli_lines[:-1]])
-        self.assertIn('Line 2: level "7" is not 1 to 5', problems)
+        self.assertIn('Line 2: level "7" is not 1 to 5, Beginner, Intermediate, Advanced, Expert or Bonus',
+                      problems)
         self.assertEqual(export_rows(self.quavsongs, self.songs_dir, self.env), before)
 
     def test_7_screenshot(self):

@@ -186,7 +186,7 @@ TEST_F(ServeApiTest, PutRefusesWhatTheFileCannotHoldNamingEachField) {
   };
   const std::vector<Case> cases = {
       {"{\"level\":6,\"title\":\"t\"}",
-       "{\"errors\":[{\"field\":\"level\",\"message\":\"level \\\"6\\\" is not 1 to 5\"}]}"},
+       "{\"errors\":[{\"field\":\"level\",\"message\":\"level \\\"6\\\" is not 1 to 5, Beginner, Intermediate, Advanced, Expert or Bonus\"}]}"},
       {"{\"level\":1,\"title\":\"" + std::string(76, 'x') + "\"}",
        "{\"errors\":[{\"field\":\"title\",\"message\":\"title is 76 characters, at most 75\"}]}"},
       {"{\"level\":1,\"title\":\"t\",\"clue\":\"" + std::string(161, 'c') + "\"}",
@@ -305,7 +305,8 @@ TEST_F(ServeApiTest, ImportWithProblemsChangesNothingAndListsThemWithLineAndFiel
   // its options; the code says what kind of problem each is.
   EXPECT_EQ(refused.body,
             "{\"problems\":["
-            "{\"line\":2,\"field\":\"level\",\"message\":\"level \\\"7\\\" is not 1 to 5\","
+            "{\"line\":2,\"field\":\"level\",\"message\":\"level \\\"7\\\" is not 1 to 5, "
+            "Beginner, Intermediate, Advanced, Expert or Bonus\","
             "\"code\":\"field\"},"
             "{\"line\":3,\"field\":\"title\",\"message\":\"title is 80 characters, at most 75\","
             "\"code\":\"field\"},"
@@ -316,7 +317,8 @@ TEST_F(ServeApiTest, ImportWithProblemsChangesNothingAndListsThemWithLineAndFiel
   const RunResult run = RunQuavsongs(dir_.Path(), {"import", "-"}, input);
   ASSERT_EQ(run.status, 1);
   EXPECT_EQ(run.err,
-            "quavsongs: (standard input):2: level \"7\" is not 1 to 5\n"
+            "quavsongs: (standard input):2: level \"7\" is not 1 to 5, Beginner, Intermediate, "
+            "Advanced, Expert or Bonus\n"
             "quavsongs: (standard input):3: title is 80 characters, at most 75\n"
             "quavsongs: (standard input):4: title: character 1 \"\xE2\x82\xAC\" (U+20AC) has no "
             "CP437 form (--lossy stores a plain look-alike, or ?)\n"
