@@ -63,8 +63,8 @@ std::optional<OpenedSongFile> OpenSongFileForReading(
 
 enum class AppendResult { kAdded, kFileFull, kNoSongFile };
 
-// What an add is, once the store has given the song its number (under the
-// lock, before the song is written): the caller's words for the change.
+// What an add is, in the caller's words, asked for under the lock once the
+// store has given the song its number.
 using AppendDescriber = std::function<ChangeDescription(std::int32_t number)>;
 
 // Appends `song` after the last whole record (a partial tail left by damage

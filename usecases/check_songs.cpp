@@ -42,11 +42,12 @@ class SongFileRepair final : public SongFileChange {
                    });
     if (outcome_.Found(RecordProblemKind::kTooManySongs) > 0) return false;
     if (mendable == 0) return false;
-    outcome_.headerMade = headerMark_ && (outcome_.Found(RecordProblemKind::kWrongHeaderLevel) > 0 ||
-                                          outcome_.Found(RecordProblemKind::kWrongHeaderNumber) > 0);
-    description_.summary = RepairSummary(outcome_.headerMade,
-                                         outcome_.Found(RecordProblemKind::kNumber),
-                                         outcome_.LengthBytes(), outcome_.partialBytes);
+    outcome_.headerMade =
+        headerMark_ && (outcome_.Found(RecordProblemKind::kWrongHeaderLevel) > 0 ||
+                        outcome_.Found(RecordProblemKind::kWrongHeaderNumber) > 0);
+    description_.summary =
+        RepairSummary(outcome_.headerMade, outcome_.Found(RecordProblemKind::kNumber),
+                      outcome_.LengthBytes(), outcome_.partialBytes);
     return true;
   }
 

@@ -41,8 +41,8 @@ CheckOutcome CheckSongFileRecords(FileSystem& files, const std::string& location
 struct RepairRequest {
   StoreLocations locations;
   std::optional<std::int32_t> headerMark = std::nullopt;  // none: a wrong header is left as it is
-  bool keepBackup = true;                  // the old file kept as SONGS.BAK
-  std::string by;                          // who asks: "quavsongs repair"
+  bool keepBackup = true;                                 // the old file kept as SONGS.BAK
+  std::string by;                                         // who asks: "quavsongs repair"
 };
 
 inline constexpr std::size_t kRecordProblemKinds =
@@ -56,12 +56,12 @@ struct RepairOutcome {
   std::int64_t wholeRecords = 0;
   long long sizeBytes = 0;
   std::array<std::int64_t, kRecordProblemKinds> found{};  // problems found, by kind
-  long long partialBytes = 0;          // a partial record at the end (dropped when written)
+  long long partialBytes = 0;            // a partial record at the end (dropped when written)
   std::vector<RecordProblem> remaining;  // left as they are, in file order
   std::optional<BackupMade> backup;
   ChangeDescription change;  // written: what the store kept with the change
 
-  bool headerMade = false;   // written: the header made the standard one for the mark
+  bool headerMade = false;  // written: the header made the standard one for the mark
 
   std::int64_t Found(RecordProblemKind kind) const { return found[static_cast<std::size_t>(kind)]; }
   // The length bytes found above their field's capacity (set to it when written).

@@ -26,9 +26,9 @@ enum class ExportStop {
 
 struct SongsToExport {
   ExportStop stop = ExportStop::kOpened;
-  std::int64_t songs = 0;           // whole records after the header
+  std::int64_t songs = 0;  // whole records after the header
   long long sizeBytes = 0;
-  long long partialBytes = 0;       // a partial record at the end, left out
+  long long partialBytes = 0;          // a partial record at the end, left out
   std::optional<OpenedSongFile> file;  // kOpened: the records counted when it was opened
 };
 

@@ -159,12 +159,12 @@ ImportOutcome ImportSongsFrom(FileSystem& files, const ImportRequest& request) {
   ByteSource& input = request.openInput();
   std::optional<Utf8FromEncoding> decoded;
   if (request.encoding != TextEncoding::kUtf8) decoded.emplace(input, request.encoding);
-  std::unique_ptr<SongReader> reader = MakeSongReader(
-      request.format, decoded ? static_cast<ByteSource&>(*decoded) : input,
-      {.lossy = request.lossy,
-       .delimiter = request.delimiter,
-       .origin = TextOrigin::kNoAdvice,
-       .ignoredColumns = request.ignoredColumns});
+  std::unique_ptr<SongReader> reader =
+      MakeSongReader(request.format, decoded ? static_cast<ByteSource&>(*decoded) : input,
+                     {.lossy = request.lossy,
+                      .delimiter = request.delimiter,
+                      .origin = TextOrigin::kNoAdvice,
+                      .ignoredColumns = request.ignoredColumns});
   // Made before the input is read: the songs are written as they come.
   StagingFile staged(files, old ? &*old : nullptr, request.replace ? 1 : songsBefore + 1);
 
@@ -180,13 +180,13 @@ ImportOutcome ImportSongsFrom(FileSystem& files, const ImportRequest& request) {
     if (!more) break;
     if (!found.empty()) continue;
     if (++outcome.accepted == room + 1) {
-      Keep(outcome, {song.line, std::nullopt,
-                     "more songs than SONGS.DAT can hold (" + std::to_string(kMaxSongs) +
-                         " in all" +
-                         (room < kMaxSongs ? ", " + std::to_string(songsBefore) + " there already"
-                                           : std::string()) +
-                         ")",
-                     ImportProblemCode::kTooManySongs});
+      Keep(outcome,
+           {song.line, std::nullopt,
+            "more songs than SONGS.DAT can hold (" + std::to_string(kMaxSongs) + " in all" +
+                (room < kMaxSongs ? ", " + std::to_string(songsBefore) + " there already"
+                                  : std::string()) +
+                ")",
+            ImportProblemCode::kTooManySongs});
     }
     outcome.standIns += song.standIns;
     // Once the input is rejected the songs need not be kept.
@@ -195,8 +195,9 @@ ImportOutcome ImportSongsFrom(FileSystem& files, const ImportRequest& request) {
   if (outcome.problemCount == 0 && outcome.accepted == 0 && request.replace &&
       !request.allowEmpty) {
     // An empty input is most often a step of a pipeline that failed.
-    Keep(outcome, {0, std::nullopt, "no songs to import, and a replace would leave SONGS.DAT with none",
-                   ImportProblemCode::kNoSongs});
+    Keep(outcome,
+         {0, std::nullopt, "no songs to import, and a replace would leave SONGS.DAT with none",
+          ImportProblemCode::kNoSongs});
   }
   if (outcome.problemCount > 0) {
     outcome.stop = ImportStop::kProblems;
@@ -206,13 +207,12 @@ ImportOutcome ImportSongsFrom(FileSystem& files, const ImportRequest& request) {
   ChangeDescription description{request.by, {}};
   SongImport change(files, request, staged, songsBefore, description);
   const bool backup = request.replace && old && request.keepBackup;
-  const ChangeResult result =
-      ChangeSongFile(files, change,
-                     {.locations = request.locations,
-                      .createIfMissing = request.headerMark.has_value(),
-                      .backup = backup ? Backup::kKeepOld : Backup::kNone,
-                      .prepared = staged.Prepared(),
-                      .description = &description});
+  const ChangeResult result = ChangeSongFile(files, change,
+                                             {.locations = request.locations,
+                                              .createIfMissing = request.headerMark.has_value(),
+                                              .backup = backup ? Backup::kKeepOld : Backup::kNone,
+                                              .prepared = staged.Prepared(),
+                                              .description = &description});
   if (!result.written) {
     outcome.stop = change.Stop();
     if (outcome.stop == ImportStop::kNoHeader) outcome.sizeBytes = change.SizeBytes();

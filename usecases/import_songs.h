@@ -40,9 +40,9 @@ struct ImportRequest {
   // Columns (CSV) or keys (JSON Lines) not read, whatever they hold; a song's
   // own may be named too, but title and level are still needed.
   std::vector<std::string> ignoredColumns = {};
-  bool replace = false;           // the input's songs in place of all the old ones
-  bool allowEmpty = false;        // a replace by no songs at all is meant
-  bool keepBackup = true;         // a replace keeps the old file as SONGS.BAK
+  bool replace = false;     // the input's songs in place of all the old ones
+  bool allowEmpty = false;  // a replace by no songs at all is meant
+  bool keepBackup = true;   // a replace keeps the old file as SONGS.BAK
   // The header of a new SONGS.DAT; none: a missing file is kNoSongFile.
   std::optional<std::int32_t> headerMark;
   // The fileTag of SONGS.DAT as a reader saw it (kNoFileTag: none there).
@@ -54,21 +54,21 @@ struct ImportRequest {
 
 // What a rejected row or input is about, for the advice a front end adds.
 enum class ImportProblemCode {
-  kForm,          // the input's form: its header row, a column, the JSON syntax
+  kForm,           // the input's form: its header row, a column, the JSON syntax
   kUnknownColumn,  // a column (a key) no song has (`column`; skipped on request)
-  kField,         // a field's value: a level, a length, a type
-  kNotUtf8,       // a text that is not UTF-8 (in the encoding named)
-  kNoCp437Form,   // a character the code page lacks (storable as a look-alike)
-  kTooManySongs,  // the row past the most songs SONGS.DAT can hold
-  kNoSongs,       // a replace by an empty input, not allowed (line 0)
+  kField,          // a field's value: a level, a length, a type
+  kNotUtf8,        // a text that is not UTF-8 (in the encoding named)
+  kNoCp437Form,    // a character the code page lacks (storable as a look-alike)
+  kTooManySongs,   // the row past the most songs SONGS.DAT can hold
+  kNoSongs,        // a replace by an empty input, not allowed (line 0)
 };
 
 struct ImportProblem {
-  std::int64_t line = 0;            // of the input, from 1; 0: the input as a whole
-  std::optional<SongField> field;   // the field whose value is wrong
-  std::string message;              // in plain words, no advice: `title is 80 characters, at most 75`
+  std::int64_t line = 0;           // of the input, from 1; 0: the input as a whole
+  std::optional<SongField> field;  // the field whose value is wrong
+  std::string message;  // in plain words, no advice: `title is 80 characters, at most 75`
   ImportProblemCode code = ImportProblemCode::kForm;
-  std::string column = {};           // kUnknownColumn: its name as the input gives it
+  std::string column = {};  // kUnknownColumn: its name as the input gives it
 
   friend bool operator==(const ImportProblem&, const ImportProblem&) = default;
 };
@@ -97,10 +97,10 @@ struct ImportOutcome {
   // Songs SONGS.DAT holds afterwards; for kNoRoomNow, the songs it held
   // under the lock.
   std::int64_t songsNow = 0;
-  long long droppedTailBytes = 0;       // a partial record at the end, not copied
-  Cp437StandIns standIns;               // lossy: what was stored for characters CP437 lacks
-  std::optional<BackupMade> backup;     // SONGS.BAK, when the replace kept one
-  ChangeDescription change;             // kImported: what the store kept with the change
+  long long droppedTailBytes = 0;    // a partial record at the end, not copied
+  Cp437StandIns standIns;            // lossy: what was stored for characters CP437 lacks
+  std::optional<BackupMade> backup;  // SONGS.BAK, when the replace kept one
+  ChangeDescription change;          // kImported: what the store kept with the change
 };
 
 ImportOutcome ImportSongsFrom(FileSystem& files, const ImportRequest& request);

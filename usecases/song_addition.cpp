@@ -17,7 +17,9 @@ AddResult AddSongAtEnd(FileSystem& files, const AddRequest& request, const Recor
         result.outcome = AddOutcome::kNoHeader;
         result.sizeBytes = before.file->sizeBytes;
         return result;
-      case HeaderOrMark::State::kNoFileNoMark: result.outcome = AddOutcome::kNoSongFile; return result;
+      case HeaderOrMark::State::kNoFileNoMark:
+        result.outcome = AddOutcome::kNoSongFile;
+        return result;
     }
   }
   result.stored = song;
@@ -31,9 +33,7 @@ AddResult AddSongAtEnd(FileSystem& files, const AddRequest& request, const Recor
       result.outcome = AddOutcome::kFull;
       result.change = {};
       return result;
-    case AppendResult::kNoSongFile:
-      result.outcome = AddOutcome::kNoSongFile;
-      return result;
+    case AppendResult::kNoSongFile: result.outcome = AddOutcome::kNoSongFile; return result;
   }
   result.number = StoredNumber(result.stored);
   return result;

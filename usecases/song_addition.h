@@ -15,9 +15,10 @@
 namespace quav {
 
 struct AddRequest {
-  std::string location;                   // where failures of the file work are reported
-  std::optional<std::int32_t> headerMark = std::nullopt;  // the header of a new SONGS.DAT; none: none is made
-  std::string by;                         // who asks: "quavsongs add"
+  std::string location;  // where failures of the file work are reported
+  std::optional<std::int32_t> headerMark =
+      std::nullopt;  // the header of a new SONGS.DAT; none: none is made
+  std::string by;    // who asks: "quavsongs add"
   // A file without a whole header record is refused before anything is
   // written (kNoHeader); without this the store stops reading the header that
   // is not there, code 100, as quavedit always has.

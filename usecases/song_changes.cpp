@@ -103,10 +103,9 @@ SongEditOutcome StillThere(const std::vector<RecordBytes>& records, std::int32_t
 SongEditResult RunEdit(FileSystem& files, const StoreLocations& locations, const std::string& by,
                        RecordsEdit edit, std::optional<std::int32_t> headerMark = std::nullopt) {
   WholeFileEdit change(std::move(edit), headerMark, by);
-  ChangeSongFile(files, change,
-                 {.locations = locations,
-                  .createIfMissing = true,
-                  .description = &change.Description()});
+  ChangeSongFile(
+      files, change,
+      {.locations = locations, .createIfMissing = true, .description = &change.Description()});
   return change.Result();
 }
 
@@ -117,16 +116,16 @@ std::ptrdiff_t At(std::int32_t number) { return static_cast<std::ptrdiff_t>(numb
 SongEditResult ReplaceSongAt(FileSystem& files, const StoreLocations& locations,
                              std::int32_t number, SongTag expected, const RecordBytes& song,
                              const std::string& by) {
-  return RunEdit(files, locations, by, [&](std::vector<RecordBytes>& records,
-                                           SongEditResult& result) {
-    if (!IsSong(number, records)) return SongEditOutcome::kNoSuchSong;
-    const SongEditOutcome there = StillThere(records, number, expected, result);
-    if (there != SongEditOutcome::kDone) return there;
-    result.change.summary = SetSummary(number, records[static_cast<std::size_t>(number)], song);
-    records[static_cast<std::size_t>(number)] = song;
-    result.number = number;
-    return SongEditOutcome::kDone;
-  });
+  return RunEdit(
+      files, locations, by, [&](std::vector<RecordBytes>& records, SongEditResult& result) {
+        if (!IsSong(number, records)) return SongEditOutcome::kNoSuchSong;
+        const SongEditOutcome there = StillThere(records, number, expected, result);
+        if (there != SongEditOutcome::kDone) return there;
+        result.change.summary = SetSummary(number, records[static_cast<std::size_t>(number)], song);
+        records[static_cast<std::size_t>(number)] = song;
+        result.number = number;
+        return SongEditOutcome::kDone;
+      });
 }
 
 SongEditResult InsertSongAt(FileSystem& files, const StoreLocations& locations, std::int32_t number,
@@ -151,37 +150,37 @@ SongEditResult InsertSongAt(FileSystem& files, const StoreLocations& locations, 
 
 SongEditResult MoveSongTo(FileSystem& files, const StoreLocations& locations, std::int32_t from,
                           std::int32_t to, SongTag expected, const std::string& by) {
-  return RunEdit(files, locations, by, [&](std::vector<RecordBytes>& records,
-                                           SongEditResult& result) {
-    if (!IsSong(from, records) || !IsSong(to, records)) return SongEditOutcome::kNoSuchSong;
-    const SongEditOutcome there = StillThere(records, from, expected, result);
-    if (there != SongEditOutcome::kDone) return there;
-    result.change.summary = MovedSummary(from, to, records[static_cast<std::size_t>(from)]);
-    // The songs between the two places shift by one towards `from`.
-    if (from < to) {
-      std::rotate(records.begin() + At(from), records.begin() + At(from) + 1,
-                  records.begin() + At(to) + 1);
-    } else {
-      std::rotate(records.begin() + At(to), records.begin() + At(from),
-                  records.begin() + At(from) + 1);
-    }
-    result.number = to;
-    return SongEditOutcome::kDone;
-  });
+  return RunEdit(
+      files, locations, by, [&](std::vector<RecordBytes>& records, SongEditResult& result) {
+        if (!IsSong(from, records) || !IsSong(to, records)) return SongEditOutcome::kNoSuchSong;
+        const SongEditOutcome there = StillThere(records, from, expected, result);
+        if (there != SongEditOutcome::kDone) return there;
+        result.change.summary = MovedSummary(from, to, records[static_cast<std::size_t>(from)]);
+        // The songs between the two places shift by one towards `from`.
+        if (from < to) {
+          std::rotate(records.begin() + At(from), records.begin() + At(from) + 1,
+                      records.begin() + At(to) + 1);
+        } else {
+          std::rotate(records.begin() + At(to), records.begin() + At(from),
+                      records.begin() + At(from) + 1);
+        }
+        result.number = to;
+        return SongEditOutcome::kDone;
+      });
 }
 
 SongEditResult DeleteSongAt(FileSystem& files, const StoreLocations& locations, std::int32_t number,
                             SongTag expected, const std::string& by) {
-  return RunEdit(files, locations, by, [&](std::vector<RecordBytes>& records,
-                                           SongEditResult& result) {
-    if (!IsSong(number, records)) return SongEditOutcome::kNoSuchSong;
-    const SongEditOutcome there = StillThere(records, number, expected, result);
-    if (there != SongEditOutcome::kDone) return there;
-    result.change.summary = DeletedSummary(number, records[static_cast<std::size_t>(number)]);
-    records.erase(records.begin() + At(number));
-    result.number = 0;
-    return SongEditOutcome::kDone;
-  });
+  return RunEdit(
+      files, locations, by, [&](std::vector<RecordBytes>& records, SongEditResult& result) {
+        if (!IsSong(number, records)) return SongEditOutcome::kNoSuchSong;
+        const SongEditOutcome there = StillThere(records, number, expected, result);
+        if (there != SongEditOutcome::kDone) return there;
+        result.change.summary = DeletedSummary(number, records[static_cast<std::size_t>(number)]);
+        records.erase(records.begin() + At(number));
+        result.number = 0;
+        return SongEditOutcome::kDone;
+      });
 }
 
 }  // namespace quav

@@ -52,16 +52,22 @@ TEST_F(ChangeDescriptionsTest, EachOneSongChangeSaysWhatItDidToWhichSong) {
   };
   const std::vector<Case> cases = {
       {"a title set",
-       [&] { return ReplaceSongAt(SystemFiles(), kLocations, 1, TagOf(1), Song('2', "Rain Dog"),
-                                  "quavsongs set"); },
+       [&] {
+         return ReplaceSongAt(SystemFiles(), kLocations, 1, TagOf(1), Song('2', "Rain Dog"),
+                              "quavsongs set");
+       },
        "quavsongs set", "set song 1: title \"Rain Dogs\" -> \"Rain Dog\""},
       {"a level and a clue set",
-       [&] { return ReplaceSongAt(SystemFiles(), kLocations, 2, TagOf(2),
-                                  Song('5', "Morning Tram", "a new clue"), "web PUT"); },
+       [&] {
+         return ReplaceSongAt(SystemFiles(), kLocations, 2, TagOf(2),
+                              Song('5', "Morning Tram", "a new clue"), "web PUT");
+       },
        "web PUT", "set song 2: level 3 -> 5, clue \"clue\" -> \"a new clue\""},
       {"the same song stored again",
-       [&] { return ReplaceSongAt(SystemFiles(), kLocations, 1, TagOf(1), Song('2', "Rain Dogs"),
-                                  "web PUT"); },
+       [&] {
+         return ReplaceSongAt(SystemFiles(), kLocations, 1, TagOf(1), Song('2', "Rain Dogs"),
+                              "web PUT");
+       },
        "web PUT", "set song 1: nothing changed"},
       {"a delete",
        [&] { return DeleteSongAt(SystemFiles(), kLocations, 2, TagOf(2), "quavsongs delete"); },
@@ -70,8 +76,10 @@ TEST_F(ChangeDescriptionsTest, EachOneSongChangeSaysWhatItDidToWhichSong) {
        [&] { return MoveSongTo(SystemFiles(), kLocations, 3, 1, TagOf(3), "web POST move"); },
        "web POST move", "moved song 3 to 1 \"Caf\xC3\xA9 Song\""},
       {"an insert",
-       [&] { return InsertSongAt(SystemFiles(), kLocations, 2, Song('4', "New"), std::nullopt,
-                                 "test insert"); },
+       [&] {
+         return InsertSongAt(SystemFiles(), kLocations, 2, Song('4', "New"), std::nullopt,
+                             "test insert");
+       },
        "test insert", "inserted song 2 \"New\""},
   };
   for (const Case& c : cases) {
@@ -149,9 +157,10 @@ TEST_F(ChangeDescriptionsTest, ARepairSaysWhatItMendedAndWhatItLeft) {
             "repair: renumbered 1 song, dropped a partial record of 3 bytes");
 
   // Nothing left to mend: nothing written, nothing described.
-  const RepairOutcome again = RepairSongFileRecords(
-      SystemFiles(), {.locations = kLocations, .headerMark = kMark, .keepBackup = false,
-                      .by = "quavsongs repair"});
+  const RepairOutcome again = RepairSongFileRecords(SystemFiles(), {.locations = kLocations,
+                                                                    .headerMark = kMark,
+                                                                    .keepBackup = false,
+                                                                    .by = "quavsongs repair"});
   EXPECT_FALSE(again.written);
   EXPECT_EQ(again.remaining.size(), 1u);
   EXPECT_EQ(again.change.summary, "");
