@@ -320,11 +320,10 @@ void JsonlSongReader::ReadObject() {
         problems_.push_back({rowLine_, "duplicate key " + InQuotes(SongFieldName(*field))});
       } else {
         const std::string_view key = key_.text.Text();
-        problems_.push_back(
-            {rowLine_,
-             "unknown key " + InQuotes(key) +
-                 ProblemAdvice(InputProblemKind::kUnknownColumn, origin_, key),
-             std::nullopt, InputProblemKind::kUnknownColumn, std::string(key)});
+        problems_.push_back({rowLine_,
+                             "unknown key " + InQuotes(key) +
+                                 ProblemAdvice(InputProblemKind::kUnknownColumn, origin_, key),
+                             std::nullopt, InputProblemKind::kUnknownColumn, std::string(key)});
       }
     } else {
       seen_[index] = true;
@@ -451,8 +450,9 @@ void JsonlSongReader::FinishSong(EncodedSong& song, std::vector<InputProblem>& p
     if (text->kind == Kind::kString || text->kind == Kind::kNumber) {
       *texts[i] = &text->text;
     } else if (text->kind != Kind::kNull || textFields[i] == SongField::kTitle) {
-      problems_.push_back(
-          {rowLine_, std::string(SongFieldName(textFields[i])) + " must be a string", textFields[i]});
+      problems_.push_back({rowLine_,
+                           std::string(SongFieldName(textFields[i])) + " must be a string",
+                           textFields[i]});
     }
   }
   const std::size_t first = problems.size();

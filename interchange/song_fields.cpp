@@ -166,7 +166,8 @@ std::string ProblemAdvice(InputProblemKind kind, TextOrigin origin, std::string_
       }
       break;
     case InputProblemKind::kUnknownColumn:
-      if (origin == TextOrigin::kFile) return " (--ignore-column " + InQuotes(column) + " skips it)";
+      if (origin == TextOrigin::kFile)
+        return " (--ignore-column " + InQuotes(column) + " skips it)";
       break;
     case InputProblemKind::kOther: break;
   }

@@ -24,8 +24,8 @@ enum class SongField;
 // on where the text came from (TextOrigin in song_fields.h).
 enum class InputProblemKind {
   kOther,
-  kInvalidUtf8,   // a text that is not UTF-8: the file saved so, or its encoding named
-  kNoCp437Form,   // a character the code page lacks: stored as a look-alike on request
+  kInvalidUtf8,    // a text that is not UTF-8: the file saved so, or its encoding named
+  kNoCp437Form,    // a character the code page lacks: stored as a look-alike on request
   kUnknownColumn,  // a column (CSV) or key (JSON) no song has: skipped on request
 };
 

@@ -61,9 +61,7 @@ void AddSong(Workspace& workspace) {
                                         .refuseHeaderless = false},
                                        EncodeSongRecord(song));
   switch (added.outcome) {
-    case AddOutcome::kAdded:
-      console.WriteLine("Song added to SONGS.DAT");
-      break;
+    case AddOutcome::kAdded: console.WriteLine("Song added to SONGS.DAT"); break;
     case AddOutcome::kNoSongFile: break;  // only without a header mark, which is always set
     case AddOutcome::kNoHeader: break;    // only when asked to refuse one
     case AddOutcome::kFull:

@@ -1,11 +1,11 @@
 // check: one line for each problem SONGS.DAT has, then a summary. Opens the
 // file read-only and writes nothing.
 
+#include "platform/text/message_text.h"
 #include "quavsongs/bulk_failure.h"
 #include "quavsongs/header_mark.h"
 #include "quavsongs/song_file_reading.h"
 #include "quavsongs/subcommands.h"
-#include "platform/text/message_text.h"
 #include "usecases/check_songs.h"
 
 namespace quav {
@@ -22,10 +22,10 @@ int CheckSongs(FileSystem& files, const CheckOptions& options, TextSink& out, Te
     out.Write(DescribeRecordProblem(problem) + "\n");
   }
   const auto problems = static_cast<std::int64_t>(checked.problems.size());
-  out.Write("SONGS.DAT: " + Counted(checked.wholeRecords - 1, "song", "songs") + ", " +
-            (problems == 0 ? std::string("no problems")
-                           : Counted(problems, "problem", "problems")) +
-            "\n");
+  out.Write(
+      "SONGS.DAT: " + Counted(checked.wholeRecords - 1, "song", "songs") + ", " +
+      (problems == 0 ? std::string("no problems") : Counted(problems, "problem", "problems")) +
+      "\n");
   return problems == 0 ? 0 : 1;
 }
 

@@ -7,6 +7,10 @@
 #include <memory>
 #include <optional>
 
+#include "interchange/song_fields.h"
+#include "platform/errors/dos_error.h"
+#include "platform/errors/run_time_error.h"
+#include "platform/text/message_text.h"
 #include "quavsongs/backup_line.h"
 #include "quavsongs/bulk_failure.h"
 #include "quavsongs/descriptor_source.h"
@@ -15,10 +19,6 @@
 #include "quavsongs/song_file_reading.h"
 #include "quavsongs/stand_in_line.h"
 #include "quavsongs/subcommands.h"
-#include "interchange/song_fields.h"
-#include "platform/errors/dos_error.h"
-#include "platform/errors/run_time_error.h"
-#include "platform/text/message_text.h"
 #include "songfile/song_record.h"
 #include "usecases/import_songs.h"
 
@@ -118,8 +118,9 @@ int ImportSongs(FileSystem& files, const ImportOptions& options, ByteSource& sta
                         "; --mark or --config gives the header for a new one"};
     case ImportStop::kNoRoomNow:
       throw BulkFailure{"SONGS.DAT now holds " + Counted(outcome.songsNow, "song", "songs") +
-                        " and " + Counted(outcome.accepted, "song", "songs") + " more do not fit (" +
-                        std::to_string(kMaxSongs) + " in all); nothing imported"};
+                        " and " + Counted(outcome.accepted, "song", "songs") +
+                        " more do not fit (" + std::to_string(kMaxSongs) +
+                        " in all); nothing imported"};
     case ImportStop::kFileChanged:
       err.Write(std::string(kProgramPrefix) +
                 "SONGS.DAT was changed since it was read; nothing changed\n");

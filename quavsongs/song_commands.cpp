@@ -6,21 +6,21 @@
 #include <algorithm>
 #include <string>
 
+#include "interchange/song_export_writer.h"
+#include "interchange/song_fields.h"
+#include "platform/text/cp437_conversion.h"
+#include "platform/text/message_text.h"
 #include "quavsongs/bulk_failure.h"
 #include "quavsongs/header_mark.h"
 #include "quavsongs/song_edit_support.h"
 #include "quavsongs/song_file_reading.h"
 #include "quavsongs/stand_in_line.h"
 #include "quavsongs/subcommands.h"
-#include "interchange/song_export_writer.h"
-#include "interchange/song_fields.h"
-#include "platform/text/cp437_conversion.h"
-#include "platform/text/message_text.h"
 #include "songfile/record_walk.h"
 #include "songfile/scramble.h"
+#include "songfile/song_matcher.h"
 #include "usecases/song_addition.h"
 #include "usecases/song_changes.h"
-#include "songfile/song_matcher.h"
 
 namespace quav {
 namespace {
@@ -117,9 +117,8 @@ int AddOneSong(FileSystem& files, const AddOptions& options, TextSink& out, Text
   EncodeSong({.level = *given.level, .clue = clue, .title = *given.title, .lyrics = lyrics}, song);
   // As import does: a file without a header is refused, and a new one needs
   // the mark, before anything is written.
-  const AddResult added =
-      AddSongAtEnd(files, {.location = kSongFileLocation, .headerMark = mark, .by = "quavsongs add"},
-                   song);
+  const AddResult added = AddSongAtEnd(
+      files, {.location = kSongFileLocation, .headerMark = mark, .by = "quavsongs add"}, song);
   switch (added.outcome) {
     case AddOutcome::kAdded: break;
     case AddOutcome::kNoHeader: throw BulkFailure{NoHeaderProblem(added.sizeBytes)};

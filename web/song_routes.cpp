@@ -4,18 +4,18 @@
 #include <charconv>
 #include <span>
 
-#include "quavsongs/song_file_reading.h"
 #include "interchange/json_writer.h"
 #include "interchange/song_fields.h"
 #include "interchange/text_encoding.h"
 #include "platform/text/ascii_text.h"
 #include "platform/text/cp437_conversion.h"
 #include "platform/text/message_text.h"
-#include "usecases/song_addition.h"
-#include "usecases/song_changes.h"
+#include "quavsongs/song_file_reading.h"
 #include "songfile/song_matcher.h"
 #include "usecases/export_songs.h"
 #include "usecases/import_songs.h"
+#include "usecases/song_addition.h"
+#include "usecases/song_changes.h"
 #include "web/body_source.h"
 #include "web/json_body.h"
 #include "web/song_body.h"
@@ -285,8 +285,8 @@ HttpResponse MoveSong(const EditorContext& context, const HttpRequest& request,
         http::status::unprocessable_entity,
         "{\"errors\":[{\"field\":\"to\",\"message\":\"to must be a song number\"}]}");
   }
-  const SongEditResult result =
-      MoveSongTo(context.files, kLocations, number, *destination, *precondition.tag, "web POST move");
+  const SongEditResult result = MoveSongTo(context.files, kLocations, number, *destination,
+                                           *precondition.tag, "web POST move");
   if (result.outcome == SongEditOutcome::kNoSuchSong) {
     return NoSuchSong(number > result.count ? number : *destination, result.count);
   }
@@ -388,18 +388,17 @@ HttpResponse ImportProblems(const ImportOutcome& outcome) {
 // The import's text options from the query (encoding, delimiter, lossy) and
 // the Content-Type's charset; a refusal for one that is not understood.
 std::optional<HttpResponse> ReadImportOptions(const HttpRequest& request,
-                                              const RequestTarget& target,
-                                              ImportRequest& import) {
+                                              const RequestTarget& target, ImportRequest& import) {
   std::optional<std::string> encoding = target.Param("encoding");
   const bool fromCharset = !encoding;
   if (fromCharset) encoding = MediaParameter(AsView(request[http::field::content_type]), "charset");
   if (encoding) {
     const std::optional<TextEncoding> named = TextEncodingNamed(*encoding);
     if (!named) {
-      return ErrorResponse(fromCharset ? http::status::unsupported_media_type
-                                       : http::status::bad_request,
-                           (fromCharset ? "charset " : "encoding ") + InQuotes(*encoding) +
-                               " is not utf-8, windows-1252, latin-1 or cp437");
+      return ErrorResponse(
+          fromCharset ? http::status::unsupported_media_type : http::status::bad_request,
+          (fromCharset ? "charset " : "encoding ") + InQuotes(*encoding) +
+              " is not utf-8, windows-1252, latin-1 or cp437");
     }
     import.encoding = *named;
   }
@@ -415,7 +414,8 @@ std::optional<HttpResponse> ReadImportOptions(const HttpRequest& request,
   }
   if (const std::optional<std::string> lossy = target.Param("lossy")) {
     if (*lossy != "0" && *lossy != "1") {
-      return ErrorResponse(http::status::bad_request, "lossy " + InQuotes(*lossy) + " is not 0 or 1");
+      return ErrorResponse(http::status::bad_request,
+                           "lossy " + InQuotes(*lossy) + " is not 0 or 1");
     }
     import.lossy = *lossy == "1";
   }

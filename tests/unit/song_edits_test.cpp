@@ -14,13 +14,13 @@
 #include <gtest/gtest.h>
 
 #include "quavedit/operations.h"
-#include "usecases/song_changes.h"
 #include "tests/support/faulty_file_system.h"
 #include "tests/support/files.h"
 #include "tests/support/in_temp_dir.h"
 #include "tests/support/raised.h"
 #include "tests/support/scripted_console.h"
 #include "tests/support/song_fixtures.h"
+#include "usecases/song_changes.h"
 
 namespace quav::test {
 namespace {
@@ -237,7 +237,8 @@ TEST_F(SongEditFileTest, DeleteLeavesWhatTheMenuDeleteLeaves) {
   const std::string byTheMenu = ReadFileBytes("SONGS.DAT");
 
   WriteFileBytes("SONGS.DAT", before);
-  ASSERT_EQ(DeleteSongAt(Files(), kLocations, 2, TagAt(before, 2), kBy).outcome, SongEditOutcome::kDone);
+  ASSERT_EQ(DeleteSongAt(Files(), kLocations, 2, TagAt(before, 2), kBy).outcome,
+            SongEditOutcome::kDone);
   EXPECT_EQ(ReadFileBytes("SONGS.DAT"), byTheMenu);
 }
 
@@ -298,9 +299,10 @@ TEST_F(SongEditFileTest, AFullFileTakesNoInsertButStillAReplace) {
   EXPECT_EQ(full.outcome, SongEditOutcome::kFull);
   EXPECT_EQ(full.count, kMaxSongs);
   EXPECT_EQ(ReadFileBytes("SONGS.DAT"), before);
-  EXPECT_EQ(ReplaceSongAt(Files(), kLocations, kMaxSongs, TagAt(before, kMaxSongs), NewSong("New"), kBy)
-                .outcome,
-            SongEditOutcome::kDone);
+  EXPECT_EQ(
+      ReplaceSongAt(Files(), kLocations, kMaxSongs, TagAt(before, kMaxSongs), NewSong("New"), kBy)
+          .outcome,
+      SongEditOutcome::kDone);
   EXPECT_EQ(PlainTitle(RecordAt(ReadFileBytes("SONGS.DAT"), kMaxSongs)), "New");
 }
 
@@ -308,7 +310,8 @@ TEST_F(SongEditFileTest, AFilePastTheMostSongsIsRefusedWhole) {
   std::vector<SongFixture> songs(kMaxSongs + 1, SongFixture{.title = "S"});
   const std::string before = MakeSongFile(kMark, songs);
   WriteFileBytes("SONGS.DAT", before);
-  EXPECT_EQ(DeleteSongAt(Files(), kLocations, 1, TagAt(before, 1), kBy).outcome, SongEditOutcome::kFull);
+  EXPECT_EQ(DeleteSongAt(Files(), kLocations, 1, TagAt(before, 1), kBy).outcome,
+            SongEditOutcome::kFull);
   EXPECT_EQ(ReadFileBytes("SONGS.DAT"), before);
 }
 

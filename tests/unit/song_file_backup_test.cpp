@@ -96,8 +96,7 @@ TEST_F(SongFileBackupTest, ABackupThatCannotBeMadeStopsTheChange) {
   WriteFileBytes("SONGS.BAK", "the backup before");
   BackupStuck files(SystemFiles());
   KeepHeader change;
-  const RunTimeError error =
-      Raised([&] { ChangeSongFile(files, change, KeepingOld()); });
+  const RunTimeError error = Raised([&] { ChangeSongFile(files, change, KeepingOld()); });
   EXPECT_EQ(error.code, 5);  // access denied
   EXPECT_EQ(error.location, "SONGS.DAT");
   EXPECT_EQ(ReadFileBytes("SONGS.DAT"), old_);

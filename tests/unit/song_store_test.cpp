@@ -82,7 +82,8 @@ TEST_F(SongStoreTest, NoFileIsNoneAndALinkToNothingIsCode2) {
 TEST_F(SongStoreTest, AnAppendMakesANewFileOnlyWithAMark) {
   RecordBytes song;
   EncodeSong({.level = '2', .clue = "clue", .title = "New", .lyrics = "lyrics"}, song);
-  EXPECT_EQ(AppendSong(SystemFiles(), "append", std::nullopt, song, AnAdd), AppendResult::kNoSongFile);
+  EXPECT_EQ(AppendSong(SystemFiles(), "append", std::nullopt, song, AnAdd),
+            AppendResult::kNoSongFile);
   EXPECT_FALSE(std::filesystem::exists("SONGS.DAT"));
   EXPECT_FALSE(std::filesystem::exists("songs.Tmp"));
 

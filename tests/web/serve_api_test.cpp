@@ -296,7 +296,8 @@ TEST_F(ServeApiTest, ImportAppendsOrReplacesAsQuavsongsImportDoes) {
 TEST_F(ServeApiTest, ImportWithProblemsChangesNothingAndListsThemWithLineAndField) {
   // A bad level, a title too long, a character the code page lacks.
   const std::string input = "level,title\r\n7,Bad level\r\n1," + std::string(80, 't') +
-                            "\r\n2,\xE2\x82\xAC" "uro\r\n";
+                            "\r\n2,\xE2\x82\xAC"
+                            "uro\r\n";
   const std::string before = File();
   const Reply refused =
       server_->Api("POST", "/api/import?mode=append", {{"Content-Type", "text/csv"}}, input);
@@ -332,7 +333,8 @@ TEST_F(ServeApiTest, ImportReplacingWithNothingIsAProblemOfTheWholeInput) {
   Headers headers = {{"Content-Type", "text/csv"}};
   headers.emplace_back("If-Match", server_->Api("GET", "/api/songs").Header("etag"));
   const std::string before = File();
-  const Reply refused = server_->Api("POST", "/api/import?mode=replace", headers, "level,title\r\n");
+  const Reply refused =
+      server_->Api("POST", "/api/import?mode=replace", headers, "level,title\r\n");
   EXPECT_EQ(refused.status, 422);
   EXPECT_EQ(refused.body,
             "{\"problems\":[{\"line\":null,\"field\":null,\"message\":\"no songs to import, and a "
