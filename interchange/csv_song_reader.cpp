@@ -4,6 +4,7 @@
 #include <array>
 
 #include "interchange/input_signature.h"
+#include "platform/text/ascii_text.h"
 #include "platform/text/message_text.h"
 
 namespace quav {
@@ -196,7 +197,7 @@ bool CsvSongReader::ReadHeader(std::vector<InputProblem>& problems) {
     const FieldText& name = row_.fields[i];
     if (std::any_of(ignoredColumns_.begin(), ignoredColumns_.end(),
                     [&name](const std::string& ignored) {
-                      return SameColumnName(name.Text(), ignored);
+                      return NamesEqualIgnoringCase(name.Text(), ignored);
                     })) {
       columns_.emplace_back();
       continue;

@@ -135,12 +135,6 @@ std::optional<SongField> SongFieldNamed(std::string_view name, bool ignoreCase) 
   return std::nullopt;
 }
 
-bool SameColumnName(std::string_view a, std::string_view b) {
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(),
-                    [](char x, char y) { return LowerAscii(x) == LowerAscii(y); });
-}
-
 std::optional<char> LevelFromText(std::string_view text) {
   if (text.size() == 1 && text[0] >= '1' && text[0] <= '5') return text[0];
   for (std::size_t i = 0; i < kLevelNames.size(); ++i) {
@@ -179,7 +173,7 @@ std::string BadLevelText(std::string_view typed) {
   std::string names;
   for (std::size_t i = 0; i < kLevelNames.size(); ++i) {
     names += i + 1 == kLevelNames.size() ? " or " : ", ";
-    names += static_cast<char>(kLevelNames[i][0] - 'a' + 'A');
+    names += UpperAscii(kLevelNames[i][0]);
     names += kLevelNames[i].substr(1);
   }
   return "level " + InQuotes(typed) + " is not 1 to 5" + names;

@@ -23,9 +23,6 @@ inline constexpr std::size_t kFieldKeepLimit = 64 * 1024;
 std::string_view SongFieldName(SongField field);
 // The field `name` names, exactly or ignoring ASCII case.
 std::optional<SongField> SongFieldNamed(std::string_view name, bool ignoreCase);
-// Whether two CSV column names are the same, as a header row names columns:
-// ignoring ASCII case.
-bool SameColumnName(std::string_view a, std::string_view b);
 
 // A field's text as read, with whether it ran past kFieldKeepLimit (and was
 // cut there). While a field is one unbroken run of a reader's buffer (most

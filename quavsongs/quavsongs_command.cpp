@@ -62,7 +62,7 @@ const char kImportHelp[] =
     "  --allow-empty      let --replace with no songs at all empty SONGS.DAT\n"
     "  --no-backup        keep no SONGS.BAK\n"
     "  --lossy            store a plain look-alike (' \" - ...) or ? for a\n"
-    "                     character code page 437 lacks\n"
+    "                     character code page 437 lacks, and say how many\n"
     "  --mark N           the header mark for a new SONGS.DAT\n"
     "  --config CFGNAME   take the mark from this configuration file\n"
     "  --format FORMAT    csv or jsonl (which also reads one JSON array); without\n"
@@ -138,7 +138,7 @@ const char kSetHelp[] =
     "  --clue C           the clue, at most 160 characters\n"
     "  --lyrics Y         the lyrics, at most 160 characters\n"
     "  --lossy            store a plain look-alike or ? for a character code\n"
-    "                     page 437 lacks\n"
+    "                     page 437 lacks, and say how many\n"
     "  -h, --help         show this help and exit\n";
 
 const char kAddHelp[] =
@@ -152,7 +152,7 @@ const char kAddHelp[] =
     "  --clue C           the clue, at most 160 characters\n"
     "  --lyrics Y         the lyrics, at most 160 characters\n"
     "  --lossy            store a plain look-alike or ? for a character code\n"
-    "                     page 437 lacks\n"
+    "                     page 437 lacks, and say how many\n"
     "  --mark N           the header mark for a new SONGS.DAT\n"
     "  --config CFGNAME   take the mark from this configuration file\n"
     "  -h, --help         show this help and exit\n";
