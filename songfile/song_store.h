@@ -215,9 +215,9 @@ struct ChangeResult {
 //    SONGS.BAK first, with Backup::kKeepOld).
 //  - A missing file that appeared before the link: the steps repeat from
 //    ShouldChange with that file, so WriteNewFile may run twice.
-//  - The lock is released and the result returned. After the call the prepared
-//    file is spent whether it was used or not, and `description` is no longer
-//    read.
+//  - The lock is released and the result returned. The prepared file is then
+//    SONGS.DAT, or still without a name, to vanish when it is closed; it is
+//    not given to a second call. `description` is no longer read.
 ChangeResult ChangeSongFile(FileSystem& files, SongFileChange& change,
                             const ChangeOptions& options);
 
