@@ -30,7 +30,7 @@ void DescriptorSink::Flush() {
 void DescriptorSink::WriteOut(std::string_view text) {
   while (!text.empty()) {
     const long put = files_.Write(fd_, text.data(), text.size());
-    if (put < 0) RaiseRunTimeError(DosCodeForWriteErrno(static_cast<int>(-put)), location_);
+    if (put < 0) RaiseForWriteErrno(static_cast<int>(-put), location_);
     if (put == 0) RaiseRunTimeError(kWriteFault, location_);
     text.remove_prefix(static_cast<std::size_t>(put));
   }
