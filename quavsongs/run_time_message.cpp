@@ -14,12 +14,9 @@ namespace {
 std::string WhatFailed(const RunTimeError& error) {
   if (error.systemError != 0) return SystemErrorText(error.systemError);
   switch (error.code) {
-    case kReadPastEnd:
-      return "read past the end of the file";
-    case kWriteFault:
-      return "write failed (nothing could be written)";
-    default:
-      return "failed";
+    case kReadPastEnd: return "read past the end of the file";
+    case kWriteFault: return "write failed (nothing could be written)";
+    default: return "failed";
   }
 }
 

@@ -43,7 +43,8 @@ TEST(DosErrorTest, TheRaisedErrorKeepsTheErrnoBesideItsCode) {
   for (const Case& c : {Case{false, ENOENT, 2}, Case{false, EACCES, 5}, Case{false, EISDIR, 5},
                         Case{true, ENOSPC, 101}, Case{true, EIO, 101}, Case{true, EBADF, 6}}) {
     const RunTimeError error = test::Raised([&] {
-      c.write ? RaiseForWriteErrno(c.error, "Test, SONGS.DAT") : RaiseForErrno(c.error, "Test, SONGS.DAT");
+      c.write ? RaiseForWriteErrno(c.error, "Test, SONGS.DAT")
+              : RaiseForErrno(c.error, "Test, SONGS.DAT");
     });
     EXPECT_EQ(error.code, c.code) << c.error;
     EXPECT_EQ(error.systemError, c.error);

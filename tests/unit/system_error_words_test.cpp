@@ -18,8 +18,8 @@
 #include "tests/support/faulty_file_system.h"
 #include "tests/support/files.h"
 #include "tests/support/in_temp_dir.h"
-#include "tests/support/song_fixtures.h"
 #include "tests/support/raised.h"
+#include "tests/support/song_fixtures.h"
 #include "tests/support/string_source.h"
 
 namespace quav::test {
