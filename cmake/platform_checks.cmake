@@ -24,6 +24,7 @@ check_symbol_exists(pipe2 "unistd.h;fcntl.h" QUAV_HAVE_PIPE2)
 # strerror_l (POSIX 2008: glibc, FreeBSD 13, musl) gives an errno's words in
 # a locale of the caller's choosing, the C one for English whatever the
 # environment says; without it strerror_r, in the locale the program is in.
+# A definition on platform/errors alone, which sits below the generated header.
 check_symbol_exists(strerror_l "string.h;locale.h" QUAV_HAVE_STRERROR_L)
 
 # openpty and login_tty for the tests' pseudo-terminals: <pty.h> and <utmp.h>
@@ -62,7 +63,6 @@ file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/generated/quav_platform_config.h CONTE
 #cmakedefine01 QUAV_HAVE_F_FULLFSYNC
 #cmakedefine01 QUAV_HAVE_SYNC_FILE_RANGE
 #cmakedefine01 QUAV_HAVE_PIPE2
-#cmakedefine01 QUAV_HAVE_STRERROR_L
 #cmakedefine01 QUAV_HAVE_PTY_H
 #cmakedefine01 QUAV_HAVE_UTIL_H
 #cmakedefine01 QUAV_HAVE_LIBUTIL_H

@@ -4,8 +4,6 @@
 
 #include <cstring>
 
-#include "quav_platform_config.h"
-
 namespace quav {
 namespace {
 

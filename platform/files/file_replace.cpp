@@ -9,6 +9,7 @@
 
 #include "platform/errors/dos_error.h"
 #include "platform/errors/run_time_error.h"
+#include "platform/files/write_all.h"
 
 namespace quav {
 namespace {
@@ -34,13 +35,9 @@ void CopyFile(FileSystem& files, const std::string& from, const std::string& to,
     const long got = files.Read(in, buffer.data(), buffer.size());
     if (got < 0) failure = ErrorForErrno(static_cast<int>(-got), location);
     if (got <= 0) break;
-    long done = 0;
-    while (!failure && done < got) {
-      const long put = files.Write(out, buffer.data() + done, static_cast<std::size_t>(got - done));
-      if (put < 0) failure = WriteErrorForErrno(static_cast<int>(-put), location);
-      if (put == 0) failure = WriteErrorForErrno(ENOSPC, location);
-      if (put > 0) done += put;
-    }
+    const int written = WriteAll(files, out, buffer.data(), static_cast<std::size_t>(got));
+    if (written < 0) failure = WriteErrorForErrno(-written, location);
+    if (written == kWriteTookNothing) failure = WriteErrorForErrno(ENOSPC, location);
     if (failure) break;
   }
   if (!failure) {
