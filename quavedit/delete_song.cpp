@@ -29,7 +29,7 @@ struct CountedFile {
 
 CountedFile CountRecords(FileSystem& files) {
   const std::optional<OpenedSongFile> data = OpenSongFileForReading(files, kDataLocation, kSongRecordSize, SongFileAccess::kReadWrite);
-  if (!data) RaiseRunTimeError(DosCodeForErrno(ENOENT), kDataLocation);
+  if (!data) RaiseForErrno(ENOENT, kDataLocation);
   const CountedFile counted{data->wholeRecords, data->records->OpenedIdentity()};
   data->records->Close();
   return counted;

@@ -26,7 +26,7 @@ class OutputFile {
   OutputFile(FileSystem& files, const std::string& path)
       : files_(files), location_(QuotedForMessage(path)) {
     fd_ = files.Open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, kNewFileMode);
-    if (fd_ < 0) RaiseRunTimeError(DosCodeForErrno(-fd_), location_);
+    if (fd_ < 0) RaiseForErrno(-fd_, location_);
     sink_ = std::make_unique<DescriptorSink>(files, fd_, location_, 0);
   }
   ~OutputFile() {
@@ -36,7 +36,7 @@ class OutputFile {
   void Close() {
     const int closed = files_.Close(fd_);
     fd_ = -1;
-    if (closed < 0) RaiseRunTimeError(DosCodeForWriteErrno(-closed), location_);
+    if (closed < 0) RaiseForWriteErrno(-closed, location_);
   }
 
  private:

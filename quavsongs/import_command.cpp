@@ -39,7 +39,7 @@ class ImportInput {
     }
     name_ = QuotedForMessage(path);
     fd_ = files.Open(path, O_RDONLY | O_CLOEXEC, 0);
-    if (fd_ < 0) RaiseRunTimeError(DosCodeForErrno(-fd_), name_);
+    if (fd_ < 0) RaiseForErrno(-fd_, name_);
     own_ = std::make_unique<DescriptorSource>(files, fd_, name_);
     source_ = own_.get();
   }

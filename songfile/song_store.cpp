@@ -35,15 +35,15 @@ std::string FollowLinks(FileSystem& files, std::string path, const std::string& 
   for (int followed = 0;; ++followed) {
     struct stat info {};
     const int stated = files.Lstat(path, &info);
-    if (stated < 0) RaiseRunTimeError(DosCodeForErrno(-stated), location);
+    if (stated < 0) RaiseForErrno(-stated, location);
     if (!S_ISLNK(info.st_mode)) {
       isDirectory = S_ISDIR(info.st_mode);
       return path;
     }
-    if (followed == kMostLinksFollowed) RaiseRunTimeError(DosCodeForErrno(ELOOP), location);
+    if (followed == kMostLinksFollowed) RaiseForErrno(ELOOP, location);
     std::string target;
     const int read = files.Readlink(path, target);
-    if (read < 0) RaiseRunTimeError(DosCodeForErrno(-read), location);
+    if (read < 0) RaiseForErrno(-read, location);
     path = !target.empty() && target[0] == '/' ? target
                                                 : PathInDirectory(DirectoryOf(path), target);
   }
@@ -65,7 +65,7 @@ std::optional<SongFilePlace> LocateSongFile(FileSystem& files, const std::string
     // missing: the name as spelled is tried, and without it that is an error,
     // never a reason to make a new file.
     struct stat info {};
-    if (files.Lstat(name, &info) != 0) RaiseRunTimeError(DosCodeForErrno(-listed), location);
+    if (files.Lstat(name, &info) != 0) RaiseForErrno(-listed, location);
   }
   SongFilePlace place;
   place.name = name;
@@ -84,7 +84,7 @@ bool CreateSongFile(FileSystem& files, const std::string& location,
   // not let a second spelling of the name be made beside an existing file.
   int listed = 0;
   const auto matches = MatchingEntryNames(files, kSongFileName, &listed);
-  if (!matches) RaiseRunTimeError(DosCodeForErrno(-listed), location);
+  if (!matches) RaiseForErrno(-listed, location);
   if (!matches->empty()) return false;
   RecordFile fresh(files, kSongRecordSize, location);
   fresh.CreateFresh(kTempFileName);
@@ -100,7 +100,7 @@ void KeepBackup(FileSystem& files, const SongFilePlace& place, mode_t mode,
                 const std::string& location) {
   const std::string backup = BackupPathBeside(place.directory);
   const int removed = files.Unlink(backup);
-  if (removed < 0 && removed != -ENOENT) RaiseRunTimeError(DosCodeForErrno(-removed), location);
+  if (removed < 0 && removed != -ENOENT) RaiseForErrno(-removed, location);
   LinkOrCopyFile(files, place.target, backup, mode, location);
 }
 
@@ -226,7 +226,7 @@ ChangeResult ChangeSongFile(FileSystem& files, SongFileChange& change,
   DirectoryLock lock(files, location);
   for (;;) {
     const std::optional<SongFilePlace> place = LocateSongFile(files, location);
-    if (!place && !options.createIfMissing) RaiseRunTimeError(DosCodeForErrno(ENOENT), location);
+    if (!place && !options.createIfMissing) RaiseForErrno(ENOENT, location);
     if (!place) {
       if (!change.ShouldCreate()) {
         lock.Release();
@@ -268,7 +268,7 @@ std::optional<OpenedSongFile> OpenSongFileForReading(FileSystem& files, const st
   }
   // Refused as an open for reading and writing refuses it, so a reader and a
   // writer say the same of a directory named SONGS.DAT.
-  if (place->isDirectory) RaiseRunTimeError(DosCodeForErrno(EISDIR), location);
+  if (place->isDirectory) RaiseForErrno(EISDIR, location);
   OpenedSongFile opened;
   opened.records = std::make_unique<RecordFile>(files, recordSize, location);
   if (access == SongFileAccess::kReadWrite) {
@@ -306,7 +306,7 @@ AppendResult AppendSong(FileSystem& files, const std::string& location,
       return AppendResult::kAdded;
     }
     place = LocateSongFile(files, location);
-    if (!place) RaiseRunTimeError(DosCodeForErrno(ENOENT), location);
+    if (!place) RaiseForErrno(ENOENT, location);
   }
 
   RecordFile file(files, kSongRecordSize, location);
