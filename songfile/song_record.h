@@ -13,8 +13,6 @@
 #include <span>
 #include <string_view>
 
-#include "songfile/counted_text.h"
-
 namespace quav {
 
 // The most characters each text holds.
@@ -49,30 +47,9 @@ struct SongText {
   std::int16_t number = 0;
 };
 
-// A record as stored, texts scrambled (ScrambleText), every byte of each field
-// kept (those after a text's length too), so a record decoded and encoded
-// again is unchanged.
-struct SongRecord {
-  char Level = '0';
-  CountedText<kClueCapacity> Clue;
-  CountedText<kTitleCapacity> Title;
-  CountedText<kLyricsCapacity> Lyrics;
-  std::int16_t Number = 0;
-
-  friend bool operator==(const SongRecord&, const SongRecord&) = default;
-};
-
-// Each field at its offset, all 401 bytes. It and EncodeSong lay the fields
-// out through one writer (song_record.cpp), the one place that knows where.
-RecordBytes EncodeSongRecord(const SongRecord& record);
-// Length bytes above a field's capacity are clamped to it.
-SongRecord DecodeSongRecord(const RecordBytes& bytes);
-// "R", empty texts, then the low 16 bits of the mark as the Number.
-SongRecord MakeHeaderRecord(std::int32_t headerMark);
-
-// Plain texts in: each cut to its capacity (as CountedText::Assign cuts) and
-// scrambled, zeros after it, written over the whole of `bytes`; the same bytes
-// as the texts assigned to a SongRecord, ScrambleText'ed and EncodeSongRecord'ed.
+// The one record encoder. Plain texts in: each cut to its capacity and
+// scrambled, zeros after it, each field at its offset, written over the
+// whole of `bytes`.
 void EncodeSong(const SongText& song, RecordBytes& bytes);
 // A record filled a field at a time, in place, as import converts each text
 // straight into its field: the level, then each text's characters written

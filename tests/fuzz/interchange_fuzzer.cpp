@@ -20,6 +20,7 @@
 #include "interchange/text_encoding.h"
 #include "songfile/song_record.h"
 #include "tests/support/string_source.h"
+#include "tests/support/song_record_codec.h"
 
 namespace quav::fuzz {
 namespace {
