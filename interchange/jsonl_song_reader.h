@@ -22,7 +22,6 @@ namespace quav {
 class JsonlSongReader final : public SongReader {
  public:
   JsonlSongReader(ByteSource& source, const ReaderOptions& options);
-  using SongReader::Next;
   bool Next(EncodedSong& song, std::vector<InputProblem>& problems) override;
 
  private:

@@ -73,10 +73,6 @@ std::uint64_t TagOver(std::span<const std::uint8_t> bytes) {
   return Finish(tag);
 }
 
-// What an edit does to the records (the header first), given the result to
-// fill in; only kDone lets the new file be written.
-using RecordsEdit = std::function<SongEditOutcome(std::vector<RecordBytes>&, SongEditResult&)>;
-
 // An edit as a change of the whole file: every record of the old file read
 // under the lock, the edit applied, every song given its position as its
 // number, and the new file written from that.
@@ -156,16 +152,16 @@ SongEditOutcome StillThere(const std::vector<RecordBytes>& records, std::int32_t
   return SongEditOutcome::kStale;
 }
 
-SongEditResult RunEdit(FileSystem& files, const StoreLocations& locations, RecordsEdit edit,
-                       std::optional<std::int32_t> headerMark = std::nullopt) {
+std::ptrdiff_t At(std::int32_t number) { return static_cast<std::ptrdiff_t>(number); }
+
+}  // namespace
+
+SongEditResult EditSongRecords(FileSystem& files, const StoreLocations& locations, RecordsEdit edit,
+                               std::optional<std::int32_t> headerMark) {
   WholeFileEdit change(std::move(edit), headerMark);
   ChangeSongFile(files, locations, change, true);
   return change.Result();
 }
-
-std::ptrdiff_t At(std::int32_t number) { return static_cast<std::ptrdiff_t>(number); }
-
-}  // namespace
 
 SongTag TagOfRecord(std::span<const std::uint8_t, kSongRecordSize> bytes) { return TagOver(bytes); }
 
@@ -227,63 +223,48 @@ SongFileContents ReadSongFile(FileSystem& files, const std::string& location) {
 
 SongEditResult ReplaceSongAt(FileSystem& files, const StoreLocations& locations,
                              std::int32_t number, SongTag expected, const RecordBytes& song) {
-  return RunEdit(files, locations, [&](std::vector<RecordBytes>& records, SongEditResult& result) {
-    if (!IsSong(number, records)) return SongEditOutcome::kNoSuchSong;
-    const SongEditOutcome there = StillThere(records, number, expected, result);
-    if (there != SongEditOutcome::kDone) return there;
-    records[static_cast<std::size_t>(number)] = song;
-    result.number = number;
-    return SongEditOutcome::kDone;
-  });
-}
-
-SongEditResult InsertSongAt(FileSystem& files, const StoreLocations& locations, std::int32_t number,
-                            const RecordBytes& song, std::optional<std::int32_t> headerMark) {
-  return RunEdit(
-      files, locations,
-      [&](std::vector<RecordBytes>& records, SongEditResult& result) {
-        if (number < 1 || static_cast<std::size_t>(number) > records.size()) {
-          return SongEditOutcome::kNoSuchSong;
-        }
-        if (records.size() - 1 >= static_cast<std::size_t>(kMaxSongs)) {
-          return SongEditOutcome::kFull;
-        }
-        records.insert(records.begin() + At(number), song);
+  return EditSongRecords(
+      files, locations, [&](std::vector<RecordBytes>& records, SongEditResult& result) {
+        if (!IsSong(number, records)) return SongEditOutcome::kNoSuchSong;
+        const SongEditOutcome there = StillThere(records, number, expected, result);
+        if (there != SongEditOutcome::kDone) return there;
+        records[static_cast<std::size_t>(number)] = song;
         result.number = number;
         return SongEditOutcome::kDone;
-      },
-      headerMark);
+      });
 }
 
 SongEditResult MoveSongTo(FileSystem& files, const StoreLocations& locations, std::int32_t from,
                           std::int32_t to, SongTag expected) {
-  return RunEdit(files, locations, [&](std::vector<RecordBytes>& records, SongEditResult& result) {
-    if (!IsSong(from, records) || !IsSong(to, records)) return SongEditOutcome::kNoSuchSong;
-    const SongEditOutcome there = StillThere(records, from, expected, result);
-    if (there != SongEditOutcome::kDone) return there;
-    // The songs between the two places shift by one towards `from`.
-    if (from < to) {
-      std::rotate(records.begin() + At(from), records.begin() + At(from) + 1,
-                  records.begin() + At(to) + 1);
-    } else {
-      std::rotate(records.begin() + At(to), records.begin() + At(from),
-                  records.begin() + At(from) + 1);
-    }
-    result.number = to;
-    return SongEditOutcome::kDone;
-  });
+  return EditSongRecords(
+      files, locations, [&](std::vector<RecordBytes>& records, SongEditResult& result) {
+        if (!IsSong(from, records) || !IsSong(to, records)) return SongEditOutcome::kNoSuchSong;
+        const SongEditOutcome there = StillThere(records, from, expected, result);
+        if (there != SongEditOutcome::kDone) return there;
+        // The songs between the two places shift by one towards `from`.
+        if (from < to) {
+          std::rotate(records.begin() + At(from), records.begin() + At(from) + 1,
+                      records.begin() + At(to) + 1);
+        } else {
+          std::rotate(records.begin() + At(to), records.begin() + At(from),
+                      records.begin() + At(from) + 1);
+        }
+        result.number = to;
+        return SongEditOutcome::kDone;
+      });
 }
 
 SongEditResult DeleteSongAt(FileSystem& files, const StoreLocations& locations, std::int32_t number,
                             SongTag expected) {
-  return RunEdit(files, locations, [&](std::vector<RecordBytes>& records, SongEditResult& result) {
-    if (!IsSong(number, records)) return SongEditOutcome::kNoSuchSong;
-    const SongEditOutcome there = StillThere(records, number, expected, result);
-    if (there != SongEditOutcome::kDone) return there;
-    records.erase(records.begin() + At(number));
-    result.number = 0;
-    return SongEditOutcome::kDone;
-  });
+  return EditSongRecords(
+      files, locations, [&](std::vector<RecordBytes>& records, SongEditResult& result) {
+        if (!IsSong(number, records)) return SongEditOutcome::kNoSuchSong;
+        const SongEditOutcome there = StillThere(records, number, expected, result);
+        if (there != SongEditOutcome::kDone) return there;
+        records.erase(records.begin() + At(number));
+        result.number = 0;
+        return SongEditOutcome::kDone;
+      });
 }
 
 }  // namespace quav

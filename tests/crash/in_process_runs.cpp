@@ -6,6 +6,7 @@
 #include "quavsongs/subcommands.h"
 #include "quavsongs/text_sink.h"
 #include "songfile/song_edits.h"
+#include "tests/support/song_inserting.h"
 #include "tests/support/string_source.h"
 
 namespace quav::test {
