@@ -1,0 +1,60 @@
+#include "interchange/song_object.h"
+
+#include "platform/text/message_text.h"
+
+namespace quav {
+
+JsonField* SongObject::OtherMember(std::optional<SongField> field, std::string_view key) {
+  if (rules_.skipsNumberAndTag) {
+    if (field == SongField::kNumber || (!field && key == "tag")) return nullptr;
+    const auto index = field ? static_cast<std::size_t>(*field) : 0;
+    if (field && !seen_[index]) {
+      seen_[index] = true;
+      return &fields_[index];
+    }
+  }
+  if (field) {
+    // A key that names a field is that field's name, however it was written.
+    const std::string name(SongFieldName(*field));
+    problems_.push_back({name, "duplicate key " + InQuotes(name)});
+  } else {
+    problems_.push_back({std::string(key), "unknown key " + InQuotes(key)});
+  }
+  return nullptr;
+}
+
+void SongObject::Finish(SongFieldValues& values) {
+  const auto given = [this](SongField field) -> const JsonField* {
+    const auto index = static_cast<std::size_t>(field);
+    return seen_[index] ? &fields_[index] : nullptr;
+  };
+  for (const SongField required : {SongField::kLevel, SongField::kTitle}) {
+    if (given(required) == nullptr) {
+      const std::string name(SongFieldName(required));
+      problems_.push_back({name, "missing key " + InQuotes(name)});
+    }
+  }
+  // number is ignored whatever it holds: songs are numbered by position.
+  if (const JsonField* level = given(SongField::kLevel)) {
+    if (level->kind != JsonKind::kString && level->kind != JsonKind::kNumber) {
+      problems_.push_back({"level", "level must be a number or a string"});
+    } else {
+      values.level = &level->text;
+    }
+  }
+  const FieldText** texts[] = {&values.title, &values.clue, &values.lyrics};
+  const SongField textFields[] = {SongField::kTitle, SongField::kClue, SongField::kLyrics};
+  for (std::size_t i = 0; i < 3; ++i) {
+    const JsonField* text = given(textFields[i]);
+    if (text == nullptr) continue;
+    const bool lenient = rules_.textsMayBeNumbersOrNull;
+    if (text->kind == JsonKind::kString || (lenient && text->kind == JsonKind::kNumber)) {
+      *texts[i] = &text->text;
+    } else if (!lenient || text->kind != JsonKind::kNull || textFields[i] == SongField::kTitle) {
+      const std::string name(SongFieldName(textFields[i]));
+      problems_.push_back({name, name + " must be a string"});
+    }
+  }
+}
+
+}  // namespace quav

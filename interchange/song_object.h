@@ -1,0 +1,80 @@
+#pragma once
+// A JSON object read as a song, for the JSON Lines import and the web
+// editor's song body alike: the one place that says which keys name fields,
+// which are repeated, unknown or missing, and which values are of a kind
+// their field takes. The reader reads the members; this sorts them.
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "interchange/json_reader.h"
+#include "interchange/song_fields.h"
+
+namespace quav {
+
+struct SongObjectRules {
+  // A number is a text as written (a title 1999), and a null clue or lyrics
+  // is an empty one, as a table's empty cell comes out; otherwise a text is a
+  // string and nothing else.
+  bool textsMayBeNumbersOrNull = true;
+  // "number" and "tag" are passed over whatever they hold, however often, so
+  // a song as the web API gave it can be sent back; otherwise "number" is a
+  // key like the others (its value ignored) and "tag" an unknown one.
+  bool skipsNumberAndTag = false;
+};
+// An import file's objects, and the web editor's song bodies.
+inline constexpr SongObjectRules kFileSongRules{true, false};
+inline constexpr SongObjectRules kEditorSongRules{false, true};
+
+struct SongObjectProblem {
+  std::string field;  // the field, or the unknown key, it concerns
+  std::string text;   // `duplicate key "title"`, `title must be a string`
+};
+
+class SongObject {
+ public:
+  explicit SongObject(const SongObjectRules& rules) : rules_(rules) {}
+
+  // A new object: no member seen, no problem noted.
+  void Start() {
+    for (bool& seen : seen_) seen = false;
+    problems_.clear();
+  }
+  // Where the value of the member `key` is read into; `field` is the field
+  // the key names exactly, if any (then `key` may be left empty). Null when
+  // the value is only to be checked: a repeated or unknown key, noted as a
+  // problem, or one the rules pass over.
+  JsonField* Member(std::optional<SongField> field, std::string_view key) {
+    if (field && !rules_.skipsNumberAndTag) {
+      const auto index = static_cast<std::size_t>(*field);
+      if (!seen_[index]) {
+        seen_[index] = true;
+        return &fields_[index];
+      }
+    }
+    return OtherMember(field, key);
+  }
+  // The object has ended: each missing key and each value of a kind its field
+  // does not take is noted; the others are put in `values`.
+  void Finish(SongFieldValues& values);
+  const std::vector<SongObjectProblem>& Problems() const { return problems_; }
+
+  // Gives the texts read a copy of their own, before the reader's buffer
+  // changes (BufferedBytes::BeforeFill).
+  void KeepViews() {
+    for (JsonField& field : fields_) field.text.Keep();
+  }
+
+ private:
+  JsonField* OtherMember(std::optional<SongField> field, std::string_view key);
+
+  SongObjectRules rules_;
+  JsonField fields_[kSongFieldCount];
+  bool seen_[kSongFieldCount] = {};
+  std::vector<SongObjectProblem> problems_;
+};
+
+}  // namespace quav

@@ -1,0 +1,107 @@
+#include "interchange/song_object.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace quav::test {
+namespace {
+
+struct Member {
+  std::string key;
+  JsonKind kind;
+  std::string text;
+};
+
+struct Sorted {
+  std::vector<std::string> problems;  // "field: text"
+  std::string title;                  // the title given to the fields, or "(none)"
+  std::string clue;
+};
+
+Sorted Sort(const SongObjectRules& rules, const std::vector<Member>& members) {
+  SongObject object(rules);
+  object.Start();
+  for (const Member& member : members) {
+    JsonField* slot = object.Member(SongFieldNamed(member.key, false), member.key);
+    if (slot == nullptr) continue;
+    slot->kind = member.kind;
+    slot->text.Clear();
+    slot->text.Put(member.text);
+  }
+  SongFieldValues values;
+  object.Finish(values);
+  Sorted sorted;
+  for (const SongObjectProblem& problem : object.Problems()) {
+    sorted.problems.push_back(problem.field + ": " + problem.text);
+  }
+  sorted.title = values.title ? std::string(values.title->Text()) : "(none)";
+  sorted.clue = values.clue ? std::string(values.clue->Text()) : "(none)";
+  return sorted;
+}
+
+TEST(SongObjectTest, AFileTakesNumbersAsTextsAndTheEditorOnlyStrings) {
+  using K = JsonKind;
+  struct Case {
+    const char* what;
+    std::vector<Member> members;
+    std::vector<std::string> fileProblems;
+    std::vector<std::string> editorProblems;
+  };
+  const Member level{"level", K::kNumber, "2"};
+  const std::vector<Case> cases = {
+      {"a whole song", {level, {"title", K::kString, "T"}, {"clue", K::kString, "C"}}, {}, {}},
+      {"a number title",
+       {level, {"title", K::kNumber, "1999"}},
+       {},
+       {"title: title must be a string"}},
+      {"a null clue",
+       {level, {"title", K::kString, "T"}, {"clue", K::kNull, ""}},
+       {},
+       {"clue: clue must be a string"}},
+      {"a null title",
+       {level, {"title", K::kNull, ""}},
+       {"title: title must be a string"},
+       {"title: title must be a string"}},
+      {"a level that is neither",
+       {{"level", K::kTrue, ""}, {"title", K::kString, "T"}},
+       {"level: level must be a number or a string"},
+       {"level: level must be a number or a string"}},
+      {"number and tag",
+       {{"number", K::kNumber, "7"}, level, {"tag", K::kString, "x"}, {"title", K::kString, "T"}},
+       {"tag: unknown key \"tag\""},
+       {}},
+      {"number twice",
+       {{"number", K::kNumber, "7"}, {"number", K::kNull, ""}, level, {"title", K::kString, "T"}},
+       {"number: duplicate key \"number\""},
+       {}},
+      {"a title twice, the first kept",
+       {level, {"title", K::kString, "T"}, {"title", K::kString, "U"}},
+       {"title: duplicate key \"title\""},
+       {"title: duplicate key \"title\""}},
+      {"an unknown key and one in another case",
+       {level, {"title", K::kString, "T"}, {"genre", K::kString, "pop"}, {"Clue", K::kString, ""}},
+       {"genre: unknown key \"genre\"", "Clue: unknown key \"Clue\""},
+       {"genre: unknown key \"genre\"", "Clue: unknown key \"Clue\""}},
+      {"nothing",
+       {},
+       {"level: missing key \"level\"", "title: missing key \"title\""},
+       {"level: missing key \"level\"", "title: missing key \"title\""}},
+      {"a wrong title is not also missing",
+       {level, {"title", K::kCompound, ""}},
+       {"title: title must be a string"},
+       {"title: title must be a string"}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Sort(kFileSongRules, c.members).problems, c.fileProblems) << c.what;
+    EXPECT_EQ(Sort(kEditorSongRules, c.members).problems, c.editorProblems) << c.what;
+  }
+  EXPECT_EQ(Sort(kFileSongRules, cases[1].members).title, "1999");
+  EXPECT_EQ(Sort(kFileSongRules, cases[2].members).clue, "(none)");  // null: empty
+  EXPECT_EQ(Sort(kEditorSongRules, cases[7].members).title, "T");
+}
+
+}  // namespace
+}  // namespace quav::test
