@@ -17,6 +17,7 @@ constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 JsonlSongReader::JsonlSongReader(ByteSource& source, const ReaderOptions& options)
     : json_(source, kMaxDepth), lossy_(options.lossy) {
+  for (const std::string& name : options.ignoredColumns) song_.Ignore(name);
   // The texts read view the buffer until it is filled again.
   in_.BeforeFill([this] {
     key_.Keep();

@@ -1,32 +1,40 @@
 #include "interchange/song_object.h"
 
+#include <algorithm>
+
 #include "platform/text/message_text.h"
 
 namespace quav {
 
-JsonField* SongObject::OtherMember(std::optional<SongField> field, std::string_view key) {
-  if (rules_.skipsNumberAndTag) {
-    if (field == SongField::kNumber || (!field && key == "tag")) return nullptr;
-    const auto index = field ? static_cast<std::size_t>(*field) : 0;
-    if (field && !seen_[index]) {
-      seen_[index] = true;
-      return &fields_[index];
-    }
+void SongObject::Ignore(std::string_view key) {
+  if (const std::optional<SongField> field = SongFieldNamed(key, false)) {
+    ignoredFields_[static_cast<std::size_t>(*field)] = true;
+  } else {
+    ignoredKeys_.emplace_back(key);
   }
+}
+
+JsonField* SongObject::OtherMember(std::optional<SongField> field, std::string_view key) {
   if (field) {
+    if (state_[static_cast<std::size_t>(*field)] == State::kIgnored) return nullptr;
     // A key that names a field is that field's name, however it was written.
     const std::string name(SongFieldName(*field));
     problems_.push_back({name, "duplicate key " + InQuotes(name)});
-  } else {
-    problems_.push_back({std::string(key), "unknown key " + InQuotes(key)});
+    return nullptr;
   }
+  if (std::find(ignoredKeys_.begin(), ignoredKeys_.end(), key) != ignoredKeys_.end()) {
+    return nullptr;
+  }
+  std::string text = "unknown key " + InQuotes(key);
+  if (rules_.namesIgnoreColumn) text += " (--ignore-column " + InQuotes(key) + " skips it)";
+  problems_.push_back({std::string(key), std::move(text)});
   return nullptr;
 }
 
 void SongObject::Finish(SongFieldValues& values) {
   const auto given = [this](SongField field) -> const JsonField* {
     const auto index = static_cast<std::size_t>(field);
-    return seen_[index] ? &fields_[index] : nullptr;
+    return state_[index] == State::kSeen ? &fields_[index] : nullptr;
   };
   for (const SongField required : {SongField::kLevel, SongField::kTitle}) {
     if (given(required) == nullptr) {

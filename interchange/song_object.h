@@ -20,14 +20,13 @@ struct SongObjectRules {
   // is an empty one, as a table's empty cell comes out; otherwise a text is a
   // string and nothing else.
   bool textsMayBeNumbersOrNull = true;
-  // "number" and "tag" are passed over whatever they hold, however often, so
-  // a song as the web API gave it can be sent back; otherwise "number" is a
-  // key like the others (its value ignored) and "tag" an unknown one.
-  bool skipsNumberAndTag = false;
+  // An unknown key's problem says that import's --ignore-column skips it.
+  bool namesIgnoreColumn = true;
 };
-// An import file's objects, and the web editor's song bodies.
-inline constexpr SongObjectRules kFileSongRules{true, false};
-inline constexpr SongObjectRules kEditorSongRules{false, true};
+// An import file's objects, and the web editor's song bodies (which pass over
+// "number" and "tag" besides: SongObject::Ignore).
+inline constexpr SongObjectRules kFileSongRules{true, true};
+inline constexpr SongObjectRules kEditorSongRules{false, false};
 
 struct SongObjectProblem {
   std::string field;  // the field, or the unknown key, it concerns
@@ -38,9 +37,16 @@ class SongObject {
  public:
   explicit SongObject(const SongObjectRules& rules) : rules_(rules) {}
 
+  // A key passed over whatever it holds, however often: a field's name (that
+  // field is then not read; title and level are still needed), or any other
+  // key, exactly as written.
+  void Ignore(std::string_view key);
+
   // A new object: no member seen, no problem noted.
   void Start() {
-    for (bool& seen : seen_) seen = false;
+    for (std::size_t i = 0; i < kSongFieldCount; ++i) {
+      state_[i] = ignoredFields_[i] ? State::kIgnored : State::kFree;
+    }
     problems_.clear();
   }
   // Where the value of the member `key` is read into; `field` is the field
@@ -48,10 +54,10 @@ class SongObject {
   // the value is only to be checked: a repeated or unknown key, noted as a
   // problem, or one the rules pass over.
   JsonField* Member(std::optional<SongField> field, std::string_view key) {
-    if (field && !rules_.skipsNumberAndTag) {
+    if (field) {
       const auto index = static_cast<std::size_t>(*field);
-      if (!seen_[index]) {
-        seen_[index] = true;
+      if (state_[index] == State::kFree) {
+        state_[index] = State::kSeen;
         return &fields_[index];
       }
     }
@@ -69,11 +75,14 @@ class SongObject {
   }
 
  private:
+  enum class State : unsigned char { kFree, kSeen, kIgnored };
   JsonField* OtherMember(std::optional<SongField> field, std::string_view key);
 
   SongObjectRules rules_;
+  bool ignoredFields_[kSongFieldCount] = {};
+  std::vector<std::string> ignoredKeys_;  // those that name no field
   JsonField fields_[kSongFieldCount];
-  bool seen_[kSongFieldCount] = {};
+  State state_[kSongFieldCount] = {};
   std::vector<SongObjectProblem> problems_;
 };
 

@@ -16,8 +16,11 @@ std::string FieldOfProblem(const std::string& text) {
 SongBody SongFromBody(std::string_view body) {
   SongBody result;
   // The keys are sorted as an import sorts a JSON Lines object's, by the
-  // editor's rules: texts are strings, "number" and "tag" are passed over.
+  // editor's rules: texts are strings, "number" and "tag" are passed over, so
+  // a song as the API gave it can be sent back.
   SongObject object(kEditorSongRules);
+  object.Ignore("number");
+  object.Ignore("tag");
   object.Start();
   result.malformed = ReadJsonBody(
       body,

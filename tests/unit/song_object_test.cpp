@@ -21,8 +21,12 @@ struct Sorted {
   std::string clue;
 };
 
-Sorted Sort(const SongObjectRules& rules, const std::vector<Member>& members) {
+// As an import reads with --ignore-column for `ignored`, or as the web editor
+// reads a song body.
+Sorted Sort(const SongObjectRules& rules, const std::vector<Member>& members,
+            const std::vector<std::string>& ignored) {
   SongObject object(rules);
+  for (const std::string& key : ignored) object.Ignore(key);
   object.Start();
   for (const Member& member : members) {
     JsonField* slot = object.Member(SongFieldNamed(member.key, false), member.key);
@@ -71,7 +75,7 @@ TEST(SongObjectTest, AFileTakesNumbersAsTextsAndTheEditorOnlyStrings) {
        {"level: level must be a number or a string"}},
       {"number and tag",
        {{"number", K::kNumber, "7"}, level, {"tag", K::kString, "x"}, {"title", K::kString, "T"}},
-       {"tag: unknown key \"tag\""},
+       {"tag: unknown key \"tag\" (--ignore-column \"tag\" skips it)"},
        {}},
       {"number twice",
        {{"number", K::kNumber, "7"}, {"number", K::kNull, ""}, level, {"title", K::kString, "T"}},
@@ -83,7 +87,8 @@ TEST(SongObjectTest, AFileTakesNumbersAsTextsAndTheEditorOnlyStrings) {
        {"title: duplicate key \"title\""}},
       {"an unknown key and one in another case",
        {level, {"title", K::kString, "T"}, {"genre", K::kString, "pop"}, {"Clue", K::kString, ""}},
-       {"genre: unknown key \"genre\"", "Clue: unknown key \"Clue\""},
+       {"genre: unknown key \"genre\" (--ignore-column \"genre\" skips it)",
+        "Clue: unknown key \"Clue\" (--ignore-column \"Clue\" skips it)"},
        {"genre: unknown key \"genre\"", "Clue: unknown key \"Clue\""}},
       {"nothing",
        {},
@@ -94,13 +99,30 @@ TEST(SongObjectTest, AFileTakesNumbersAsTextsAndTheEditorOnlyStrings) {
        {"title: title must be a string"},
        {"title: title must be a string"}},
   };
+  const std::vector<std::string> editorIgnores = {"number", "tag"};
   for (const Case& c : cases) {
-    EXPECT_EQ(Sort(kFileSongRules, c.members).problems, c.fileProblems) << c.what;
-    EXPECT_EQ(Sort(kEditorSongRules, c.members).problems, c.editorProblems) << c.what;
+    EXPECT_EQ(Sort(kFileSongRules, c.members, {}).problems, c.fileProblems) << c.what;
+    EXPECT_EQ(Sort(kEditorSongRules, c.members, editorIgnores).problems, c.editorProblems)
+        << c.what;
   }
-  EXPECT_EQ(Sort(kFileSongRules, cases[1].members).title, "1999");
-  EXPECT_EQ(Sort(kFileSongRules, cases[2].members).clue, "(none)");  // null: empty
-  EXPECT_EQ(Sort(kEditorSongRules, cases[7].members).title, "T");
+  EXPECT_EQ(Sort(kFileSongRules, cases[1].members, {}).title, "1999");
+  EXPECT_EQ(Sort(kFileSongRules, cases[2].members, {}).clue, "(none)");  // null: empty
+  EXPECT_EQ(Sort(kEditorSongRules, cases[7].members, editorIgnores).title, "T");
+}
+
+TEST(SongObjectTest, AnIgnoredKeyIsPassedOverHoweverOftenAndAnIgnoredFieldIsNotRead) {
+  using K = JsonKind;
+  const std::vector<Member> members = {
+      {"level", K::kNumber, "2"}, {"title", K::kString, "T"}, {"genre", K::kString, "pop"},
+      {"genre", K::kNumber, "1"}, {"clue", K::kString, "C"},  {"clue", K::kString, "D"},
+      {"Genre", K::kNull, ""}};
+  const Sorted sorted = Sort(kFileSongRules, members, {"genre", "clue"});
+  EXPECT_EQ(sorted.problems,
+            std::vector<std::string>{
+                "Genre: unknown key \"Genre\" (--ignore-column \"Genre\" skips it)"});
+  EXPECT_EQ(sorted.clue, "(none)");
+  EXPECT_EQ(Sort(kFileSongRules, members, {"title", "genre", "Genre", "clue"}).problems,
+            std::vector<std::string>{"title: missing key \"title\""});
 }
 
 }  // namespace
