@@ -113,11 +113,6 @@ enum class TextOrigin { kFile, kCommandLine, kEditor };
 bool SongFromFields(const SongFieldValues& values, std::int64_t line, bool lossy,
                     EncodedSong& song, std::vector<InputProblem>& problems,
                     TextOrigin origin = TextOrigin::kFile);
-// The same, the song then read back from its record as plain texts, for
-// those that show or merge them (set and add, the web editor). The level is
-// left as it was when the level given is wrong or absent.
-bool SongFromFields(const SongFieldValues& values, std::int64_t line, bool lossy, SongInput& song,
-                    std::vector<InputProblem>& problems, TextOrigin origin = TextOrigin::kFile);
 
 // What LevelFromText takes, said of a level it does not: `level "Easy" is
 // not 1 to 5, Beginner, Intermediate, Advanced, Expert or Bonus`.
