@@ -16,7 +16,7 @@ constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 }  // namespace
 
 JsonlSongReader::JsonlSongReader(ByteSource& source, const ReaderOptions& options)
-    : json_(source, kMaxDepth), lossy_(options.lossy) {
+    : json_(source, kMaxDepth), lossy_(options.lossy), origin_(options.origin) {
   for (const std::string& name : options.ignoredColumns) song_.Ignore(name);
   // The texts read view the buffer until it is filled again.
   in_.BeforeFill([this] {
@@ -181,10 +181,11 @@ void JsonlSongReader::FinishSong(EncodedSong& song, std::vector<InputProblem>& p
   SongFieldValues values;
   song_.Finish(values);
   const std::size_t first = problems.size();
-  for (const SongObjectProblem& problem : song_.Problems()) {
-    problems.push_back({rowLine_, problem.text});
+  for (const InputProblem& problem : song_.Problems()) {
+    problems.push_back(problem);
+    problems.back().line = rowLine_;
   }
-  SongFromFields(values, rowLine_, lossy_, song, problems);
+  SongFromFields(values, rowLine_, lossy_, song, problems, origin_);
   for (std::size_t i = first; i < problems.size(); ++i) problems[i].text.insert(0, prefix);
 }
 

@@ -54,7 +54,8 @@ class JsonlSongReader final : public SongReader {
   // Every text a read may view the buffer through (BeforeFill keeps them).
   FieldText key_;
   JsonField scratch_;
-  SongObject song_{kFileSongRules};
+  TextOrigin origin_;
+  SongObject song_{kFileSongRules, origin_};
 };
 
 }  // namespace quav

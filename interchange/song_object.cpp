@@ -18,16 +18,16 @@ JsonField* SongObject::OtherMember(std::optional<SongField> field, std::string_v
   if (field) {
     if (state_[static_cast<std::size_t>(*field)] == State::kIgnored) return nullptr;
     // A key that names a field is that field's name, however it was written.
-    const std::string name(SongFieldName(*field));
-    problems_.push_back({name, "duplicate key " + InQuotes(name)});
+    problems_.push_back({0, "duplicate key " + InQuotes(SongFieldName(*field))});
     return nullptr;
   }
   if (std::find(ignoredKeys_.begin(), ignoredKeys_.end(), key) != ignoredKeys_.end()) {
     return nullptr;
   }
-  std::string text = "unknown key " + InQuotes(key);
-  if (rules_.namesIgnoreColumn) text += " (--ignore-column " + InQuotes(key) + " skips it)";
-  problems_.push_back({std::string(key), std::move(text)});
+  problems_.push_back({0,
+                       "unknown key " + InQuotes(key) +
+                           ProblemAdvice(InputProblemKind::kUnknownColumn, origin_, key),
+                       std::nullopt, InputProblemKind::kUnknownColumn, std::string(key)});
   return nullptr;
 }
 
@@ -38,14 +38,13 @@ void SongObject::Finish(SongFieldValues& values) {
   };
   for (const SongField required : {SongField::kLevel, SongField::kTitle}) {
     if (given(required) == nullptr) {
-      const std::string name(SongFieldName(required));
-      problems_.push_back({name, "missing key " + InQuotes(name)});
+      problems_.push_back({0, "missing key " + InQuotes(SongFieldName(required))});
     }
   }
   // number is ignored whatever it holds: songs are numbered by position.
   if (const JsonField* level = given(SongField::kLevel)) {
     if (level->kind != JsonKind::kString && level->kind != JsonKind::kNumber) {
-      problems_.push_back({"level", "level must be a number or a string"});
+      problems_.push_back({0, "level must be a number or a string", SongField::kLevel});
     } else {
       values.level = &level->text;
     }
@@ -59,8 +58,8 @@ void SongObject::Finish(SongFieldValues& values) {
     if (text->kind == JsonKind::kString || (lenient && text->kind == JsonKind::kNumber)) {
       *texts[i] = &text->text;
     } else if (!lenient || text->kind != JsonKind::kNull || textFields[i] == SongField::kTitle) {
-      const std::string name(SongFieldName(textFields[i]));
-      problems_.push_back({name, name + " must be a string"});
+      problems_.push_back(
+          {0, std::string(SongFieldName(textFields[i])) + " must be a string", textFields[i]});
     }
   }
 }

@@ -20,22 +20,16 @@ struct SongObjectRules {
   // is an empty one, as a table's empty cell comes out; otherwise a text is a
   // string and nothing else.
   bool textsMayBeNumbersOrNull = true;
-  // An unknown key's problem says that import's --ignore-column skips it.
-  bool namesIgnoreColumn = true;
 };
 // An import file's objects, and the web editor's song bodies (which pass over
 // "number" and "tag" besides: SongObject::Ignore).
-inline constexpr SongObjectRules kFileSongRules{true, true};
-inline constexpr SongObjectRules kEditorSongRules{false, false};
-
-struct SongObjectProblem {
-  std::string field;  // the field, or the unknown key, it concerns
-  std::string text;   // `duplicate key "title"`, `title must be a string`
-};
+inline constexpr SongObjectRules kFileSongRules{true};
+inline constexpr SongObjectRules kEditorSongRules{false};
 
 class SongObject {
  public:
-  explicit SongObject(const SongObjectRules& rules) : rules_(rules) {}
+  // `origin` says what an unknown key's problem advises (ProblemAdvice).
+  SongObject(const SongObjectRules& rules, TextOrigin origin) : rules_(rules), origin_(origin) {}
 
   // A key passed over whatever it holds, however often: a field's name (that
   // field is then not read; title and level are still needed), or any other
@@ -66,7 +60,8 @@ class SongObject {
   // The object has ended: each missing key and each value of a kind its field
   // does not take is noted; the others are put in `values`.
   void Finish(SongFieldValues& values);
-  const std::vector<SongObjectProblem>& Problems() const { return problems_; }
+  // In the order they were met; their line is left 0 for the reader to set.
+  const std::vector<InputProblem>& Problems() const { return problems_; }
 
   // Gives the texts read a copy of their own, before the reader's buffer
   // changes (BufferedBytes::BeforeFill).
@@ -79,11 +74,12 @@ class SongObject {
   JsonField* OtherMember(std::optional<SongField> field, std::string_view key);
 
   SongObjectRules rules_;
+  TextOrigin origin_;
   bool ignoredFields_[kSongFieldCount] = {};
   std::vector<std::string> ignoredKeys_;  // those that name no field
   JsonField fields_[kSongFieldCount];
   State state_[kSongFieldCount] = {};
-  std::vector<SongObjectProblem> problems_;
+  std::vector<InputProblem> problems_;
 };
 
 }  // namespace quav

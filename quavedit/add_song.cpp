@@ -7,7 +7,7 @@
 #include "quavedit/operations.h"
 #include "quavedit/read_two_line_text.h"
 #include "songfile/song_record.h"
-#include "songfile/song_store.h"
+#include "usecases/song_addition.h"
 
 namespace quav {
 namespace {
@@ -47,15 +47,22 @@ void AddSong(Workspace& workspace) {
   if (WaitForKeyIn(console, "AD", true) == 'D') return;
 
   // Plain texts as entered, cut, scrambled and laid out by the one record
-  // encoder; number 0 until the append gives it its position.
+  // encoder; number 0 until the append gives it its position. As quavedit
+  // always has: a file without even the header stops the append reading it
+  // (code 100), not a refusal.
   RecordBytes record;
   EncodeSong({.level = level, .clue = clue, .title = title, .lyrics = lyrics}, record);
-  switch (AppendSong(workspace.files, std::string(kLocation), workspace.headerMark, record)) {
-    case AppendResult::kAdded:
-      console.WriteLine("Song added to SONGS.DAT");
-      break;
-    case AppendResult::kNoSongFile: break;  // only without a header mark, which is always set
-    case AppendResult::kFileFull:
+  const AddResult added = AddSongAtEnd(workspace.files,
+                                       {.location = std::string(kLocation),
+                                        .headerMark = workspace.headerMark,
+                                        .by = "quavedit add",
+                                        .refuseHeaderless = false},
+                                       record);
+  switch (added.outcome) {
+    case AddOutcome::kAdded: console.WriteLine("Song added to SONGS.DAT"); break;
+    case AddOutcome::kNoSongFile: break;  // only without a header mark, which is always set
+    case AddOutcome::kNoHeader: break;    // only when asked to refuse one
+    case AddOutcome::kFull:
       console.WriteLine("SONGS.DAT is full: " + std::to_string(kMaxSongs) + " songs.");
       break;
   }

@@ -1,13 +1,15 @@
 #pragma once
-// An insert at any position, for the tests of the store's whole-file edits:
-// the one edit that makes a missing SONGS.DAT from a header mark.
+// An insert at any position, for the tests of the whole-file edits: the one
+// edit that makes a missing SONGS.DAT from a header mark.
 
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <vector>
 
-#include "songfile/song_edits.h"
+#include "usecases/change_summaries.h"
+#include "usecases/song_changes.h"
 
 namespace quav {
 
@@ -15,9 +17,9 @@ namespace quav {
 // the standard header for `headerMark`, or is kNoSongFile without one.
 inline SongEditResult InsertSongAt(FileSystem& files, const StoreLocations& locations,
                                    std::int32_t number, const RecordBytes& song,
-                                   std::optional<std::int32_t> headerMark) {
+                                   std::optional<std::int32_t> headerMark, const std::string& by) {
   return EditSongRecords(
-      files, locations,
+      files, locations, by,
       [&](std::vector<RecordBytes>& records, SongEditResult& result) {
         if (number < 1 || static_cast<std::size_t>(number) > records.size()) {
           return SongEditOutcome::kNoSuchSong;
@@ -26,6 +28,7 @@ inline SongEditResult InsertSongAt(FileSystem& files, const StoreLocations& loca
           return SongEditOutcome::kFull;
         }
         records.insert(records.begin() + static_cast<std::ptrdiff_t>(number), song);
+        result.change.summary = InsertedSummary(number, song);
         result.number = number;
         return SongEditOutcome::kDone;
       },

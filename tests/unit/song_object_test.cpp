@@ -16,8 +16,10 @@ struct Member {
 };
 
 struct Sorted {
-  std::vector<std::string> problems;  // "field: text"
-  std::string title;                  // the title given to the fields, or "(none)"
+  // "field: text" for a value's problem, "key: text" for an unknown key's,
+  // "-: text" for the others (a key repeated or missing).
+  std::vector<std::string> problems;
+  std::string title;  // the title given to the fields, or "(none)"
   std::string clue;
 };
 
@@ -25,7 +27,8 @@ struct Sorted {
 // reads a song body.
 Sorted Sort(const SongObjectRules& rules, const std::vector<Member>& members,
             const std::vector<std::string>& ignored) {
-  SongObject object(rules);
+  const bool file = rules.textsMayBeNumbersOrNull;
+  SongObject object(rules, file ? TextOrigin::kFile : TextOrigin::kEditor);
   for (const std::string& key : ignored) object.Ignore(key);
   object.Start();
   for (const Member& member : members) {
@@ -38,8 +41,11 @@ Sorted Sort(const SongObjectRules& rules, const std::vector<Member>& members,
   SongFieldValues values;
   object.Finish(values);
   Sorted sorted;
-  for (const SongObjectProblem& problem : object.Problems()) {
-    sorted.problems.push_back(problem.field + ": " + problem.text);
+  for (const InputProblem& problem : object.Problems()) {
+    const std::string who = problem.field ? std::string(SongFieldName(*problem.field))
+                            : problem.kind == InputProblemKind::kUnknownColumn ? problem.column
+                                                                               : "-";
+    sorted.problems.push_back(who + ": " + problem.text);
   }
   sorted.title = values.title ? std::string(values.title->Text()) : "(none)";
   sorted.clue = values.clue ? std::string(values.clue->Text()) : "(none)";
@@ -79,12 +85,12 @@ TEST(SongObjectTest, AFileTakesNumbersAsTextsAndTheEditorOnlyStrings) {
        {}},
       {"number twice",
        {{"number", K::kNumber, "7"}, {"number", K::kNull, ""}, level, {"title", K::kString, "T"}},
-       {"number: duplicate key \"number\""},
+       {"-: duplicate key \"number\""},
        {}},
       {"a title twice, the first kept",
        {level, {"title", K::kString, "T"}, {"title", K::kString, "U"}},
-       {"title: duplicate key \"title\""},
-       {"title: duplicate key \"title\""}},
+       {"-: duplicate key \"title\""},
+       {"-: duplicate key \"title\""}},
       {"an unknown key and one in another case",
        {level, {"title", K::kString, "T"}, {"genre", K::kString, "pop"}, {"Clue", K::kString, ""}},
        {"genre: unknown key \"genre\" (--ignore-column \"genre\" skips it)",
@@ -92,8 +98,8 @@ TEST(SongObjectTest, AFileTakesNumbersAsTextsAndTheEditorOnlyStrings) {
        {"genre: unknown key \"genre\"", "Clue: unknown key \"Clue\""}},
       {"nothing",
        {},
-       {"level: missing key \"level\"", "title: missing key \"title\""},
-       {"level: missing key \"level\"", "title: missing key \"title\""}},
+       {"-: missing key \"level\"", "-: missing key \"title\""},
+       {"-: missing key \"level\"", "-: missing key \"title\""}},
       {"a wrong title is not also missing",
        {level, {"title", K::kCompound, ""}},
        {"title: title must be a string"},
@@ -112,17 +118,17 @@ TEST(SongObjectTest, AFileTakesNumbersAsTextsAndTheEditorOnlyStrings) {
 
 TEST(SongObjectTest, AnIgnoredKeyIsPassedOverHoweverOftenAndAnIgnoredFieldIsNotRead) {
   using K = JsonKind;
-  const std::vector<Member> members = {
-      {"level", K::kNumber, "2"}, {"title", K::kString, "T"}, {"genre", K::kString, "pop"},
-      {"genre", K::kNumber, "1"}, {"clue", K::kString, "C"},  {"clue", K::kString, "D"},
-      {"Genre", K::kNull, ""}};
+  const std::vector<Member> members = {{"level", K::kNumber, "2"},   {"title", K::kString, "T"},
+                                       {"genre", K::kString, "pop"}, {"genre", K::kNumber, "1"},
+                                       {"clue", K::kString, "C"},    {"clue", K::kString, "D"},
+                                       {"Genre", K::kNull, ""}};
   const Sorted sorted = Sort(kFileSongRules, members, {"genre", "clue"});
   EXPECT_EQ(sorted.problems,
             std::vector<std::string>{
                 "Genre: unknown key \"Genre\" (--ignore-column \"Genre\" skips it)"});
   EXPECT_EQ(sorted.clue, "(none)");
   EXPECT_EQ(Sort(kFileSongRules, members, {"title", "genre", "Genre", "clue"}).problems,
-            std::vector<std::string>{"title: missing key \"title\""});
+            std::vector<std::string>{"-: missing key \"title\""});
 }
 
 }  // namespace
