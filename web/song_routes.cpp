@@ -336,15 +336,10 @@ HttpResponse Export(const EditorContext& context, const RequestTarget& target) {
 std::optional<std::string> MediaParameter(std::string_view value, std::string_view name) {
   for (std::size_t at = value.find(';'); at != std::string_view::npos;
        at = value.find(';', at + 1)) {
-    std::string_view rest = value.substr(at + 1);
-    while (!rest.empty() && rest.front() == ' ') rest.remove_prefix(1);
+    const std::string_view rest = TrimmedBy(value.substr(at + 1), [](char c) { return c == ' '; });
     const std::size_t equals = rest.find('=');
     if (equals == std::string_view::npos) continue;
-    std::string key(rest.substr(0, equals));
-    for (char& c : key) {
-      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    if (key != name) continue;
+    if (LowerAsciiText(rest.substr(0, equals)) != name) continue;
     std::string_view given = rest.substr(equals + 1);
     given = given.substr(0, given.find(';'));
     while (!given.empty() && given.back() == ' ') given.remove_suffix(1);
