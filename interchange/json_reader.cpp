@@ -9,7 +9,6 @@
 namespace quav {
 namespace {
 
-constexpr int kEnd = JsonReader::kEnd;
 // How far ahead a number is looked for whole before it is read a part at a
 // time.
 constexpr std::size_t kQuickNumberLook = 16;
@@ -211,13 +210,7 @@ void JsonReader::ReadOtherValue(JsonField& value, int depth) {
     JsonField& inner = nested_;
     for (;;) {
       SkipBlanks();
-      if (object) {
-        if (Peek() != '"') Fail("expected a key in quotes, found " + Described(Peek()));
-        ReadString(inner.text);
-        SkipBlanks();
-        Expect(':');
-        SkipBlanks();
-      }
+      if (object) ReadKey(inner.text);
       ReadValue(inner, depth + 1);
       SkipBlanks();
       if (Peek() == close) break;

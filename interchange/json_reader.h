@@ -99,6 +99,35 @@ class JsonReader {
     ReadOtherValue(value, depth);
   }
   void ReadString(FieldText& text);
+  // An object's key in quotes and the colon after it; the value is next.
+  void ReadKey(FieldText& key) {
+    if (Peek() != '"') Fail("expected a key in quotes, found " + Described(Peek()));
+    ReadString(key);
+    SkipBlanks();
+    Expect(':');
+    SkipBlanks();
+  }
+  // An object, its opening brace next: `member()` reads each member, its key
+  // and its value, from the key's first byte on; the braces, the blanks and
+  // the commas between are read here.
+  template <typename Member>
+  void ReadMembers(Member member) {
+    Expect('{');
+    SkipBlanks();
+    if (Peek() == '}') {
+      Get();
+      return;
+    }
+    for (;;) {
+      SkipBlanks();
+      member();
+      SkipBlanks();
+      if (Peek() == '}') break;
+      if (Peek() != ',') Fail("expected ',' or '}', found " + Described(Peek()));
+      Get();
+    }
+    Get();
+  }
   void ReadNumber(FieldText& text);
   void ReadLiteral(const char* word);
 

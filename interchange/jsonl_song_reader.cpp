@@ -54,37 +54,19 @@ std::optional<SongField> JsonlSongReader::TakeSongKey() {
 
 void JsonlSongReader::ReadObject() {
   song_.Start();
-  json_.Expect('{');
-  json_.SkipBlanks();
-  if (json_.Peek() == '}') {
-    json_.Get();
-    return;
-  }
-  for (;;) {
-    json_.SkipBlanks();
+  json_.ReadMembers([this] {
     std::optional<SongField> field = TakeSongKey();
     std::string_view key;
-    if (!field) {
-      if (json_.Peek() != '"') {
-        json_.Fail("expected a key in quotes, found " + JsonReader::Described(json_.Peek()));
-      }
-      json_.ReadString(key_);
+    if (field) {
       json_.SkipBlanks();
-      json_.Expect(':');
+    } else {
+      json_.ReadKey(key_);
       key = key_.Text();
       if (!key_.Cut()) field = SongFieldNamed(key, false);
     }
-    json_.SkipBlanks();
     JsonField* slot = song_.Member(field, key);
     json_.ReadValue(slot ? *slot : scratch_, 1);
-    json_.SkipBlanks();
-    if (json_.Peek() == '}') break;
-    if (json_.Peek() != ',') {
-      json_.Fail("expected ',' or '}', found " + JsonReader::Described(json_.Peek()));
-    }
-    json_.Get();
-  }
-  json_.Get();
+  });
 }
 
 bool JsonlSongReader::StartsArray() {

@@ -22,33 +22,11 @@ std::string ReadJsonBody(std::string_view body,
   });
   try {
     json.SkipBlanks();
-    json.Expect('{');
-    json.SkipBlanks();
-    if (json.Peek() == '}') {
-      json.Get();
-    } else {
-      for (;;) {
-        json.SkipBlanks();
-        if (json.Peek() != '"') {
-          json.Fail("expected a key in quotes, found " + JsonReader::Described(json.Peek()));
-        }
-        json.ReadString(key);
-        json.SkipBlanks();
-        json.Expect(':');
-        json.SkipBlanks();
-        JsonField* slot = slotFor(key.Text());
-        json.ReadValue(slot ? *slot : scratch, 1);
-        json.SkipBlanks();
-        if (json.Peek() == '}') {
-          json.Get();
-          break;
-        }
-        if (json.Peek() != ',') {
-          json.Fail("expected ',' or '}', found " + JsonReader::Described(json.Peek()));
-        }
-        json.Get();
-      }
-    }
+    json.ReadMembers([&] {
+      json.ReadKey(key);
+      JsonField* slot = slotFor(key.Text());
+      json.ReadValue(slot ? *slot : scratch, 1);
+    });
     json.SkipBlanks();
     if (json.Peek() != JsonReader::kEnd) {
       json.Fail("text after the object: " + JsonReader::Described(json.Peek()));
