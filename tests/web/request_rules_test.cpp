@@ -85,7 +85,10 @@ TEST_F(RequestRulesTest, TheTokenIsNeededOnEveryApiPathAndOnlyThere) {
       {"Bearer " + kToken, 200},
       {"", 401},
       {kToken, 401},
-      {"bearer " + kToken, 401},
+      {"bearer " + kToken, 200},  // the scheme is case-insensitive
+      {"BEARER   " + kToken, 200},
+      {"Bearer" + kToken, 401},
+      {"Bearer\t" + kToken, 401},
       {"Bearer " + kToken + "a", 401},
       {"Bearer " + kToken.substr(1), 401},
       {"Bearer " + std::string(63, 'a') + "b", 401},

@@ -5,6 +5,7 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -144,7 +145,8 @@ RawReply SendRaw(std::uint16_t port, const std::string& bytes, std::chrono::mill
   return reply;
 }
 
-ServedEditor::ServedEditor(const std::filesystem::path& dir, std::vector<std::string> extraArgs) {
+ServedEditor::ServedEditor(const std::filesystem::path& dir, std::vector<std::string> extraArgs,
+                           ServeLimits limits) {
   ::signal(SIGPIPE, SIG_IGN);
   int out[2];
   int err[2];
@@ -165,6 +167,13 @@ ServedEditor::ServedEditor(const std::filesystem::path& dir, std::vector<std::st
     ::dup2(out[1], 1);
     ::dup2(err[1], 2);
     if (::chdir(dir.c_str()) != 0) ::_exit(126);
+    auto limit = [](int resource, std::optional<unsigned long> value) {
+      if (!value) return;
+      const rlimit wanted{static_cast<rlim_t>(*value), static_cast<rlim_t>(*value)};
+      if (::setrlimit(resource, &wanted) != 0) ::_exit(125);
+    };
+    limit(RLIMIT_NOFILE, limits.openFiles);
+    limit(RLIMIT_AS, limits.addressSpace);
     ::signal(SIGPIPE, SIG_DFL);
     ::execve(argv[0], argv.data(), envp.data());
     ::_exit(127);

@@ -60,9 +60,16 @@ struct RawReply {
 RawReply SendRaw(std::uint16_t port, const std::string& bytes,
                  std::chrono::milliseconds timeout = std::chrono::seconds(10));
 
+// Resource limits the server is started under (setrlimit in the child).
+struct ServeLimits {
+  std::optional<unsigned long> openFiles;     // RLIMIT_NOFILE
+  std::optional<unsigned long> addressSpace;  // RLIMIT_AS, bytes
+};
+
 class ServedEditor {
  public:
-  ServedEditor(const std::filesystem::path& dir, std::vector<std::string> extraArgs = {});
+  ServedEditor(const std::filesystem::path& dir, std::vector<std::string> extraArgs = {},
+               ServeLimits limits = {});
   ~ServedEditor();  // SIGKILL if it still runs
   ServedEditor(const ServedEditor&) = delete;
   ServedEditor& operator=(const ServedEditor&) = delete;

@@ -28,6 +28,12 @@ ServerLimits ShortLimits() {
   return limits;
 }
 
+RequestHandlers AnswerOnly(RequestHandler answer) {
+  RequestHandlers handlers;
+  handlers.answer = std::move(answer);
+  return handlers;
+}
+
 HttpResponse Hello(const HttpRequest& request) {
   HttpResponse response = JsonResponse(http::status::ok, "{\"hello\":true}");
   response.keep_alive(request.keep_alive());
@@ -39,7 +45,7 @@ class ServerLimitsTest : public ::testing::Test {
  protected:
   explicit ServerLimitsTest(RequestHandler handler = Hello)
       : server_("127.0.0.1", 0, ShortLimits(), false) {
-    runner_ = std::thread([this, handler] { server_.Run(handler); });
+    runner_ = std::thread([this, handler] { server_.Run(AnswerOnly(handler)); });
   }
   ~ServerLimitsTest() override {
     server_.Stop();
@@ -112,7 +118,7 @@ class StopTest : public ::testing::Test {};
 
 TEST_F(StopTest, StopLetsTheRequestBeingHandledFinish) {
   HttpServer server("127.0.0.1", 0, ShortLimits(), false);
-  std::thread runner([&] { server.Run(Slow); });
+  std::thread runner([&] { server.Run(AnswerOnly(Slow)); });
   std::thread client([&] { SendRaw(server.Port(), "GET / HTTP/1.1\r\nHost: x\r\n\r\n", 2s); });
   std::this_thread::sleep_for(100ms);
   server.Stop();
