@@ -15,6 +15,9 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <cerrno>
+#include <fstream>
+#include <iterator>
+#include <sstream>
 #include <stdexcept>
 
 #include "tests/support/cloexec_pipe.h"
@@ -225,6 +228,27 @@ Reply ServedEditor::Json(const std::string& method, const std::string& target,
   Headers headers = {{"Content-Type", "application/json"}};
   if (ifMatch) headers.emplace_back("If-Match", *ifMatch);
   return Api(method, target, headers, body);
+}
+
+long ServedEditor::PeakRssKib() const {
+  std::ifstream status("/proc/" + std::to_string(pid_) + "/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
+  }
+  throw std::runtime_error("no VmHWM for the server");
+}
+
+double ServedEditor::CpuSeconds() const {
+  std::ifstream stat("/proc/" + std::to_string(pid_) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+  // The fields after the name in parentheses: state is the 3rd, utime the
+  // 14th, stime the 15th.
+  std::istringstream fields(text.substr(text.rfind(')') + 2));
+  std::vector<std::string> values((std::istream_iterator<std::string>(fields)),
+                                  std::istream_iterator<std::string>());
+  if (values.size() < 13) throw std::runtime_error("no times for the server");
+  const double ticks = static_cast<double>(::sysconf(_SC_CLK_TCK));
+  return (std::stod(values[11]) + std::stod(values[12])) / ticks;
 }
 
 void ServedEditor::Signal(int signal) const { ::kill(pid_, signal); }

@@ -86,6 +86,11 @@ class ServedEditor {
   Reply Json(const std::string& method, const std::string& target, const std::string& body,
              const std::optional<std::string>& ifMatch = std::nullopt) const;
 
+  // From /proc: the most memory the server has held at once (VmHWM), and the
+  // processor time it has used (user and system).
+  long PeakRssKib() const;
+  double CpuSeconds() const;
+
   void Signal(int signal) const;
   // The exit status, 128 + signal, or -1 when it has not ended in time.
   int Wait(std::chrono::milliseconds timeout = std::chrono::seconds(10));
