@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "platform/text/ascii_text.h"
 #include "platform/text/cp437_conversion.h"
 #include "platform/text/message_text.h"
 #include "songfile/scramble.h"
@@ -17,21 +18,11 @@ constexpr std::array<std::string_view, kSongFieldCount> kFieldNames = {"number",
 constexpr std::array<std::string_view, 5> kLevelNames = {"beginner", "intermediate", "advanced",
                                                          "expert", "bonus"};
 
-char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool EqualIgnoringCase(std::string_view a, std::string_view lower) {
-  if (a.size() != lower.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (LowerAscii(a[i]) != lower[i]) return false;
-  }
-  return true;
-}
-
 // Converts one text field straight into its place in `record`, empty when
 // it is null or wrong; a problem names the field.
 bool StoreText(SongField field, const FieldText* value, SongTextField place, bool lossy,
                TextOrigin origin, std::int64_t line, RecordBytes& record,
-               std::vector<InputProblem>& problems) {
+               Cp437StandIns& standIns, std::vector<InputProblem>& problems) {
   if (value == nullptr) {
     SetStoredTextLength(record, place, 0);
     return true;
@@ -64,6 +55,7 @@ bool StoreText(SongField field, const FieldText* value, SongTextField place, boo
                 std::to_string(room.capacity));
   }
   SetStoredTextLength(record, place, length);
+  standIns += problem.standIns;
   return true;
 }
 
@@ -138,7 +130,7 @@ std::optional<SongField> SongFieldNamed(std::string_view name, bool ignoreCase) 
     }
   }
   for (std::size_t i = 0; i < kFieldNames.size(); ++i) {
-    if (ignoreCase ? EqualIgnoringCase(name, kFieldNames[i]) : name == kFieldNames[i]) {
+    if (ignoreCase ? NamesEqualIgnoringCase(name, kFieldNames[i]) : name == kFieldNames[i]) {
       return static_cast<SongField>(i);
     }
   }
@@ -148,7 +140,7 @@ std::optional<SongField> SongFieldNamed(std::string_view name, bool ignoreCase) 
 std::optional<char> LevelFromText(std::string_view text) {
   if (text.size() == 1 && text[0] >= '1' && text[0] <= '5') return text[0];
   for (std::size_t i = 0; i < kLevelNames.size(); ++i) {
-    if (EqualIgnoringCase(text, kLevelNames[i])) return static_cast<char>('1' + i);
+    if (NamesEqualIgnoringCase(text, kLevelNames[i])) return static_cast<char>('1' + i);
   }
   if (const std::optional<int> value = SmallWholeNumber(text);
       value && *value >= 1 && *value <= 5) {
@@ -157,13 +149,23 @@ std::optional<char> LevelFromText(std::string_view text) {
   return std::nullopt;
 }
 
-std::string BadLevelProblem(const FieldText& level) {
-  return "level " + InQuotes(level.Text()) + " is not 1 to 5";
+std::string BadLevelText(std::string_view typed) {
+  // The names as a person writes them, the capital first.
+  std::string names;
+  for (std::size_t i = 0; i < kLevelNames.size(); ++i) {
+    names += i + 1 == kLevelNames.size() ? " or " : ", ";
+    names += UpperAscii(kLevelNames[i][0]);
+    names += kLevelNames[i].substr(1);
+  }
+  return "level " + InQuotes(typed) + " is not 1 to 5" + names;
 }
+
+std::string BadLevelProblem(const FieldText& level) { return BadLevelText(level.Text()); }
 
 bool SongFromFields(const SongFieldValues& values, std::int64_t line, bool lossy,
                     EncodedSong& song, std::vector<InputProblem>& problems, TextOrigin origin) {
   song.line = line;
+  song.standIns = {};
   bool ok = true;
   if (values.level == nullptr || values.title == nullptr) ok = false;
   std::optional<char> level;
@@ -175,11 +177,11 @@ bool SongFromFields(const SongFieldValues& values, std::int64_t line, bool lossy
     ok = false;
   }
   ok &= StoreText(SongField::kTitle, values.title, SongTextField::kTitle, lossy, origin, line,
-                  song.record, problems);
+                  song.record, song.standIns, problems);
   ok &= StoreText(SongField::kClue, values.clue, SongTextField::kClue, lossy, origin, line,
-                  song.record, problems);
+                  song.record, song.standIns, problems);
   ok &= StoreText(SongField::kLyrics, values.lyrics, SongTextField::kLyrics, lossy, origin, line,
-                  song.record, problems);
+                  song.record, song.standIns, problems);
   SetStoredNumber(song.record, 0);
   return ok;
 }

@@ -18,6 +18,7 @@
 #include "quavsongs/format_choice.h"
 #include "quavsongs/header_mark.h"
 #include "quavsongs/song_file_reading.h"
+#include "quavsongs/stand_in_line.h"
 #include "quavsongs/staging_file.h"
 #include "quavsongs/subcommands.h"
 #include "interchange/song_reader.h"
@@ -121,7 +122,7 @@ class SongImport final : public SongFileChange {
     RecordBytes record;
     for (std::int64_t i = 0; i < staged_.Count(); ++i, ++position) {
       staged_.Read(record);
-      SetStoredNumber(record, static_cast<std::int16_t>(position));
+      NumberByPosition(record, position);
       fresh.Write(record);
     }
     songsNow_ = position - 1;
@@ -173,18 +174,10 @@ int ImportSongs(FileSystem& files, const ImportOptions& options, ByteSource& sta
   ImportResult& done = result ? *result : ignored;
   done = {};
   const std::optional<std::int32_t> mark = ChosenHeaderMark(files, options.markChoice);
-  std::optional<OpenedSongFile> old = OpenSongFileForReading(files, kSongFileLocation);
-  std::int64_t songsBefore = 0;
-  long long partialBytes = 0;
-  if (old) {
-    if (old->wholeRecords == 0) throw BulkFailure{NoHeaderProblem(old->sizeBytes)};
-    songsBefore = old->wholeRecords - 1;
-    old->records->Close();
-    partialBytes = PartialRecordBytes(old->sizeBytes);
-  } else if (!mark) {
-    throw BulkFailure{MissingSongFileProblem() +
-                      "; --mark or --config gives the header for a new one"};
-  }
+  HeaderOrMark before = RequireHeaderOrMark(files, mark);
+  std::optional<OpenedSongFile>& old = before.file;
+  const std::int64_t songsBefore = before.Songs();
+  const long long partialBytes = old ? PartialRecordBytes(old->sizeBytes) : 0;
   const std::int64_t room = kMaxSongs - (options.replace ? 0 : songsBefore);
   // Every rejection ends with what is left as it was.
   const std::string unchanged =
@@ -198,12 +191,15 @@ int ImportSongs(FileSystem& files, const ImportOptions& options, ByteSource& sta
   if (options.encoding != TextEncoding::kUtf8) decoded.emplace(input.Source(), options.encoding);
   std::unique_ptr<SongReader> reader =
       MakeSongReader(format, decoded ? static_cast<ByteSource&>(*decoded) : input.Source(),
-                     {.lossy = options.lossy, .delimiter = options.delimiter});
+                     {.lossy = options.lossy,
+                      .delimiter = options.delimiter,
+                      .ignoredColumns = options.ignoredColumns});
   // Made before the input is read: the songs are written as they come.
   StagingFile staged(files, old ? &*old : nullptr, options.replace ? 1 : songsBefore + 1);
 
   std::int64_t problems = 0;
   std::int64_t accepted = 0;
+  Cp437StandIns standIns;
   std::vector<InputProblem> found;
   EncodedSong song;
   const auto report = [&](const InputProblem& problem) {
@@ -225,6 +221,7 @@ int ImportSongs(FileSystem& files, const ImportOptions& options, ByteSource& sta
                                     : std::string()) +
                   ")"});
     }
+    standIns += song.standIns;
     // Once the input is rejected the songs need not be kept.
     if (problems == 0) staged.Append(song.record);
   }
@@ -265,6 +262,7 @@ int ImportSongs(FileSystem& files, const ImportOptions& options, ByteSource& sta
   done.imported = accepted;
   done.replaced = change.Replaced();
   done.songsNow = change.SongsNow();
+  done.standIns = standIns;
   if (options.replace && old) {
     out.Write("replaced " + Counted(change.Replaced(), "song", "songs") + " with " +
               std::to_string(accepted) + now);
@@ -272,6 +270,7 @@ int ImportSongs(FileSystem& files, const ImportOptions& options, ByteSource& sta
     out.Write("imported " + Counted(accepted, "song", "songs") + now);
   }
   if (!made.path.empty()) out.Write(BackupLine(made));
+  err.Write(StandInLine(standIns));
   return 0;
 }
 
