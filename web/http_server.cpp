@@ -114,6 +114,7 @@ class Session : public std::enable_shared_from_this<Session> {
  private:
   void ReadHeader() {
     parser_.emplace();
+    head_ = false;
     stream_.expires_after(state_->limits.headerTimeout);
     http::async_read_header(
         stream_, buffer_, *parser_,
@@ -125,6 +126,7 @@ class Session : public std::enable_shared_from_this<Session> {
   void OnHeader(ErrorCode error) {
     if (error) return Unreadable(error);
     const HttpRequest& header = parser_->get();
+    head_ = header.method() == http::verb::head;
     switch (FramingOf(header)) {
       case Framing::kReadable: break;
       case Framing::kUnreadable:
@@ -245,6 +247,11 @@ class Session : public std::enable_shared_from_this<Session> {
       Hold(response_.body().size());
     }
     response_.set(http::field::date, HttpDate(std::chrono::system_clock::now()));
+    // No answer to HEAD has a body, the server's own refusals included.
+    if (head_ && !response_.body().empty()) {
+      response_.content_length(response_.body().size());
+      response_.body().clear();
+    }
     stream_.expires_after(state_->limits.writeTimeout);
     http::async_write(stream_, response_,
                       [self = shared_from_this(), close, unread](ErrorCode error, std::size_t) {
@@ -302,6 +309,7 @@ class Session : public std::enable_shared_from_this<Session> {
   HttpResponse response_;
   std::size_t heldBytes_ = 0;
   bool refused_ = false;
+  bool head_ = false;  // the request being answered is HEAD
   std::chrono::steady_clock::time_point lingerEnd_;
 };
 

@@ -9,10 +9,12 @@
 // does), so requests get past the rules too.
 //
 // Besides what the sanitizers catch, it checks the server's promises: what
-// comes back is a sequence of whole HTTP/1.1 answers, none a 5xx, each with a
-// Date and the security headers; nothing follows an answer that says it
-// closes; no more answers than requests could have been sent; and SONGS.DAT
-// is always whole records with its header byte for byte.
+// comes back is a sequence of whole HTTP answers, none a 5xx but 501 (a
+// transfer coding it does not decode), each with a
+// Date and the security headers, none to HEAD with a body; nothing follows an
+// answer that says it closes; no more answers than requests were sent (a
+// body read as a request would show as one more); and SONGS.DAT is always
+// whole records with its header byte for byte.
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -28,12 +30,14 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <vector>
 
 #include "platform/files/file_system.h"
 #include "songfile/song_record.h"
 #include "tests/fuzz/scratch_directory.h"
 #include "web/http_server.h"
 #include "web/request_handler.h"
+#include "web/request_parser.h"
 
 namespace quav::fuzz {
 namespace {
@@ -86,7 +90,12 @@ struct Served {
   std::thread runner;
 };
 
-std::string Exchange(std::uint16_t port, std::string_view bytes) {
+struct Exchanged {
+  std::string answers;
+  bool hung = false;  // neither answered nor closed in time
+};
+
+Exchanged Exchange(std::uint16_t port, std::string_view bytes) {
   const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (fd < 0) Fail("socket failed");
   sockaddr_in address{};
@@ -104,27 +113,54 @@ std::string Exchange(std::uint16_t port, std::string_view bytes) {
     sent += static_cast<std::size_t>(put);
   }
   ::shutdown(fd, SHUT_WR);
-  std::string answers;
+  Exchanged exchanged;
   for (;;) {
     pollfd ready{fd, POLLIN, 0};
     // The server's own timeouts end every exchange well before this.
-    if (::poll(&ready, 1, 5000) <= 0) Fail("the server neither answered nor closed");
+    if (::poll(&ready, 1, 5000) <= 0) {
+      exchanged.hung = true;
+      break;
+    }
     char buffer[4096];
     const ssize_t got = ::recv(fd, buffer, sizeof buffer, 0);
     if (got <= 0) break;
-    answers.append(buffer, static_cast<std::size_t>(got));
+    exchanged.answers.append(buffer, static_cast<std::size_t>(got));
   }
+  // A reset, not a close: the server closed first, and its side of the
+  // connection would otherwise wait out TIME_WAIT holding this port, until
+  // a run of many thousand exchanges has no port left to connect from.
+  const linger reset{1, 0};
+  ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
   ::close(fd);
-  return answers;
+  return exchanged;
+}
+
+// The methods of the requests in `bytes` whose header the server's parser
+// reads, in order; after one it cannot read whole, the server reads no more.
+std::vector<http::verb> MethodsSent(std::string_view bytes) {
+  std::vector<http::verb> methods;
+  while (!bytes.empty()) {
+    RequestParser parser;
+    parser.eager(true);
+    boost::beast::error_code error;
+    const std::size_t used = parser.put(boost::asio::buffer(bytes.data(), bytes.size()), error);
+    if (parser.is_header_done()) methods.push_back(parser.get().method());
+    if (error || !parser.is_done()) break;
+    bytes.remove_prefix(used);
+  }
+  return methods;
 }
 
 void CheckAnswers(std::string_view answers, std::string_view sent) {
-  // A request needs at least "GET / HTTP/1.1\r\n\r\n" minus the method's letters.
-  const std::size_t mostAnswers = sent.size() / 16 + 1;
+  const std::vector<http::verb> methods = MethodsSent(sent);
+  // Every answer is for a request whose header was read, but the last,
+  // which may refuse one that was not.
+  const std::size_t mostAnswers = methods.size() + 1;
   std::size_t count = 0;
   while (!answers.empty()) {
-    if (++count > mostAnswers) Fail("more answers than requests could have been sent");
+    if (++count > mostAnswers) Fail("more answers than requests were sent");
     http::response_parser<http::string_body> parser;
+    if (count <= methods.size() && methods[count - 1] == http::verb::head) parser.skip(true);
     parser.body_limit(64 * 1024 * 1024);
     parser.eager(true);
     boost::beast::error_code error;
@@ -133,11 +169,18 @@ void CheckAnswers(std::string_view answers, std::string_view sent) {
       Fail("not a whole HTTP answer: " + std::string(answers.substr(0, 200)));
     }
     const auto& answer = parser.get();
-    if (answer.result_int() >= 500) Fail("status " + std::to_string(answer.result_int()));
+    answers.remove_prefix(used);
+    // 100 Continue, an interim answer, carries none of a final answer's
+    // headers and comes before the answer to the same request.
+    if (answer.result_int() == 100) {
+      --count;
+      continue;
+    }
+    // 501 is the answer to a transfer coding the server does not decode.
+    if (answer.result_int() >= 500 && answer.result_int() != 501) Fail("status " + std::to_string(answer.result_int()));
     for (const char* header : {"Date", "Content-Security-Policy", "X-Content-Type-Options"}) {
       if (answer[header].empty()) Fail(std::string("no ") + header);
     }
-    answers.remove_prefix(used);
     if (!answer.keep_alive() && !answers.empty()) Fail("bytes after an answer that closes");
   }
 }
@@ -149,14 +192,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   using namespace quav;
   using namespace quav::fuzz;
   // The server runs for the whole run; the handler meets files only while
-  // an exchange runs, in the scratch directory.
+  // an exchange runs, in the scratch directory. A broken promise is reported
+  // outside it, so libFuzzer writes the input where it was told to.
   static Served* served = new Served;
-  InScratchDirectory scratch;
   const std::string_view sent(reinterpret_cast<const char*>(data), size);
   const std::string before = SmallSongFile();
-  WriteWholeFile(kSongFile, before);
-  CheckAnswers(Exchange(served->server->Port(), sent), sent);
-  const std::optional<std::string> after = ReadWholeFile(kSongFile);
+  Exchanged exchanged;
+  std::optional<std::string> after;
+  {
+    InScratchDirectory scratch;
+    WriteWholeFile(kSongFile, before);
+    exchanged = Exchange(served->server->Port(), sent);
+    after = ReadWholeFile(kSongFile);
+  }
+  if (exchanged.hung) Fail("the server neither answered nor closed");
+  CheckAnswers(exchanged.answers, sent);
   if (!after) Fail("SONGS.DAT is gone");
   if (after->size() % kSongRecordSize != 0) Fail("SONGS.DAT is not whole records");
   if (after->compare(0, kSongRecordSize, before, 0, kSongRecordSize) != 0) Fail("header changed");

@@ -350,6 +350,19 @@ TEST(ServeMemoryTest, AnExceptionOtherThanARunTimeErrorIsThatRequestsAnswer) {
   EXPECT_EQ(server.Wait(100ms), -1) << "the server ended";
 }
 
+TEST(ServeMemoryTest, ASearchOfAHugeDamagedFileReservesNoRoomForSongsItDoesNotList) {
+  TempDir dir;
+  // 200 MiB of records (half a million, all zeros past the first songs)
+  // under an address space of 512 MiB: the file fits, room for the JSON of
+  // every record would not.
+  WriteGeneratedSongFile(dir / "SONGS.DAT", 5, 4242, 5);
+  std::filesystem::resize_file(dir / "SONGS.DAT", 200 * kMiB);
+  ServedEditor server(dir.Path(), {}, ServeLimits{.openFiles = {}, .addressSpace = 512 * kMiB});
+  const Reply reply = server.Api("GET", "/api/songs?q=nothing%20has%20this");
+  EXPECT_EQ(reply.status, 200) << reply.body;
+  EXPECT_NE(reply.body.find("\"songs\":[]"), std::string::npos) << reply.body.substr(0, 200);
+}
+
 TEST(ServeMemoryTest, SlowReadersOfTheWholeListHoldBoundedMemory) {
   TempDir dir;
   WriteGeneratedSongFile(dir / "SONGS.DAT", 32767, 4242, 5);

@@ -4,6 +4,8 @@
 // are told so, and a stop lets the request being handled finish.
 
 #include <atomic>
+#include <new>
+#include <stdexcept>
 #include <chrono>
 #include <thread>
 
@@ -104,6 +106,36 @@ TEST_F(ServerLimitsTest, ConnectionsOverTheCapAreAnswered503) {
     std::this_thread::sleep_for(20ms);
   }
   EXPECT_EQ(status, 200);
+}
+
+// Throws what the target names, else answers.
+HttpResponse Throwing(const HttpRequest& request) {
+  const std::string_view target = AsView(request.target());
+  if (target == "/memory") throw std::bad_alloc();
+  if (target == "/runtime") throw std::runtime_error("a library failed");
+  if (target == "/other") throw 42;
+  return Hello(request);
+}
+
+class ThrowingHandlerTest : public ServerLimitsTest {
+ protected:
+  ThrowingHandlerTest() : ServerLimitsTest(Throwing) {}
+};
+
+TEST_F(ThrowingHandlerTest, WhatAHandlerThrowsIsThatRequestsAnswerAndTheServerGoesOn) {
+  struct Case {
+    const char* target;
+    int status;
+  };
+  for (const Case& c : {Case{"/memory", 503}, Case{"/runtime", 500}, Case{"/other", 500}}) {
+    const Reply reply = SendRequest(server_.Port(), "GET", c.target);
+    EXPECT_EQ(reply.status, c.status) << c.target;
+    EXPECT_EQ(reply.Header("x-content-type-options"), "nosniff") << c.target;
+    EXPECT_EQ(SendRequest(server_.Port(), "GET", "/").status, 200) << "after " << c.target;
+  }
+  EXPECT_NE(SendRequest(server_.Port(), "GET", "/runtime").body.find("a library failed"),
+            std::string::npos);
+  EXPECT_TRUE(SendRequest(server_.Port(), "GET", "/memory").Has("retry-after"));
 }
 
 std::atomic<bool> handlerFinished{false};
