@@ -135,8 +135,9 @@ class Session : public std::enable_shared_from_this<Session> {
             "the Transfer-Encoding does not end in chunked (or is sent in HTTP/1.0), so where "
             "the body ends is unknown"));
       case Framing::kUnknownCoding:
-        return WriteResponse(UnreadableRequestResponse(
-            http::status::not_implemented, "the only transfer coding this server takes is chunked"));
+        return WriteResponse(
+            UnreadableRequestResponse(http::status::not_implemented,
+                                      "the only transfer coding this server takes is chunked"));
     }
     std::optional<HttpResponse> early = Guarded([&]() -> std::optional<HttpResponse> {
       if (!state_->handlers.fromHeader) return std::nullopt;
@@ -182,10 +183,9 @@ class Session : public std::enable_shared_from_this<Session> {
     parser_.reset();
     net::post(*state_->workers, [self = shared_from_this(), request = std::move(request)] {
       HttpResponse response = Guarded([&] { return self->state_->handlers.answer(request); });
-      net::post(self->stream_.get_executor(),
-                [self, response = std::move(response)]() mutable {
-                  self->WriteResponse(std::move(response));
-                });
+      net::post(self->stream_.get_executor(), [self, response = std::move(response)]() mutable {
+        self->WriteResponse(std::move(response));
+      });
     });
   }
 
@@ -198,7 +198,8 @@ class Session : public std::enable_shared_from_this<Session> {
       return Close();
     }
     const bool headerDone = parser_->is_header_done();
-    const bool overLimit = error == http::error::header_limit || error == http::error::buffer_overflow;
+    const bool overLimit =
+        error == http::error::header_limit || error == http::error::buffer_overflow;
     if (overLimit && (!parser_->GotRequestLine() || parser_->RequestLineTooLong())) {
       return WriteResponse(UnreadableRequestResponse(
           http::status::uri_too_long,

@@ -59,8 +59,7 @@ void RequestParser::on_body_init_impl(const boost::optional<std::uint64_t>& leng
   if (length) message_.body().reserve(static_cast<std::size_t>(*length));
 }
 
-std::size_t RequestParser::on_body_impl(boost::beast::string_view body,
-                                        boost::beast::error_code&) {
+std::size_t RequestParser::on_body_impl(boost::beast::string_view body, boost::beast::error_code&) {
   message_.body().append(body.data(), body.size());
   return body.size();
 }

@@ -33,8 +33,10 @@ int ServeSongs(FileSystem& files, const ServeOptions& options, TextSink& out, Te
     out.Write(context.names.BaseUrl() + "#t=" + context.token + "\n");
     out.Flush();
     server.Run({
-        .fromHeader = [&context](const HttpRequest& header) { return AnswerFromHeader(context, header); },
-        .answer = [&context](const HttpRequest& request) { return HandleRequest(context, request); },
+        .fromHeader =
+            [&context](const HttpRequest& header) { return AnswerFromHeader(context, header); },
+        .answer =
+            [&context](const HttpRequest& request) { return HandleRequest(context, request); },
         .stopping = [&requestFiles] { requestFiles.GiveUp(); },
     });
   } catch (const std::runtime_error& error) {

@@ -21,8 +21,7 @@ std::string Trimmed(std::string_view text) {
 Framing FramingOf(const HttpRequest& header) {
   std::vector<std::string> codings;
   bool present = false;
-  for (auto field = header.find(http::field::transfer_encoding); field != header.end();
-       ++field) {
+  for (auto field = header.find(http::field::transfer_encoding); field != header.end(); ++field) {
     if (field->name() != http::field::transfer_encoding) continue;
     present = true;
     std::string_view list = AsView(field->value());

@@ -74,8 +74,8 @@ struct Served {
     limits.threads = 1;
     limits.workers = 1;
     server = std::make_unique<HttpServer>("127.0.0.1", 0, limits, false);
-    context = std::make_unique<EditorContext>(EditorContext{
-        SystemFiles(), kToken, ServedNames("127.0.0.1", 8437), std::nullopt});
+    context = std::make_unique<EditorContext>(
+        EditorContext{SystemFiles(), kToken, ServedNames("127.0.0.1", 8437), std::nullopt});
     RequestHandlers handlers;
     handlers.fromHeader = [this](const HttpRequest& header) {
       return AnswerFromHeader(*context, header);
@@ -177,7 +177,8 @@ void CheckAnswers(std::string_view answers, std::string_view sent) {
       continue;
     }
     // 501 is the answer to a transfer coding the server does not decode.
-    if (answer.result_int() >= 500 && answer.result_int() != 501) Fail("status " + std::to_string(answer.result_int()));
+    if (answer.result_int() >= 500 && answer.result_int() != 501)
+      Fail("status " + std::to_string(answer.result_int()));
     for (const char* header : {"Date", "Content-Security-Policy", "X-Content-Type-Options"}) {
       if (answer[header].empty()) Fail(std::string("no ") + header);
     }

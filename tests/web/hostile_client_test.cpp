@@ -131,11 +131,12 @@ TEST_F(HostileClientTest, EndlessLinesInAChunkedBodyAreCutOffAtTheHeaderLimit) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const long before = server_->PeakRssKib();
-    const std::string head = "POST /api/songs HTTP/1.1\r\n" + Host() + Auth() +
-                             "Content-Type: application/json\r\nTransfer-Encoding: chunked\r\n\r\n" +
-                             c.start;
+    const std::string head =
+        "POST /api/songs HTTP/1.1\r\n" + Host() + Auth() +
+        "Content-Type: application/json\r\nTransfer-Encoding: chunked\r\n\r\n" + c.start;
     const Flooded flooded = Flood(server_->Port(), head, c.filler, 64 * kMiB);
-    EXPECT_TRUE(Status(flooded.answer) == "HTTP/1.1 400" || Status(flooded.answer) == "HTTP/1.1 431")
+    EXPECT_TRUE(Status(flooded.answer) == "HTTP/1.1 400" ||
+                Status(flooded.answer) == "HTTP/1.1 431")
         << flooded.answer;
     EXPECT_TRUE(flooded.closed);
     EXPECT_LT(server_->PeakRssKib() - before, 16 * 1024) << "KiB more at the peak";
@@ -151,11 +152,11 @@ TEST_F(HostileClientTest, NoBodyIsReadBeforeTheHostAndTokenChecks) {
   std::vector<std::future<Flooded>> floods;
   for (int i = 0; i < 40; ++i) {
     floods.push_back(std::async(std::launch::async, [this, &chunk] {
-      return Flood(server_->Port(),
-                   "POST /api/import HTTP/1.1\r\nHost: rebind.example:" +
-                       std::to_string(server_->Port()) +
-                       "\r\nContent-Type: text/csv\r\nTransfer-Encoding: chunked\r\n\r\n",
-                   chunk, 8 * kMiB);
+      return Flood(
+          server_->Port(),
+          "POST /api/import HTTP/1.1\r\nHost: rebind.example:" + std::to_string(server_->Port()) +
+              "\r\nContent-Type: text/csv\r\nTransfer-Encoding: chunked\r\n\r\n",
+          chunk, 8 * kMiB);
     }));
   }
   for (auto& flood : floods) {
@@ -178,11 +179,11 @@ TEST_F(HostileClientTest, NoBodyIsReadBeforeTheHostAndTokenChecks) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.status);
-    const RawReply reply =
-        SendRaw(server_->Port(),
-                "POST /api/import HTTP/1.1\r\n" + c.headers +
-                    "Content-Type: text/csv\r\nExpect: 100-continue\r\nContent-Length: 1000\r\n\r\n",
-                1s);
+    const RawReply reply = SendRaw(
+        server_->Port(),
+        "POST /api/import HTTP/1.1\r\n" + c.headers +
+            "Content-Type: text/csv\r\nExpect: 100-continue\r\nContent-Length: 1000\r\n\r\n",
+        1s);
     EXPECT_EQ(Status(reply.bytes), c.status) << reply.bytes;
   }
 }
@@ -206,13 +207,13 @@ TEST_F(HostileClientTest, ATransferEncodingNotEndingInChunkedIsRefusedAndHidesNo
   for (const Case& c : cases) {
     SCOPED_TRACE(c.encoding);
     // What the client sends as the body is a whole DELETE of its own.
-    const std::string hidden = "DELETE /api/songs/1 HTTP/1.1\r\n" + Host() + Auth() +
-                               "If-Match: " + tag + "\r\n\r\n";
-    const RawReply reply = SendRaw(server_->Port(), "POST /api/songs HTTP/" + c.version + "\r\n" +
-                                                        Host() + Auth() +
-                                                        "Content-Type: application/json\r\n"
-                                                        "Transfer-Encoding: " +
-                                                        c.encoding + "\r\n\r\n" + hidden);
+    const std::string hidden =
+        "DELETE /api/songs/1 HTTP/1.1\r\n" + Host() + Auth() + "If-Match: " + tag + "\r\n\r\n";
+    const RawReply reply =
+        SendRaw(server_->Port(), "POST /api/songs HTTP/" + c.version + "\r\n" + Host() + Auth() +
+                                     "Content-Type: application/json\r\n"
+                                     "Transfer-Encoding: " +
+                                     c.encoding + "\r\n\r\n" + hidden);
     EXPECT_EQ(Status(reply.bytes), c.status) << reply.bytes;
     EXPECT_TRUE(reply.closed);
     // One answer only: the hidden DELETE was never read as a request.
@@ -242,8 +243,8 @@ TEST_F(HostileClientTest, TrailerFieldsAreNotTakenForHeaderFields) {
 }
 
 TEST_F(HostileClientTest, DuplicateHostOrOriginIs400) {
-  for (const std::string& extra :
-       std::vector<std::string>{Host(), "Host: rebind.example\r\n", "Origin: http://evil.example\r\n"}) {
+  for (const std::string& extra : std::vector<std::string>{Host(), "Host: rebind.example\r\n",
+                                                           "Origin: http://evil.example\r\n"}) {
     SCOPED_TRACE(extra);
     const RawReply reply = SendRaw(
         server_->Port(), "POST /api/songs HTTP/1.1\r\n" + Host() + Auth() +
@@ -279,7 +280,8 @@ TEST_F(HostileClientTest, AnotherProgramsLockHoldsNoNetworkThreadAndEndsIn503) {
   }
   std::this_thread::sleep_for(300ms);
   // While they wait, the page and a refusal are answered.
-  const RawReply page = SendRaw(server_->Port(), "GET / HTTP/1.1\r\n" + Host() + "Connection: close\r\n\r\n", 2s);
+  const RawReply page =
+      SendRaw(server_->Port(), "GET / HTTP/1.1\r\n" + Host() + "Connection: close\r\n\r\n", 2s);
   EXPECT_EQ(Status(page.bytes), "HTTP/1.1 200");
   const RawReply refused = SendRaw(
       server_->Port(), "GET /api/songs HTTP/1.1\r\n" + Host() + "Connection: close\r\n\r\n", 2s);
@@ -325,10 +327,11 @@ TEST(ServeDescriptorsTest, OutOfFileDescriptorsTheAcceptLoopWaitsInsteadOfSpinni
   // Once the descriptors are free again it serves.
   int status = 0;
   for (const auto deadline = Clock::now() + 10s; Clock::now() < deadline && status != 200;) {
-    const RawReply reply = SendRaw(server.Port(),
-                                   "GET / HTTP/1.1\r\nHost: 127.0.0.1:" +
-                                       std::to_string(server.Port()) + "\r\nConnection: close\r\n\r\n",
-                                   1s);
+    const RawReply reply =
+        SendRaw(server.Port(),
+                "GET / HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(server.Port()) +
+                    "\r\nConnection: close\r\n\r\n",
+                1s);
     status = reply.bytes.rfind("HTTP/1.1 200", 0) == 0 ? 200 : 0;
   }
   EXPECT_EQ(status, 200);
@@ -367,9 +370,9 @@ TEST(ServeMemoryTest, SlowReadersOfTheWholeListHoldBoundedMemory) {
   TempDir dir;
   WriteGeneratedSongFile(dir / "SONGS.DAT", 32767, 4242, 5);
   ServedEditor server(dir.Path());
-  const std::string request = "GET /api/songs HTTP/1.1\r\nHost: 127.0.0.1:" +
-                              std::to_string(server.Port()) + "\r\nAuthorization: Bearer " +
-                              server.Token() + "\r\n\r\n";
+  const std::string request =
+      "GET /api/songs HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(server.Port()) +
+      "\r\nAuthorization: Bearer " + server.Token() + "\r\n\r\n";
   // 40 readers ask for the list of a full file (about 20 MB each) and read
   // only its status line.
   std::vector<int> readers;

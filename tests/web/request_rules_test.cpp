@@ -227,7 +227,8 @@ TEST_F(RequestRulesTest, AnAbsoluteFormTargetIsAnsweredWithItsAuthorityAsTheHost
 TEST_F(RequestRulesTest, HeadIsGetWithoutTheBody) {
   for (const char* target : {"/", "/code-page.js", "/api/levels", "/api/songs"}) {
     SCOPED_TRACE(target);
-    const HttpResponse get = Send(http::verb::get, target, {Host("127.0.0.1:8437"), Bearer(kToken)});
+    const HttpResponse get =
+        Send(http::verb::get, target, {Host("127.0.0.1:8437"), Bearer(kToken)});
     const HttpResponse head =
         Send(http::verb::head, target, {Host("127.0.0.1:8437"), Bearer(kToken)});
     EXPECT_EQ(head.result_int(), 200);
@@ -254,7 +255,10 @@ TEST_F(RequestRulesTest, EveryApiAnswerIsNoStoreTheRefusalsBeforeTheTokenToo) {
   };
   const std::vector<Case> cases = {
       {http::verb::get, "/api/levels", {Host("rebind.example:8437")}, 421},
-      {http::verb::post, "/api/songs", {Host("127.0.0.1:8437"), {http::field::origin, "null"}}, 403},
+      {http::verb::post,
+       "/api/songs",
+       {Host("127.0.0.1:8437"), {http::field::origin, "null"}},
+       403},
       {http::verb::get, "/api/songs?q=%zz", {Host("127.0.0.1:8437")}, 400},
       {http::verb::get, "/api/%zz", {Host("127.0.0.1:8437")}, 400},
       {http::verb::get, "/api/levels", {Host("127.0.0.1:8437"), Host("127.0.0.1:8437")}, 400},
@@ -277,7 +281,8 @@ TEST_F(RequestRulesTest, ErrorBodiesQuoteInvalidUtf8FromTheUrlAsEscapes) {
   const HttpResponse response =
       Send(http::verb::get, "/api/%ff%c0%af", {Host("127.0.0.1:8437"), Bearer(kToken)});
   EXPECT_EQ(response.result_int(), 404);
-  EXPECT_EQ(response.body(), "{\"error\":\"no such API path: \\\"/api/\\\\xff\\\\xc0\\\\xaf\\\"\"}");
+  EXPECT_EQ(response.body(),
+            "{\"error\":\"no such API path: \\\"/api/\\\\xff\\\\xc0\\\\xaf\\\"\"}");
 }
 
 TEST_F(RequestRulesTest, TheHeaderAloneAnswersEveryRefusalAndThePageButNotTheApi) {
@@ -290,11 +295,26 @@ TEST_F(RequestRulesTest, TheHeaderAloneAnswersEveryRefusalAndThePageButNotTheApi
   const std::string declaredImport = std::to_string(kImportBodyLimit);
   const std::vector<Case> cases = {
       {http::verb::post, "/api/import", {Host("rebind.example:8437")}, 421},
-      {http::verb::post, "/api/import", {Host("127.0.0.1:8437"), {http::field::origin, "null"}}, 403},
-      {http::verb::post, "/api/songs", {Host("127.0.0.1:8437"), {http::field::content_length, "16385"}}, 413},
-      {http::verb::post, "/api/import", {Host("127.0.0.1:8437"), {http::field::content_length, declaredImport}}, 401},
-      {http::verb::post, "/api/import", {Host("127.0.0.1:8437"), Bearer(kToken), {http::field::content_length, declaredImport}}, 0},
-      {http::verb::post, "/api/import", {Host("127.0.0.1:8437"), Bearer(kToken), {http::field::content_length, "99999999999"}}, 413},
+      {http::verb::post,
+       "/api/import",
+       {Host("127.0.0.1:8437"), {http::field::origin, "null"}},
+       403},
+      {http::verb::post,
+       "/api/songs",
+       {Host("127.0.0.1:8437"), {http::field::content_length, "16385"}},
+       413},
+      {http::verb::post,
+       "/api/import",
+       {Host("127.0.0.1:8437"), {http::field::content_length, declaredImport}},
+       401},
+      {http::verb::post,
+       "/api/import",
+       {Host("127.0.0.1:8437"), Bearer(kToken), {http::field::content_length, declaredImport}},
+       0},
+      {http::verb::post,
+       "/api/import",
+       {Host("127.0.0.1:8437"), Bearer(kToken), {http::field::content_length, "99999999999"}},
+       413},
       {http::verb::get, "/", {Host("127.0.0.1:8437")}, 200},
       {http::verb::get, "/api/levels", {Host("127.0.0.1:8437"), Bearer(kToken)}, 0},
   };

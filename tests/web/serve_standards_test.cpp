@@ -38,10 +38,10 @@ TEST_F(ServeStandardsTest, HeadGivesGetsHeaderAndNoBody) {
   for (const char* target : {"/", "/api/songs", "/api/songs/2"}) {
     SCOPED_TRACE(target);
     const Reply get = server_->Api("GET", target);
-    const RawReply head = SendRaw(server_->Port(), std::string("HEAD ") + target + " HTTP/1.1\r\n" +
-                                                       Host() + "Authorization: Bearer " +
-                                                       server_->Token() +
-                                                       "\r\nConnection: close\r\n\r\n");
+    const RawReply head =
+        SendRaw(server_->Port(), std::string("HEAD ") + target + " HTTP/1.1\r\n" + Host() +
+                                     "Authorization: Bearer " + server_->Token() +
+                                     "\r\nConnection: close\r\n\r\n");
     EXPECT_EQ(head.bytes.substr(0, 12), "HTTP/1.1 200");
     EXPECT_NE(head.bytes.find("Content-Length: " + std::to_string(get.body.size()) + "\r\n"),
               std::string::npos)
@@ -56,22 +56,26 @@ TEST_F(ServeStandardsTest, AnAbsoluteFormTargetIsServed) {
   const Reply reply = server_->Api("GET", "http://" + authority + "/api/songs/1");
   EXPECT_EQ(reply.status, 200) << reply.body;
   EXPECT_EQ(Member(reply.body, "number"), "1");
-  EXPECT_EQ(server_->Api("GET", "http://rebind.example:" + std::to_string(server_->Port()) +
-                                    "/api/songs/1")
-                .status,
-            421);
+  EXPECT_EQ(
+      server_
+          ->Api("GET", "http://rebind.example:" + std::to_string(server_->Port()) + "/api/songs/1")
+          .status,
+      421);
 }
 
 TEST_F(ServeStandardsTest, ALongUrlIs414AndLongHeadersStay431) {
-  const RawReply longUrl = SendRaw(
-      server_->Port(), "GET /api/songs?q=" + std::string(8 * 1024, 'a') + " HTTP/1.1\r\n" + Host() + "\r\n");
+  const RawReply longUrl =
+      SendRaw(server_->Port(),
+              "GET /api/songs?q=" + std::string(8 * 1024, 'a') + " HTTP/1.1\r\n" + Host() + "\r\n");
   EXPECT_EQ(longUrl.bytes.substr(0, 12), "HTTP/1.1 414");
   EXPECT_TRUE(longUrl.closed);
-  const RawReply longerThanALine = SendRaw(
-      server_->Port(), "GET /api/songs?q=" + std::string(5 * 1024, 'a') + " HTTP/1.1\r\n" + Host() + "\r\n");
+  const RawReply longerThanALine =
+      SendRaw(server_->Port(),
+              "GET /api/songs?q=" + std::string(5 * 1024, 'a') + " HTTP/1.1\r\n" + Host() + "\r\n");
   EXPECT_EQ(longerThanALine.bytes.substr(0, 12), "HTTP/1.1 414");
-  const RawReply longHeader = SendRaw(
-      server_->Port(), "GET / HTTP/1.1\r\n" + Host() + "X-Big: " + std::string(9000, 'a') + "\r\n\r\n");
+  const RawReply longHeader =
+      SendRaw(server_->Port(),
+              "GET / HTTP/1.1\r\n" + Host() + "X-Big: " + std::string(9000, 'a') + "\r\n\r\n");
   EXPECT_EQ(longHeader.bytes.substr(0, 12), "HTTP/1.1 431");
 }
 
@@ -103,7 +107,8 @@ TEST_F(ServeStandardsTest, IfMatchTakesStarAndAListHoldingTheCurrentTag) {
   EXPECT_EQ(server_->Json("PUT", "/api/songs/99", body, "*").status, 404);
   const std::string now = server_->Api("GET", "/api/songs/2").Header("etag");
   EXPECT_EQ(server_->Json("DELETE", "/api/songs/2", "", "W/" + now).status, 412);
-  EXPECT_EQ(server_->Json("POST", "/api/songs/2/move", "{\"to\":1}", stale + "," + now).status, 200);
+  EXPECT_EQ(server_->Json("POST", "/api/songs/2/move", "{\"to\":1}", stale + "," + now).status,
+            200);
 }
 
 TEST_F(ServeStandardsTest, TheTokensSchemeIsTakenInAnyCase) {

@@ -4,9 +4,9 @@
 // are told so, and a stop lets the request being handled finish.
 
 #include <atomic>
+#include <chrono>
 #include <new>
 #include <stdexcept>
-#include <chrono>
 #include <thread>
 
 #include <gtest/gtest.h>
