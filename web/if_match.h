@@ -7,7 +7,7 @@
 #include <functional>
 #include <optional>
 
-#include "songfile/song_edits.h"
+#include "songfile/song_file_contents.h"
 #include "web/http_message.h"
 
 namespace quav {

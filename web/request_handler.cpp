@@ -1,5 +1,6 @@
 #include "web/request_handler.h"
 
+#include <cerrno>
 #include <charconv>
 #include <limits>
 
@@ -25,6 +26,15 @@ bool IsWrite(http::verb method) {
 }
 
 constexpr std::string_view kCodePagePath = "/code-page.js";
+
+// A disk with no room left is the storage's state, not the server's fault:
+// 507 tells a client that retrying will not help until space is freed.
+http::status StatusFor(const RunTimeError& error) {
+  if (error.systemError == ENOSPC || error.systemError == EDQUOT) {
+    return http::status::insufficient_storage;
+  }
+  return http::status::internal_server_error;
+}
 
 HttpResponse PageFile(const HttpRequest& request, const RequestTarget& target) {
   const PageAsset* asset = FindPageAsset(target.path);
@@ -132,7 +142,7 @@ HttpResponse AnswerApi(const EditorContext& context, const HttpRequest& request,
     asGet.method(http::verb::get);
     return AnswerSongApi(context, asGet, target);
   } catch (const RunTimeError& error) {
-    return ErrorResponse(http::status::internal_server_error, RunTimeErrorLine(error));
+    return ErrorResponse(StatusFor(error), RunTimeErrorLine(error));
   } catch (const LockWaitExpired&) {
     HttpResponse response = ErrorResponse(
         http::status::service_unavailable,

@@ -18,8 +18,9 @@ namespace quav {
 //   a bad percent escape in the URL                    400
 //   /api/ without "Authorization: Bearer TOKEN"        401
 // HEAD is answered as GET without the body. A failed file operation is a 500
-// with its run-time error line, a lock another program holds past kLockWait
-// a 503 with Retry-After; the server goes on serving.
+// with its run-time error line (507 when the disk is full), a lock another
+// program holds past kLockWait a 503 with Retry-After; the server goes on
+// serving.
 HttpResponse HandleRequest(const EditorContext& context, const HttpRequest& request);
 
 // What can be answered from the header alone, before any byte of the body is
