@@ -13,9 +13,6 @@ namespace {
 
 constexpr std::array<std::string_view, kSongFieldCount> kFieldNames = {"number", "level", "title",
                                                                       "clue", "lyrics"};
-// In the order of their levels, '1' first.
-constexpr std::array<std::string_view, 5> kLevelNames = {"beginner", "intermediate", "advanced",
-                                                         "expert", "bonus"};
 
 char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 

@@ -87,7 +87,7 @@ class Editor:
 
     def load(self):
         self.driver.get(self.server.address)
-        self.until(lambda d: d.find_element(By.TAG_NAME, "body").get_attribute("data-ready") == "true")
+        self.until(lambda d: d.find_element(By.ID, "grid").get_attribute("aria-busy") == "false")
 
     def until(self, condition, message=""):
         return WebDriverWait(self.driver, WAIT).until(condition, message)
@@ -368,7 +368,8 @@ def bench(quavsongs, gensongs):
         for _ in range(5):
             driver.get("about:blank")
             page.load()
-            draws.append(driver.execute_script("return window.quavTimings.firstDraw;"))
+            draws.append(driver.execute_script(
+                "return performance.getEntriesByName('first-draw', 'measure')[0].duration;"))
             for letter in "love":
                 keys.append(driver.execute_script(
                     "const box = document.getElementById('search'); const t = performance.now();"
