@@ -17,7 +17,11 @@ import { shownText, songsText } from "./song_list.js";
 
 const pollEvery = 2000;
 const noFileTag = "0000000000000000";  // the file tag while there is no SONGS.DAT
-const byId = (id) => document.getElementById(id);
+function byId(id) {
+  const element = document.getElementById(id);
+  if (!element) throw new Error("the page has no element #" + id);
+  return element;
+}
 const token = tokenFrom(location.hash);
 const api = createApi(token);
 
@@ -27,13 +31,14 @@ const notice = new Notice({ root: byId("notice"), text: byId("notice-text"), rel
 const confirmation = new Confirmation({ dialog: byId("confirm"), text: byId("confirm-text"), yes: byId("confirm-yes"), no: byId("confirm-no") });
 const grid = new SongGrid({ root: byId("grid"), head: byId("grid").querySelector(".head"), viewport: byId("viewport"), spacer: byId("spacer"), empty: byId("empty") });
 const songCount = () => state.count;
-const editorParts = {
-  panel: "editor", form: "song-form", heading: "editor-heading", level: "edit-level", title: "edit-title", clue: "edit-clue",
-  lyrics: "edit-lyrics", problemSave: "problem-save", save: "save", cancel: "cancel", moves: "song-moves", moveUp: "move-up",
-  moveDown: "move-down", moveTo: "move-to", moveGo: "move-go", delete: "delete", conflict: "conflict",
-  conflictMine: "conflict-mine", conflictStored: "conflict-stored", keepMine: "keep-mine", takeStored: "take-stored",
+const editorElements = {
+  panel: byId("editor"), form: byId("song-form"), heading: byId("editor-heading"), level: byId("edit-level"),
+  title: byId("edit-title"), clue: byId("edit-clue"), lyrics: byId("edit-lyrics"), problemSave: byId("problem-save"),
+  save: byId("save"), cancel: byId("cancel"), moves: byId("song-moves"), moveUp: byId("move-up"), moveDown: byId("move-down"),
+  moveTo: byId("move-to"), moveGo: byId("move-go"), delete: byId("delete"), conflict: byId("conflict"),
+  conflictMine: byId("conflict-mine"), conflictStored: byId("conflict-stored"), keepMine: byId("keep-mine"),
+  takeStored: byId("take-stored"),
 };
-const editorElements = Object.fromEntries(Object.entries(editorParts).map(([name, id]) => [name, byId(id)]));
 editorElements.counters = { title: byId("count-title"), clue: byId("count-clue"), lyrics: byId("count-lyrics") };
 editorElements.problems = { title: byId("problem-title"), clue: byId("problem-clue"), lyrics: byId("problem-lyrics") };
 const editor = new SongEditor(editorElements, { api, confirmation, songCount, levelNames });

@@ -1,0 +1,51 @@
+// The import's words: the file's format by its name, the question before a
+// replace, the result, and each problem in the page's words.
+
+import assert from "node:assert/strict";
+import { test } from "node:test";
+
+import { pageModule } from "./page_modules.mjs";
+
+const words = await pageModule("import_text.js");
+const names = ["Beginner", "Intermediate", "Advanced", "Expert", "Bonus"];
+
+test("a file is read as JSON Lines by its name, else as CSV", () => {
+  const cases = { "songs.jsonl": "jsonl", "a.NDJSON": "jsonl", "list.json": "jsonl", "songs.csv": "csv", "songs.txt": "csv", "jsonl": "csv", "x.jsonl.csv": "csv" };
+  for (const [name, format] of Object.entries(cases)) assert.equal(words.formatOf(name), format, name);
+});
+
+test("a replace asks with the count of the songs it replaces", () => {
+  assert.equal(words.replaceQuestion(32767, "big.csv"),
+    "Replace all 32767 songs of SONGS.DAT by the songs of big.csv? The old file is kept as SONGS.BAK.");
+  assert.equal(words.replaceQuestion(1, "a.csv"), "Replace the 1 song of SONGS.DAT by the songs of a.csv? The old file is kept as SONGS.BAK.");
+});
+
+test("the result says what was added or replaced and what the file holds now", () => {
+  const cases = [
+    { body: { imported: 3, count: 10 }, mode: "append", want: "Added 3 songs from a.csv. SONGS.DAT now holds 10 songs." },
+    { body: { imported: 1, count: 1 }, mode: "append", want: "Added 1 song from a.csv. SONGS.DAT now holds 1 song." },
+    { body: { imported: 2, count: 2, replaced: 32767, backup: true }, mode: "replace",
+      want: "Replaced 32767 songs by the 2 songs of a.csv. SONGS.DAT now holds 2 songs. The old file is kept as SONGS.BAK." },
+    { body: { imported: 2, count: 2 }, mode: "replace",
+      want: "Replaced the songs by the 2 songs of a.csv. SONGS.DAT now holds 2 songs. The old file is kept as SONGS.BAK." },
+    { body: { imported: 2, count: 2, replaced: 5, backup: false }, mode: "replace",
+      want: "Replaced 5 songs by the 2 songs of a.csv. SONGS.DAT now holds 2 songs." },
+  ];
+  for (const c of cases) assert.equal(words.importedText(c.body, c.mode, "a.csv"), c.want);
+});
+
+test("a problem reads as its line, its field, what is wrong and what to change in the page", () => {
+  const cases = [
+    { problem: { line: 2, field: "level", message: "level \"7\" is not 1 to 5", code: "level" },
+      want: "Line 2, level: level \"7\" is not 1 to 5 (use 1 to 5 or a level name (Beginner, Intermediate, Advanced, Expert, Bonus))" },
+    { problem: { line: 4, field: "title", message: "character U+20AC has no CP437 form", code: "not-cp437" },
+      want: "Line 4, title: character U+20AC has no CP437 form (tick “store a plain look-alike” to store one in its place, or change it in the file)" },
+    { problem: { line: 1, field: "", message: "one column only", code: "delimiter" },
+      want: "Line 1: one column only (choose what the CSV fields are split by)" },
+    { problem: { line: 0, message: "the file holds no songs", code: "something-new" }, want: "the file holds no songs" },
+    // The command line's lines, from a server that sends only those.
+    { problem: "quavsongs: (standard input):2: level \"7\" is not 1 to 5", want: "Line 2: level \"7\" is not 1 to 5" },
+    { problem: "quavsongs: (standard input): no songs", want: "no songs" },
+  ];
+  for (const c of cases) assert.equal(words.problemLine(c.problem, names), c.want);
+});
