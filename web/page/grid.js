@@ -1,7 +1,8 @@
 // The song list: all songs in memory, only the rows in view in the DOM (a
 // pool of row elements moved as the list scrolls), so 32767 songs draw as
-// fast as 30. One listener on the list for clicks and keys; texts go in with
-// textContent only. It tells what the user asks for with an event on its
+// fast as 30. The list's root is what scrolls and takes the focus, its head
+// staying on top; the rows sit in the viewport below the head. One listener
+// on the list for clicks and keys; texts go in with textContent only. It tells what the user asks for with an event on its
 // root element: "song-open" (detail: the song's number).
 
 import { filterSongs, nextSort, prepareSearch, prepareTitles, rowsInView, sortSongs } from "./song_list.js";
@@ -25,7 +26,7 @@ export class SongGrid {
     this.editing = 0;
     this.pool = [];
     this.drawPending = false;
-    this.viewport.addEventListener("scroll", () => this.scheduleDraw());
+    this.root.addEventListener("scroll", () => this.scheduleDraw());
     window.addEventListener("resize", () => this.scheduleDraw());
     this.viewport.addEventListener("click", (event) => {
       const row = event.target.closest(".row[data-number]");
@@ -83,7 +84,7 @@ export class SongGrid {
     this.shown = shown;
     this.root.setAttribute("aria-rowcount", String(shown.length + 1));
     this.spacer.style.height = shown.length * this.rowHeight + "px";
-    if (fromTop) this.viewport.scrollTop = 0;
+    if (fromTop) this.root.scrollTop = 0;
     this.empty.textContent = this.all.length === 0 ? this.emptyText : "No song matches the search and level.";
     this.empty.hidden = shown.length > 0;
     this.draw();
@@ -108,20 +109,27 @@ export class SongGrid {
     this.root.focus();
   }
 
+  // The rows' part of the list in view: how far down the rows it starts, and
+  // how high it is (the head covers the top of the scrolled box).
+  view() {
+    const head = this.head.offsetHeight;
+    return { top: Math.max(0, this.root.scrollTop), height: Math.max(0, this.root.clientHeight - head) };
+  }
+
   // Scrolls the selected song into view.
   reveal() {
     const index = this.shown.findIndex((song) => song.number === this.selected);
     if (index < 0) return;
-    const top = index * this.rowHeight, view = this.viewport;
-    if (top < view.scrollTop) view.scrollTop = top;
-    else if (top + this.rowHeight > view.scrollTop + view.clientHeight) view.scrollTop = top + this.rowHeight - view.clientHeight;
+    const top = index * this.rowHeight, view = this.view();
+    if (top < view.top) this.root.scrollTop = top;
+    else if (top + this.rowHeight > view.top + view.height) this.root.scrollTop = top + this.rowHeight - view.height;
     this.draw();
   }
 
   key(event) {
     if (event.target !== this.root) return;
     const index = this.shown.findIndex((song) => song.number === this.selected);
-    const page = Math.max(1, Math.floor(this.viewport.clientHeight / this.rowHeight) - 1);
+    const page = Math.max(1, Math.floor(this.view().height / this.rowHeight) - 1);
     const moves = { ArrowDown: 1, ArrowUp: -1, PageDown: page, PageUp: -page, Home: -Infinity, End: Infinity };
     if (event.key in moves && this.shown.length > 0) {
       event.preventDefault();
@@ -162,7 +170,8 @@ export class SongGrid {
 
   draw() {
     const height = this.rowHeight;
-    const { first, last } = rowsInView(this.viewport.scrollTop, this.viewport.clientHeight, height, this.shown.length, spare);
+    const view = this.view();
+    const { first, last } = rowsInView(view.top, view.height, height, this.shown.length, spare);
     let used = 0;
     this.root.removeAttribute("aria-activedescendant");
     for (let index = first; index < last; ++index, ++used) {

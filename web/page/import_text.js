@@ -41,7 +41,7 @@ const advice = {
 // the program's name and the standard input's.
 export function problemLine(problem, levelNames) {
   if (typeof problem === "string") {
-    return problem.replace(/^quavsongs: \(standard input\):(\d+): /, "Line $1: ").replace(/^quavsongs: \(standard input\): /, "");
+    return problem.replace(/^quavsongs: \(standard input\):(\d+): /, "Line $1: ").replace(/^quavsongs: (\(standard input\): )?/, "");
   }
   const where = [problem.line ? "Line " + problem.line : "", problem.field || ""].filter(Boolean).join(", ");
   let text = (where ? where + ": " : "") + problem.message;

@@ -46,6 +46,7 @@ test("a problem reads as its line, its field, what is wrong and what to change i
     // The command line's lines, from a server that sends only those.
     { problem: "quavsongs: (standard input):2: level \"7\" is not 1 to 5", want: "Line 2: level \"7\" is not 1 to 5" },
     { problem: "quavsongs: (standard input): no songs", want: "no songs" },
+    { problem: "quavsongs: nothing changed; there is no SONGS.DAT", want: "nothing changed; there is no SONGS.DAT" },
   ];
   for (const c of cases) assert.equal(words.problemLine(c.problem, names), c.want);
 });
