@@ -12,7 +12,7 @@ import { SongEditor } from "./editor.js";
 import { SongGrid } from "./grid.js";
 import { ImportPanel } from "./import_panel.js";
 import { Notice } from "./notice.js";
-import { levelNames } from "./song-rules.js";
+import { levelNames, maxSongs } from "./song-rules.js";
 import { shownText, songsText } from "./song_list.js";
 
 const pollEvery = 2000;
@@ -47,7 +47,7 @@ new ImportPanel({
   root: importRoot, file: byId("import-file"), modes: Array.from(importRoot.querySelectorAll("input[name=import-mode]")),
   encoding: byId("import-encoding"), delimiter: byId("import-delimiter"), lossy: byId("import-lossy"),
   button: byId("import"), result: byId("import-result"), problems: byId("import-problems"),
-}, { api, confirmation, songCount, fileTag: () => state.fileTag, levelNames });
+}, { api, confirmation, songCount, fileTag: () => state.fileTag, levelNames, maxSongs });
 
 levelNames.forEach((name, i) => byId("level-filter").append(new Option(i + 1 + " " + name, String(i + 1))));
 

@@ -11,7 +11,7 @@ import { formatOf, importedText, problemLine, replaceQuestion } from "./import_t
 export class ImportPanel {
   // elements: {root, file, modes (the radio buttons), encoding, delimiter,
   // lossy, button, result, problems}; services: {api, confirmation,
-  // songCount, fileTag, levelNames}.
+  // songCount, fileTag, levelNames, maxSongs}.
   constructor(elements, services) {
     this.e = elements;
     this.s = services;
@@ -65,7 +65,7 @@ export class ImportPanel {
       this.e.root.dispatchEvent(new CustomEvent("songs-imported", { detail: message }));
     } else if (reply.status === 422 && reply.body && Array.isArray(reply.body.problems)) {
       this.say("Nothing was imported. Correct these and import again:",
-        reply.body.problems.map((problem) => problemLine(problem, this.s.levelNames)));
+        reply.body.problems.map((problem) => problemLine(problem, this.s.levelNames, this.s.maxSongs)));
     } else if (reply.status === 412) {
       this.say("Nothing was imported: SONGS.DAT was changed elsewhere since the page read it. Reload the songs and import again.");
     } else {

@@ -24,28 +24,30 @@ export function importedText(body, mode, fileName) {
   return "Replaced " + replaced + " by the " + songs(body.imported) + " of " + fileName + ". " + now + backup;
 }
 
-// What to change in this page for each kind of problem the server names.
+// What to change, in this page or in the file, for each kind of problem the
+// server names (its "code").
 const advice = {
-  "not-cp437": "tick “store a plain look-alike” to store one in its place, or change it in the file",
-  "invalid-encoding": "choose the encoding the file was saved in under “The file's characters”",
-  "delimiter": "choose what the CSV fields are split by",
-  "too-long": "shorten it in the file",
-  "level": (names) => "use 1 to 5 or a level name (" + names.join(", ") + ")",
-  "no-title": "give every song a title in the file",
-  "unknown-column": "rename or remove that column in the file",
-  "empty": "choose a file that holds songs",
+  form: () => "check that the first row names the columns (title, level, clue, lyrics) and that “CSV fields split by” is what the file uses",
+  field: (problem, names) => (problem.field === "level"
+    ? "use 1 to 5 or a level name: " + names.join(", ") : "change it in the file"),
+  not_utf8: () => "choose the encoding the file was saved in under “The file's characters”",
+  no_cp437_form: () => "tick “store a plain look-alike” to store one in its place, or change it in the file",
+  too_many_songs: (problem, names, maxSongs) => "SONGS.DAT holds at most " + maxSongs + " songs: import fewer, or in place of all songs",
+  no_songs: () => "choose a file that holds songs",
 };
 
 // One problem as a line: {line, field, message, code} from the server, or,
 // from a server that sent only its command line's lines, that text without
 // the program's name and the standard input's.
-export function problemLine(problem, levelNames) {
+export function problemLine(problem, levelNames, maxSongs) {
   if (typeof problem === "string") {
     return problem.replace(/^quavsongs: \(standard input\):(\d+): /, "Line $1: ").replace(/^quavsongs: (\(standard input\): )?/, "");
   }
-  const where = [problem.line ? "Line " + problem.line : "", problem.field || ""].filter(Boolean).join(", ");
+  // The message names its field first, as a rule; else the line names it.
+  const field = problem.field && !problem.message.startsWith(problem.field) ? problem.field : "";
+  const where = [problem.line ? "Line " + problem.line : "", field].filter(Boolean).join(", ");
   let text = (where ? where + ": " : "") + problem.message;
   const hint = advice[problem.code];
-  if (hint) text += " (" + (typeof hint === "function" ? hint(levelNames) : hint) + ")";
+  if (hint) text += " (" + hint(problem, levelNames, maxSongs) + ")";
   return text;
 }

@@ -34,19 +34,27 @@ test("the result says what was added or replaced and what the file holds now", (
   for (const c of cases) assert.equal(words.importedText(c.body, c.mode, "a.csv"), c.want);
 });
 
-test("a problem reads as its line, its field, what is wrong and what to change in the page", () => {
+test("a problem reads as its line, what is wrong and what to change", () => {
   const cases = [
-    { problem: { line: 2, field: "level", message: "level \"7\" is not 1 to 5", code: "level" },
-      want: "Line 2, level: level \"7\" is not 1 to 5 (use 1 to 5 or a level name (Beginner, Intermediate, Advanced, Expert, Bonus))" },
-    { problem: { line: 4, field: "title", message: "character U+20AC has no CP437 form", code: "not-cp437" },
-      want: "Line 4, title: character U+20AC has no CP437 form (tick “store a plain look-alike” to store one in its place, or change it in the file)" },
-    { problem: { line: 1, field: "", message: "one column only", code: "delimiter" },
-      want: "Line 1: one column only (choose what the CSV fields are split by)" },
-    { problem: { line: 0, message: "the file holds no songs", code: "something-new" }, want: "the file holds no songs" },
+    { problem: { line: 2, field: "level", message: "level \"7\" is not 1 to 5", code: "field" },
+      want: "Line 2: level \"7\" is not 1 to 5 (use 1 to 5 or a level name: Beginner, Intermediate, Advanced, Expert, Bonus)" },
+    { problem: { line: 3, field: "title", message: "title is 80 characters, at most 75", code: "field" },
+      want: "Line 3: title is 80 characters, at most 75 (change it in the file)" },
+    { problem: { line: 4, field: "clue", message: "character U+20AC has no CP437 form", code: "no_cp437_form" },
+      want: "Line 4, clue: character U+20AC has no CP437 form (tick “store a plain look-alike” to store one in its place, or change it in the file)" },
+    { problem: { line: 5, field: "lyrics", message: "lyrics: invalid UTF-8", code: "not_utf8" },
+      want: "Line 5: lyrics: invalid UTF-8 (choose the encoding the file was saved in under “The file's characters”)" },
+    { problem: { line: 1, field: null, message: "the header row has one column", code: "form" },
+      want: "Line 1: the header row has one column (check that the first row names the columns (title, level, clue, lyrics) and that “CSV fields split by” is what the file uses)" },
+    { problem: { line: 32769, field: null, message: "one song too many", code: "too_many_songs" },
+      want: "Line 32769: one song too many (SONGS.DAT holds at most 32767 songs: import fewer, or in place of all songs)" },
+    { problem: { line: null, field: null, message: "the file holds no songs", code: "no_songs" },
+      want: "the file holds no songs (choose a file that holds songs)" },
+    { problem: { line: 7, field: null, message: "something new", code: "a-code-not-known-yet" }, want: "Line 7: something new" },
     // The command line's lines, from a server that sends only those.
     { problem: "quavsongs: (standard input):2: level \"7\" is not 1 to 5", want: "Line 2: level \"7\" is not 1 to 5" },
     { problem: "quavsongs: (standard input): no songs", want: "no songs" },
     { problem: "quavsongs: nothing changed; there is no SONGS.DAT", want: "nothing changed; there is no SONGS.DAT" },
   ];
-  for (const c of cases) assert.equal(words.problemLine(c.problem, names), c.want);
+  for (const c of cases) assert.equal(words.problemLine(c.problem, names, 32767), c.want);
 });
