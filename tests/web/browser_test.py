@@ -9,10 +9,12 @@ that a click at each row reaches that row; they must be exactly the songs
 that should be there, once each. axe-core checks every view and dialog.
 Screenshots of each flow at both widths go to SCREENSHOTS (a folder).
 
-  browser_test.py QUAVSONGS GENSONGS SCREENSHOTS [--bench]
+  browser_test.py QUAVSONGS GENSONGS SCREENSHOTS [--bench | TEST...]
 
 With --bench it prints the page's first draw and one search keystroke, as
-measured in the browser, and runs no checks (tools/bench.sh uses it).
+measured in the browser, and runs no checks (tools/bench.sh uses it). TESTs
+(BrowserTest.test_03_search_while_scrolled_down_shows_only_the_matches, ...)
+run only those.
 """
 
 import json
@@ -841,5 +843,5 @@ if __name__ == "__main__":
         bench(quavsongs, gensongs)
         sys.exit(0)
     Fixture.quavsongs, Fixture.gensongs, Fixture.screenshots = quavsongs, gensongs, screenshots
-    result = unittest.main(argv=[sys.argv[0], "-v"], exit=False).result
+    result = unittest.main(argv=[sys.argv[0], "-v", *sys.argv[4:]], exit=False).result
     sys.exit(0 if result.wasSuccessful() else 1)
