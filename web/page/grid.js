@@ -46,11 +46,20 @@ export class SongGrid {
   }
 
   // A new list from the server; `emptyText` is what an empty file shows.
+  // The rows in view are drawn first; the texts a search reads are made in
+  // the next task, so the first keystroke does not wait for them.
   setSongs(songs, emptyText) {
     this.all = songs;
     this.emptyText = emptyText;
     this.prepared = { search: false, titles: false };
     this.apply(false);
+    setTimeout(() => this.prepareSearch(songs), 0);
+  }
+
+  prepareSearch(songs) {
+    if (songs !== this.all || this.prepared.search) return;
+    prepareSearch(songs);
+    this.prepared.search = true;
   }
 
   setFilter(query, level) {
@@ -72,10 +81,7 @@ export class SongGrid {
   // The songs shown for the search, level and order; a new view starts at
   // its top, a new list from the server keeps the place.
   apply(fromTop) {
-    if (this.query && !this.prepared.search) {
-      prepareSearch(this.all);
-      this.prepared.search = true;
-    }
+    if (this.query) this.prepareSearch(this.all);
     if (this.sort.key === "title" && !this.prepared.titles) {
       prepareTitles(this.all);
       this.prepared.titles = true;
