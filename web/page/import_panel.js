@@ -53,7 +53,9 @@ export class ImportPanel {
       return;
     }
     const options = this.options(file);
-    if (options.mode === "replace" && !(await this.s.confirmation.ask(replaceQuestion(this.s.songCount(), file.name), "Replace them", "Keep them"))) {
+    // A replace of no songs loses none, and asks nothing.
+    const count = this.s.songCount();
+    if (options.mode === "replace" && count > 0 && !(await this.s.confirmation.ask(replaceQuestion(count, file.name), "Replace them", "Keep them"))) {
       this.say("Nothing was imported.");
       return;
     }
