@@ -688,6 +688,7 @@ class ImportTest(PageTest):
     def setUpClass(cls):
         cls.server, cls.directory, cls.env, cls.work = Fixture.empty_server, Fixture.empty_dir, Fixture.env, Fixture.work
         cls.page = Editor(Fixture.driver, cls.server, Fixture.screenshots)
+        cls.page.load()
 
     def choose(self, path, mode, encoding="utf-8", delimiter=",", lossy=False):
         page = self.page
@@ -773,6 +774,8 @@ class ImportTest(PageTest):
         self.assert_no_axe_violations("the import's problems")
         for width in WIDTHS:
             page.set_width(width)
+            page.script("document.getElementById('import-result').scrollIntoView({block: 'center'});")
+            self.assertTrue(page.element("#import-problems li").is_displayed())
             page.screenshot("import-problems-%d" % width)
 
     def test_5_the_files_encoding_delimiter_and_look_alikes_as_chosen(self):
