@@ -25,6 +25,7 @@ import subprocess
 import sys
 import tempfile
 import time
+import unicodedata
 import unittest
 import urllib.request
 
@@ -364,12 +365,17 @@ class BrowserTest(PageTest):
 
     def test_03_search_while_scrolled_down_shows_only_the_matches(self):
         page = self.page
-        word = self.server.api("GET", "/api/songs/77")["title"].split()[-1] + " " + \
-            self.server.api("GET", "/api/songs/77")["clue"].split()[0]
+        title = self.server.api("GET", "/api/songs/77")["title"]
+        # A word with an accent, typed without it, finds the accented songs too.
+        accented = next(w for s in self.all_songs() for w in s["title"].split()
+                        if unicodedata.normalize("NFD", w) != w and w.isalpha())
+        plain = "".join(c for c in unicodedata.normalize("NFD", accented) if not unicodedata.combining(c))
         page.search("")
         page.scroll_to(20000 * ROW)  # far down the whole list, as a person may be
-        for query in (self.server.api("GET", "/api/songs/77")["title"], word.split()[0]):
+        for query in (title, title.split()[0], plain):
             expected = self.server.api("GET", "/api/songs?q=" + urllib.request.quote(query))["songs"]
+            if query == plain:
+                self.assertTrue(any(accented in s["title"] for s in expected), accented)
             page.search(query)
             page.until(lambda d: page.text("#shown") == ("" if len(expected) == SONGS else "%d shown" % len(expected)),
                        "expected %d songs for %r" % (len(expected), query))

@@ -1,12 +1,16 @@
 // The list's logic, apart from the page: which songs a search and a level
 // show, in which order, and which of them are in view at a scroll position.
 
-import { folded, titleKey } from "./song_text.js";
+import { folded, titleKey, unaccented } from "./song_text.js";
 
 // The text a search reads and the key the title order reads, made once a
 // list and only when first needed, as most views need neither.
 export function prepareSearch(songs) {
-  for (const song of songs) song.hay = folded(song.title + "\n" + song.clue + "\n" + song.lyrics);
+  for (const song of songs) {
+    song.hay = folded(song.title + "\n" + song.clue + "\n" + song.lyrics);
+    // The same string where there is no accent to take off, as in most songs.
+    song.plainHay = unaccented(song.hay);
+  }
 }
 
 export function prepareTitles(songs) {
@@ -14,10 +18,13 @@ export function prepareTitles(songs) {
 }
 
 // The songs that hold `query` (already folded) in a text and have `level`
-// ("" for any), in file order.
+// ("" for any), in file order. A query without accents finds the accented
+// letters too, as the server's search does: "cafe" finds "Café", "café"
+// does not find "Cafe".
 export function filterSongs(songs, query, level) {
   if (!query && !level) return songs;
-  return songs.filter((song) => (!level || String(song.level) === level) && (!query || song.hay.includes(query)));
+  const plain = unaccented(query) === query;
+  return songs.filter((song) => (!level || String(song.level) === level) && (!query || (plain ? song.plainHay : song.hay).includes(query)));
 }
 
 const byNumber = (a, b) => a.number - b.number;

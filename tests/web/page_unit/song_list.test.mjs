@@ -14,6 +14,8 @@ function songs() {
     { number: 3, level: 2, title: "apple", clue: "green", lyrics: "Banana split" },
     { number: 4, level: 5, title: "Cherry", clue: "", lyrics: "" },
     { number: 5, level: 1, title: "Apple", clue: "again", lyrics: "" },
+    { number: 6, level: 3, title: "Café Crème", clue: "", lyrics: "" },
+    { number: 7, level: 3, title: "Cafe Plain", clue: "", lyrics: "" },
   ];
   list.prepareSearch(made);
   list.prepareTitles(made);
@@ -23,7 +25,11 @@ const numbers = (shown) => shown.map((song) => song.number);
 
 test("a search and a level show exactly the songs that hold the text and have the level", () => {
   const cases = [
-    { query: "", level: "", want: [1, 2, 3, 4, 5] },
+    { query: "", level: "", want: [1, 2, 3, 4, 5, 6, 7] },
+    // Without accents a search finds the accented letters too, not the other way round.
+    { query: "cafe", level: "", want: [6, 7] },
+    { query: "café", level: "", want: [6] },
+    { query: "creme", level: "3", want: [6] },
     { query: "banana", level: "", want: [1, 3] },      // title or lyrics, any case
     { query: "banana", level: "2", want: [1, 3] },
     { query: "banana", level: "1", want: [] },
@@ -39,13 +45,14 @@ test("a search and a level show exactly the songs that hold the text and have th
 
 test("every order goes both ways, and equal songs keep file order either way", () => {
   const cases = [
-    { key: "number", direction: "ascending", want: [1, 2, 3, 4, 5] },
-    { key: "number", direction: "descending", want: [5, 4, 3, 2, 1] },
-    { key: "level", direction: "ascending", want: [2, 5, 1, 3, 4] },
-    { key: "level", direction: "descending", want: [4, 1, 3, 2, 5] },
-    // Capitals before small letters, as the stored bytes order them.
-    { key: "title", direction: "ascending", want: [2, 5, 4, 3, 1] },
-    { key: "title", direction: "descending", want: [1, 3, 4, 2, 5] },
+    { key: "number", direction: "ascending", want: [1, 2, 3, 4, 5, 6, 7] },
+    { key: "number", direction: "descending", want: [7, 6, 5, 4, 3, 2, 1] },
+    { key: "level", direction: "ascending", want: [2, 5, 1, 3, 6, 7, 4] },
+    { key: "level", direction: "descending", want: [4, 6, 7, 1, 3, 2, 5] },
+    // Capitals before small letters, as the stored bytes order them; é
+    // (0x82) after every ASCII letter.
+    { key: "title", direction: "ascending", want: [2, 5, 7, 6, 4, 3, 1] },
+    { key: "title", direction: "descending", want: [1, 3, 4, 6, 7, 2, 5] },
   ];
   for (const c of cases) {
     assert.deepEqual(numbers(list.sortSongs(songs(), c.key, c.direction)), c.want, JSON.stringify(c));
@@ -56,7 +63,7 @@ test("a sorted view is a new array: the file's order is never changed under the 
   const all = songs();
   list.sortSongs(all, "number", "descending");
   list.sortSongs(all, "title", "ascending");
-  assert.deepEqual(numbers(all), [1, 2, 3, 4, 5]);
+  assert.deepEqual(numbers(all), [1, 2, 3, 4, 5, 6, 7]);
 });
 
 test("clicking a header starts its order ascending and turns it round the next time", () => {
