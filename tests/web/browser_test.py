@@ -771,8 +771,18 @@ class ImportTest(PageTest):
         self.choose(bad, "append")
         page.until(lambda d: page.text("#import-result").startswith("Nothing was imported"))
         problems = [li.text for li in page.driver.find_elements(By.CSS_SELECTOR, "#import-problems li")]
-        self.assertTrue(problems[0].startswith("Line 2"), problems)
-        self.assertIn('"7"', problems[0])
+        self.assertTrue(problems[0].startswith('Line 2: level "7" is not 1 to 5'), problems)
+        # The same problems the command line finds in the same file, each by its line.
+        scratch = tempfile.mkdtemp(dir=self.work)
+        with open(bad, encoding="utf-8") as given:
+            cli = subprocess.run([Fixture.quavsongs, "import", "--mark", str(MARK), "-"], cwd=scratch, env=self.env,
+                                 stdin=given, capture_output=True, text=True)
+        self.assertEqual(cli.returncode, 1)
+        found = [m.groups() for m in (re.match(r"quavsongs: \(standard input\):(\d+): (.*)", line)
+                                      for line in cli.stderr.splitlines()) if m]
+        self.assertTrue(found, cli.stderr)
+        self.assertEqual([p for p in problems if p.startswith("Line ")],
+                         [p for n, message in found for p in problems if p.startswith("Line %s: %s" % (n, message))])
         for line in problems:
             for words in ("quavsongs:", "(standard input)", "--"):
                 self.assertNotIn(words, line)
