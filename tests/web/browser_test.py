@@ -110,7 +110,9 @@ for (const row of document.querySelectorAll('#viewport .row')) {
   const x = title.left + Math.min(title.width / 2, 40);
   const y = (Math.max(box.top, view.top) + Math.min(box.bottom, view.bottom)) / 2;
   const hit = document.elementFromPoint(x, y);
-  rows.push({number: row.querySelector('.number').innerText, title: row.querySelector('.title').innerText,
+  const number = row.querySelector('.number');
+  rows.push({number: number.innerText, numberWhole: number.scrollWidth <= number.clientWidth,
+             title: row.querySelector('.title').innerText,
              top: box.top, reached: Boolean(hit && hit.closest('.row') === row), titleWidth: title.width});
 }
 rows.sort((a, b) => a.top - b.top);
@@ -322,6 +324,7 @@ class PageTest(unittest.TestCase):
                 self.assertGreaterEqual(len(got), seen["fit"], where + ": the list is not full")
             self.assertEqual([r["number"] for r in rows if not r["reached"]], [], where + ": rows a click misses")
             self.assertTrue(all(r["titleWidth"] >= 100 for r in rows), where + ": titles too narrow to read")
+            self.assertEqual([r["number"] for r in rows if not r["numberWhole"]], [], where + ": numbers cut off")
             page.screenshot("%s-%d" % (flow, width))
         page.set_width(1280)
 
@@ -357,6 +360,22 @@ class BrowserTest(PageTest):
         for width in WIDTHS:
             page.set_width(width)
             self.assert_no_axe_violations("the list at %d px" % width)
+        # Down to 360 pixels every header button is whole in the window and
+        # the list takes the width, above the panels.
+        for width in (400, 360):
+            page.set_width(width)
+            inside = page.script(
+                "return Array.from(document.querySelectorAll('.bar button'), (b) => {"
+                "  const r = b.getBoundingClientRect();"
+                "  return r.left >= 0 && r.right <= document.documentElement.clientWidth && r.width > 0; });")
+            self.assertEqual(inside, [True, True, True], "header buttons at %d px" % width)
+            below = page.script("return document.querySelector('.side').getBoundingClientRect().top >="
+                                " document.getElementById('grid').getBoundingClientRect().bottom")
+            self.assertTrue(below, "the panels below the list at %d px" % width)
+            seen = page.seen()
+            self.assertGreaterEqual(seen["listWidth"], width - 60)
+            self.assertTrue(seen["rows"] and all(r["reached"] and r["numberWhole"] for r in seen["rows"]))
+            page.screenshot("load-%d" % width)
 
     def test_02_chart_counts_are_the_files(self):
         levels = self.server.api("GET", "/api/levels")["levels"]
