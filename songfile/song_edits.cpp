@@ -169,6 +169,8 @@ std::ptrdiff_t At(std::int32_t number) { return static_cast<std::ptrdiff_t>(numb
 
 SongTag TagOfRecord(std::span<const std::uint8_t, kSongRecordSize> bytes) { return TagOver(bytes); }
 
+SongTag TagOfBytes(std::span<const std::uint8_t> bytes) { return TagOver(bytes); }
+
 SongTag TagOfFile(std::span<const std::uint8_t> bytes, std::vector<SongTag>* recordTags) {
   const std::size_t whole = bytes.size() / kSongRecordSize;
   if (recordTags) recordTags->reserve(whole);

@@ -10,10 +10,13 @@
 #include "platform/files/directory_search.h"
 #include "platform/files/file_lock.h"
 #include "platform/files/file_replace.h"
+#include "songfile/history_recording.h"
 #include "songfile/song_file.h"
 
 namespace quav {
 namespace {
+
+const std::string kHistoryLocation(kHistoryFileName);
 
 // Where the song file's records are.
 struct SongFilePlace {
@@ -78,7 +81,7 @@ std::optional<SongFilePlace> LocateSongFile(FileSystem& files, const std::string
 // file: false, with nothing changed, when one is there by then. The caller
 // holds the directory lock.
 bool CreateSongFile(FileSystem& files, const std::string& location,
-                    std::span<const RecordBytes> records) {
+                    std::span<const RecordBytes> records, const HistoryNote* note) {
   // The directory is searched again here: a listing that failed earlier must
   // not let a second spelling of the name be made beside an existing file.
   int listed = 0;
@@ -90,7 +93,11 @@ bool CreateSongFile(FileSystem& files, const std::string& location,
   for (const RecordBytes& record : records) fresh.Write(record);
   fresh.Sync();
   fresh.Close();
-  return LinkNewFile(files, fresh.NameOnDisk(), std::string(kSongFileName), ".", location);
+  const bool recorded = RecordReplacement(files, "", fresh.NameOnDisk(), note, kHistoryLocation);
+  const bool linked =
+      LinkNewFile(files, fresh.NameOnDisk(), std::string(kSongFileName), ".", location);
+  if (!linked && recorded) VoidLatestChange(files, kHistoryLocation);
+  return linked;
 }
 
 // SONGS.BAK made the old file's second name. The rename that follows syncs
@@ -108,16 +115,34 @@ void KeepBackup(FileSystem& files, const SongFilePlace& place, mode_t mode,
 // appeared before the link.
 bool PlaceNewFile(FileSystem& files, const StoreLocations& locations,
                   const std::optional<SongFilePlace>& place, RecordFile* old, Backup backup,
-                  const std::string& temp) {
+                  const std::string& temp, const HistoryNote* note) {
   const std::string& location = locations.temp;
   if (old) {
     const auto mode = static_cast<mode_t>(old->OpenedMode());
     old->Close();
-    if (backup == Backup::kKeepOld) KeepBackup(files, *place, mode, locations.data);
-    ReplaceFile(files, temp, place->target, place->directory, location);
+    // Listed before the rename, so that the history never misses a change
+    // that took effect; one whose rename then fails is taken off again (or,
+    // after a crash, at the next opening).
+    const bool recorded = RecordReplacement(files, place->target, temp, note, kHistoryLocation);
+    try {
+      if (backup == Backup::kKeepOld) KeepBackup(files, *place, mode, locations.data);
+      ReplaceFile(files, temp, place->target, place->directory, location);
+    } catch (const RunTimeError&) {
+      if (recorded) VoidLatestChange(files, kHistoryLocation);
+      throw;
+    }
     return true;
   }
-  return LinkNewFile(files, temp, std::string(kSongFileName), ".", location);
+  const bool recorded = RecordReplacement(files, "", temp, note, kHistoryLocation);
+  bool linked = false;
+  try {
+    linked = LinkNewFile(files, temp, std::string(kSongFileName), ".", location);
+  } catch (const RunTimeError&) {
+    if (recorded) VoidLatestChange(files, kHistoryLocation);
+    throw;
+  }
+  if (!linked && recorded) VoidLatestChange(files, kHistoryLocation);
+  return linked;
 }
 
 // The prepared file can become the new file: SONGS.DAT is where it was when
@@ -137,7 +162,8 @@ bool PreparedFits(PreparedSongFile& prepared, const std::optional<SongFilePlace>
 std::optional<bool> CompleteAndPlace(FileSystem& files, const StoreLocations& locations,
                                      SongFileChange& change,
                                      const std::optional<SongFilePlace>& place, RecordFile* old,
-                                     Backup backup, PreparedSongFile& prepared) {
+                                     Backup backup, PreparedSongFile& prepared,
+                                     const HistoryNote* note) {
   RecordFile& fresh = prepared.Records();
   const std::string aheadLocation = prepared.Location();
   fresh.SetLocation(locations.temp);
@@ -154,7 +180,7 @@ std::optional<bool> CompleteAndPlace(FileSystem& files, const StoreLocations& lo
   }
   bool placed = false;
   try {
-    placed = PlaceNewFile(files, locations, place, old, backup, fresh.NameOnDisk());
+    placed = PlaceNewFile(files, locations, place, old, backup, fresh.NameOnDisk(), note);
   } catch (const RunTimeError&) {
     files.Unlink(fresh.NameOnDisk());  // gone already once the rename took it
     throw;
@@ -169,10 +195,10 @@ std::optional<bool> CompleteAndPlace(FileSystem& files, const StoreLocations& lo
 // missing file appeared before the link.
 bool WriteAndPlace(FileSystem& files, const StoreLocations& locations, SongFileChange& change,
                    const std::optional<SongFilePlace>& place, RecordFile* old, Backup backup,
-                   PreparedSongFile* prepared) {
+                   PreparedSongFile* prepared, const HistoryNote* note) {
   if (prepared && PreparedFits(*prepared, place)) {
     const std::optional<bool> placed =
-        CompleteAndPlace(files, locations, change, place, old, backup, *prepared);
+        CompleteAndPlace(files, locations, change, place, old, backup, *prepared, note);
     if (placed) return *placed;
   }
   RecordFile fresh(files, kSongRecordSize, locations.temp);
@@ -187,12 +213,13 @@ bool WriteAndPlace(FileSystem& files, const StoreLocations& locations, SongFileC
   change.Write(old, fresh);
   fresh.Sync();
   fresh.Close();
-  return PlaceNewFile(files, locations, place, old, backup, fresh.NameOnDisk());
+  return PlaceNewFile(files, locations, place, old, backup, fresh.NameOnDisk(), note);
 }
 
 }  // namespace
 
 bool SongFileChange::Wanted(RecordFile&) { return true; }
+bool SongFileChange::WantedAt(RecordFile& old, const std::string&) { return Wanted(old); }
 bool SongFileChange::WantedNew() { return true; }
 bool SongFileChange::Complete(RecordFile*, RecordFile&) { return false; }
 
@@ -216,7 +243,8 @@ std::string BackupPathBeside(const std::string& directory) {
 
 ChangeResult ChangeSongFile(FileSystem& files, const StoreLocations& locations,
                             SongFileChange& change, bool createIfMissing, Backup backup,
-                            BackupMade* made, PreparedSongFile* prepared) {
+                            BackupMade* made, PreparedSongFile* prepared,
+                            const HistoryNote* note) {
   const std::string& location = locations.data;
   DirectoryLock lock(files, location);
   for (;;) {
@@ -227,18 +255,18 @@ ChangeResult ChangeSongFile(FileSystem& files, const StoreLocations& locations,
         lock.Release();
         return ChangeResult::kDeclined;
       }
-      if (WriteAndPlace(files, locations, change, place, nullptr, backup, prepared)) break;
+      if (WriteAndPlace(files, locations, change, place, nullptr, backup, prepared, note)) break;
       continue;  // a file appeared meanwhile: change that one instead
     }
     RecordFile old(files, kSongRecordSize, location);
     old.OpenPath(place->target);
-    if (!change.Wanted(old)) {
+    if (!change.WantedAt(old, place->target)) {
       old.Close();
       lock.Release();
       return ChangeResult::kDeclined;
     }
     old.Seek(0);
-    WriteAndPlace(files, locations, change, place, &old, backup, prepared);
+    WriteAndPlace(files, locations, change, place, &old, backup, prepared, note);
     if (backup == Backup::kKeepOld && made != nullptr) {
       *made = {BackupPathBeside(place->directory), place->target};
     }
@@ -275,7 +303,8 @@ std::optional<OpenedSongFile> OpenSongFileForReading(FileSystem& files, const st
 }
 
 AppendResult AppendSong(FileSystem& files, const std::string& location,
-                        std::optional<std::int32_t> headerMark, RecordBytes& song) {
+                        std::optional<std::int32_t> headerMark, RecordBytes& song,
+                        const HistoryNote* note) {
   DirectoryLock lock(files, location);
   std::optional<SongFilePlace> place = LocateSongFile(files, location);
   if (!place) {
@@ -289,7 +318,7 @@ AppendResult AppendSong(FileSystem& files, const std::string& location,
     // never replaces a file the search missed; the song is then appended.
     SetStoredNumber(song, 1);
     const RecordBytes records[] = {EncodeHeaderRecord(*headerMark), song};
-    if (CreateSongFile(files, location, records)) {
+    if (CreateSongFile(files, location, records, note)) {
       lock.Release();
       return AppendResult::kAdded;
     }
@@ -310,10 +339,12 @@ AppendResult AppendSong(FileSystem& files, const std::string& location,
     return AppendResult::kFileFull;
   }
   SetStoredNumber(song, static_cast<std::int16_t>(records));
+  AppendRecording recording(files, place->target, note, kHistoryLocation);
   file.Seek(records);
   file.Write(song);
   file.Sync();  // on disk before the user is told so
   file.Close();
+  recording.Finish(song);
   lock.Release();
   return AppendResult::kAdded;
 }

@@ -23,6 +23,7 @@
 
 #include "platform/files/file_system.h"
 #include "platform/files/record_file.h"
+#include "songfile/song_history.h"
 #include "songfile/song_record.h"
 
 namespace quav {
@@ -66,7 +67,8 @@ enum class AppendResult { kAdded, kFileFull, kNoSongFile };
 // no file or the finished one; without a mark it is kNoSongFile. A file
 // without even the header stops with a read past the end (code 100).
 AppendResult AppendSong(FileSystem& files, const std::string& location,
-                        std::optional<std::int32_t> headerMark, RecordBytes& song);
+                        std::optional<std::int32_t> headerMark, RecordBytes& song,
+                        const HistoryNote* note = nullptr);
 
 // What a change does with the file. Both calls run under the directory lock.
 class SongFileChange {
@@ -75,6 +77,9 @@ class SongFileChange {
   // With the old file open at record 0, before anything is written. False:
   // leave SONGS.DAT as it is and write nothing at all.
   virtual bool Wanted(RecordFile& old);
+  // The same, told the path of the file `old` is (the file a link leads
+  // to); by default Wanted.
+  virtual bool WantedAt(RecordFile& old, const std::string& path);
   // With no SONGS.DAT there, before anything is written (only when a missing
   // file may be made). False: make nothing.
   virtual bool WantedNew();
@@ -148,6 +153,9 @@ struct BackupMade {
   std::string replaced;
 };
 
+// Every change that takes effect is recorded in the history (song_history.h)
+// with `note`, or without one as a change no one described.
+//
 // Opens SONGS.DAT, lets `change` decide and write, and puts the new file in
 // place, keeping the old file's permissions where the file system allows.
 // With `createIfMissing` a missing SONGS.DAT is made from what Write gives;
@@ -162,6 +170,7 @@ struct BackupMade {
 ChangeResult ChangeSongFile(FileSystem& files, const StoreLocations& locations,
                             SongFileChange& change, bool createIfMissing,
                             Backup backup = Backup::kNone, BackupMade* made = nullptr,
-                            PreparedSongFile* prepared = nullptr);
+                            PreparedSongFile* prepared = nullptr,
+                            const HistoryNote* note = nullptr);
 
 }  // namespace quav

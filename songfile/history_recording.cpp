@@ -1,0 +1,97 @@
+#include "songfile/history_recording.h"
+
+#include "songfile/file_delta.h"
+
+namespace quav {
+namespace {
+
+std::string Songs(std::size_t records) {
+  const std::size_t songs = records == 0 ? 0 : records - 1;
+  return std::to_string(songs) + (songs == 1 ? " song" : " songs");
+}
+
+void Describe(HistoryEntry& entry, const HistoryNote* note, const FileScan& before,
+              const FileScan& after) {
+  if (note) {
+    entry.kind = note->kind;
+    entry.ref = note->ref;
+    entry.by = note->description.by;
+    entry.summary = note->description.summary;
+  }
+  // A change no caller described still says what it did to the file.
+  if (entry.summary.empty()) {
+    entry.summary = before.exists ? "SONGS.DAT changed: " + Songs(before.keys.size()) + " -> " +
+                                        Songs(after.keys.size())
+                                  : "SONGS.DAT made: " + Songs(after.keys.size());
+  }
+}
+
+}  // namespace
+
+bool RecordReplacement(FileSystem& files, const std::string& oldPath, const std::string& newPath,
+                       const HistoryNote* note, const std::string& location) {
+  SongHistory history(files, location);
+  history.Load();
+  if (!history.Settings().on) return false;
+  const FileScan before = oldPath.empty() ? FileScan{} : ScanSongFileAt(files, oldPath, location);
+  history.Settle(before);
+  const FileScan after = ScanSongFileAt(files, newPath, location);
+  HistoryEntry entry;
+  Describe(entry, note, before, after);
+  entry.before = before.State();
+  entry.after = after.State();
+  FileBytes old(files, location);
+  if (before.exists && !old.Open(oldPath)) return false;
+  if (before.exists) {
+    entry.back = PlanDelta(after, before);
+    // Most of the file changed: the file before is kept whole, which reads
+    // back faster and takes hardly more room.
+    if (entry.back.StoredBytes() > static_cast<std::size_t>(before.Length() / 2 + 4096)) {
+      entry.keptWhole = true;
+      entry.back = {};
+    } else {
+      FillLiterals(entry.back, [&](std::uint32_t k, RecordBytes& out) {
+        old.ReadAt(static_cast<long long>(k) * static_cast<long long>(kSongRecordSize), out);
+      });
+    }
+  }
+  history.Prune(entry.keptWhole ? entry.before.length
+                                : static_cast<long long>(entry.back.StoredBytes()) + 256);
+  history.Append(entry, entry.keptWhole ? &old : nullptr);
+  if (before.exists) old.Close();
+  return true;
+}
+
+void VoidLatestChange(FileSystem& files, const std::string& location) {
+  SongHistory history(files, location);
+  history.Load();
+  history.VoidLatest();
+}
+
+AppendRecording::AppendRecording(FileSystem& files, const std::string& path,
+                                 const HistoryNote* note, const std::string& location)
+    : history_(files, location), note_(note) {
+  history_.Load();
+  on_ = history_.Settings().on;
+  if (!on_) return;
+  before_ = ScanSongFileAt(files, path, location);
+  history_.Settle(before_);
+}
+
+void AppendRecording::Finish(const RecordBytes& song) {
+  if (!on_) return;
+  FileScan after = before_;
+  after.tail.clear();  // an append writes over a partial record at the end
+  after.Add(song);
+  HistoryEntry entry;
+  Describe(entry, note_, before_, after);
+  entry.before = before_.State();
+  entry.after = after.State();
+  entry.back.records = static_cast<std::uint32_t>(before_.keys.size());
+  entry.back.runs.push_back({DeltaRun::Kind::kKeepNumber, 0, entry.back.records, 0});
+  entry.back.tail = before_.tail;
+  history_.Prune(1024);
+  history_.Append(entry);
+}
+
+}  // namespace quav

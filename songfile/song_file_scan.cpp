@@ -1,0 +1,137 @@
+#include "songfile/song_file_scan.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "platform/errors/dos_error.h"
+#include "platform/errors/run_time_error.h"
+#include "songfile/song_edits.h"
+
+namespace quav {
+namespace {
+
+constexpr std::size_t kBufferBytes = 1024 * kSongRecordSize;
+
+void PutWord(std::vector<std::uint8_t>& out, std::uint64_t word, int bytes) {
+  for (int i = 0; i < bytes; ++i) out.push_back(static_cast<std::uint8_t>(word >> (8 * i)));
+}
+
+// The check over the first `records` records, `tail` and the length.
+std::uint64_t CheckOf(const FileScan& scan, std::size_t records, std::span<const std::uint8_t> tail) {
+  std::vector<std::uint8_t> bytes;
+  bytes.reserve(records * 10 + tail.size() + 8);
+  for (std::size_t k = 0; k < records; ++k) {
+    PutWord(bytes, scan.keys[k], 8);
+    PutWord(bytes, scan.numbers[k], 2);
+  }
+  bytes.insert(bytes.end(), tail.begin(), tail.end());
+  PutWord(bytes, static_cast<std::uint64_t>(records * kSongRecordSize + tail.size()), 8);
+  return TagOfBytes(bytes);
+}
+
+}  // namespace
+
+std::uint64_t RecordKey(std::span<const std::uint8_t, kSongRecordSize> record) {
+  return TagOfBytes(record.first(kNumberOffset));
+}
+
+long long FileScan::Length() const {
+  return static_cast<long long>(keys.size() * kSongRecordSize + tail.size());
+}
+
+FileState FileScan::State() const {
+  if (!exists) return {};
+  return {true, Length(), CheckOf(*this, keys.size(), tail)};
+}
+
+FileState FileScan::StateOfFirst(std::size_t records) const {
+  return {true, static_cast<long long>(records * kSongRecordSize), CheckOf(*this, records, {})};
+}
+
+void FileScan::Add(std::span<const std::uint8_t, kSongRecordSize> record) {
+  keys.push_back(RecordKey(record));
+  numbers.push_back(static_cast<std::uint16_t>(StoredNumber(record)));
+}
+
+FileBytes::FileBytes(FileSystem& files, std::string location)
+    : files_(files), location_(std::move(location)) {}
+
+FileBytes::~FileBytes() {
+  if (fd_ >= 0) files_.Close(fd_);
+}
+
+bool FileBytes::Open(const std::string& path, bool forWriting) {
+  const int fd = files_.Open(path, (forWriting ? O_RDWR : O_RDONLY) | O_CLOEXEC, 0);
+  if (fd == -ENOENT) return false;
+  if (fd < 0) RaiseRunTimeError(DosCodeForErrno(-fd), location_);
+  fd_ = fd;
+  struct stat info {};
+  const int stated = files_.Fstat(fd_, &info);
+  if (stated < 0) RaiseRunTimeError(DosCodeForErrno(-stated), location_);
+  size_ = info.st_size;
+  buffer_.clear();
+  return true;
+}
+
+bool FileBytes::ReadAt(long long offset, std::span<std::uint8_t> out) {
+  if (offset < 0 || offset + static_cast<long long>(out.size()) > size_) return false;
+  std::size_t done = 0;
+  while (done < out.size()) {
+    const long long at = offset + static_cast<long long>(done);
+    if (at < bufferStart_ || at >= bufferStart_ + static_cast<long long>(buffer_.size())) {
+      buffer_.resize(static_cast<std::size_t>(
+          std::min<long long>(static_cast<long long>(kBufferBytes), size_ - at)));
+      const long long moved = files_.Seek(fd_, at, SEEK_SET);
+      if (moved < 0) RaiseRunTimeError(DosCodeForErrno(static_cast<int>(-moved)), location_);
+      std::size_t filled = 0;
+      while (filled < buffer_.size()) {
+        const long got = files_.Read(fd_, buffer_.data() + filled, buffer_.size() - filled);
+        if (got < 0) RaiseRunTimeError(DosCodeForErrno(static_cast<int>(-got)), location_);
+        if (got == 0) RaiseRunTimeError(100, location_);  // the file shrank under the lock
+        filled += static_cast<std::size_t>(got);
+      }
+      bufferStart_ = at;
+    }
+    const auto from = static_cast<std::size_t>(at - bufferStart_);
+    const std::size_t count = std::min(out.size() - done, buffer_.size() - from);
+    std::memcpy(out.data() + done, buffer_.data() + from, count);
+    done += count;
+  }
+  return true;
+}
+
+void FileBytes::Close() {
+  const int closed = files_.Close(fd_);
+  fd_ = -1;
+  if (closed < 0) RaiseRunTimeError(DosCodeForErrno(-closed), location_);
+}
+
+FileScan ScanBytes(FileBytes& bytes, long long offset, long long length) {
+  FileScan scan;
+  scan.exists = true;
+  const auto records = static_cast<std::size_t>(length / static_cast<long long>(kSongRecordSize));
+  scan.keys.reserve(records);
+  scan.numbers.reserve(records);
+  RecordBytes record;
+  for (std::size_t k = 0; k < records; ++k) {
+    bytes.ReadAt(offset + static_cast<long long>(k * kSongRecordSize), record);
+    scan.Add(record);
+  }
+  scan.tail.resize(static_cast<std::size_t>(length % static_cast<long long>(kSongRecordSize)));
+  bytes.ReadAt(offset + static_cast<long long>(records * kSongRecordSize), scan.tail);
+  return scan;
+}
+
+FileScan ScanSongFileAt(FileSystem& files, const std::string& path, const std::string& location) {
+  FileBytes bytes(files, location);
+  if (!bytes.Open(path)) return {};
+  FileScan scan = ScanBytes(bytes, 0, bytes.Size());
+  bytes.Close();
+  return scan;
+}
+
+}  // namespace quav
