@@ -51,10 +51,27 @@ class OutputFile {
   std::unique_ptr<DescriptorSink> sink_;
 };
 
+// A song file named on the command line, read as SONGS.DAT is (a git
+// textconv hands export a copy of the file under another name).
+OpenedSongFile OpenSongFileAt(FileSystem& files, const std::string& path) {
+  const std::string location = QuotedForMessage(path);
+  OpenedSongFile opened;
+  opened.records = std::make_unique<RecordFile>(files, kSongRecordSize, location);
+  opened.records->OpenPathForReading(path);
+  opened.wholeRecords = opened.records->Size();
+  opened.sizeBytes = opened.records->SizeBytes();
+  if (opened.wholeRecords == 0) {
+    throw BulkFailure{location + ": no header record (the file is " +
+                      std::to_string(opened.sizeBytes) + " bytes)"};
+  }
+  return opened;
+}
+
 }  // namespace
 
 int ExportSongs(FileSystem& files, const ExportOptions& options, TextSink& out, TextSink& err) {
-  OpenedSongFile song = OpenSongFileWithHeader(files);
+  OpenedSongFile song = options.inputPath.empty() ? OpenSongFileWithHeader(files)
+                                                  : OpenSongFileAt(files, options.inputPath);
   const std::int64_t songs = song.wholeRecords - 1;
   const long long partial = PartialRecordBytes(song.sizeBytes);
   // Said before the data starts, so a terminal shows them above it.

@@ -57,7 +57,7 @@ class VersionWrite final : public SongFileChange {
 
   bool WantedAt(RecordFile& old, const std::string& path) override {
     history_.Load();
-    if (!history_.Settings().on) return Refuse(HistoryStepOutcome::kHistoryOff);
+    if (!history_.Recording()) return Refuse(HistoryStepOutcome::kHistoryOff);
     const FileScan now = ScanSongFileAt(files_, path, kHistoryLocation);
     history_.Settle(now);
     const std::vector<HistoryEntry>& entries = history_.Entries();

@@ -32,7 +32,7 @@ bool RecordReplacement(FileSystem& files, const std::string& oldPath, const std:
                        const HistoryNote* note, const std::string& location) {
   SongHistory history(files, location);
   history.Load();
-  if (!history.Settings().on) return false;
+  if (!history.Recording()) return false;
   const FileScan before = oldPath.empty() ? FileScan{} : ScanSongFileAt(files, oldPath, location);
   history.Settle(before);
   const FileScan after = ScanSongFileAt(files, newPath, location);
@@ -72,7 +72,7 @@ AppendRecording::AppendRecording(FileSystem& files, const std::string& path,
                                  const HistoryNote* note, const std::string& location)
     : history_(files, location), note_(note) {
   history_.Load();
-  on_ = history_.Settings().on;
+  on_ = history_.Recording();
   if (!on_) return;
   before_ = ScanSongFileAt(files, path, location);
   history_.Settle(before_);

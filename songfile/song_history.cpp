@@ -13,7 +13,6 @@
 
 #include "platform/errors/dos_error.h"
 #include "platform/errors/run_time_error.h"
-#include "platform/files/directory_search.h"
 #include "platform/files/file_replace.h"
 #include "songfile/song_edits.h"
 
@@ -252,8 +251,7 @@ void SongHistory::Load() {
   exists_ = false;
   size_ = 0;
   reader_.reset();
-  const std::optional<std::string> spelled = ResolveEntryName(files_, kHistoryFileName);
-  name_ = spelled && !spelled->empty() ? *spelled : std::string(kHistoryFileName);
+  name_ = std::string(kHistoryFileName);
   auto bytes = std::make_unique<FileBytes>(files_, location_);
   if (!bytes->Open(name_)) {
     Recount();
@@ -422,7 +420,7 @@ void SongHistory::SetAside(const std::string& why) {
                       " and a new history is begun");
     entries_.clear();
     settings_ = {};
-    exists_ = false;
+    exists_ = true;  // begun anew at the next entry
     size_ = 0;
     name_ = std::string(kHistoryFileName);
     Recount();
