@@ -40,14 +40,15 @@ const char kHelpHelp[] =
     "  -h, --help         show this help and exit\n";
 
 const char kExportHelp[] =
-    "Usage: quavsongs [-C DIR] export [--format csv|jsonl] [-o FILE] [SONGFILE]\n"
-    "Write every song of SONGS.DAT (or of the song file SONGFILE), in file order,\n"
-    "to standard output or FILE.\n"
+    "Usage: quavsongs [-C DIR] export [--format csv|jsonl] [-o FILE]\n"
+    "Write every song of SONGS.DAT, in file order, to standard output or FILE.\n"
     "\n"
     "  --format FORMAT    csv (a first row naming the columns, CRLF line ends) or\n"
     "                     jsonl (one JSON object a line); without it, jsonl when\n"
     "                     FILE ends in .jsonl or .ndjson, else csv\n"
     "  -o, --output FILE  write to FILE instead of standard output\n"
+    "  --from SONGFILE    read the song file SONGFILE instead of SONGS.DAT (a git\n"
+    "                     textconv: docs/history.md)\n"
     "  -h, --help         show this help and exit\n";
 
 const char kImportHelp[] =
@@ -224,7 +225,7 @@ const char kServeHelp[] =
 constexpr OptionDefinition kGlobalOptions[] = {
     {"help", 'h', false}, {"version", 0, false}, {"", 'C', true}};
 constexpr OptionDefinition kExportOptions[] = {
-    {"help", 'h', false}, {"format", 0, true}, {"output", 'o', true}};
+    {"help", 'h', false}, {"format", 0, true}, {"output", 'o', true}, {"from", 0, true}};
 constexpr OptionDefinition kImportOptions[] = {{"help", 'h', false},        {"replace", 0, false},
                                                {"allow-empty", 0, false}, {"no-backup", 0, false},
                                                {"lossy", 0, false},       {"mark", 0, true},
@@ -332,16 +333,17 @@ bool AsksForHelp(const ParsedArguments& parsed) {
 }
 
 CommandOptions TakeExport(const ParsedArguments& parsed) {
+  NoOperands(parsed);
   ExportOptions options;
-  if (parsed.operands.size() > 1) {
-    throw UsageError{"unexpected argument " + InQuotes(parsed.operands[1])};
-  }
-  if (!parsed.operands.empty()) options.inputPath = parsed.operands.front();
   for (const GivenOption& option : parsed.options) {
     if (option.longName == "format") options.format = FormatNamed(option.value);
     if (option.longName == "output") {
       if (option.value.empty()) throw UsageError{"--output needs a file name"};
       options.outputPath = option.value;
+    }
+    if (option.longName == "from") {
+      if (option.value.empty()) throw UsageError{"--from needs a song file"};
+      options.inputPath = option.value;
     }
   }
   return options;

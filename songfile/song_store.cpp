@@ -16,8 +16,6 @@
 namespace quav {
 namespace {
 
-const std::string kHistoryLocation(kHistoryFileName);
-
 // Where the song file's records are.
 struct SongFilePlace {
   std::string name;          // the entry in the current directory, as spelled on disk
@@ -93,10 +91,10 @@ bool CreateSongFile(FileSystem& files, const std::string& location,
   for (const RecordBytes& record : records) fresh.Write(record);
   fresh.Sync();
   fresh.Close();
-  const bool recorded = RecordReplacement(files, "", fresh.NameOnDisk(), note, kHistoryLocation);
+  const bool recorded = RecordReplacement(files, "", fresh.NameOnDisk(), note, location);
   const bool linked =
       LinkNewFile(files, fresh.NameOnDisk(), std::string(kSongFileName), ".", location);
-  if (!linked && recorded) VoidLatestChange(files, kHistoryLocation);
+  if (!linked && recorded) VoidLatestChange(files, location);
   return linked;
 }
 
@@ -123,25 +121,25 @@ bool PlaceNewFile(FileSystem& files, const StoreLocations& locations,
     // Listed before the rename, so that the history never misses a change
     // that took effect; one whose rename then fails is taken off again (or,
     // after a crash, at the next opening).
-    const bool recorded = RecordReplacement(files, place->target, temp, note, kHistoryLocation);
+    const bool recorded = RecordReplacement(files, place->target, temp, note, locations.data);
     try {
       if (backup == Backup::kKeepOld) KeepBackup(files, *place, mode, locations.data);
       ReplaceFile(files, temp, place->target, place->directory, location);
     } catch (const RunTimeError&) {
-      if (recorded) VoidLatestChange(files, kHistoryLocation);
+      if (recorded) VoidLatestChange(files, locations.data);
       throw;
     }
     return true;
   }
-  const bool recorded = RecordReplacement(files, "", temp, note, kHistoryLocation);
+  const bool recorded = RecordReplacement(files, "", temp, note, locations.data);
   bool linked = false;
   try {
     linked = LinkNewFile(files, temp, std::string(kSongFileName), ".", location);
   } catch (const RunTimeError&) {
-    if (recorded) VoidLatestChange(files, kHistoryLocation);
+    if (recorded) VoidLatestChange(files, locations.data);
     throw;
   }
-  if (!linked && recorded) VoidLatestChange(files, kHistoryLocation);
+  if (!linked && recorded) VoidLatestChange(files, locations.data);
   return linked;
 }
 
@@ -339,7 +337,7 @@ AppendResult AppendSong(FileSystem& files, const std::string& location,
     return AppendResult::kFileFull;
   }
   SetStoredNumber(song, static_cast<std::int16_t>(records));
-  AppendRecording recording(files, place->target, note, kHistoryLocation);
+  AppendRecording recording(files, place->target, note, location);
   file.Seek(records);
   file.Write(song);
   file.Sync();  // on disk before the user is told so
