@@ -8,6 +8,7 @@
 #include "quavsongs/bulk_failure.h"
 #include "quavsongs/command_line.h"
 #include "quavsongs/nearest_name.h"
+#include "songfile/song_history.h"
 #include "interchange/text_encoding.h"
 #include "platform/text/message_text.h"
 #include "platform/text/text_to_integer.h"
@@ -644,6 +645,16 @@ std::string TryHelpLine(const UsageError& error) {
 
 int RunCommand(FileSystem& files, const Command& command, ByteSource& standardInput, TextSink& out,
                TextSink& err) {
+  // What the history has to say (one that was set aside, a change an
+  // interruption left unlisted) goes where the command's messages go.
+  struct NoticesToErr {
+    explicit NoticesToErr(TextSink& sink) {
+      SetHistoryNoticeSink([&sink](const std::string& line) {
+        sink.Write(std::string(kProgramPrefix) + line + "\n");
+      });
+    }
+    ~NoticesToErr() { SetHistoryNoticeSink(nullptr); }
+  } notices(err);
   try {
     if (const auto* exporting = std::get_if<ExportOptions>(&command.options)) {
       return ExportSongs(files, *exporting, out, err);
