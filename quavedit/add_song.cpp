@@ -6,6 +6,7 @@
 
 #include "quavedit/operations.h"
 #include "quavedit/read_two_line_text.h"
+#include "platform/text/code_page.h"
 #include "songfile/scramble.h"
 #include "songfile/song_record.h"
 #include "songfile/song_store.h"
@@ -53,7 +54,15 @@ void AddSong(Workspace& workspace) {
   if (WaitForKeyIn(console, "AD", true) == 'D') return;
 
   RecordBytes record = EncodeSongRecord(song);
-  switch (AppendSong(workspace.files, std::string(kLocation), workspace.headerMark, record)) {
+  // The history says what was added; the dialogue says nothing of it.
+  HistoryNote note;
+  note.description.by = "quavedit add";
+  note.description.summary = "added \"";
+  AppendCp437AsUtf8(note.description.summary, Unscrambled(StoredSongFields(record).Title()),
+                    NullByte::kBlank);
+  note.description.summary += "\"";
+  switch (AppendSong(workspace.files, std::string(kLocation), workspace.headerMark, record,
+                     &note)) {
     case AppendResult::kAdded:
       console.WriteLine("Song added to SONGS.DAT");
       break;

@@ -88,7 +88,11 @@ class SongRemoval final : public SongFileChange {
 RewriteResult RewriteWithoutSong(FileSystem& files, const RecordFile::Identity& counted,
                                  std::int32_t chosen) {
   SongRemoval removal(counted, chosen);
-  ChangeSongFile(files, {kDataLocation, kTempLocation}, removal, false);
+  HistoryNote note;
+  note.description.by = "quavedit delete";
+  note.description.summary = "deleted song " + std::to_string(chosen);
+  ChangeSongFile(files, {kDataLocation, kTempLocation}, removal, false, Backup::kNone, nullptr,
+                 nullptr, &note);
   return removal.Result();
 }
 
