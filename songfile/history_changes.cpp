@@ -68,7 +68,11 @@ class VersionWrite final : public SongFileChange {
       }
       return std::nullopt;
     };
-    if (!entries.empty() && !(entries.back().after == now.State())) {
+    // The file the history knows, or it with a partial record an append
+    // cut short left behind: the versions are made from its records alone.
+    FileState current = now.State();
+    if (!entries.empty() && now.IsButPartialTail(entries.back().after)) current = entries.back().after;
+    if (!entries.empty() && !(entries.back().after == current)) {
       return Refuse(HistoryStepOutcome::kNotTheFileKnown);
     }
     if (step_ == Step::kUndo) {
@@ -102,7 +106,7 @@ class VersionWrite final : public SongFileChange {
       result_.targetSummary = target->summary;
     }
     if (!index) return Refuse(HistoryStepOutcome::kNoSuchChange);
-    std::optional<SongHistory::Version> version = history_.VersionBefore(*index, now.State());
+    std::optional<SongHistory::Version> version = history_.VersionBefore(*index, current);
     if (!version || !(version->expected == expected_) || !expected_.exists) {
       return Refuse(HistoryStepOutcome::kCannotGoBack);
     }
@@ -244,8 +248,10 @@ VersionsOutcome VersionsOfChange(FileSystem& files, std::uint64_t id, FileVersio
     if (k >= now.keys.size()) throw std::out_of_range("history: a record SONGS.DAT does not have");
     current.ReadAt(static_cast<long long>(k) * static_cast<long long>(kSongRecordSize), out);
   };
-  const auto madeBefore = history.VersionBefore(*index, now.State());
-  const auto madeAfter = history.VersionBefore(*index + 1, now.State());
+  FileState state = now.State();
+  if (now.IsButPartialTail(entries.back().after)) state = entries.back().after;
+  const auto madeBefore = history.VersionBefore(*index, state);
+  const auto madeAfter = history.VersionBefore(*index + 1, state);
   if (!madeAfter) return VersionsOutcome::kNotTheFileKnown;
   try {
     VersionReader afterReader(history, *madeAfter, readCurrent);

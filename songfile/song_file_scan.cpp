@@ -52,6 +52,12 @@ FileState FileScan::StateOfFirst(std::size_t records) const {
   return {true, static_cast<long long>(records * kSongRecordSize), CheckOf(*this, records, {})};
 }
 
+bool FileScan::IsButPartialTail(const FileState& known) const {
+  return exists && !tail.empty() && known.exists &&
+         known.length == static_cast<long long>(keys.size() * kSongRecordSize) &&
+         StateOfFirst(keys.size()) == known;
+}
+
 void FileScan::Add(std::span<const std::uint8_t, kSongRecordSize> record) {
   keys.push_back(RecordKey(record));
   numbers.push_back(static_cast<std::uint16_t>(StoredNumber(record)));

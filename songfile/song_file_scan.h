@@ -36,6 +36,9 @@ struct FileScan {
   // The state of the file made of the first `records` whole records alone.
   FileState StateOfFirst(std::size_t records) const;
   void Add(std::span<const std::uint8_t, kSongRecordSize> record);
+  // `known` is this file but for a partial record at its end, which every
+  // reader of the songs ignores (an append cut short by a power failure).
+  bool IsButPartialTail(const FileState& known) const;
 };
 
 // The key Add files a record under.
