@@ -10,6 +10,7 @@
 #include "platform/text/code_page.h"
 #include "platform/text/message_text.h"
 #include "quavsongs/bulk_failure.h"
+#include "quavsongs/history_text.h"
 #include "quavsongs/song_file_reading.h"
 #include "quavsongs/subcommands.h"
 #include "songfile/history_changes.h"
@@ -24,6 +25,32 @@ namespace quav {
 namespace {
 
 const std::string kHistoryLocation(kHistoryFileName);
+
+std::string UtcTime(std::int64_t seconds) {
+  const auto time = static_cast<std::time_t>(seconds);
+  std::tm utc {};
+  ::gmtime_r(&time, &utc);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
+  return text;
+}
+
+}  // namespace
+
+std::string HistoryEntryJson(const HistoryEntry& entry) {
+  std::string line = "{\"id\":" + std::to_string(entry.id) + ",\"time\":";
+  AppendJsonString(line, UtcTime(entry.time));
+  line += ",\"by\":";
+  AppendJsonString(line, entry.by);
+  line += ",\"user\":";
+  AppendJsonString(line, entry.user);
+  line += ",\"summary\":";
+  AppendJsonString(line, entry.summary);
+  line += std::string(",\"undone\":") + (entry.undone ? "true" : "false") + "}";
+  return line;
+}
+
+namespace {
 
 std::string Quoted(std::span<const std::uint8_t> stored) {
   std::string text(1, '"');
@@ -76,7 +103,8 @@ std::string Songs(std::size_t records) {
   return std::to_string(songs) + (songs == 1 ? " song" : " songs");
 }
 
-// The differences between two versions as `diff` and `history show` print them.
+}  // namespace
+
 std::string DifferencesText(const std::string& firstName, const FileVersion& first,
                             const std::string& secondName, const FileVersion& second) {
   const SongFileDifferences differences =
@@ -114,6 +142,8 @@ std::string DifferencesText(const std::string& firstName, const FileVersion& fir
   return out;
 }
 
+namespace {
+
 // A song file read whole; none when it is not there.
 std::optional<FileVersion> ReadVersion(FileSystem& files, const std::string& path) {
   FileBytes bytes(files, QuotedForMessage(path));
@@ -140,15 +170,6 @@ std::string LocalTime(std::int64_t seconds) {
   return text;
 }
 
-std::string UtcTime(std::int64_t seconds) {
-  const auto time = static_cast<std::time_t>(seconds);
-  std::tm utc {};
-  ::gmtime_r(&time, &utc);
-  char text[32];
-  std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
-  return text;
-}
-
 std::string OrDash(const std::string& text) { return text.empty() ? "-" : text; }
 
 std::string EntryLine(const HistoryEntry& entry) {
@@ -156,18 +177,9 @@ std::string EntryLine(const HistoryEntry& entry) {
          OrDash(entry.user) + "  " + entry.summary + (entry.undone ? "  (undone)" : "") + "\n";
 }
 
-std::string EntryJson(const HistoryEntry& entry) {
-  std::string line = "{\"id\":" + std::to_string(entry.id) + ",\"time\":";
-  AppendJsonString(line, UtcTime(entry.time));
-  line += ",\"by\":";
-  AppendJsonString(line, entry.by);
-  line += ",\"user\":";
-  AppendJsonString(line, entry.user);
-  line += ",\"summary\":";
-  AppendJsonString(line, entry.summary);
-  line += std::string(",\"undone\":") + (entry.undone ? "true" : "false") + "}\n";
-  return line;
-}
+std::string EntryJson(const HistoryEntry& entry) { return HistoryEntryJson(entry) + "\n"; }
+
+}  // namespace
 
 // The history as it stands, read and settled under the lock.
 SongHistory LoadedHistory(FileSystem& files) {
@@ -181,7 +193,11 @@ SongHistory LoadedHistory(FileSystem& files) {
   return history;
 }
 
-std::string RefusalLine(HistoryStepOutcome outcome, const std::string& what) {
+namespace {
+
+}  // namespace
+
+std::string HistoryRefusalLine(HistoryStepOutcome outcome, const std::string& what) {
   switch (outcome) {
     case HistoryStepOutcome::kNothingToUndo: return "nothing to undo";
     case HistoryStepOutcome::kNothingToRedo: return "nothing to redo";
@@ -194,19 +210,19 @@ std::string RefusalLine(HistoryStepOutcome outcome, const std::string& what) {
       return "the history cannot give back that version whole; nothing " + what;
     case HistoryStepOutcome::kAlreadyThere: return "SONGS.DAT is that version already";
     case HistoryStepOutcome::kHistoryOff: return "the history is turned off (quavsongs history --on)";
+    case HistoryStepOutcome::kFileChanged:
+      return "SONGS.DAT was changed since it was read; nothing " + what;
     case HistoryStepOutcome::kDone: break;
   }
   return {};
 }
-
-}  // namespace
 
 int StepThroughHistory(FileSystem& files, const StepOptions& options, TextSink& out, TextSink&) {
   const HistoryStepResult result = options.redo
                                        ? RedoLatestUndone(files, kBulkLocations, "quavsongs redo")
                                        : UndoLatestChange(files, kBulkLocations, "quavsongs undo");
   if (result.outcome != HistoryStepOutcome::kDone) {
-    throw BulkFailure{RefusalLine(result.outcome, options.redo ? "redone" : "undone")};
+    throw BulkFailure{HistoryRefusalLine(result.outcome, options.redo ? "redone" : "undone")};
   }
   out.Write(std::string(options.redo ? "redid " : "undid ") + std::to_string(result.target) + ": " +
             result.targetSummary + "\n");
@@ -221,7 +237,7 @@ int RestoreVersion(FileSystem& files, const RestoreOptions& options, TextSink& o
     return 0;
   }
   if (result.outcome != HistoryStepOutcome::kDone) {
-    throw BulkFailure{RefusalLine(result.outcome, "restored")};
+    throw BulkFailure{HistoryRefusalLine(result.outcome, "restored")};
   }
   out.Write("restored SONGS.DAT as it was after " + std::to_string(result.target) + ": " +
             result.targetSummary + " (change " + std::to_string(result.entry) + ")\n");

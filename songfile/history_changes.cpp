@@ -5,6 +5,7 @@
 #include "platform/files/file_lock.h"
 #include "platform/files/directory_search.h"
 #include "songfile/file_delta.h"
+#include "songfile/song_edits.h"
 #include "songfile/song_file.h"
 #include "songfile/song_history.h"
 
@@ -52,10 +53,13 @@ class VersionReader {
 
 class VersionWrite final : public SongFileChange {
  public:
-  VersionWrite(FileSystem& files, Step step, std::uint64_t id)
-      : files_(files), step_(step), id_(id), history_(files, kHistoryLocation) {}
+  VersionWrite(FileSystem& files, Step step, std::uint64_t id, std::optional<std::uint64_t> expected)
+      : files_(files), step_(step), id_(id), expectedTag_(expected), history_(files, kHistoryLocation) {}
 
   bool WantedAt(RecordFile& old, const std::string& path) override {
+    if (expectedTag_ && FileTagAt(files_, path, kHistoryLocation) != *expectedTag_) {
+      return Refuse(HistoryStepOutcome::kFileChanged);
+    }
     history_.Load();
     if (!history_.Recording()) return Refuse(HistoryStepOutcome::kHistoryOff);
     const FileScan now = ScanSongFileAt(files_, path, kHistoryLocation);
@@ -157,6 +161,7 @@ class VersionWrite final : public SongFileChange {
   FileSystem& files_;
   Step step_;
   std::uint64_t id_;
+  std::optional<std::uint64_t> expectedTag_;
   SongHistory history_;
   FileState expected_;
   std::size_t currentRecords_ = 0;
@@ -176,8 +181,9 @@ std::string SummaryOf(Step step, const HistoryStepResult& result) {
 }
 
 HistoryStepResult Run(FileSystem& files, const StoreLocations& locations, Step step,
-                      std::uint64_t id, const std::string& by) {
-  VersionWrite change(files, step, id);
+                      std::uint64_t id, const std::string& by,
+                      std::optional<std::uint64_t> expectedTag = std::nullopt) {
+  VersionWrite change(files, step, id, expectedTag);
   // The note is completed once the change knows what it goes back to.
   struct Noting final : SongFileChange {
     VersionWrite& inner;
@@ -272,13 +278,13 @@ VersionsOutcome VersionsOfChange(FileSystem& files, std::uint64_t id, FileVersio
 }
 
 HistoryStepResult UndoLatestChange(FileSystem& files, const StoreLocations& locations,
-                                   const std::string& by) {
-  return Run(files, locations, Step::kUndo, 0, by);
+                                   const std::string& by, std::optional<std::uint64_t> expectedFileTag) {
+  return Run(files, locations, Step::kUndo, 0, by, expectedFileTag);
 }
 
 HistoryStepResult RedoLatestUndone(FileSystem& files, const StoreLocations& locations,
-                                   const std::string& by) {
-  return Run(files, locations, Step::kRedo, 0, by);
+                                   const std::string& by, std::optional<std::uint64_t> expectedFileTag) {
+  return Run(files, locations, Step::kRedo, 0, by, expectedFileTag);
 }
 
 HistoryStepResult RestoreAfterChange(FileSystem& files, const StoreLocations& locations,

@@ -6,6 +6,7 @@
 // only then written; a file the history does not know is left untouched.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "platform/files/file_system.h"
@@ -24,6 +25,7 @@ enum class HistoryStepOutcome {
   kCannotGoBack,     // the version cannot be made whole (a change that made the file, damage)
   kAlreadyThere,     // restore: SONGS.DAT is that version already
   kHistoryOff,
+  kFileChanged,  // SONGS.DAT is not the file the caller read (its expected tag)
 };
 
 struct HistoryStepResult {
@@ -34,10 +36,14 @@ struct HistoryStepResult {
 };
 
 // `by` says what asked (e.g. "quavsongs undo"); the summary is made here.
+// With `expectedFileTag` (the fileTag of SONGS.DAT as the caller read it,
+// song_edits.h) a file changed since is kFileChanged, compared under the lock.
 HistoryStepResult UndoLatestChange(FileSystem& files, const StoreLocations& locations,
-                                   const std::string& by);
+                                   const std::string& by,
+                                   std::optional<std::uint64_t> expectedFileTag = std::nullopt);
 HistoryStepResult RedoLatestUndone(FileSystem& files, const StoreLocations& locations,
-                                   const std::string& by);
+                                   const std::string& by,
+                                   std::optional<std::uint64_t> expectedFileTag = std::nullopt);
 HistoryStepResult RestoreAfterChange(FileSystem& files, const StoreLocations& locations,
                                      std::uint64_t id, const std::string& by);
 
