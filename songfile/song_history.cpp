@@ -14,6 +14,7 @@
 #include "platform/errors/dos_error.h"
 #include "platform/errors/run_time_error.h"
 #include "platform/files/file_replace.h"
+#include "platform/files/write_all.h"
 #include "songfile/song_edits.h"
 
 namespace quav {
@@ -211,6 +212,12 @@ bool TakeEntry(In& in, HistoryEntry& entry) {
     if (!in.Bad() && !DeltaHolds(delta)) return false;
   }
   return in.Good();
+}
+
+// The errno of a WriteAll that did not write everything, 0 when it did.
+int WriteFailure(int written) {
+  if (written == kWriteTookNothing) return ENOSPC;
+  return -written;
 }
 
 std::string SetAsideName(int n) {
@@ -450,11 +457,10 @@ void SongHistory::EnsureFile() {
   out.U32(1);
   out.U32(0);
   out.U64(nextId_);
-  const long put = files_.Write(fd, out.bytes.data(), out.bytes.size());
-  int failed = put == static_cast<long>(out.bytes.size()) ? 0 : (put < 0 ? static_cast<int>(put) : -ENOSPC);
-  if (failed == 0) failed = files_.Fsync(fd);
+  int failed = WriteFailure(WriteAll(files_, fd, out.bytes.data(), out.bytes.size()));
+  if (failed == 0) failed = -files_.Fsync(fd);
   files_.Close(fd);
-  if (failed < 0) RaiseRunTimeError(DosCodeForWriteErrno(-failed), location_);
+  if (failed != 0) RaiseRunTimeError(DosCodeForWriteErrno(failed), location_);
   SyncDirectory(files_, ".", location_);
   exists_ = true;
   size_ = static_cast<long long>(kHeaderBytes);
@@ -478,12 +484,7 @@ void SongHistory::WriteFrame(const std::vector<std::uint8_t>& meta, FileBytes* w
   const long long start = size_;
   int failed = 0;
   auto put = [&](const std::uint8_t* data, std::size_t count) {
-    std::size_t done = 0;
-    while (failed == 0 && done < count) {
-      const long wrote = files_.Write(fd, data + done, count - done);
-      if (wrote <= 0) failed = wrote < 0 ? static_cast<int>(-wrote) : ENOSPC;
-      else done += static_cast<std::size_t>(wrote);
-    }
+    if (failed == 0) failed = WriteFailure(WriteAll(files_, fd, data, count));
   };
   const long long moved = files_.Seek(fd, start, SEEK_SET);
   if (moved < 0) failed = static_cast<int>(-moved);
@@ -589,13 +590,8 @@ void SongHistory::Prune(long long comingBytes) {
     head.U64(TagOfBytes(settings.bytes));
   }
   int failed = 0;
-  auto put = [&](const std::uint8_t* data, std::size_t n) {
-    std::size_t done = 0;
-    while (failed == 0 && done < n) {
-      const long wrote = files_.Write(fd, data + done, n - done);
-      if (wrote <= 0) failed = wrote < 0 ? static_cast<int>(-wrote) : ENOSPC;
-      else done += static_cast<std::size_t>(wrote);
-    }
+  auto put = [&](const std::uint8_t* data, std::size_t count) {
+    if (failed == 0) failed = WriteFailure(WriteAll(files_, fd, data, count));
   };
   put(head.bytes.data(), head.bytes.size());
   long long at = static_cast<long long>(head.bytes.size());

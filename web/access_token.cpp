@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <stdexcept>
 
+#include "platform/text/ascii_text.h"
+
 namespace quav {
 
 std::string NewAccessToken() {
@@ -14,12 +16,8 @@ std::string NewAccessToken() {
   if (getentropy(bytes.data(), bytes.size()) != 0) {
     throw std::runtime_error("no random bytes for the access token");
   }
-  static constexpr char kHex[] = "0123456789abcdef";
   std::string token;
-  for (const std::uint8_t byte : bytes) {
-    token.push_back(kHex[byte >> 4]);
-    token.push_back(kHex[byte & 0xF]);
-  }
+  for (const std::uint8_t byte : bytes) AppendHexByte(token, byte);
   return token;
 }
 

@@ -8,6 +8,7 @@
 #include <ctime>
 
 #include "platform/errors/run_time_error.h"
+#include "platform/files/write_all.h"
 #include "platform/terminal/line_editor.h"
 #include "platform/terminal/terminal_codes.h"
 #include "platform/terminal/terminal_mode.h"
@@ -72,17 +73,7 @@ void TerminalConsole::WriteStored(std::string_view cp437) {
 }
 
 bool TerminalConsole::WritePending() {
-  std::size_t done = 0;
-  bool written = true;
-  while (done < pending_.size()) {
-    ssize_t put = write(outputFd_, pending_.data() + done, pending_.size() - done);
-    if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) {
-      written = false;
-      break;
-    }
-    done += static_cast<std::size_t>(put);
-  }
+  const bool written = WriteAll(SystemFiles(), outputFd_, pending_) == 0;
   pending_.clear();
   return written;
 }

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "platform/text/ascii_text.h"
 #include "platform/text/utf8.h"
 
 namespace quav {
@@ -42,7 +43,7 @@ constexpr std::array<char32_t, 128> kHighGlyphs = {
 bool NamesUtf8(std::string_view name) {
   std::string lower;
   for (char c : name) {
-    if (c != '-' && c != '_') lower.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c);
+    if (c != '-' && c != '_') lower.push_back(LowerAscii(c));
   }
   return lower.find("utf8") != std::string::npos;
 }

@@ -13,8 +13,8 @@ import sys
 LAYERS = {
     "platform/errors": set(),
     "platform/text": set(),
-    "platform/files": {"platform/errors"},
-    "platform/terminal": {"platform/text", "platform/errors"},
+    "platform/files": {"platform/text", "platform/errors"},
+    "platform/terminal": {"platform/files", "platform/text", "platform/errors"},
     "platform/printer": {"platform/files", "platform/text", "platform/errors"},
     "songfile": {"platform/files", "platform/text", "platform/errors"},
     "configuration": {"platform/files", "platform/text", "platform/errors"},
