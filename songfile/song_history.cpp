@@ -483,8 +483,8 @@ void SongHistory::WriteFrame(const std::vector<std::uint8_t>& meta, FileBytes* w
   if (fd < 0) RaiseRunTimeError(DosCodeForErrno(-fd), location_);
   const long long start = size_;
   int failed = 0;
-  auto put = [&](const std::uint8_t* data, std::size_t bytes) {
-    if (failed == 0) failed = WriteFailure(WriteAll(files_, fd, data, bytes));
+  auto put = [&](const std::uint8_t* data, std::size_t length) {
+    if (failed == 0) failed = WriteFailure(WriteAll(files_, fd, data, length));
   };
   const long long moved = files_.Seek(fd, start, SEEK_SET);
   if (moved < 0) failed = static_cast<int>(-moved);
@@ -590,8 +590,8 @@ void SongHistory::Prune(long long comingBytes) {
     head.U64(TagOfBytes(settings.bytes));
   }
   int failed = 0;
-  auto put = [&](const std::uint8_t* data, std::size_t bytes) {
-    if (failed == 0) failed = WriteFailure(WriteAll(files_, fd, data, bytes));
+  auto put = [&](const std::uint8_t* data, std::size_t length) {
+    if (failed == 0) failed = WriteFailure(WriteAll(files_, fd, data, length));
   };
   put(head.bytes.data(), head.bytes.size());
   long long at = static_cast<long long>(head.bytes.size());
