@@ -1,5 +1,6 @@
 #include "songfile/history_recording.h"
 
+#include "platform/errors/run_time_error.h"
 #include "songfile/file_delta.h"
 
 namespace quav {
@@ -62,10 +63,17 @@ bool RecordReplacement(FileSystem& files, const std::string& oldPath, const std:
   return true;
 }
 
-void VoidLatestChange(FileSystem& files, const std::string& location) {
-  SongHistory history(files, location);
-  history.Load();
-  history.VoidLatest();
+void VoidLatestChange(FileSystem& files, const std::string& path, const std::string& location) {
+  // Only when SONGS.DAT is still the file before: a failure after the
+  // rename (the directory's sync) leaves a change that took effect. Any
+  // failure here is left for the next opening to settle, so that the
+  // failure of the change is the one told.
+  try {
+    SongHistory history(files, location);
+    history.Load();
+    history.Settle(ScanSongFileAt(files, path, location));
+  } catch (const RunTimeError&) {
+  }
 }
 
 AppendRecording::AppendRecording(FileSystem& files, const std::string& path,

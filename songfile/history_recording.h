@@ -17,10 +17,11 @@ namespace quav {
 
 // The file at `oldPath` (empty: there is none) is about to be replaced by
 // the finished file at `newPath`. True when an entry was written, which
-// VoidLatestChange takes back should the new file not be put in place.
+// VoidLatestChange takes back when the file at `path` (SONGS.DAT) is still
+// the file before after a failure to put the new file in place.
 bool RecordReplacement(FileSystem& files, const std::string& oldPath, const std::string& newPath,
                        const HistoryNote* note, const std::string& location);
-void VoidLatestChange(FileSystem& files, const std::string& location);
+void VoidLatestChange(FileSystem& files, const std::string& path, const std::string& location);
 
 // An append: Begin before the song is written (the file as it is), Finish
 // once it is on disk.

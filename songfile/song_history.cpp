@@ -490,12 +490,19 @@ void SongHistory::WriteFrame(const std::vector<std::uint8_t>& meta, FileBytes* w
   if (moved < 0) failed = static_cast<int>(-moved);
   put(bytes.data(), bytes.size());
   std::vector<std::uint8_t> chunk(1 << 20);
-  for (long long copied = 0; failed == 0 && copied < blobBytes;) {
-    const auto count = static_cast<std::size_t>(
-        std::min<long long>(static_cast<long long>(chunk.size()), blobBytes - copied));
-    whole->ReadAt(copied, std::span(chunk.data(), count));
-    put(chunk.data(), count);
-    copied += static_cast<long long>(count);
+  try {
+    for (long long copied = 0; failed == 0 && copied < blobBytes;) {
+      const auto count = static_cast<std::size_t>(
+          std::min<long long>(static_cast<long long>(chunk.size()), blobBytes - copied));
+      whole->ReadAt(copied, std::span(chunk.data(), count));
+      put(chunk.data(), count);
+      copied += static_cast<long long>(count);
+    }
+  } catch (const RunTimeError&) {
+    // The file before could not be read whole: no part of the entry stays.
+    files_.Ftruncate(fd, start);
+    files_.Close(fd);
+    throw;
   }
   if (failed == 0) {
     const int synced = files_.Fsync(fd);

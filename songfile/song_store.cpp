@@ -94,7 +94,7 @@ bool CreateSongFile(FileSystem& files, const std::string& location,
   const bool recorded = RecordReplacement(files, "", fresh.NameOnDisk(), note, location);
   const bool linked =
       LinkNewFile(files, fresh.NameOnDisk(), std::string(kSongFileName), ".", location);
-  if (!linked && recorded) VoidLatestChange(files, location);
+  if (!linked && recorded) VoidLatestChange(files, std::string(kSongFileName), location);
   return linked;
 }
 
@@ -126,7 +126,7 @@ bool PlaceNewFile(FileSystem& files, const StoreLocations& locations,
       if (backup == Backup::kKeepOld) KeepBackup(files, *place, mode, locations.data);
       ReplaceFile(files, temp, place->target, place->directory, location);
     } catch (const RunTimeError&) {
-      if (recorded) VoidLatestChange(files, locations.data);
+      if (recorded) VoidLatestChange(files, place->target, locations.data);
       throw;
     }
     return true;
@@ -136,10 +136,10 @@ bool PlaceNewFile(FileSystem& files, const StoreLocations& locations,
   try {
     linked = LinkNewFile(files, temp, std::string(kSongFileName), ".", location);
   } catch (const RunTimeError&) {
-    if (recorded) VoidLatestChange(files, locations.data);
+    if (recorded) VoidLatestChange(files, std::string(kSongFileName), locations.data);
     throw;
   }
-  if (!linked && recorded) VoidLatestChange(files, locations.data);
+  if (!linked && recorded) VoidLatestChange(files, std::string(kSongFileName), locations.data);
   return linked;
 }
 
