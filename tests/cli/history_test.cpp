@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/cli/quavsongs_run.h"
@@ -354,6 +356,38 @@ TEST(HistoryTest, OffRecordsNothingAndLimitsPruneTheOldest) {
   const RunResult undo = Songs(dir, {"undo"});
   EXPECT_EQ(undo.status, 1);
   EXPECT_NE(undo.err.find("turned off"), std::string::npos) << undo.err;
+}
+
+// Several programs at once: each change is listed once, in the order the
+// changes took effect, so undoing them all in turn ends at the file before.
+TEST(HistoryTest, ChangesFromSeveralProgramsAtOnceAreEachListedOnceInOrder) {
+  TempDir dir;
+  WriteFileBytes(dir / "SONGS.DAT", ManySongs());
+  TurnOn(dir);
+  constexpr int kPrograms = 4;
+  constexpr int kChanges = 5;
+  std::vector<std::thread> programs;
+  std::atomic<int> failed{0};
+  for (int p = 0; p < kPrograms; ++p) {
+    programs.emplace_back([&, p] {
+      for (int i = 0; i < kChanges; ++i) {
+        const std::string song = std::to_string(1 + p * 50 + i);
+        const RunResult run =
+            i % 2 == 0 ? Songs(dir, {"set", song, "--title", "P" + std::to_string(p)})
+                       : Songs(dir, {"add", "--level", "3", "--title", "Q" + std::to_string(p)});
+        if (run.status != 0) ++failed;
+      }
+    });
+  }
+  for (std::thread& program : programs) program.join();
+  ASSERT_EQ(failed.load(), 0);
+  const RunResult listed = Songs(dir, {"history", "-n", "100", "--format", "jsonl"});
+  for (int id = 1; id <= kPrograms * kChanges; ++id) {
+    EXPECT_NE(listed.out.find("{\"id\":" + std::to_string(id) + ","), std::string::npos) << id;
+  }
+  EXPECT_EQ(std::count(listed.out.begin(), listed.out.end(), '\n'), kPrograms * kChanges);
+  for (int i = 0; i < kPrograms * kChanges; ++i) ASSERT_EQ(Songs(dir, {"undo"}).status, 0) << i;
+  EXPECT_TRUE(SongFileBytes(dir) == ManySongs());
 }
 
 struct DiffCase {
