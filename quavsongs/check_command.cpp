@@ -9,7 +9,9 @@
 #include "quavsongs/song_file_reading.h"
 #include "quavsongs/song_file_survey.h"
 #include "quavsongs/subcommands.h"
+#include "platform/files/file_lock.h"
 #include "songfile/song_file_check.h"
+#include "songfile/song_history.h"
 
 namespace quav {
 
@@ -23,6 +25,14 @@ int CheckSongs(FileSystem& files, const CheckOptions& options, TextSink& out, Te
                    out.Write(DescribeRecordProblem(problem) + "\n");
                  });
   song.records->Close();
+  // The history beside it: a damaged one is a problem too, which repair mends.
+  DirectoryLock lock(files, std::string(kHistoryFileName));
+  if (const std::optional<std::string> history =
+          SongHistory(files, std::string(kHistoryFileName)).Probe()) {
+    ++problems;
+    out.Write(*history + "\n");
+  }
+  lock.Release();
   out.Write(SurveySummary(song.wholeRecords, problems) + "\n");
   return problems == 0 ? 0 : 1;
 }

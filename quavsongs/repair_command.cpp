@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "quavsongs/backup_line.h"
+#include "platform/files/file_lock.h"
 #include "quavsongs/bulk_failure.h"
+#include "songfile/song_history.h"
 #include "quavsongs/header_mark.h"
 #include "quavsongs/song_file_reading.h"
 #include "quavsongs/song_file_survey.h"
@@ -111,6 +113,13 @@ class SongFileRepair final : public SongFileChange {
 int RepairSongs(FileSystem& files, const CheckOptions& options, TextSink& out, TextSink&) {
   const std::optional<std::int32_t> mark = ChosenHeaderMark(files, options.markChoice);
   SongFileRepair repair(mark);
+  {
+    // A damaged history is set aside (with its line) even when SONGS.DAT
+    // itself needs nothing.
+    DirectoryLock lock(files, std::string(kHistoryFileName));
+    SongHistory(files, std::string(kHistoryFileName)).Load();
+    lock.Release();
+  }
   // A missing file may "be made": WantedNew refuses it with the command's line.
   BackupMade backup;
   const ChangeResult result =

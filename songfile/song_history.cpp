@@ -273,7 +273,7 @@ void SongHistory::Load() {
     bytes->ReadAt(0, start);
     if (std::memcmp(start.data(), kMagic, std::min(start.size(), sizeof kMagic)) == 0) {
       bytes->Close();
-      Cut(0);
+      if (!probing_) Cut(0);
       Recount();
       return;
     }
@@ -356,7 +356,10 @@ void SongHistory::Load() {
     at += frameBytes;
   }
   bytes->Close();
-  if (at < size_) {
+  if (at < size_ && probing_) {
+    problem_ = "SONGS.HIS: an entry left unfinished at its end (an interrupted change); the next "
+               "change cuts it off";
+  } else if (at < size_) {
     TellHistoryNotice("SONGS.HIS: an entry left unfinished at its end (an interrupted change) was cut off");
     Cut(at);
   }
@@ -415,7 +418,21 @@ const HistoryEntry* SongHistory::Find(std::uint64_t id) const {
   return nullptr;
 }
 
+std::optional<std::string> SongHistory::Probe() {
+  probing_ = true;
+  problem_.reset();
+  Load();
+  probing_ = false;
+  return problem_;
+}
+
 void SongHistory::SetAside(const std::string& why) {
+  if (probing_) {
+    problem_ = "SONGS.HIS is damaged (" + why + "); the next change sets it aside";
+    entries_.clear();
+    Recount();
+    return;
+  }
   for (int n = 1; n <= kMostSetAside; ++n) {
     const std::string name = SetAsideName(n);
     struct stat info {};
@@ -427,9 +444,10 @@ void SongHistory::SetAside(const std::string& why) {
                       " and a new history is begun");
     entries_.clear();
     settings_ = {};
-    exists_ = true;  // begun anew at the next entry
+    exists_ = false;
     size_ = 0;
     name_ = std::string(kHistoryFileName);
+    EnsureFile();  // the new history, so that changes go on being recorded
     Recount();
     return;
   }

@@ -84,6 +84,9 @@ class SongHistory {
 
   // Reads SONGS.HIS (none there: empty), setting a bad one aside.
   void Load();
+  // Reads it and changes nothing: what is wrong with it, none when nothing is
+  // (or it is not there), for check.
+  std::optional<std::string> Probe();
   // With the song file as it is now: an entry whose change never took
   // effect is made void, one for songs appended and not listed is made.
   void Settle(const FileScan& current);
@@ -137,6 +140,8 @@ class SongHistory {
 
   FileSystem& files_;
   std::string location_;
+  bool probing_ = false;
+  std::optional<std::string> problem_;
   std::string name_;  // as spelled on disk
   bool exists_ = false;
   long long size_ = 0;

@@ -226,6 +226,32 @@ INSTANTIATE_TEST_SUITE_P(
                    "version"}),
     [](const ::testing::TestParamInfo<DamageCase>& param) { return param.param.name; });
 
+// check reports a damaged history and leaves it; repair sets it aside, even
+// when SONGS.DAT needs nothing.
+TEST(HistoryTest, CheckReportsADamagedHistoryAndRepairSetsItAside) {
+  TempDir dir;
+  WriteFileBytes(dir / "SONGS.DAT", Five());
+  WriteFileBytes(dir / "SONGS.HIS", "not a history at all");
+  const RunResult check = Songs(dir, {"check"});
+  EXPECT_EQ(check.status, 1);
+  EXPECT_EQ(check.out,
+            "SONGS.HIS is damaged (it is not a history of SONGS.DAT); the next change sets it "
+            "aside\nSONGS.DAT: 5 songs, 1 problem\n");
+  EXPECT_TRUE(ReadFileBytes(dir / "SONGS.HIS") == "not a history at all");
+  const RunResult repair = Songs(dir, {"repair"});
+  EXPECT_EQ(repair.status, 0) << repair.err;
+  EXPECT_EQ(repair.err,
+            "quavsongs: SONGS.HIS is damaged (it is not a history of SONGS.DAT); it is set aside "
+            "as SONGS.H01 and a new history is begun\n");
+  EXPECT_TRUE(ReadFileBytes(dir / "SONGS.H01") == "not a history at all");
+  EXPECT_TRUE(SongFileBytes(dir) == Five());
+  EXPECT_EQ(Songs(dir, {"check"}).status, 0);
+  // The new history records the next change.
+  ASSERT_EQ(Songs(dir, {"delete", "1"}).status, 0);
+  ASSERT_EQ(Songs(dir, {"undo"}).status, 0);
+  EXPECT_TRUE(SongFileBytes(dir) == Five());
+}
+
 // An entry cut off at the end is what a crash in its write leaves: its
 // change never took effect, so it goes, with a line, and the rest stays.
 TEST(HistoryTest, AnEntryCutOffAtTheEndIsDroppedAndTheRestKept) {
