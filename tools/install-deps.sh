@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Installs what one of the README's commands needs and this machine lacks.
 #
-#   bash tools/install-deps.sh demo     # a C++ compiler, make, CMake and
+#   bash tools/install-deps.sh demo     # a C++ compiler, make, CMake,
 #                                       # Boost's headers (the web editor's
-#                                       # HTTP server)
+#                                       # HTTP server) and jq (the README's
+#                                       # examples pipe JSON Lines through it)
 #   bash tools/install-deps.sh package  # those, plus what CPack's Debian
 #                                       # package needs (dpkg-shlibdeps, file)
 #   bash tools/install-deps.sh test     # those, plus what the tests, the
@@ -26,14 +27,14 @@ case "$mode" in
     ;;
 esac
 
-demo_packages="g++ make cmake libboost-dev"
+demo_packages="g++ make cmake libboost-dev jq"
 package_packages="$demo_packages dpkg-dev file"
 # man-db: the README's examples read a manual page; lintian checks the package.
 test_packages="$package_packages libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev strace groff-base man-db lintian
   cups cups-bsd printer-driver-cups-pdf poppler-utils
   chromium chromium-driver python3-selenium
-  python3 python3-pandas sqlite3 jq miller csvkit libreoffice-calc-nogui"
+  python3 python3-pandas sqlite3 miller csvkit libreoffice-calc-nogui"
 case "$mode" in
   demo) wanted=$demo_packages ;;
   package) wanted=$package_packages ;;
@@ -52,7 +53,7 @@ if ! command -v dpkg >/dev/null 2>&1; then
     exit 1
   fi
   echo "install-deps: not a Debian system; the build needs Boost's headers, 1.74 or later" \
-    "(the web editor's HTTP server; Homebrew: boost)" >&2
+    "(the web editor's HTTP server; Homebrew: boost), and the README's examples jq" >&2
   if [ "$mode" = package ]; then
     echo "install-deps: not a Debian system: the Debian package needs dpkg-dev, which it lacks" >&2
     exit 1
