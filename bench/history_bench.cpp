@@ -34,7 +34,8 @@ bool Prepare(bool history, int changes) {
   if (!history) return true;
   if (!Quavsongs("history --on")) return false;
   for (int i = 1; i <= changes; ++i) {
-    if (!Quavsongs("set " + std::to_string(i * 300) + " --title 'Change " + std::to_string(i) + "'")) {
+    if (!Quavsongs("set " + std::to_string(i * 300) + " --title 'Change " + std::to_string(i) +
+                   "'")) {
       return false;
     }
   }
@@ -110,7 +111,8 @@ void DurableCopyFloor(benchmark::State& state) {
   Prepare(false, 0);
   WriteFileSynced("copy.dat", SongFileBytes(kMaxSongs));
   for (auto _ : state) {
-    const ProcessRun run = RunMeasured("empty.txt", "out.txt", FLOOR_BINARY, "replace copy.dat SONGS.DAT");
+    const ProcessRun run =
+        RunMeasured("empty.txt", "out.txt", FLOOR_BINARY, "replace copy.dat SONGS.DAT");
     if (run.status != 0) {
       state.SkipWithError("the floor failed");
       return;

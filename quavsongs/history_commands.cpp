@@ -5,8 +5,8 @@
 #include <string>
 
 #include "interchange/json_writer.h"
-#include "platform/files/file_lock.h"
 #include "platform/files/directory_search.h"
+#include "platform/files/file_lock.h"
 #include "platform/text/code_page.h"
 #include "platform/text/message_text.h"
 #include "quavsongs/bulk_failure.h"
@@ -28,7 +28,7 @@ const std::string kHistoryLocation(kHistoryFileName);
 
 std::string UtcTime(std::int64_t seconds) {
   const auto time = static_cast<std::time_t>(seconds);
-  std::tm utc {};
+  std::tm utc{};
   ::gmtime_r(&time, &utc);
   char text[32];
   std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
@@ -83,7 +83,8 @@ void ChangedFields(std::string& out, const SongDifference& d) {
   if (old.Level() != now.Level()) {
     out += head + "level: " + LevelText(old.Level()) + " -> " + LevelText(now.Level()) + "\n";
   }
-  const std::pair<const char*, std::pair<std::span<const std::uint8_t>, std::span<const std::uint8_t>>>
+  const std::pair<const char*,
+                  std::pair<std::span<const std::uint8_t>, std::span<const std::uint8_t>>>
       texts[] = {{"title", {old.Title(), now.Title()}},
                  {"clue", {old.Clue(), now.Clue()}},
                  {"lyrics", {old.Lyrics(), now.Lyrics()}}};
@@ -93,7 +94,8 @@ void ChangedFields(std::string& out, const SongDifference& d) {
     }
   }
   if (old.Number() != now.Number()) {
-    out += head + "number: " + std::to_string(old.Number()) + " -> " + std::to_string(now.Number()) + "\n";
+    out += head + "number: " + std::to_string(old.Number()) + " -> " +
+           std::to_string(now.Number()) + "\n";
   }
   if (out.size() == sizeBefore) out += head + "bytes beyond the texts' lengths\n";
 }
@@ -109,11 +111,14 @@ std::string DifferencesText(const std::string& firstName, const FileVersion& fir
                             const std::string& secondName, const FileVersion& second) {
   const SongFileDifferences differences =
       CompareSongFiles(first.records, first.tail, second.records, second.tail);
-  std::string out = "--- " + firstName + " (" + (first.exists ? Songs(first.records.size()) : "no file") + ")\n";
-  out += "+++ " + secondName + " (" + (second.exists ? Songs(second.records.size()) : "no file") + ")\n";
+  std::string out =
+      "--- " + firstName + " (" + (first.exists ? Songs(first.records.size()) : "no file") + ")\n";
+  out += "+++ " + secondName + " (" + (second.exists ? Songs(second.records.size()) : "no file") +
+         ")\n";
   if (differences.headerChanged) {
     const auto number = [](const FileVersion& v) {
-      return v.records.empty() ? std::string("none") : std::to_string(StoredNumber(v.records.front()));
+      return v.records.empty() ? std::string("none")
+                               : std::to_string(StoredNumber(v.records.front()));
     };
     out += "~ header: mark " + number(first) + " -> " + number(second) + "\n";
   }
@@ -128,7 +133,8 @@ std::string DifferencesText(const std::string& firstName, const FileVersion& fir
       case SongDifference::Kind::kMoved:
         out += "> " + std::to_string(d.before) + " -> " + std::to_string(d.after) + " " +
                Quoted(StoredSongFields{StoredRecord(d.now)}.Title()) + "\n";
-        if (d.old != d.now && !(StoredNumber(d.old) == d.before && StoredNumber(d.now) == d.after)) {
+        if (d.old != d.now &&
+            !(StoredNumber(d.old) == d.before && StoredNumber(d.now) == d.after)) {
           ChangedFields(out, d);
         }
         break;
@@ -150,12 +156,14 @@ std::optional<FileVersion> ReadVersion(FileSystem& files, const std::string& pat
   if (!bytes.Open(path)) return std::nullopt;
   FileVersion version;
   version.exists = true;
-  const auto records = static_cast<std::size_t>(bytes.Size() / static_cast<long long>(kSongRecordSize));
+  const auto records =
+      static_cast<std::size_t>(bytes.Size() / static_cast<long long>(kSongRecordSize));
   version.records.resize(records);
   for (std::size_t k = 0; k < records; ++k) {
     bytes.ReadAt(static_cast<long long>(k * kSongRecordSize), version.records[k]);
   }
-  version.tail.resize(static_cast<std::size_t>(bytes.Size() % static_cast<long long>(kSongRecordSize)));
+  version.tail.resize(
+      static_cast<std::size_t>(bytes.Size() % static_cast<long long>(kSongRecordSize)));
   bytes.ReadAt(static_cast<long long>(records * kSongRecordSize), version.tail);
   bytes.Close();
   return version;
@@ -163,7 +171,7 @@ std::optional<FileVersion> ReadVersion(FileSystem& files, const std::string& pat
 
 std::string LocalTime(std::int64_t seconds) {
   const auto time = static_cast<std::time_t>(seconds);
-  std::tm local {};
+  std::tm local{};
   ::localtime_r(&time, &local);
   char text[32];
   std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
@@ -193,9 +201,7 @@ SongHistory LoadedHistory(FileSystem& files) {
   return history;
 }
 
-namespace {
-
-}  // namespace
+namespace {}  // namespace
 
 std::string HistoryRefusalLine(HistoryStepOutcome outcome, const std::string& what) {
   switch (outcome) {
@@ -204,12 +210,14 @@ std::string HistoryRefusalLine(HistoryStepOutcome outcome, const std::string& wh
     case HistoryStepOutcome::kNoSongFile: return MissingSongFileProblem();
     case HistoryStepOutcome::kNotTheFileKnown:
       return "SONGS.DAT is not the file the history knows (changed by a program that keeps no "
-             "history?); nothing " + what + "; 'quavsongs restore ID' returns to a listed version";
+             "history?); nothing " +
+             what + "; 'quavsongs restore ID' returns to a listed version";
     case HistoryStepOutcome::kNoSuchChange: return "the history holds no change of that number";
     case HistoryStepOutcome::kCannotGoBack:
       return "the history cannot give back that version whole; nothing " + what;
     case HistoryStepOutcome::kAlreadyThere: return "SONGS.DAT is that version already";
-    case HistoryStepOutcome::kHistoryOff: return "the history is turned off (quavsongs history --on)";
+    case HistoryStepOutcome::kHistoryOff:
+      return "the history is turned off (quavsongs history --on)";
     case HistoryStepOutcome::kFileChanged:
       return "SONGS.DAT was changed since it was read; nothing " + what;
     case HistoryStepOutcome::kDone: break;
@@ -281,7 +289,8 @@ int ShowHistory(FileSystem& files, const HistoryOptions& options, TextSink& out,
   const std::vector<HistoryEntry>& entries = history.Entries();
   std::string text;
   std::int64_t shown = 0;
-  for (auto entry = entries.rbegin(); entry != entries.rend() && shown < options.most; ++entry, ++shown) {
+  for (auto entry = entries.rbegin(); entry != entries.rend() && shown < options.most;
+       ++entry, ++shown) {
     text += options.jsonl ? EntryJson(*entry) : EntryLine(*entry);
   }
   out.Write(text);
@@ -291,9 +300,11 @@ int ShowHistory(FileSystem& files, const HistoryOptions& options, TextSink& out,
 int DiffSongFiles(FileSystem& files, const DiffOptions& options, TextSink& out, TextSink& err) {
   const std::optional<FileVersion> first = ReadVersion(files, options.first);
   const std::optional<FileVersion> second = ReadVersion(files, options.second);
-  for (const auto& [version, name] : {std::pair{&first, &options.first}, std::pair{&second, &options.second}}) {
+  for (const auto& [version, name] :
+       {std::pair{&first, &options.first}, std::pair{&second, &options.second}}) {
     if (!*version) {
-      err.Write(std::string(kProgramPrefix) + QuotedForMessage(*name) + ": No such file or directory\n");
+      err.Write(std::string(kProgramPrefix) + QuotedForMessage(*name) +
+                ": No such file or directory\n");
       return 2;
     }
   }

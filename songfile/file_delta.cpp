@@ -17,8 +17,8 @@ void AddRecord(FileDelta& delta, std::uint32_t k, std::optional<std::uint32_t> f
   if (!from) kind = DeltaRun::Kind::kLiteral;
   if (!delta.runs.empty()) {
     DeltaRun& last = delta.runs.back();
-    const bool continues =
-        last.kind == kind && (kind == DeltaRun::Kind::kLiteral || last.source + last.count == *from);
+    const bool continues = last.kind == kind &&
+                           (kind == DeltaRun::Kind::kLiteral || last.source + last.count == *from);
     if (continues) {
       ++last.count;
       return;
@@ -82,7 +82,8 @@ FileDelta PlanDelta(const FileScan& source, const FileScan& target) {
       const std::uint16_t wanted = target.numbers[k];
       if (wanted != source.numbers[*from]) {
         kind = DeltaRun::Kind::kRenumber;
-        if (wanted != static_cast<std::uint16_t>(position)) delta.numbers.emplace_back(position, wanted);
+        if (wanted != static_cast<std::uint16_t>(position))
+          delta.numbers.emplace_back(position, wanted);
       }
     }
     AddRecord(delta, position, from, kind);
@@ -107,8 +108,9 @@ void DeltaChain::ReadAt(std::size_t level, std::uint32_t k, RecordBytes& out) co
     return;
   }
   const FileDelta& delta = *steps_[level - 1];
-  const auto run = std::upper_bound(delta.runs.begin(), delta.runs.end(), k,
-                                    [](std::uint32_t at, const DeltaRun& r) { return at < r.start; });
+  const auto run =
+      std::upper_bound(delta.runs.begin(), delta.runs.end(), k,
+                       [](std::uint32_t at, const DeltaRun& r) { return at < r.start; });
   if (run == delta.runs.begin() || k >= delta.records) {
     throw std::out_of_range("DeltaChain: no run makes this record");
   }
@@ -122,9 +124,9 @@ void DeltaChain::ReadAt(std::size_t level, std::uint32_t k, RecordBytes& out) co
   ReadAt(level - 1, found.source + offset, out);
   if (found.kind == DeltaRun::Kind::kKeepNumber) return;
   std::uint16_t number = static_cast<std::uint16_t>(k);
-  const auto exception = std::lower_bound(
-      delta.numbers.begin(), delta.numbers.end(), k,
-      [](const std::pair<std::uint32_t, std::uint16_t>& e, std::uint32_t at) { return e.first < at; });
+  const auto exception = std::lower_bound(delta.numbers.begin(), delta.numbers.end(), k,
+                                          [](const std::pair<std::uint32_t, std::uint16_t>& e,
+                                             std::uint32_t at) { return e.first < at; });
   if (exception != delta.numbers.end() && exception->first == k) number = exception->second;
   SetStoredNumber(out, static_cast<std::int16_t>(number));
 }

@@ -19,13 +19,13 @@ namespace quav {
 struct DeltaRun {
   enum class Kind : std::uint8_t { kKeepNumber = 0, kRenumber = 1, kLiteral = 2 };
   Kind kind = Kind::kLiteral;
-  std::uint32_t start = 0;   // the first record of the target it makes
+  std::uint32_t start = 0;  // the first record of the target it makes
   std::uint32_t count = 0;
   std::uint32_t source = 0;  // a copy: the first record taken; a literal: the first of `literals`
 };
 
 struct FileDelta {
-  std::uint32_t records = 0;  // whole records of the target
+  std::uint32_t records = 0;   // whole records of the target
   std::vector<DeltaRun> runs;  // in order, covering every record of the target
   std::vector<RecordBytes> literals;
   // Records taken whose Number is neither kept nor their place: (record, Number).

@@ -2,8 +2,8 @@
 
 #include <stdexcept>
 
-#include "platform/files/file_lock.h"
 #include "platform/files/directory_search.h"
+#include "platform/files/file_lock.h"
 #include "songfile/file_delta.h"
 #include "songfile/song_edits.h"
 #include "songfile/song_file.h"
@@ -39,9 +39,11 @@ class VersionReader {
   // The partial record at the end: a delta's, or the one of a file held whole.
   std::vector<std::uint8_t> Tail() {
     if (!version_.steps.empty() || !version_.blobOffset) return version_.tail;
-    const auto length = static_cast<std::size_t>(version_.expected.length % static_cast<long long>(kSongRecordSize));
+    const auto length = static_cast<std::size_t>(version_.expected.length %
+                                                 static_cast<long long>(kSongRecordSize));
     std::vector<std::uint8_t> tail(length);
-    history_.ReadBlobBytes(version_, version_.expected.length - static_cast<long long>(length), tail);
+    history_.ReadBlobBytes(version_, version_.expected.length - static_cast<long long>(length),
+                           tail);
     return tail;
   }
 
@@ -53,8 +55,13 @@ class VersionReader {
 
 class VersionWrite final : public SongFileChange {
  public:
-  VersionWrite(FileSystem& files, Step step, std::uint64_t id, std::optional<std::uint64_t> expected)
-      : files_(files), step_(step), id_(id), expectedTag_(expected), history_(files, kHistoryLocation) {}
+  VersionWrite(FileSystem& files, Step step, std::uint64_t id,
+               std::optional<std::uint64_t> expected)
+      : files_(files),
+        step_(step),
+        id_(id),
+        expectedTag_(expected),
+        history_(files, kHistoryLocation) {}
 
   bool WantedAt(RecordFile& old, const std::string& path) override {
     if (expectedTag_ && FileTagAt(files_, path, kHistoryLocation) != *expectedTag_) {
@@ -75,7 +82,8 @@ class VersionWrite final : public SongFileChange {
     // The file the history knows, or it with a partial record an append
     // cut short left behind: the versions are made from its records alone.
     FileState current = now.State();
-    if (!entries.empty() && now.IsButPartialTail(entries.back().after)) current = entries.back().after;
+    if (!entries.empty() && now.IsButPartialTail(entries.back().after))
+      current = entries.back().after;
     if (!entries.empty() && !(entries.back().after == current)) {
       return Refuse(HistoryStepOutcome::kNotTheFileKnown);
     }
@@ -115,11 +123,13 @@ class VersionWrite final : public SongFileChange {
       return Refuse(HistoryStepOutcome::kCannotGoBack);
     }
     currentRecords_ = now.keys.size();
-    reader_ = std::make_unique<VersionReader>(history_, *version, [this](std::uint32_t k, RecordBytes& out) {
-      if (k >= currentRecords_) throw std::out_of_range("history: a record SONGS.DAT does not have");
-      old_->Seek(k);
-      old_->Read(out);
-    });
+    reader_ = std::make_unique<VersionReader>(
+        history_, *version, [this](std::uint32_t k, RecordBytes& out) {
+          if (k >= currentRecords_)
+            throw std::out_of_range("history: a record SONGS.DAT does not have");
+          old_->Seek(k);
+          old_->Read(out);
+        });
     old_ = &old;
     // Made once whole and checked before a byte is written.
     try {
@@ -208,8 +218,8 @@ HistoryStepResult Run(FileSystem& files, const StoreLocations& locations, Step s
               : step == Step::kRedo ? HistoryKind::kRedo
                                     : HistoryKind::kRestore;
   Noting noting(change, note, step);
-  const ChangeResult done = ChangeSongFile(files, locations, noting, true, Backup::kNone, nullptr,
-                                           nullptr, &note);
+  const ChangeResult done =
+      ChangeSongFile(files, locations, noting, true, Backup::kNone, nullptr, nullptr, &note);
   HistoryStepResult result = change.Result();
   if (done == ChangeResult::kWritten) {
     SongHistory history(files, kHistoryLocation);
@@ -278,12 +288,14 @@ VersionsOutcome VersionsOfChange(FileSystem& files, std::uint64_t id, FileVersio
 }
 
 HistoryStepResult UndoLatestChange(FileSystem& files, const StoreLocations& locations,
-                                   const std::string& by, std::optional<std::uint64_t> expectedFileTag) {
+                                   const std::string& by,
+                                   std::optional<std::uint64_t> expectedFileTag) {
   return Run(files, locations, Step::kUndo, 0, by, expectedFileTag);
 }
 
 HistoryStepResult RedoLatestUndone(FileSystem& files, const StoreLocations& locations,
-                                   const std::string& by, std::optional<std::uint64_t> expectedFileTag) {
+                                   const std::string& by,
+                                   std::optional<std::uint64_t> expectedFileTag) {
   return Run(files, locations, Step::kRedo, 0, by, expectedFileTag);
 }
 

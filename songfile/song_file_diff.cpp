@@ -13,11 +13,12 @@ namespace {
 // The positions (into `pairs`) of a longest run of pairs whose first places
 // rise: the songs that kept their order; the others moved.
 std::vector<bool> KeptOrder(const std::vector<std::pair<std::int32_t, std::int32_t>>& pairs) {
-  std::vector<std::size_t> tails;    // index into pairs of the smallest tail of each length
+  std::vector<std::size_t> tails;  // index into pairs of the smallest tail of each length
   std::vector<std::ptrdiff_t> from(pairs.size(), -1);
   for (std::size_t i = 0; i < pairs.size(); ++i) {
-    const auto at = std::lower_bound(tails.begin(), tails.end(), pairs[i].first,
-                                     [&](std::size_t t, std::int32_t v) { return pairs[t].first < v; });
+    const auto at =
+        std::lower_bound(tails.begin(), tails.end(), pairs[i].first,
+                         [&](std::size_t t, std::int32_t v) { return pairs[t].first < v; });
     if (at != tails.begin()) from[i] = static_cast<std::ptrdiff_t>(*(at - 1));
     if (at == tails.end()) {
       tails.push_back(i);
@@ -42,8 +43,8 @@ SongFileDifferences CompareSongFiles(const std::vector<RecordBytes>& first,
   SongFileDifferences result;
   result.equal = first == second && firstTail == secondTail;
   result.tailChanged = firstTail != secondTail;
-  result.headerChanged = first.empty() != second.empty() ||
-                         (!first.empty() && first.front() != second.front());
+  result.headerChanged =
+      first.empty() != second.empty() || (!first.empty() && first.front() != second.front());
   const auto firstSongs = static_cast<std::int32_t>(first.empty() ? 0 : first.size() - 1);
   const auto secondSongs = static_cast<std::int32_t>(second.empty() ? 0 : second.size() - 1);
   // Each song of the first version by its key, the places in order.
@@ -120,11 +121,12 @@ SongFileDifferences CompareSongFiles(const std::vector<RecordBytes>& first,
       byPlace.push_back({SongDifference::Kind::kChanged, i, k, old, now});
     }
   }
-  std::stable_sort(byPlace.begin(), byPlace.end(), [](const SongDifference& a, const SongDifference& b) {
-    const std::int32_t placeA = a.after != 0 ? a.after : a.before;
-    const std::int32_t placeB = b.after != 0 ? b.after : b.before;
-    return placeA < placeB;
-  });
+  std::stable_sort(byPlace.begin(), byPlace.end(),
+                   [](const SongDifference& a, const SongDifference& b) {
+                     const std::int32_t placeA = a.after != 0 ? a.after : a.before;
+                     const std::int32_t placeB = b.after != 0 ? b.after : b.before;
+                     return placeA < placeB;
+                   });
   result.songs = std::move(byPlace);
   return result;
 }

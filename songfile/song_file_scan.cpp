@@ -21,7 +21,8 @@ void PutWord(std::vector<std::uint8_t>& out, std::uint64_t word, int bytes) {
 }
 
 // The check over the first `records` records, `tail` and the length.
-std::uint64_t CheckOf(const FileScan& scan, std::size_t records, std::span<const std::uint8_t> tail) {
+std::uint64_t CheckOf(const FileScan& scan, std::size_t records,
+                      std::span<const std::uint8_t> tail) {
   std::vector<std::uint8_t> bytes;
   bytes.reserve(records * 10 + tail.size() + 8);
   for (std::size_t k = 0; k < records; ++k) {

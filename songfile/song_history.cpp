@@ -93,7 +93,8 @@ class In {
   // A count of items of `size` bytes each that the rest can hold.
   std::uint32_t Count(std::size_t size) {
     const std::uint32_t n = U32();
-    if (static_cast<std::size_t>(n) * size > bytes_.size() - std::min(at_, bytes_.size())) bad_ = true;
+    if (static_cast<std::size_t>(n) * size > bytes_.size() - std::min(at_, bytes_.size()))
+      bad_ = true;
     return bad_ ? 0 : n;
   }
   bool Good() const { return !bad_ && at_ == bytes_.size(); }
@@ -239,7 +240,7 @@ void TellHistoryNotice(const std::string& line) {
 
 std::string LoginName() {
   std::vector<char> buffer(16384);
-  passwd entry {};
+  passwd entry{};
   passwd* found = nullptr;
   if (::getpwuid_r(::geteuid(), &entry, buffer.data(), buffer.size(), &found) == 0 &&
       found != nullptr && found->pw_name != nullptr) {
@@ -312,8 +313,9 @@ void SongHistory::Load() {
       SetAside("an entry at byte " + std::to_string(at) + " is damaged");
       return;
     }
-    const long long frameBytes = static_cast<long long>(kFrameHeadBytes + metaBytes + kFrameTagBytes) +
-                                 static_cast<long long>(blobBytes);
+    const long long frameBytes =
+        static_cast<long long>(kFrameHeadBytes + metaBytes + kFrameTagBytes) +
+        static_cast<long long>(blobBytes);
     if (at + frameBytes > size_) break;
     std::vector<std::uint8_t> meta(metaBytes);
     std::uint8_t tagBytes[kFrameTagBytes];
@@ -327,11 +329,13 @@ void SongHistory::Load() {
       HistoryEntry entry;
       good = TakeEntry(body, entry);
       if (good && entry.keptWhole != (blobBytes > 0)) good = false;
-      if (good && entry.keptWhole && static_cast<long long>(blobBytes) != entry.before.length) good = false;
+      if (good && entry.keptWhole && static_cast<long long>(blobBytes) != entry.before.length)
+        good = false;
       if (good) {
         entry.frameOffset = at;
         entry.frameBytes = frameBytes;
-        entry.blobOffset = at + static_cast<long long>(kFrameHeadBytes + metaBytes + kFrameTagBytes);
+        entry.blobOffset =
+            at + static_cast<long long>(kFrameHeadBytes + metaBytes + kFrameTagBytes);
         nextId_ = std::max(nextId_, entry.id + 1);
         entries_.push_back(std::move(entry));
       }
@@ -357,10 +361,12 @@ void SongHistory::Load() {
   }
   bytes->Close();
   if (at < size_ && probing_) {
-    problem_ = "SONGS.HIS: an entry left unfinished at its end (an interrupted change); the next "
-               "change cuts it off";
+    problem_ =
+        "SONGS.HIS: an entry left unfinished at its end (an interrupted change); the next "
+        "change cuts it off";
   } else if (at < size_) {
-    TellHistoryNotice("SONGS.HIS: an entry left unfinished at its end (an interrupted change) was cut off");
+    TellHistoryNotice(
+        "SONGS.HIS: an entry left unfinished at its end (an interrupted change) was cut off");
     Cut(at);
   }
   std::erase_if(entries_, [&](const HistoryEntry& e) { return voided.count(e.id) != 0; });
@@ -583,8 +589,7 @@ void SongHistory::Prune(long long comingBytes) {
   std::size_t first = 0;
   long long kept = total;
   auto left = count;
-  while (first < entries_.size() &&
-         (left > settings_.keep || kept > settings_.maxBytes / 4 * 3)) {
+  while (first < entries_.size() && (left > settings_.keep || kept > settings_.maxBytes / 4 * 3)) {
     kept -= entries_[first].frameBytes;
     --left;
     ++first;
@@ -665,8 +670,10 @@ void SongHistory::Settle(const FileScan& current) {
   }
   // Songs appended after the last file listed: an add whose entry the crash
   // kept from being written.
-  const auto known = static_cast<std::size_t>(last.after.length / static_cast<long long>(kSongRecordSize));
-  if (!last.after.exists || !now.exists || last.after.length % static_cast<long long>(kSongRecordSize) != 0 ||
+  const auto known =
+      static_cast<std::size_t>(last.after.length / static_cast<long long>(kSongRecordSize));
+  if (!last.after.exists || !now.exists ||
+      last.after.length % static_cast<long long>(kSongRecordSize) != 0 ||
       current.keys.size() <= known || !(current.StateOfFirst(known) == last.after)) {
     return;
   }
@@ -682,7 +689,8 @@ void SongHistory::Settle(const FileScan& current) {
   entry.back.runs.push_back({DeltaRun::Kind::kKeepNumber, 0, static_cast<std::uint32_t>(known), 0});
   Append(entry);
   TellHistoryNotice("SONGS.HIS: change " + std::to_string(entries_.back().id) + " (" +
-                    entry.summary + ") took effect but was not listed (it was interrupted); it is listed now");
+                    entry.summary +
+                    ") took effect but was not listed (it was interrupted); it is listed now");
 }
 
 std::optional<SongHistory::Version> SongHistory::VersionBefore(std::size_t index,
@@ -698,7 +706,8 @@ std::optional<SongHistory::Version> SongHistory::VersionBefore(std::size_t index
     if (entry.keptWhole) {
       version.blobOffset = entry.blobOffset;
       version.steps.clear();
-      version.records = static_cast<std::uint32_t>(entry.before.length / static_cast<long long>(kSongRecordSize));
+      version.records =
+          static_cast<std::uint32_t>(entry.before.length / static_cast<long long>(kSongRecordSize));
       version.tail.clear();
     } else {
       version.steps.push_back(&entry.back);
@@ -707,7 +716,8 @@ std::optional<SongHistory::Version> SongHistory::VersionBefore(std::size_t index
     }
   }
   if (index == entries_.size()) {
-    version.records = static_cast<std::uint32_t>(current.length / static_cast<long long>(kSongRecordSize));
+    version.records =
+        static_cast<std::uint32_t>(current.length / static_cast<long long>(kSongRecordSize));
   }
   return version;
 }
@@ -723,7 +733,8 @@ void SongHistory::ReadBlobBytes(const Version& version, long long offset,
     reader_ = std::make_unique<FileBytes>(files_, location_);
     if (!reader_->Open(name_)) RaiseRunTimeError(DosCodeForErrno(ENOENT), location_);
   }
-  if (!version.blobOffset || offset + static_cast<long long>(out.size()) > version.expected.length ||
+  if (!version.blobOffset ||
+      offset + static_cast<long long>(out.size()) > version.expected.length ||
       !reader_->ReadAt(*version.blobOffset + offset, out)) {
     throw std::out_of_range("history: bytes past the file held whole");
   }

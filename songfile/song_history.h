@@ -66,8 +66,8 @@ struct HistoryEntry {
 
 struct HistorySettings {
   bool on = true;
-  std::int64_t keep = 1000;                      // the most changes kept
-  std::int64_t maxBytes = 64LL * 1024 * 1024;    // the most bytes SONGS.HIS takes
+  std::int64_t keep = 1000;                    // the most changes kept
+  std::int64_t maxBytes = 64LL * 1024 * 1024;  // the most bytes SONGS.HIS takes
   friend bool operator==(const HistorySettings&, const HistorySettings&) = default;
 };
 

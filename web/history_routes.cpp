@@ -19,10 +19,12 @@ constexpr std::int64_t kDefaultListed = 50;
 constexpr std::int64_t kMostListed = 1000;
 
 std::optional<std::int64_t> PlainNumber(std::string_view text, std::int64_t most) {
-  if (text.empty() || text.size() > 9 || text.front() < '1' || text.front() > '9') return std::nullopt;
+  if (text.empty() || text.size() > 9 || text.front() < '1' || text.front() > '9')
+    return std::nullopt;
   std::int64_t number = 0;
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
-  if (error != std::errc() || end != text.data() + text.size() || number > most) return std::nullopt;
+  if (error != std::errc() || end != text.data() + text.size() || number > most)
+    return std::nullopt;
   return number;
 }
 
@@ -65,7 +67,8 @@ HttpResponse Show(const EditorContext& context, std::uint64_t id) {
   FileVersion after;
   const VersionsOutcome made = VersionsOfChange(context.files, id, before, after);
   if (made == VersionsOutcome::kNoSuchChange) {
-    return ErrorResponse(http::status::not_found, "the history holds no change " + std::to_string(id));
+    return ErrorResponse(http::status::not_found,
+                         "the history holds no change " + std::to_string(id));
   }
   if (made == VersionsOutcome::kNotTheFileKnown) {
     return ErrorResponse(http::status::conflict,
@@ -73,8 +76,8 @@ HttpResponse Show(const EditorContext& context, std::uint64_t id) {
   }
   const SongHistory history = LoadedHistory(context.files);
   const HistoryEntry* entry = history.Find(id);
-  std::string body = "{\"change\":" + (entry ? HistoryEntryJson(*entry) : std::string("null")) +
-                     ",\"songs\":[";
+  std::string body =
+      "{\"change\":" + (entry ? HistoryEntryJson(*entry) : std::string("null")) + ",\"songs\":[";
   const SongFileDifferences differences =
       CompareSongFiles(before.records, before.tail, after.records, after.tail);
   bool first = true;
@@ -103,7 +106,8 @@ HttpResponse Step(const EditorContext& context, const HttpRequest& request, bool
   }
   const std::optional<SongTag> tag = TagFromHeader(AsView(field->value()));
   if (!tag) {
-    return ErrorResponse(http::status::precondition_failed, "If-Match is not a tag this server gave");
+    return ErrorResponse(http::status::precondition_failed,
+                         "If-Match is not a tag this server gave");
   }
   const HistoryStepResult result =
       redo ? RedoLatestUndone(context.files, kLocations, "web redo", *tag)

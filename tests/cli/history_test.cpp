@@ -40,7 +40,8 @@ std::string Untidy() {
 std::string ManySongs() {
   std::vector<SongFixture> songs;
   for (int i = 1; i <= 400; ++i) {
-    songs.push_back({.level = static_cast<char>('1' + i % 5), .title = "Song " + std::to_string(i)});
+    songs.push_back(
+        {.level = static_cast<char>('1' + i % 5), .title = "Song " + std::to_string(i)});
   }
   return MakeSongFile(kMark, songs);
 }
@@ -118,8 +119,9 @@ TEST(HistoryTest, UndoWalksBackAndANewChangeEndsRedo) {
   WriteFileBytes(dir / "SONGS.DAT", Five());
   TurnOn(dir);
   std::vector<std::string> files{SongFileBytes(dir)};
-  for (const std::vector<std::string>& args :
-       {std::vector<std::string>{"delete", "2"}, {"set", "1", "--title", "A"}, {"move", "1", "3"}}) {
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"delete", "2"},
+                                               {"set", "1", "--title", "A"},
+                                               {"move", "1", "3"}}) {
     ASSERT_EQ(Songs(dir, args).status, 0);
     files.push_back(SongFileBytes(dir));
   }
@@ -205,26 +207,29 @@ TEST_P(DamagedHistoryTest, IsSetAsideAndANewOneBegun) {
   EXPECT_EQ(Songs(dir, {"undo"}).status, 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Damage, DamagedHistoryTest,
-    ::testing::Values(
-        DamageCase{"Foreign", [](const std::string&) { return std::string("title,level\nA,1\n"); },
-                   "not a history"},
-        DamageCase{"AByteFlippedInTheFirstEntry",
-                   [](const std::string& h) {
-                     std::string d = h;
-                     d[60] = static_cast<char>(d[60] ^ 0x40);
-                     return d;
-                   },
-                   "damaged"},
-        DamageCase{"ANewerVersion",
-                   [](const std::string& h) {
-                     std::string d = h;
-                     d[8] = 9;
-                     return d;
-                   },
-                   "version"}),
-    [](const ::testing::TestParamInfo<DamageCase>& param) { return param.param.name; });
+INSTANTIATE_TEST_SUITE_P(Damage, DamagedHistoryTest,
+                         ::testing::Values(DamageCase{"Foreign",
+                                                      [](const std::string&) {
+                                                        return std::string("title,level\nA,1\n");
+                                                      },
+                                                      "not a history"},
+                                           DamageCase{"AByteFlippedInTheFirstEntry",
+                                                      [](const std::string& h) {
+                                                        std::string d = h;
+                                                        d[60] = static_cast<char>(d[60] ^ 0x40);
+                                                        return d;
+                                                      },
+                                                      "damaged"},
+                                           DamageCase{"ANewerVersion",
+                                                      [](const std::string& h) {
+                                                        std::string d = h;
+                                                        d[8] = 9;
+                                                        return d;
+                                                      },
+                                                      "version"}),
+                         [](const ::testing::TestParamInfo<DamageCase>& param) {
+                           return param.param.name;
+                         });
 
 // check reports a damaged history and leaves it; repair sets it aside, even
 // when SONGS.DAT needs nothing.
@@ -457,15 +462,13 @@ INSTANTIATE_TEST_SUITE_P(
         DiffCase{"TitleChanged",
                  FiveWith([](std::vector<SongFixture>& s) { s[2].title = "Charlene"; }), 1,
                  "~ 3 title: \"Charlie\" -> \"Charlene\"\n"},
-        DiffCase{"Deleted", FiveWith([](std::vector<SongFixture>& s) { s.erase(s.begin() + 1); }), 1,
-                 "- 2 \"Bravo\" level 2 clue \"Moonlight\" lyrics \"da\"\n"},
-        DiffCase{"Added",
-                 FiveWith([](std::vector<SongFixture>& s) {
+        DiffCase{"Deleted", FiveWith([](std::vector<SongFixture>& s) { s.erase(s.begin() + 1); }),
+                 1, "- 2 \"Bravo\" level 2 clue \"Moonlight\" lyrics \"da\"\n"},
+        DiffCase{"Added", FiveWith([](std::vector<SongFixture>& s) {
                    s.push_back({.level = '2', .title = "Fox", .clue = "", .lyrics = ""});
                  }),
                  1, "+ 6 \"Fox\" level 2\n"},
-        DiffCase{"Moved",
-                 FiveWith([](std::vector<SongFixture>& s) {
+        DiffCase{"Moved", FiveWith([](std::vector<SongFixture>& s) {
                    std::rotate(s.begin(), s.begin() + 1, s.begin() + 4);  // Alpha to 4
                  }),
                  1, "> 1 -> 4 \"Alpha\"\n"}),

@@ -21,8 +21,8 @@ constexpr std::int32_t kMark = 77;
 
 struct KeysCase {
   const char* name;
-  std::string keys;      // after the menu
-  std::string waitFor;   // what shows once the change is made
+  std::string keys;     // after the menu
+  std::string waitFor;  // what shows once the change is made
   std::string by;
 };
 void PrintTo(const KeysCase& c, std::ostream* out) { *out << c.name; }
@@ -73,12 +73,13 @@ TEST_P(QuaveditHistoryTest, TheChangeIsUndoneAndRedoneAndTheScreenIsUnchanged) {
   EXPECT_TRUE(SongFileBytes(dir) == after);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Keys, QuaveditHistoryTest,
-    ::testing::Values(KeysCase{"Add", "12clue\r\rDelta\rla\r\rA", "Song added to SONGS.DAT",
-                               "quavedit add"},
-                      KeysCase{"Delete", "32\rY", "Done.", "quavedit delete"}),
-    [](const ::testing::TestParamInfo<KeysCase>& param) { return param.param.name; });
+INSTANTIATE_TEST_SUITE_P(Keys, QuaveditHistoryTest,
+                         ::testing::Values(KeysCase{"Add", "12clue\r\rDelta\rla\r\rA",
+                                                    "Song added to SONGS.DAT", "quavedit add"},
+                                           KeysCase{"Delete", "32\rY", "Done.", "quavedit delete"}),
+                         [](const ::testing::TestParamInfo<KeysCase>& param) {
+                           return param.param.name;
+                         });
 
 }  // namespace
 }  // namespace quav::test

@@ -69,7 +69,8 @@ class HistoryFaultSweepTest : public InTempDir,
     const std::string now = ReadFileBytes("SONGS.DAT");
     const bool isNew = now == after_;
     ASSERT_TRUE(isNew || now == before_) << where << ": neither the old file nor the new one";
-    const std::vector<std::string> back = isNew ? GetParam().wayBack : std::vector<std::string>{"undo"};
+    const std::vector<std::string> back =
+        isNew ? GetParam().wayBack : std::vector<std::string>{"undo"};
     EXPECT_EQ(QuavsongsInProcess(SystemFiles(), back), 0) << where;
     EXPECT_TRUE(ReadFileBytes("SONGS.DAT") == (isNew ? before_ : base_))
         << where << ": " << back.front() << " after the " << (isNew ? "new" : "old") << " file";
@@ -99,11 +100,10 @@ TEST_P(HistoryFaultSweepTest, EveryFailedCallLeavesAHistoryThatAgreesWithTheFile
 INSTANTIATE_TEST_SUITE_P(
     Changes, HistoryFaultSweepTest,
     ::testing::Values(
-        HistorySweepCase{"QuaveditAdd",
-                         [](FileSystem& files) {
-                           return Keys(files, AddSong, "2clue\r\rSwept\rla\r\rA");
-                         },
-                         {"undo"}},
+        HistorySweepCase{
+            "QuaveditAdd",
+            [](FileSystem& files) { return Keys(files, AddSong, "2clue\r\rSwept\rla\r\rA"); },
+            {"undo"}},
         HistorySweepCase{"QuaveditDelete",
                          [](FileSystem& files) { return Keys(files, DeleteSong, "7\rY"); },
                          {"undo"}},

@@ -78,7 +78,8 @@ Start Prepare() {
   return start;
 }
 
-class HistoryPowerCutTest : public InTempDir, public ::testing::WithParamInterface<HistoryCutCase> {};
+class HistoryPowerCutTest : public InTempDir,
+                            public ::testing::WithParamInterface<HistoryCutCase> {};
 
 TEST_P(HistoryPowerCutTest, TheHistoryAgreesWithTheFileEveryCutLeaves) {
   const HistoryCutCase& c = GetParam();
@@ -144,7 +145,9 @@ INSTANTIATE_TEST_SUITE_P(
                        },
                        {"undo"}},
         HistoryCutCase{"Delete",
-                       [](FileSystem& files) { return QuavsongsInProcess(files, {"delete", "3"}); },
+                       [](FileSystem& files) {
+                         return QuavsongsInProcess(files, {"delete", "3"});
+                       },
                        {"undo"}},
         HistoryCutCase{"ImportReplacing",
                        [](FileSystem& files) { return ImportNewCsv(files, kMark, true); },

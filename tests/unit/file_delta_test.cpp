@@ -163,18 +163,19 @@ TEST(FileDeltaChainTest, RandomEditsWalkBackThroughEveryDelta) {
       const auto size = static_cast<int>(next.records.size());
       switch (random() % 4) {
         case 0:
-          next.records.erase(next.records.begin() + 1 + static_cast<int>(random() % static_cast<unsigned>(size - 1)));
+          next.records.erase(next.records.begin() + 1 +
+                             static_cast<int>(random() % static_cast<unsigned>(size - 1)));
           break;
         case 1:
-          next.records.insert(next.records.begin() + 1 + static_cast<int>(random() % static_cast<unsigned>(size - 1)),
+          next.records.insert(next.records.begin() + 1 +
+                                  static_cast<int>(random() % static_cast<unsigned>(size - 1)),
                               NewSong(Named("R", static_cast<unsigned>(random() % 1000))));
           break;
-        case 2:
-          next.records[1 + random() % static_cast<unsigned>(size - 1)] = NewSong("E");
-          break;
+        case 2: next.records[1 + random() % static_cast<unsigned>(size - 1)] = NewSong("E"); break;
         default:
           std::rotate(next.records.begin() + 1, next.records.begin() + 2,
-                      next.records.begin() + 1 + static_cast<int>(random() % static_cast<unsigned>(size - 1)) + 1);
+                      next.records.begin() + 1 +
+                          static_cast<int>(random() % static_cast<unsigned>(size - 1)) + 1);
       }
       if (random() % 2) Renumber(next);
       if (random() % 3 == 0) next.tail.assign(random() % 400, static_cast<std::uint8_t>(random()));

@@ -52,14 +52,25 @@ TEST_F(HistoryApiTest, EveryWebWriteIsUndoneAndRedoneByteForByte) {
     std::function<Reply()> send;
   };
   const std::vector<Write> writes = {
-      {"PUT", [&] { return server_->Json("PUT", "/api/songs/2",
-                                         "{\"level\":4,\"title\":\"Harbour Cat\",\"clue\":\"c\","
-                                         "\"lyrics\":\"l\"}", SongTag(2)); }},
-      {"POST", [&] { return server_->Json("POST", "/api/songs",
-                                          "{\"level\":2,\"title\":\"Added\",\"clue\":\"\","
-                                          "\"lyrics\":\"\"}"); }},
-      {"DELETE", [&] { return server_->Api("DELETE", "/api/songs/1", {{"If-Match", SongTag(1)}}); }},
-      {"move", [&] { return server_->Json("POST", "/api/songs/1/move", "{\"to\":3}", SongTag(1)); }},
+      {"PUT",
+       [&] {
+         return server_->Json("PUT", "/api/songs/2",
+                              "{\"level\":4,\"title\":\"Harbour Cat\",\"clue\":\"c\","
+                              "\"lyrics\":\"l\"}",
+                              SongTag(2));
+       }},
+      {"POST",
+       [&] {
+         return server_->Json("POST", "/api/songs",
+                              "{\"level\":2,\"title\":\"Added\",\"clue\":\"\","
+                              "\"lyrics\":\"\"}");
+       }},
+      {"DELETE",
+       [&] {
+         return server_->Api("DELETE", "/api/songs/1", {{"If-Match", SongTag(1)}});
+       }},
+      {"move",
+       [&] { return server_->Json("POST", "/api/songs/1/move", "{\"to\":3}", SongTag(1)); }},
   };
   for (const Write& write : writes) {
     SCOPED_TRACE(write.name);
@@ -95,16 +106,19 @@ TEST_F(HistoryApiTest, UndoAndRedoNeedTheFileTagAndSayWhyThereIsNothingToDo) {
   WriteFileBytes(dir_ / "SONGS.DAT", byHand);
   const Reply unknown = server_->Api("POST", "/api/undo", {{"If-Match", FileTag()}});
   EXPECT_EQ(unknown.status, 409);
-  EXPECT_NE(unknown.body.find("not the file the history knows"), std::string::npos)
-      << unknown.body;
+  EXPECT_NE(unknown.body.find("not the file the history knows"), std::string::npos) << unknown.body;
   EXPECT_TRUE(File() == byHand);
   EXPECT_EQ(server_->Api("GET", "/api/undo").status, 405);
 }
 
 TEST_F(HistoryApiTest, ListsTheChangesAndShowsOneBeforeAndAfter) {
-  ASSERT_EQ(server_->Json("PUT", "/api/songs/2",
-                          "{\"level\":2,\"title\":\"Harbour Cat\",\"clue\":\"ginger\","
-                          "\"lyrics\":\"lamp\"}", SongTag(2)).status, 200);
+  ASSERT_EQ(server_
+                ->Json("PUT", "/api/songs/2",
+                       "{\"level\":2,\"title\":\"Harbour Cat\",\"clue\":\"ginger\","
+                       "\"lyrics\":\"lamp\"}",
+                       SongTag(2))
+                .status,
+            200);
   ASSERT_EQ(RunQuavsongs(dir_.Path(), {"delete", "1"}).status, 0);  // another front end
   const Reply list = server_->Api("GET", "/api/history?n=5");
   ASSERT_EQ(list.status, 200) << list.body;
