@@ -421,6 +421,39 @@ TEST(HistoryTest, ChangesFromSeveralProgramsAtOnceAreEachListedOnceInOrder) {
   EXPECT_TRUE(SongFileBytes(dir) == ManySongs());
 }
 
+// The size limit: files held whole are pruned oldest first, the history
+// stays under it, and the changes kept can still be undone.
+TEST(HistoryTest, TheSizeLimitDropsTheOldestFilesHeldWhole) {
+  TempDir dir;
+  WriteFileBytes(dir / "SONGS.DAT", ManySongs());  // 160 KB
+  TurnOn(dir);
+  ASSERT_EQ(Songs(dir, {"history", "--max-mib", "1"}).status, 0);
+  std::vector<std::string> files{SongFileBytes(dir)};
+  for (int i = 0; i < 12; ++i) {
+    std::string csv = "title,level\n";
+    for (int k = 0; k < 400; ++k)
+      csv += "Round " + std::to_string(i) + " song " + std::to_string(k) + ",2\n";
+    WriteFileBytes(dir / "in.csv", csv);
+    ASSERT_EQ(Songs(dir, {"import", "--replace", "--no-backup", "in.csv"}).status, 0);
+    files.push_back(SongFileBytes(dir));
+    EXPECT_LE(std::filesystem::file_size(dir / "SONGS.HIS"), 1024u * 1024u) << "after " << i;
+  }
+  const RunResult listed = Songs(dir, {"history", "-n", "100"});
+  const auto kept = std::count(listed.out.begin(), listed.out.end(), '\n');
+  EXPECT_GE(kept, 3) << listed.out;
+  EXPECT_LT(kept, 12) << listed.out;
+  // Each undo is itself a file held whole and may prune the oldest change
+  // kept; every undo that is done gives back the file before, in turn.
+  std::size_t undone = 0;
+  while (Songs(dir, {"undo"}).status == 0) {
+    ++undone;
+    ASSERT_LT(undone, files.size());
+    EXPECT_TRUE(SongFileBytes(dir) == files[files.size() - 1 - undone]) << undone;
+    EXPECT_LE(std::filesystem::file_size(dir / "SONGS.HIS"), 1024u * 1024u);
+  }
+  EXPECT_GE(undone, 2u);
+}
+
 struct DiffCase {
   const char* name;
   std::vector<SongFixture> second;
