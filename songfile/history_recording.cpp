@@ -56,6 +56,8 @@ bool RecordReplacement(FileSystem& files, const std::string& oldPath, const std:
       });
     }
   }
+  // The new file keeps its inode and time through the rename.
+  entry.afterIdentity = IdentityOf(files, newPath);
   history.Prune(entry.keptWhole ? entry.before.length
                                 : static_cast<long long>(entry.back.StoredBytes()) + 256);
   history.Append(entry, entry.keptWhole ? &old : nullptr);
@@ -78,26 +80,44 @@ void VoidLatestChange(FileSystem& files, const std::string& path, const std::str
 
 AppendRecording::AppendRecording(FileSystem& files, const std::string& path,
                                  const HistoryNote* note, const std::string& location)
-    : history_(files, location), note_(note) {
+    : files_(files), path_(path), history_(files, location), note_(note) {
   history_.Load();
   on_ = history_.Recording();
   if (!on_) return;
-  before_ = ScanSongFileAt(files, path, location);
-  history_.Settle(before_);
+  // SONGS.DAT untouched since the latest entry (the same file, size and
+  // time) is the file it names: one append after another reads nothing.
+  const std::vector<HistoryEntry>& entries = history_.Entries();
+  const FileIdentity identity = IdentityOf(files, path);
+  if (!entries.empty() && identity.Known() && entries.back().afterIdentity == identity &&
+      entries.back().after.exists &&
+      entries.back().after.length % static_cast<long long>(kSongRecordSize) == 0) {
+    before_ = entries.back().after;
+    records_ = static_cast<std::size_t>(before_.length / static_cast<long long>(kSongRecordSize));
+    return;
+  }
+  const FileScan scan = ScanSongFileAt(files, path, location);
+  history_.Settle(scan);
+  before_ = scan.State();
+  records_ = scan.keys.size();
+  tail_ = scan.tail;
 }
 
 void AppendRecording::Finish(const RecordBytes& song) {
   if (!on_) return;
-  FileScan after = before_;
-  after.tail.clear();  // an append writes over a partial record at the end
-  after.Add(song);
   HistoryEntry entry;
-  Describe(entry, note_, before_, after);
-  entry.before = before_.State();
-  entry.after = after.State();
-  entry.back.records = static_cast<std::uint32_t>(before_.keys.size());
+  if (note_) {
+    entry.by = note_->description.by;
+    entry.summary = note_->description.summary;
+  }
+  if (entry.summary.empty()) {
+    entry.summary = "SONGS.DAT changed: " + Songs(records_) + " -> " + Songs(records_ + 1);
+  }
+  entry.before = before_;
+  entry.after = StateAfterAppend(before_, song);
+  entry.afterIdentity = IdentityOf(files_, path_);
+  entry.back.records = static_cast<std::uint32_t>(records_);
   entry.back.runs.push_back({DeltaRun::Kind::kKeepNumber, 0, entry.back.records, 0});
-  entry.back.tail = before_.tail;
+  entry.back.tail = tail_;
   history_.Prune(1024);
   history_.Append(entry);
 }

@@ -32,9 +32,13 @@ class AppendRecording {
   void Finish(const RecordBytes& song);
 
  private:
+  FileSystem& files_;
+  std::string path_;
   SongHistory history_;
   const HistoryNote* note_;
-  FileScan before_;
+  FileState before_;
+  std::size_t records_ = 0;         // whole records before the append
+  std::vector<std::uint8_t> tail_;  // the partial record it writes over
   bool on_ = false;
 };
 

@@ -20,17 +20,32 @@ void PutWord(std::vector<std::uint8_t>& out, std::uint64_t word, int bytes) {
   for (int i = 0; i < bytes; ++i) out.push_back(static_cast<std::uint8_t>(word >> (8 * i)));
 }
 
-// The check over the first `records` records, `tail` and the length.
-std::uint64_t CheckOf(const FileScan& scan, std::size_t records,
-                      std::span<const std::uint8_t> tail) {
+constexpr std::uint64_t kChainStart = 0x51a7e0f5c3b2d194ull;
+
+// The chain after one more record: the check is made of it as records are
+// added, so an append's check follows from the one before without reading
+// the file again.
+std::uint64_t ChainOn(std::uint64_t chain, std::uint64_t key, std::uint16_t number) {
   std::vector<std::uint8_t> bytes;
-  bytes.reserve(records * 10 + tail.size() + 8);
-  for (std::size_t k = 0; k < records; ++k) {
-    PutWord(bytes, scan.keys[k], 8);
-    PutWord(bytes, scan.numbers[k], 2);
-  }
+  bytes.reserve(18);
+  PutWord(bytes, chain, 8);
+  PutWord(bytes, key, 8);
+  PutWord(bytes, number, 2);
+  return TagOfBytes(bytes);
+}
+
+std::uint64_t ChainOf(const FileScan& scan, std::size_t records) {
+  std::uint64_t chain = kChainStart;
+  for (std::size_t k = 0; k < records; ++k) chain = ChainOn(chain, scan.keys[k], scan.numbers[k]);
+  return chain;
+}
+
+// The check: the chain of the whole records, the partial record and the length.
+std::uint64_t CheckOf(std::uint64_t chain, std::span<const std::uint8_t> tail, long long length) {
+  std::vector<std::uint8_t> bytes;
+  PutWord(bytes, chain, 8);
   bytes.insert(bytes.end(), tail.begin(), tail.end());
-  PutWord(bytes, static_cast<std::uint64_t>(records * kSongRecordSize + tail.size()), 8);
+  PutWord(bytes, static_cast<std::uint64_t>(length), 8);
   return TagOfBytes(bytes);
 }
 
@@ -46,11 +61,31 @@ long long FileScan::Length() const {
 
 FileState FileScan::State() const {
   if (!exists) return {};
-  return {true, Length(), CheckOf(*this, keys.size(), tail)};
+  const std::uint64_t chain = ChainOf(*this, keys.size());
+  return {true, Length(), CheckOf(chain, tail, Length()), chain};
 }
 
 FileState FileScan::StateOfFirst(std::size_t records) const {
-  return {true, static_cast<long long>(records * kSongRecordSize), CheckOf(*this, records, {})};
+  const std::uint64_t chain = ChainOf(*this, records);
+  const auto length = static_cast<long long>(records * kSongRecordSize);
+  return {true, length, CheckOf(chain, {}, length), chain};
+}
+
+FileState StateAfterAppend(const FileState& before,
+                           std::span<const std::uint8_t, kSongRecordSize> record) {
+  const std::uint64_t chain =
+      ChainOn(before.chain, RecordKey(record), static_cast<std::uint16_t>(StoredNumber(record)));
+  const long long whole = before.length - before.length % static_cast<long long>(kSongRecordSize);
+  const long long length = whole + static_cast<long long>(kSongRecordSize);
+  return {true, length, CheckOf(chain, {}, length), chain};
+}
+
+FileIdentity IdentityOf(FileSystem& files, const std::string& path) {
+  struct stat info {};
+  if (files.Lstat(path, &info) != 0 || !S_ISREG(info.st_mode)) return {};
+  return {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino),
+          static_cast<std::int64_t>(info.st_size), static_cast<std::int64_t>(info.st_mtim.tv_sec),
+          static_cast<std::int64_t>(info.st_mtim.tv_nsec)};
 }
 
 bool FileScan::IsButPartialTail(const FileState& known) const {

@@ -22,8 +22,23 @@ struct FileState {
   bool exists = false;
   long long length = 0;
   std::uint64_t check = 0;
+  std::uint64_t chain = 0;  // over the whole records alone, which the check is made from
   friend bool operator==(const FileState&, const FileState&) = default;
 };
+
+// Which file a path reached and when it was last written: a file with the
+// same identity as when a history entry was made is taken to be the file
+// that entry names, so that an append need not read it all again.
+struct FileIdentity {
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  std::int64_t size = 0;
+  std::int64_t modifiedSeconds = 0;
+  std::int64_t modifiedNanoseconds = 0;
+  bool Known() const { return inode != 0; }
+  friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
+};
+FileIdentity IdentityOf(FileSystem& files, const std::string& path);
 
 struct FileScan {
   bool exists = false;
@@ -40,6 +55,11 @@ struct FileScan {
   // reader of the songs ignores (an append cut short by a power failure).
   bool IsButPartialTail(const FileState& known) const;
 };
+
+// The state of a file of `before` with `record` appended after its whole
+// records (over a partial record at its end, as an append writes).
+FileState StateAfterAppend(const FileState& before,
+                           std::span<const std::uint8_t, kSongRecordSize> record);
 
 // The key Add files a record under.
 std::uint64_t RecordKey(std::span<const std::uint8_t, kSongRecordSize> record);

@@ -110,6 +110,7 @@ void PutState(Out& out, const FileState& state) {
   out.U8(state.exists ? 1 : 0);
   out.I64(state.length);
   out.U64(state.check);
+  out.U64(state.chain);
 }
 
 FileState TakeState(In& in) {
@@ -117,7 +118,26 @@ FileState TakeState(In& in) {
   state.exists = in.U8() != 0;
   state.length = in.I64();
   state.check = in.U64();
+  state.chain = in.U64();
   return state;
+}
+
+void PutIdentity(Out& out, const FileIdentity& identity) {
+  out.U64(identity.device);
+  out.U64(identity.inode);
+  out.I64(identity.size);
+  out.I64(identity.modifiedSeconds);
+  out.I64(identity.modifiedNanoseconds);
+}
+
+FileIdentity TakeIdentity(In& in) {
+  FileIdentity identity;
+  identity.device = in.U64();
+  identity.inode = in.U64();
+  identity.size = in.I64();
+  identity.modifiedSeconds = in.I64();
+  identity.modifiedNanoseconds = in.I64();
+  return identity;
 }
 
 std::vector<std::uint8_t> EntryMeta(const HistoryEntry& entry) {
@@ -132,6 +152,7 @@ std::vector<std::uint8_t> EntryMeta(const HistoryEntry& entry) {
   out.Text(entry.summary);
   PutState(out, entry.before);
   PutState(out, entry.after);
+  PutIdentity(out, entry.afterIdentity);
   out.U8(entry.keptWhole ? 1 : 0);
   if (!entry.keptWhole) {
     const FileDelta& delta = entry.back;
@@ -185,6 +206,7 @@ bool TakeEntry(In& in, HistoryEntry& entry) {
   entry.summary = in.Text();
   entry.before = TakeState(in);
   entry.after = TakeState(in);
+  entry.afterIdentity = TakeIdentity(in);
   entry.keptWhole = in.U8() != 0;
   if (!entry.keptWhole) {
     FileDelta& delta = entry.back;

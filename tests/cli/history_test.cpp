@@ -148,6 +148,37 @@ TEST(HistoryTest, UndoWalksBackAndANewChangeEndsRedo) {
   EXPECT_TRUE(SongFileBytes(dir) == files[0]);
 }
 
+// Adds one after another take the file as the latest entry left it, without
+// reading it; each is still taken back byte for byte, and an add after the
+// file was changed behind the history's back is not taken for one of them.
+TEST(HistoryTest, AddsOneAfterAnotherAreEachTakenBack) {
+  TempDir dir;
+  WriteFileBytes(dir / "SONGS.DAT", Untidy());  // a partial record the first add writes over
+  TurnOn(dir);
+  std::vector<std::string> files{SongFileBytes(dir)};
+  for (const char* title : {"One", "Two", "Three"}) {
+    ASSERT_EQ(Songs(dir, {"add", "--level", "2", "--title", title}).status, 0);
+    files.push_back(SongFileBytes(dir));
+  }
+  for (std::size_t k = files.size() - 1; k-- > 0;) {
+    ASSERT_EQ(Songs(dir, {"undo"}).status, 0) << k;
+    EXPECT_TRUE(SongFileBytes(dir) == files[k]) << k;
+  }
+  for (std::size_t k = 1; k < files.size(); ++k) {
+    ASSERT_EQ(Songs(dir, {"redo"}).status, 0) << k;
+    EXPECT_TRUE(SongFileBytes(dir) == files[k]) << k;
+  }
+  std::string byHand = SongFileBytes(dir);
+  byHand[401 * 2 + 5] = 'Q';  // same size, written by another program
+  WriteFileBytes(dir / "SONGS.DAT", byHand);
+  ASSERT_EQ(Songs(dir, {"add", "--level", "2", "--title", "Four"}).status, 0);
+  ASSERT_EQ(Songs(dir, {"undo"}).status, 0);
+  EXPECT_TRUE(SongFileBytes(dir) == byHand);
+  // The history knows no file before the one written by hand.
+  EXPECT_EQ(Songs(dir, {"undo"}).status, 1);
+  EXPECT_TRUE(SongFileBytes(dir) == byHand);
+}
+
 TEST(HistoryTest, AFileChangedBehindTheHistorysBackIsRefusedAndLeftAlone) {
   TempDir dir;
   WriteFileBytes(dir / "SONGS.DAT", Five());
