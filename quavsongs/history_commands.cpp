@@ -13,7 +13,7 @@
 #include "quavsongs/history_text.h"
 #include "quavsongs/song_file_reading.h"
 #include "quavsongs/subcommands.h"
-#include "songfile/history_changes.h"
+#include "usecases/history_steps.h"
 #include "songfile/record_walk.h"
 #include "songfile/scramble.h"
 #include "songfile/song_file.h"

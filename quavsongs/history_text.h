@@ -5,7 +5,7 @@
 #include <string>
 
 #include "platform/files/file_system.h"
-#include "songfile/history_changes.h"
+#include "usecases/history_steps.h"
 #include "songfile/song_history.h"
 
 namespace quav {

@@ -10,7 +10,7 @@
 
 #include "platform/errors/dos_error.h"
 #include "platform/errors/run_time_error.h"
-#include "songfile/song_edits.h"
+#include "songfile/song_file_contents.h"
 
 namespace quav {
 namespace {

@@ -13,9 +13,10 @@
 
 #include "platform/errors/dos_error.h"
 #include "platform/errors/run_time_error.h"
+#include "platform/files/file_lock.h"
 #include "platform/files/file_replace.h"
 #include "platform/files/write_all.h"
-#include "songfile/song_edits.h"
+#include "songfile/song_file_contents.h"
 
 namespace quav {
 namespace {
@@ -258,6 +259,21 @@ void SetHistoryNoticeSink(std::function<void(const std::string&)> sink) {
 
 void TellHistoryNotice(const std::string& line) {
   if (NoticeSink()) NoticeSink()(line);
+}
+
+std::optional<std::string> ProbeSongHistory(FileSystem& files) {
+  const std::string location(kHistoryFileName);
+  DirectoryLock lock(files, location);
+  std::optional<std::string> problem = SongHistory(files, location).Probe();
+  lock.Release();
+  return problem;
+}
+
+void SettleSongHistory(FileSystem& files) {
+  const std::string location(kHistoryFileName);
+  DirectoryLock lock(files, location);
+  SongHistory(files, location).Load();
+  lock.Release();
 }
 
 std::string LoginName() {

@@ -38,8 +38,13 @@ inline constexpr std::string_view kHistoryFileName = "SONGS.HIS";
 
 enum class HistoryKind : std::uint8_t { kChange = 1, kUndo = 2, kRedo = 3, kRestore = 4 };
 
-// What the store is told of a change besides its bytes: its description,
-// and for an undo, redo or restore the entry it goes back to.
+// For an undo, redo or restore: which it is and the entry it goes back to.
+struct HistoryLink {
+  HistoryKind kind = HistoryKind::kChange;
+  std::uint64_t ref = 0;
+};
+
+// What the history keeps of a change besides its bytes.
 struct HistoryNote {
   ChangeDescription description;
   HistoryKind kind = HistoryKind::kChange;
@@ -153,6 +158,12 @@ class SongHistory {
   std::vector<std::uint64_t> redoable_;
   std::unique_ptr<FileBytes> reader_;
 };
+
+// Under the directory lock: what is wrong with SONGS.HIS, changing nothing
+// (none when nothing is, or it is not there); and SONGS.HIS read, a bad one
+// set aside with its notice.
+std::optional<std::string> ProbeSongHistory(FileSystem& files);
+void SettleSongHistory(FileSystem& files);
 
 // The login name of the user running the program, empty where there is none.
 std::string LoginName();

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <stdexcept>
 
 #include "platform/errors/dos_error.h"
 #include "platform/errors/run_time_error.h"
@@ -35,15 +36,15 @@ std::string FollowLinks(FileSystem& files, std::string path, const std::string& 
   for (int followed = 0;; ++followed) {
     struct stat info {};
     const int stated = files.Lstat(path, &info);
-    if (stated < 0) RaiseRunTimeError(DosCodeForErrno(-stated), location);
+    if (stated < 0) RaiseForErrno(-stated, location);
     if (!S_ISLNK(info.st_mode)) {
       isDirectory = S_ISDIR(info.st_mode);
       return path;
     }
-    if (followed == kMostLinksFollowed) RaiseRunTimeError(DosCodeForErrno(ELOOP), location);
+    if (followed == kMostLinksFollowed) RaiseForErrno(ELOOP, location);
     std::string target;
     const int read = files.Readlink(path, target);
-    if (read < 0) RaiseRunTimeError(DosCodeForErrno(-read), location);
+    if (read < 0) RaiseForErrno(-read, location);
     path = !target.empty() && target[0] == '/' ? target
                                                 : PathInDirectory(DirectoryOf(path), target);
   }
@@ -65,7 +66,7 @@ std::optional<SongFilePlace> LocateSongFile(FileSystem& files, const std::string
     // missing: the name as spelled is tried, and without it that is an error,
     // never a reason to make a new file.
     struct stat info {};
-    if (files.Lstat(name, &info) != 0) RaiseRunTimeError(DosCodeForErrno(-listed), location);
+    if (files.Lstat(name, &info) != 0) RaiseForErrno(-listed, location);
   }
   SongFilePlace place;
   place.name = name;
@@ -79,23 +80,35 @@ std::optional<SongFilePlace> LocateSongFile(FileSystem& files, const std::string
 // file: false, with nothing changed, when one is there by then. The caller
 // holds the directory lock.
 bool CreateSongFile(FileSystem& files, const std::string& location,
-                    std::span<const RecordBytes> records, const HistoryNote* note) {
+                    std::span<const RecordBytes> records, const HistoryNote& note) {
   // The directory is searched again here: a listing that failed earlier must
   // not let a second spelling of the name be made beside an existing file.
   int listed = 0;
   const auto matches = MatchingEntryNames(files, kSongFileName, &listed);
-  if (!matches) RaiseRunTimeError(DosCodeForErrno(-listed), location);
+  if (!matches) RaiseForErrno(-listed, location);
   if (!matches->empty()) return false;
   RecordFile fresh(files, kSongRecordSize, location);
   fresh.CreateFresh(kTempFileName);
   for (const RecordBytes& record : records) fresh.Write(record);
   fresh.Sync();
   fresh.Close();
-  const bool recorded = RecordReplacement(files, "", fresh.NameOnDisk(), note, location);
+  const bool recorded = RecordReplacement(files, "", fresh.NameOnDisk(), &note, location);
   const bool linked =
       LinkNewFile(files, fresh.NameOnDisk(), std::string(kSongFileName), ".", location);
   if (!linked && recorded) VoidLatestChange(files, std::string(kSongFileName), location);
   return linked;
+}
+
+// What the history keeps of a change: its description and, for an undo,
+// redo or restore, the entry it goes back to.
+HistoryNote NoteOf(const ChangeOptions& options) {
+  HistoryNote note;
+  if (options.description) note.description = *options.description;
+  if (options.historyLink) {
+    note.kind = options.historyLink->kind;
+    note.ref = options.historyLink->ref;
+  }
+  return note;
 }
 
 // SONGS.BAK made the old file's second name. The rename that follows syncs
@@ -104,7 +117,7 @@ void KeepBackup(FileSystem& files, const SongFilePlace& place, mode_t mode,
                 const std::string& location) {
   const std::string backup = BackupPathBeside(place.directory);
   const int removed = files.Unlink(backup);
-  if (removed < 0 && removed != -ENOENT) RaiseRunTimeError(DosCodeForErrno(-removed), location);
+  if (removed < 0 && removed != -ENOENT) RaiseForErrno(-removed, location);
   LinkOrCopyFile(files, place.target, backup, mode, location);
 }
 
@@ -113,15 +126,18 @@ void KeepBackup(FileSystem& files, const SongFilePlace& place, mode_t mode,
 // appeared before the link.
 bool PlaceNewFile(FileSystem& files, const StoreLocations& locations,
                   const std::optional<SongFilePlace>& place, RecordFile* old, Backup backup,
-                  const std::string& temp, const HistoryNote* note) {
+                  const std::string& temp, const ChangeOptions& options) {
   const std::string& location = locations.temp;
+  // Read now, once the change has written the new file and completed its
+  // description.
+  const HistoryNote note = NoteOf(options);
   if (old) {
     const auto mode = static_cast<mode_t>(old->OpenedMode());
     old->Close();
     // Listed before the rename, so that the history never misses a change
     // that took effect; one whose rename then fails is taken off again (or,
     // after a crash, at the next opening).
-    const bool recorded = RecordReplacement(files, place->target, temp, note, locations.data);
+    const bool recorded = RecordReplacement(files, place->target, temp, &note, locations.data);
     try {
       if (backup == Backup::kKeepOld) KeepBackup(files, *place, mode, locations.data);
       ReplaceFile(files, temp, place->target, place->directory, location);
@@ -131,7 +147,7 @@ bool PlaceNewFile(FileSystem& files, const StoreLocations& locations,
     }
     return true;
   }
-  const bool recorded = RecordReplacement(files, "", temp, note, locations.data);
+  const bool recorded = RecordReplacement(files, "", temp, &note, locations.data);
   bool linked = false;
   try {
     linked = LinkNewFile(files, temp, std::string(kSongFileName), ".", location);
@@ -161,11 +177,11 @@ std::optional<bool> CompleteAndPlace(FileSystem& files, const StoreLocations& lo
                                      SongFileChange& change,
                                      const std::optional<SongFilePlace>& place, RecordFile* old,
                                      Backup backup, PreparedSongFile& prepared,
-                                     const HistoryNote* note) {
+                                     const ChangeOptions& options) {
   RecordFile& fresh = prepared.Records();
   const std::string aheadLocation = prepared.Location();
   fresh.SetLocation(locations.temp);
-  if (!change.Complete(old, fresh)) {
+  if (!change.CompletePrepared(old, fresh)) {
     fresh.SetLocation(aheadLocation);
     return std::nullopt;
   }
@@ -178,12 +194,12 @@ std::optional<bool> CompleteAndPlace(FileSystem& files, const StoreLocations& lo
   }
   bool placed = false;
   try {
-    placed = PlaceNewFile(files, locations, place, old, backup, fresh.NameOnDisk(), note);
+    placed = PlaceNewFile(files, locations, place, old, backup, fresh.NameOnDisk(), options);
   } catch (const RunTimeError&) {
     files.Unlink(fresh.NameOnDisk());  // gone already once the rename took it
     throw;
   }
-  // Read again when a file appeared at the link and Write makes songs.Tmp.
+  // Read again when a file appeared at the link and WriteNewFile makes songs.Tmp.
   fresh.SetLocation(aheadLocation);
   return placed;
 }
@@ -193,10 +209,10 @@ std::optional<bool> CompleteAndPlace(FileSystem& files, const StoreLocations& lo
 // missing file appeared before the link.
 bool WriteAndPlace(FileSystem& files, const StoreLocations& locations, SongFileChange& change,
                    const std::optional<SongFilePlace>& place, RecordFile* old, Backup backup,
-                   PreparedSongFile* prepared, const HistoryNote* note) {
+                   PreparedSongFile* prepared, const ChangeOptions& options) {
   if (prepared && PreparedFits(*prepared, place)) {
     const std::optional<bool> placed =
-        CompleteAndPlace(files, locations, change, place, old, backup, *prepared, note);
+        CompleteAndPlace(files, locations, change, place, old, backup, *prepared, options);
     if (placed) return *placed;
   }
   RecordFile fresh(files, kSongRecordSize, locations.temp);
@@ -208,18 +224,20 @@ bool WriteAndPlace(FileSystem& files, const StoreLocations& locations, SongFileC
   // The new file takes the old one's place, so it takes its permissions too
   // (the game's account may read it through its group).
   if (old) fresh.SetModeIfPossible(old->OpenedMode());
-  change.Write(old, fresh);
+  change.WriteNewFile(old, fresh);
   fresh.Sync();
   fresh.Close();
-  return PlaceNewFile(files, locations, place, old, backup, fresh.NameOnDisk(), note);
+  return PlaceNewFile(files, locations, place, old, backup, fresh.NameOnDisk(), options);
 }
 
 }  // namespace
 
-bool SongFileChange::Wanted(RecordFile&) { return true; }
-bool SongFileChange::WantedAt(RecordFile& old, const std::string&) { return Wanted(old); }
-bool SongFileChange::WantedNew() { return true; }
-bool SongFileChange::Complete(RecordFile*, RecordFile&) { return false; }
+bool SongFileChange::ShouldChange(RecordFile&) { return true; }
+bool SongFileChange::ShouldChangeAt(RecordFile& old, const std::string&) {
+  return ShouldChange(old);
+}
+bool SongFileChange::ShouldCreate() { return true; }
+bool SongFileChange::CompletePrepared(RecordFile*, RecordFile&) { return false; }
 
 PreparedSongFile::PreparedSongFile(FileSystem& files, const std::string& location,
                                    const OpenedSongFile* found)
@@ -239,39 +257,46 @@ std::string BackupPathBeside(const std::string& directory) {
   return PathInDirectory(directory, kBackupFileName);
 }
 
-ChangeResult ChangeSongFile(FileSystem& files, const StoreLocations& locations,
-                            SongFileChange& change, bool createIfMissing, Backup backup,
-                            BackupMade* made, PreparedSongFile* prepared,
-                            const HistoryNote* note) {
+ChangeResult ChangeSongFile(FileSystem& files, SongFileChange& change,
+                            const ChangeOptions& options) {
+  if (options.description == nullptr) {
+    throw std::logic_error("a change of SONGS.DAT without its description");
+  }
+  const StoreLocations& locations = options.locations;
   const std::string& location = locations.data;
+  ChangeResult result;
   DirectoryLock lock(files, location);
   for (;;) {
     const std::optional<SongFilePlace> place = LocateSongFile(files, location);
-    if (!place && !createIfMissing) RaiseRunTimeError(DosCodeForErrno(ENOENT), location);
+    if (!place && !options.createIfMissing) RaiseForErrno(ENOENT, location);
     if (!place) {
-      if (!change.WantedNew()) {
+      if (!change.ShouldCreate()) {
         lock.Release();
-        return ChangeResult::kDeclined;
+        return result;
       }
-      if (WriteAndPlace(files, locations, change, place, nullptr, backup, prepared, note)) break;
+      if (WriteAndPlace(files, locations, change, place, nullptr, options.backup,
+                        options.prepared, options)) {
+        break;
+      }
       continue;  // a file appeared meanwhile: change that one instead
     }
     RecordFile old(files, kSongRecordSize, location);
     old.OpenPath(place->target);
-    if (!change.WantedAt(old, place->target)) {
+    if (!change.ShouldChangeAt(old, place->target)) {
       old.Close();
       lock.Release();
-      return ChangeResult::kDeclined;
+      return result;
     }
     old.Seek(0);
-    WriteAndPlace(files, locations, change, place, &old, backup, prepared, note);
-    if (backup == Backup::kKeepOld && made != nullptr) {
-      *made = {BackupPathBeside(place->directory), place->target};
+    WriteAndPlace(files, locations, change, place, &old, options.backup, options.prepared, options);
+    if (options.backup == Backup::kKeepOld) {
+      result.backup = BackupMade{BackupPathBeside(place->directory), place->target};
     }
     break;
   }
   lock.Release();
-  return ChangeResult::kWritten;
+  result.written = true;
+  return result;
 }
 
 std::optional<OpenedSongFile> OpenSongFileForReading(FileSystem& files, const std::string& location,
@@ -285,7 +310,7 @@ std::optional<OpenedSongFile> OpenSongFileForReading(FileSystem& files, const st
   }
   // Refused as an open for reading and writing refuses it, so a reader and a
   // writer say the same of a directory named SONGS.DAT.
-  if (place->isDirectory) RaiseRunTimeError(DosCodeForErrno(EISDIR), location);
+  if (place->isDirectory) RaiseForErrno(EISDIR, location);
   OpenedSongFile opened;
   opened.records = std::make_unique<RecordFile>(files, recordSize, location);
   if (access == SongFileAccess::kReadWrite) {
@@ -302,7 +327,7 @@ std::optional<OpenedSongFile> OpenSongFileForReading(FileSystem& files, const st
 
 AppendResult AppendSong(FileSystem& files, const std::string& location,
                         std::optional<std::int32_t> headerMark, RecordBytes& song,
-                        const HistoryNote* note) {
+                        const AppendDescriber& describe) {
   DirectoryLock lock(files, location);
   std::optional<SongFilePlace> place = LocateSongFile(files, location);
   if (!place) {
@@ -316,12 +341,17 @@ AppendResult AppendSong(FileSystem& files, const std::string& location,
     // never replaces a file the search missed; the song is then appended.
     NumberByPosition(song, 1);
     const RecordBytes records[] = {EncodeHeaderRecord(*headerMark), song};
+    // Asked for under the lock, once the number is known: what the add is,
+    // for the history, which lists it before the link (and takes it back
+    // should a file have appeared there).
+    HistoryNote note;
+    note.description = describe(1);
     if (CreateSongFile(files, location, records, note)) {
       lock.Release();
       return AppendResult::kAdded;
     }
     place = LocateSongFile(files, location);
-    if (!place) RaiseRunTimeError(DosCodeForErrno(ENOENT), location);
+    if (!place) RaiseForErrno(ENOENT, location);
   }
 
   RecordFile file(files, kSongRecordSize, location);
@@ -337,7 +367,11 @@ AppendResult AppendSong(FileSystem& files, const std::string& location,
     return AppendResult::kFileFull;
   }
   NumberByPosition(song, records);
-  AppendRecording recording(files, place->target, note, location);
+  // Asked for under the lock, once the number is known: what the add is,
+  // listed in the history once the song is on disk.
+  HistoryNote note;
+  note.description = describe(static_cast<std::int32_t>(records));
+  AppendRecording recording(files, place->target, &note, location);
   file.Seek(records);
   file.Write(song);
   file.Sync();  // on disk before the user is told so

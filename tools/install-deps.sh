@@ -31,7 +31,7 @@ demo_packages="g++ make cmake libboost-dev jq"
 package_packages="$demo_packages dpkg-dev file"
 # man-db: the README's examples read a manual page; lintian checks the package.
 test_packages="$package_packages libgtest-dev libgmock-dev libbenchmark-dev
-  clang libclang-rt-14-dev strace groff-base man-db lintian
+  clang libclang-rt-14-dev clang-format strace groff-base man-db lintian
   cups cups-bsd printer-driver-cups-pdf poppler-utils
   chromium chromium-driver python3-selenium
   python3 python3-pandas sqlite3 miller csvkit libreoffice-calc-nogui"
@@ -59,7 +59,8 @@ if ! command -v dpkg >/dev/null 2>&1; then
     exit 1
   fi
   if [ "$mode" = test ]; then
-    echo "install-deps: not a Debian system; install GoogleTest, Google Benchmark, clang, groff," \
+    echo "install-deps: not a Debian system; install GoogleTest, Google Benchmark, clang," \
+      "clang-format, groff," \
       "CUPS with a PDF queue, poppler, chromium with chromedriver and Selenium for Python 3," \
       "python3 with pandas, sqlite3, jq, Miller, csvkit and LibreOffice Calc yourself" \
       "(a test that needs a missing one says which)" >&2

@@ -6,8 +6,8 @@
 #include "interchange/json_writer.h"
 #include "quavsongs/history_text.h"
 #include "quavsongs/song_file_reading.h"
-#include "songfile/history_changes.h"
-#include "songfile/song_edits.h"
+#include "usecases/history_steps.h"
+#include "songfile/song_file_contents.h"
 #include "songfile/song_file_diff.h"
 #include "web/song_json.h"
 

@@ -1,11 +1,11 @@
-#include "songfile/history_changes.h"
+#include "usecases/history_steps.h"
 
 #include <stdexcept>
 
 #include "platform/files/directory_search.h"
 #include "platform/files/file_lock.h"
 #include "songfile/file_delta.h"
-#include "songfile/song_edits.h"
+#include "songfile/song_file_contents.h"
 #include "songfile/song_file.h"
 #include "songfile/song_history.h"
 
@@ -63,7 +63,7 @@ class VersionWrite final : public SongFileChange {
         expectedTag_(expected),
         history_(files, kHistoryLocation) {}
 
-  bool WantedAt(RecordFile& old, const std::string& path) override {
+  bool ShouldChangeAt(RecordFile& old, const std::string& path) override {
     if (expectedTag_ && FileTagAt(files_, path, kHistoryLocation) != *expectedTag_) {
       return Refuse(HistoryStepOutcome::kFileChanged);
     }
@@ -148,7 +148,7 @@ class VersionWrite final : public SongFileChange {
     return true;
   }
 
-  void Write(RecordFile* old, RecordFile& fresh) override {
+  void WriteNewFile(RecordFile* old, RecordFile& fresh) override {
     old_ = old;
     RecordBytes record;
     for (std::uint32_t k = 0; k < reader_->Version().records; ++k) {
@@ -194,34 +194,43 @@ HistoryStepResult Run(FileSystem& files, const StoreLocations& locations, Step s
                       std::uint64_t id, const std::string& by,
                       std::optional<std::uint64_t> expectedTag = std::nullopt) {
   VersionWrite change(files, step, id, expectedTag);
-  // The note is completed once the change knows what it goes back to.
+  // The description and the link are completed once the change knows what
+  // it goes back to; the store reads them after the new file is written.
   struct Noting final : SongFileChange {
     VersionWrite& inner;
-    HistoryNote& note;
+    ChangeDescription& description;
+    HistoryLink& link;
     Step step;
-    Noting(VersionWrite& i, HistoryNote& n, Step s) : inner(i), note(n), step(s) {}
-    bool WantedAt(RecordFile& old, const std::string& path) override {
-      if (!inner.WantedAt(old, path)) return false;
-      note.ref = inner.Result().target;
-      note.description.summary = SummaryOf(step, inner.Result());
+    Noting(VersionWrite& i, ChangeDescription& d, HistoryLink& l, Step s)
+        : inner(i), description(d), link(l), step(s) {}
+    bool ShouldChangeAt(RecordFile& old, const std::string& path) override {
+      if (!inner.ShouldChangeAt(old, path)) return false;
+      link.ref = inner.Result().target;
+      description.summary = SummaryOf(step, inner.Result());
       return true;
     }
-    bool WantedNew() override {
+    bool ShouldCreate() override {
       inner.Result().outcome = HistoryStepOutcome::kNoSongFile;
       return false;
     }
-    void Write(RecordFile* old, RecordFile& fresh) override { inner.Write(old, fresh); }
+    void WriteNewFile(RecordFile* old, RecordFile& fresh) override {
+      inner.WriteNewFile(old, fresh);
+    }
   };
-  HistoryNote note;
-  note.description.by = by;
-  note.kind = step == Step::kUndo   ? HistoryKind::kUndo
+  ChangeDescription description;
+  description.by = by;
+  HistoryLink link;
+  link.kind = step == Step::kUndo   ? HistoryKind::kUndo
               : step == Step::kRedo ? HistoryKind::kRedo
                                     : HistoryKind::kRestore;
-  Noting noting(change, note, step);
-  const ChangeResult done =
-      ChangeSongFile(files, locations, noting, true, Backup::kNone, nullptr, nullptr, &note);
+  Noting noting(change, description, link, step);
+  const ChangeResult done = ChangeSongFile(files, noting,
+                                           {.locations = locations,
+                                            .createIfMissing = true,
+                                            .description = &description,
+                                            .historyLink = &link});
   HistoryStepResult result = change.Result();
-  if (done == ChangeResult::kWritten) {
+  if (done.written) {
     SongHistory history(files, kHistoryLocation);
     DirectoryLock lock(files, kHistoryLocation);
     history.Load();
