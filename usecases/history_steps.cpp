@@ -5,8 +5,8 @@
 #include "platform/files/directory_search.h"
 #include "platform/files/file_lock.h"
 #include "songfile/file_delta.h"
-#include "songfile/song_file_contents.h"
 #include "songfile/song_file.h"
+#include "songfile/song_file_contents.h"
 #include "songfile/song_history.h"
 
 namespace quav {
