@@ -2,8 +2,6 @@
 // records counted when the file was opened are streamed a read buffer at a
 // time, so memory stays small whatever the file's size.
 
-#include <fcntl.h>
-
 #include <algorithm>
 #include <memory>
 
@@ -18,6 +16,7 @@
 #include "songfile/record_walk.h"
 #include "songfile/scramble.h"
 #include "songfile/song_record.h"
+#include "platform/files/open_flags.h"
 
 namespace quav {
 namespace {

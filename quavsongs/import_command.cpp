@@ -6,8 +6,6 @@
 // file finished, under the lock, and renamed into place by the shared safe
 // replace.
 
-#include <fcntl.h>
-
 #include <algorithm>
 #include <memory>
 #include <optional>
@@ -29,6 +27,7 @@
 #include "songfile/song_edits.h"
 #include "songfile/song_record.h"
 #include "songfile/song_store.h"
+#include "platform/files/open_flags.h"
 
 namespace quav {
 namespace {

@@ -1,6 +1,5 @@
 #include "platform/files/file_replace.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -8,6 +7,7 @@
 
 #include "platform/errors/dos_error.h"
 #include "platform/errors/run_time_error.h"
+#include "platform/files/open_flags.h"
 
 namespace quav {
 namespace {
@@ -75,6 +75,8 @@ void SyncDirectory(FileSystem& files, const std::string& directory, const std::s
 void ReplaceFile(FileSystem& files, const std::string& from, const std::string& to,
                  const std::string& directory, const std::string& location) {
   const int renamed = files.Rename(from, to);
+  // EBUSY: the file system table waited for the holder and it kept the file.
+  if (renamed == -EBUSY) RaiseRunTimeError(kSharingViolation, location);
   if (renamed < 0) RaiseRunTimeError(DosCodeForErrno(-renamed), location);
   SyncDirectory(files, directory, location);
 }

@@ -13,7 +13,8 @@ import sys
 LAYERS = {
     "platform/errors": set(),
     "platform/text": set(),
-    "platform/files": {"platform/errors"},
+    # The Windows file calls take names as UTF-16 (platform/text/windows/).
+    "platform/files": {"platform/errors", "platform/text"},
     "platform/terminal": {"platform/text", "platform/errors"},
     "platform/printer": {"platform/files", "platform/text", "platform/errors"},
     "songfile": {"platform/files", "platform/text", "platform/errors"},
