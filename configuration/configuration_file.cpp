@@ -1,19 +1,13 @@
 #include "configuration/configuration_file.h"
 
-#include "platform/files/directory_search.h"
+#include "platform/text/ascii_text.h"
 #include "platform/text/message_text.h"
 #include "platform/text/text_to_integer.h"
 
 namespace quav {
 namespace {
 
-bool IsSeparator(char c) { return static_cast<unsigned char>(c) <= ' '; }
-
-std::string_view Trim(std::string_view text) {
-  while (!text.empty() && IsSeparator(text.front())) text.remove_prefix(1);
-  while (!text.empty() && IsSeparator(text.back())) text.remove_suffix(1);
-  return text;
-}
+std::string_view Trim(std::string_view text) { return TrimmedBy(text, IsBlankOrControl); }
 
 }  // namespace
 

@@ -1,9 +1,10 @@
 #include "interchange/json_writer.h"
 
+#include "platform/text/ascii_text.h"
+
 namespace quav {
 
 void AppendJsonEscaped(std::string& out, std::string_view utf8) {
-  static constexpr char kHex[] = "0123456789abcdef";
   for (char c : utf8) {
     auto byte = static_cast<unsigned char>(c);
     switch (c) {
@@ -17,8 +18,7 @@ void AppendJsonEscaped(std::string& out, std::string_view utf8) {
       default:
         if (byte < 0x20) {
           out += "\\u00";
-          out.push_back(kHex[byte >> 4]);
-          out.push_back(kHex[byte & 0x0F]);
+          AppendHexByte(out, byte);
         } else {
           out.push_back(c);
         }

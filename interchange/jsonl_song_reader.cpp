@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "interchange/input_signature.h"
+#include "platform/text/ascii_text.h"
 #include "platform/text/message_text.h"
 #include "platform/text/utf8.h"
 
@@ -85,19 +86,11 @@ void JsonlSongReader::SkipToLineEnd() {
 char32_t JsonlSongReader::ReadHex4() {
   char32_t value = 0;
   for (int i = 0; i < 4; ++i) {
-    int c = Peek();
-    char32_t digit;
-    if (IsDigit(c)) {
-      digit = static_cast<char32_t>(c - '0');
-    } else if (c >= 'a' && c <= 'f') {
-      digit = static_cast<char32_t>(c - 'a' + 10);
-    } else if (c >= 'A' && c <= 'F') {
-      digit = static_cast<char32_t>(c - 'A' + 10);
-    } else {
-      Fail("\\u needs four hex digits, found " + Described(c));
-    }
+    const int c = Peek();
+    const int digit = c == kEnd ? -1 : HexDigitValue(static_cast<char>(c));
+    if (digit < 0) Fail("\\u needs four hex digits, found " + Described(c));
     Get();
-    value = value * 16 + digit;
+    value = value * 16 + static_cast<char32_t>(digit);
   }
   return value;
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "platform/text/ascii_text.h"
 #include "platform/text/cp437_conversion.h"
 #include "platform/text/message_text.h"
 #include "songfile/scramble.h"
@@ -16,16 +17,6 @@ constexpr std::array<std::string_view, kSongFieldCount> kFieldNames = {"number",
 // In the order of their levels, '1' first.
 constexpr std::array<std::string_view, 5> kLevelNames = {"beginner", "intermediate", "advanced",
                                                          "expert", "bonus"};
-
-char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool EqualIgnoringCase(std::string_view a, std::string_view lower) {
-  if (a.size() != lower.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (LowerAscii(a[i]) != lower[i]) return false;
-  }
-  return true;
-}
 
 // Converts one text field straight into its place in `record`, empty when
 // it is null or wrong; a problem names the field.
@@ -138,7 +129,7 @@ std::optional<SongField> SongFieldNamed(std::string_view name, bool ignoreCase) 
     }
   }
   for (std::size_t i = 0; i < kFieldNames.size(); ++i) {
-    if (ignoreCase ? EqualIgnoringCase(name, kFieldNames[i]) : name == kFieldNames[i]) {
+    if (ignoreCase ? NamesEqualIgnoringCase(name, kFieldNames[i]) : name == kFieldNames[i]) {
       return static_cast<SongField>(i);
     }
   }
@@ -148,7 +139,7 @@ std::optional<SongField> SongFieldNamed(std::string_view name, bool ignoreCase) 
 std::optional<char> LevelFromText(std::string_view text) {
   if (text.size() == 1 && text[0] >= '1' && text[0] <= '5') return text[0];
   for (std::size_t i = 0; i < kLevelNames.size(); ++i) {
-    if (EqualIgnoringCase(text, kLevelNames[i])) return static_cast<char>('1' + i);
+    if (NamesEqualIgnoringCase(text, kLevelNames[i])) return static_cast<char>('1' + i);
   }
   if (const std::optional<int> value = SmallWholeNumber(text);
       value && *value >= 1 && *value <= 5) {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/files/directory_search.h"
+#include "platform/text/ascii_text.h"
 #include "platform/text/code_page.h"
 #include "platform/text/utf8.h"
 

@@ -3,6 +3,7 @@
 #include "platform/errors/run_time_error.h"
 #include "platform/files/directory_search.h"
 #include "platform/files/text_file.h"
+#include "platform/text/ascii_text.h"
 #include "platform/text/message_text.h"
 #include "quavedit/program_exit.h"
 
@@ -11,8 +12,6 @@ namespace quav {
 namespace {
 
 constexpr std::size_t kArgumentCapacity = 70;
-
-bool IsSeparator(char c) { return static_cast<unsigned char>(c) <= ' '; }
 
 [[noreturn]] void EndAfterKey(Console& console) {
   try {
@@ -45,14 +44,10 @@ std::string ConfigurationArgument(int argc, const char* const* argv) {
     tail += ' ';
   }
   std::size_t start = 0;
-  while (start < tail.size() && IsSeparator(tail[start])) ++start;
+  while (start < tail.size() && IsBlankOrControl(tail[start])) ++start;
   std::size_t end = start;
-  while (end < tail.size() && !IsSeparator(tail[end])) ++end;
-  std::string word = tail.substr(start, std::min(end - start, kArgumentCapacity));
-  for (char& c : word) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return word;
+  while (end < tail.size() && !IsBlankOrControl(tail[end])) ++end;
+  return UpperAsciiText(tail.substr(start, std::min(end - start, kArgumentCapacity)));
 }
 
 Configuration ReadConfiguration(Console& console, FileSystem& files, int argc,

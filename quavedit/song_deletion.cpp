@@ -10,7 +10,7 @@ bool SongDeletion::Take(RecordBytes& record) {
     return false;
   }
   const std::int64_t newPosition = dropped_ ? position - 1 : position;
-  SetStoredNumber(record, static_cast<std::int16_t>(newPosition));
+  NumberByPosition(record, newPosition);
   return true;
 }
 

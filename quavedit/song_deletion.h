@@ -22,7 +22,10 @@ class SongDeletion {
   // Takes the next record of the file. False: it is the song to drop, write
   // nothing. True: write `record`, whose number now is its new position (the
   // header is left byte-exact). Only the first song numbered `chosen` is
-  // dropped, so one answer deletes one song even in a damaged file.
+  // dropped, so one answer deletes one song even in a damaged file. This is
+  // by stored number, where quavsongs and the web editor delete by position
+  // (DeleteSongAt): in a file whose numbers are not their positions the two
+  // can remove different songs for the same number. quavedit keeps its own.
   // At most kMaxDeleteRecords records may be taken.
   bool Take(RecordBytes& record);
 

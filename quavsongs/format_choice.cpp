@@ -1,6 +1,6 @@
 #include "quavsongs/format_choice.h"
 
-#include "platform/files/directory_search.h"
+#include "platform/text/ascii_text.h"
 
 namespace quav {
 namespace {

@@ -120,7 +120,7 @@ class SongImport final : public SongFileChange {
     RecordBytes record;
     for (std::int64_t i = 0; i < staged_.Count(); ++i, ++position) {
       staged_.Read(record);
-      SetStoredNumber(record, static_cast<std::int16_t>(position));
+      NumberByPosition(record, position);
       fresh.Write(record);
     }
     songsNow_ = position - 1;
@@ -172,18 +172,10 @@ int ImportSongs(FileSystem& files, const ImportOptions& options, ByteSource& sta
   ImportResult& done = result ? *result : ignored;
   done = {};
   const std::optional<std::int32_t> mark = ChosenHeaderMark(files, options.markChoice);
-  std::optional<OpenedSongFile> old = OpenSongFileForReading(files, kSongFileLocation);
-  std::int64_t songsBefore = 0;
-  long long partialBytes = 0;
-  if (old) {
-    if (old->wholeRecords == 0) throw BulkFailure{NoHeaderProblem(old->sizeBytes)};
-    songsBefore = old->wholeRecords - 1;
-    old->records->Close();
-    partialBytes = PartialRecordBytes(old->sizeBytes);
-  } else if (!mark) {
-    throw BulkFailure{MissingSongFileProblem() +
-                      "; --mark or --config gives the header for a new one"};
-  }
+  HeaderOrMark before = RequireHeaderOrMark(files, mark);
+  std::optional<OpenedSongFile>& old = before.file;
+  const std::int64_t songsBefore = before.Songs();
+  const long long partialBytes = old ? PartialRecordBytes(old->sizeBytes) : 0;
   const std::int64_t room = kMaxSongs - (options.replace ? 0 : songsBefore);
   // Every rejection ends with what is left as it was.
   const std::string unchanged =

@@ -103,15 +103,8 @@ int AddOneSong(FileSystem& files, const AddOptions& options, TextSink& out, Text
   const std::optional<std::int32_t> mark = ChosenHeaderMark(files, options.markChoice);
   CheckedFields given;
   if (!CheckSongFields(options.fields, given, err)) return 1;
-  // As import does: a file without a header is refused, and a new one needs
-  // the mark, before anything is written.
-  if (std::optional<OpenedSongFile> old = OpenSongFileForReading(files, kSongFileLocation)) {
-    if (old->wholeRecords == 0) throw BulkFailure{NoHeaderProblem(old->sizeBytes)};
-    old->records->Close();
-  } else if (!mark) {
-    throw BulkFailure{MissingSongFileProblem() +
-                      "; --mark or --config gives the header for a new one"};
-  }
+  // As import does, before anything is written.
+  RequireHeaderOrMark(files, mark);
   const std::string clue = given.clue.value_or("");
   const std::string lyrics = given.lyrics.value_or("");
   RecordBytes song;

@@ -37,7 +37,7 @@ StagingFile::StagingFile(FileSystem& files, const OpenedSongFile* found, std::in
 }
 
 void StagingFile::Append(RecordBytes& record) {
-  SetStoredNumber(record, static_cast<std::int16_t>(first_ + count_));
+  NumberByPosition(record, first_ + count_);
   records_->Write(record);
   ++count_;
 }

@@ -2,6 +2,7 @@
 
 #include "platform/errors/dos_error.h"
 #include "platform/errors/run_time_error.h"
+#include "platform/files/write_all.h"
 
 namespace quav {
 
@@ -28,12 +29,9 @@ void DescriptorSink::Flush() {
 }
 
 void DescriptorSink::WriteOut(std::string_view text) {
-  while (!text.empty()) {
-    const long put = files_.Write(fd_, text.data(), text.size());
-    if (put < 0) RaiseRunTimeError(DosCodeForWriteErrno(static_cast<int>(-put)), location_);
-    if (put == 0) RaiseRunTimeError(kWriteFault, location_);
-    text.remove_prefix(static_cast<std::size_t>(put));
-  }
+  const int written = WriteAll(files_, fd_, text);
+  if (written < 0) RaiseRunTimeError(DosCodeForWriteErrno(-written), location_);
+  if (written == kWriteTookNothing) RaiseRunTimeError(kWriteFault, location_);
 }
 
 }  // namespace quav

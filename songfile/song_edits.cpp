@@ -129,7 +129,7 @@ class WholeFileEdit final : public SongFileChange {
     result_.outcome = edit_(records_, result_);
     if (result_.outcome != SongEditOutcome::kDone) return false;
     for (std::size_t position = 1; position < records_.size(); ++position) {
-      SetStoredNumber(records_[position], static_cast<std::int16_t>(position));
+      NumberByPosition(records_[position], static_cast<std::int64_t>(position));
     }
     result_.count = static_cast<std::int32_t>(records_.size() - 1);
     if (result_.number > 0) result_.stored = records_[static_cast<std::size_t>(result_.number)];

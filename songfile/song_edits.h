@@ -88,6 +88,10 @@ SongEditResult InsertSongAt(FileSystem& files, const StoreLocations& locations, 
 // The song at `from` moves to `to`; the others keep their order.
 SongEditResult MoveSongTo(FileSystem& files, const StoreLocations& locations, std::int32_t from,
                           std::int32_t to, SongTag expected);
+// Deletes the song at position `number`, whatever number it has stored.
+// quavedit's delete (quavedit/song_deletion.h) instead drops the first song
+// whose stored number is the answer: in a damaged file, where stored numbers
+// and positions differ, "delete 3" can remove different songs in the two.
 SongEditResult DeleteSongAt(FileSystem& files, const StoreLocations& locations, std::int32_t number,
                             SongTag expected);
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/text/ascii_text.h"
 #include "platform/text/text_to_integer.h"
 
 namespace quav {
@@ -21,7 +22,6 @@ constexpr LengthField kLengthFields[] = {
 bool IsSongLevel(std::uint8_t level) { return level >= '1' && level <= '5'; }
 
 std::string LevelText(std::int64_t level) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
   std::string text;
   if (level > ' ' && level < 0x7F && level != '"' && level != '\\') {
     text.push_back('"');
@@ -29,8 +29,7 @@ std::string LevelText(std::int64_t level) {
     text.push_back('"');
   } else {
     text = "byte 0x";
-    text.push_back(kHex[(level >> 4) & 0xF]);
-    text.push_back(kHex[level & 0xF]);
+    AppendHexByte(text, static_cast<unsigned char>(level), HexLetters::kCapital);
   }
   return text;
 }
@@ -134,7 +133,7 @@ RecordBytes SongFileCheck::Repaired(std::span<const std::uint8_t, kSongRecordSiz
     // would be a guess at what a damaged one meant.
     if (headerWrong && headerMark_) return EncodeHeaderRecord(*headerMark_);
   } else if (position <= kMaxSongs) {
-    SetStoredNumber(repaired, static_cast<std::int16_t>(position));
+    NumberByPosition(repaired, position);
   }
   for (const LengthField& field : kLengthFields) {
     repaired[field.offset] =

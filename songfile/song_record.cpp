@@ -82,4 +82,8 @@ void SetStoredNumber(RecordBytes& bytes, std::int16_t number) {
   bytes[kNumberOffset + 1] = static_cast<std::uint8_t>(value >> 8);
 }
 
+void NumberByPosition(RecordBytes& bytes, std::int64_t position) {
+  SetStoredNumber(bytes, static_cast<std::int16_t>(position));
+}
+
 }  // namespace quav

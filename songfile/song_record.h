@@ -133,6 +133,9 @@ RecordBytes EncodeHeaderRecord(std::int32_t headerMark);
 // Reads and patches the Number field of encoded bytes in place, so a record can
 // be copied byte-exactly with only its number changed.
 void SetStoredNumber(RecordBytes& bytes, std::int16_t number);
+// Every rewrite of the file numbers a song by where it now stands: record
+// `position` (1 to kMaxSongs; the header is record 0) gets `position`.
+void NumberByPosition(RecordBytes& bytes, std::int64_t position);
 inline std::int16_t StoredNumber(std::span<const std::uint8_t, kSongRecordSize> bytes) {
   return static_cast<std::int16_t>(
       static_cast<std::uint16_t>(bytes[kNumberOffset] | (bytes[kNumberOffset + 1] << 8)));

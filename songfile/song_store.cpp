@@ -287,7 +287,7 @@ AppendResult AppendSong(FileSystem& files, const std::string& location,
     // and linked into place, so a crash leaves no file or the finished one,
     // never an empty file that would stop every later addition. The link
     // never replaces a file the search missed; the song is then appended.
-    SetStoredNumber(song, 1);
+    NumberByPosition(song, 1);
     const RecordBytes records[] = {EncodeHeaderRecord(*headerMark), song};
     if (CreateSongFile(files, location, records)) {
       lock.Release();
@@ -309,7 +309,7 @@ AppendResult AppendSong(FileSystem& files, const std::string& location,
     lock.Release();
     return AppendResult::kFileFull;
   }
-  SetStoredNumber(song, static_cast<std::int16_t>(records));
+  NumberByPosition(song, records);
   file.Seek(records);
   file.Write(song);
   file.Sync();  // on disk before the user is told so

@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "platform/files/system_services.h"
+#include "platform/text/ascii_text.h"
 
 namespace quav {
 
@@ -13,12 +14,8 @@ std::string NewAccessToken() {
   if (!FillRandomBytes(bytes.data(), bytes.size())) {
     throw std::runtime_error("no random bytes for the access token");
   }
-  static constexpr char kHex[] = "0123456789abcdef";
   std::string token;
-  for (const std::uint8_t byte : bytes) {
-    token.push_back(kHex[byte >> 4]);
-    token.push_back(kHex[byte & 0xF]);
-  }
+  for (const std::uint8_t byte : bytes) AppendHexByte(token, byte);
   return token;
 }
 

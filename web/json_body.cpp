@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "platform/text/ascii_text.h"
 #include "platform/text/utf8.h"
 
 namespace quav {
@@ -150,10 +151,7 @@ class Parser {
     char32_t value = 0;
     for (int i = 0; i < 4; ++i) {
       const int c = Peek();
-      int digit = -1;
-      if (c >= '0' && c <= '9') digit = c - '0';
-      if (c >= 'a' && c <= 'f') digit = c - 'a' + 10;
-      if (c >= 'A' && c <= 'F') digit = c - 'A' + 10;
+      const int digit = c < 0 ? -1 : HexDigitValue(static_cast<char>(c));
       if (digit < 0) Fail("\\u needs four hex digits");
       ++at_;
       value = value * 16 + static_cast<char32_t>(digit);

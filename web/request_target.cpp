@@ -1,14 +1,9 @@
 #include "web/request_target.h"
 
+#include "platform/text/ascii_text.h"
+
 namespace quav {
 namespace {
-
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 
 std::string Decoded(std::string_view text, bool plusIsBlank, bool& malformed) {
   std::string out;
@@ -17,8 +12,8 @@ std::string Decoded(std::string_view text, bool plusIsBlank, bool& malformed) {
     if (c == '+' && plusIsBlank) {
       out.push_back(' ');
     } else if (c == '%') {
-      const int high = i + 1 < text.size() ? HexValue(text[i + 1]) : -1;
-      const int low = i + 2 < text.size() ? HexValue(text[i + 2]) : -1;
+      const int high = i + 1 < text.size() ? HexDigitValue(text[i + 1]) : -1;
+      const int low = i + 2 < text.size() ? HexDigitValue(text[i + 2]) : -1;
       if (high < 0 || low < 0) {
         malformed = true;
         return out;

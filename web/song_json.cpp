@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <span>
 
+#include "platform/text/ascii_text.h"
 #include "songfile/scramble.h"
 
 namespace quav {
@@ -11,18 +12,10 @@ namespace {
 constexpr std::size_t kTagDigits = 16;
 constexpr std::string_view kTagKey = ",\"tag\":\"";
 
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 // The 16 hex digits at `at`; returns their end.
 char* WriteTag(char* at, SongTag tag) {
-  static constexpr char kHex[] = "0123456789abcdef";
   for (std::size_t i = 0; i < kTagDigits; ++i)
-    at[kTagDigits - 1 - i] = kHex[(tag >> (4 * i)) & 0xF];
+    at[kTagDigits - 1 - i] = HexDigit(static_cast<unsigned>(tag >> (4 * i)));
   return at + kTagDigits;
 }
 
@@ -42,15 +35,14 @@ std::string QuotedTag(SongTag tag) {
 }
 
 std::optional<SongTag> TagFromHeader(std::string_view value) {
-  while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.remove_prefix(1);
-  while (!value.empty() && (value.back() == ' ' || value.back() == '\t')) value.remove_suffix(1);
+  value = TrimmedOfSpacesAndTabs(value);
   if (value.size() == kTagDigits + 2 && value.front() == '"' && value.back() == '"') {
     value = value.substr(1, kTagDigits);
   }
   if (value.size() != kTagDigits) return std::nullopt;
   SongTag tag = 0;
   for (const char c : value) {
-    const int digit = HexDigit(c);
+    const int digit = HexDigitValue(c);
     if (digit < 0) return std::nullopt;
     tag = (tag << 4) | static_cast<SongTag>(digit);
   }

@@ -8,8 +8,10 @@
 #include "quavsongs/song_file_reading.h"
 #include "quavsongs/subcommands.h"
 #include "interchange/json_writer.h"
+#include "platform/text/ascii_text.h"
 #include "platform/text/cp437_conversion.h"
 #include "platform/text/message_text.h"
+#include "songfile/header_or_mark.h"
 #include "songfile/song_edits.h"
 #include "songfile/song_matcher.h"
 #include "web/body_source.h"
@@ -51,11 +53,7 @@ HttpResponse SongResponse(http::status status, std::int32_t number, const Record
 std::string MediaType(std::string_view value) {
   value = value.substr(0, value.find(';'));
   while (!value.empty() && value.back() == ' ') value.remove_suffix(1);
-  std::string type(value);
-  for (char& c : type) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return type;
+  return LowerAsciiText(value);
 }
 
 bool IsJsonBody(const HttpRequest& request) {
@@ -252,11 +250,9 @@ HttpResponse AddSong(const EditorContext& context, const HttpRequest& request) {
   if (!body.record) return Problems(body);
   // Refused as `quavsongs add` refuses it: the store's append would stop
   // reading a header that is not there.
-  if (std::optional<OpenedSongFile> old =
-          OpenSongFileForReading(context.files, kSongFileLocation)) {
-    const bool headerless = old->wholeRecords == 0;
-    old->records->Close();
-    if (headerless) return AddRefused(SongEditOutcome::kNoHeader);
+  if (CheckHeaderOrMark(context.files, kSongFileLocation, context.headerMark).state ==
+      HeaderOrMark::State::kNoHeader) {
+    return AddRefused(SongEditOutcome::kNoHeader);
   }
   // The append picks the number under the store's lock, after whatever
   // quavedit, quavsongs or another request added, and syncs before it returns.

@@ -4,21 +4,14 @@
 
 #include <algorithm>
 
+#include "platform/text/ascii_text.h"
+
 namespace quav {
 namespace {
-
-char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-char UpperAscii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
 constexpr unsigned kDirectoryAttribute = 0x10;
 
 }  // namespace
-
-bool NamesEqualIgnoringCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(),
-                    [](char x, char y) { return LowerAscii(x) == LowerAscii(y); });
-}
 
 std::optional<std::vector<std::string>> MatchingEntryNames(FileSystem& files,
                                                            std::string_view name,
@@ -58,9 +51,7 @@ std::optional<std::string> FindFirstEntry(FileSystem& files, std::string_view na
     struct stat info {};
     if (files.Lstat(entry, &info) < 0) continue;  // gone since the listing
     if (S_ISDIR(info.st_mode) && (attributeMask & kDirectoryAttribute) == 0) continue;
-    std::string reported = entry;
-    std::transform(reported.begin(), reported.end(), reported.begin(), UpperAscii);
-    return reported;
+    return UpperAsciiText(entry);
   }
   return std::nullopt;
 }

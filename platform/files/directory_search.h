@@ -35,7 +35,4 @@ std::optional<std::vector<std::string>> MatchingEntryNames(FileSystem& files,
                                                            std::string_view name,
                                                            int* listError = nullptr);
 
-// ASCII letters compare without regard to case; other bytes as they are.
-bool NamesEqualIgnoringCase(std::string_view a, std::string_view b);
-
 }  // namespace quav

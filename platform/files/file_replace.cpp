@@ -8,6 +8,7 @@
 #include "platform/errors/dos_error.h"
 #include "platform/errors/run_time_error.h"
 #include "platform/files/open_flags.h"
+#include "platform/files/write_all.h"
 
 namespace quav {
 namespace {
@@ -33,13 +34,9 @@ void CopyFile(FileSystem& files, const std::string& from, const std::string& to,
     const long got = files.Read(in, buffer.data(), buffer.size());
     if (got < 0) code = DosCodeForErrno(static_cast<int>(-got));
     if (got <= 0) break;
-    long done = 0;
-    while (code == 0 && done < got) {
-      const long put = files.Write(out, buffer.data() + done, static_cast<std::size_t>(got - done));
-      if (put < 0) code = DosCodeForWriteErrno(static_cast<int>(-put));
-      if (put == 0) code = DosCodeForWriteErrno(ENOSPC);
-      if (put > 0) done += put;
-    }
+    const int written = WriteAll(files, out, buffer.data(), static_cast<std::size_t>(got));
+    if (written < 0) code = DosCodeForWriteErrno(-written);
+    if (written == kWriteTookNothing) code = DosCodeForWriteErrno(ENOSPC);
     if (code != 0) break;
   }
   if (code == 0) {

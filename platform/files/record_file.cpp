@@ -10,6 +10,7 @@
 #include "platform/errors/run_time_error.h"
 #include "platform/files/directory_search.h"
 #include "platform/files/open_flags.h"
+#include "platform/files/write_all.h"
 
 namespace quav {
 namespace {
@@ -236,14 +237,11 @@ void RecordFile::Flush() {
   const long long lengthBefore = sizeBytes_;
   const long long start = writeStart_ * static_cast<long long>(recordSize_);
   if (const int moved = MoveTo(start); moved < 0) FailWrite(-moved, lengthBefore);
-  std::size_t done = 0;
-  while (done < writeBuffer_.size()) {
-    const long put = files_.Write(fd_, writeBuffer_.data() + done, writeBuffer_.size() - done);
-    if (put < 0) FailWrite(static_cast<int>(-put), lengthBefore);
-    if (put == 0) FailWrite(0, lengthBefore);  // no progress: a short write
-    done += static_cast<std::size_t>(put);
-    fileOffset_ += put;
-  }
+  const std::size_t done = writeBuffer_.size();
+  const int written = WriteAll(files_, fd_, writeBuffer_.data(), done);
+  if (written < 0) FailWrite(-written, lengthBefore);
+  if (written == kWriteTookNothing) FailWrite(0, lengthBefore);  // no progress: a short write
+  fileOffset_ += static_cast<long long>(done);
   sizeBytes_ = std::max(sizeBytes_, start + static_cast<long long>(done));
   writeBuffer_.clear();
   // A file that is to be synced: the disk can take each megabyte while the

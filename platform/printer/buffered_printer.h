@@ -8,6 +8,7 @@
 
 #include "platform/errors/run_time_error.h"
 #include "platform/files/file_system.h"
+#include "platform/files/write_all.h"
 #include "platform/printer/printer.h"
 
 namespace quav {
@@ -28,15 +29,7 @@ class BufferedPrinter : public Printer {
   }
 
   // False when the bytes could not all be written; they are dropped then.
-  virtual bool WritePending() {
-    std::size_t done = 0;
-    while (done < pending_.size()) {
-      const long put = files_.Write(fd_, pending_.data() + done, pending_.size() - done);
-      if (put <= 0) return false;
-      done += static_cast<std::size_t>(put);
-    }
-    return true;
-  }
+  virtual bool WritePending() { return WriteAll(files_, fd_, pending_) == 0; }
 
   void Flush() {
     if (pending_.empty()) return;

@@ -1,6 +1,7 @@
 #include "platform/terminal/terminal_console.h"
 
 #include "platform/errors/run_time_error.h"
+#include "platform/files/write_all.h"
 #include "platform/terminal/line_editor.h"
 #include "platform/terminal/terminal_codes.h"
 #include "platform/terminal/terminal_io.h"
@@ -29,7 +30,13 @@ TerminalConsole::~TerminalConsole() {
 }
 
 void TerminalConsole::ClearScreen() {
-  if (outputIsTerminal_) pending_ += kClearScreenCode;
+  if (!outputIsTerminal_) return;
+  if (TakesEscapeSequences(outputFd_)) {
+    pending_ += kClearScreenCode;
+    return;
+  }
+  Flush();
+  ClearScreenByCalls(outputFd_);
 }
 
 void TerminalConsole::Write(std::string_view text) {
@@ -43,16 +50,7 @@ void TerminalConsole::WriteStored(std::string_view cp437) {
 }
 
 bool TerminalConsole::WritePending() {
-  std::size_t done = 0;
-  bool written = true;
-  while (done < pending_.size()) {
-    const long put = WriteOutput(outputFd_, pending_.data() + done, pending_.size() - done);
-    if (put <= 0) {
-      written = false;
-      break;
-    }
-    done += static_cast<std::size_t>(put);
-  }
+  const bool written = WriteAll(SystemFiles(), outputFd_, pending_) == 0;
   pending_.clear();
   return written;
 }

@@ -15,8 +15,11 @@ bool WaitForInput(int fd, int milliseconds);
 // sends for them (UTF-8 characters, escape sequences), so one key decoder
 // reads both.
 long ReadInput(int fd, unsigned char* bytes, std::size_t size);
-// Writes some of the bytes: the count, or 0 or less when none could be written.
-long WriteOutput(int fd, const char* bytes, std::size_t size);
+// Whether the terminal on `fd` takes escape sequences (a Windows console
+// before Windows 10 does not), and the clear of its screen through the
+// system's own calls for one that does not.
+bool TakesEscapeSequences(int fd);
+void ClearScreenByCalls(int fd);
 void SleepFor(int milliseconds);
 
 }  // namespace quav

@@ -8,13 +8,17 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/text/ascii_text.h"
+
 namespace quav {
 
 namespace cp437_case_detail {
 constexpr std::array<std::uint8_t, 256> MakeFoldTable() {
   std::array<std::uint8_t, 256> table{};
   for (std::size_t i = 0; i < table.size(); ++i) table[i] = static_cast<std::uint8_t>(i);
-  for (std::size_t c = 'A'; c <= 'Z'; ++c) table[c] = static_cast<std::uint8_t>(c - 'A' + 'a');
+  for (char c = 'A'; c <= 'Z'; ++c) {
+    table[static_cast<std::uint8_t>(c)] = static_cast<std::uint8_t>(LowerAscii(c));
+  }
   constexpr std::uint8_t kPairs[][2] = {{0x80, 0x87}, {0x8E, 0x84}, {0x8F, 0x86}, {0x90, 0x82},
                                         {0x92, 0x91}, {0x99, 0x94}, {0x9A, 0x81}, {0xA5, 0xA4},
                                         {0xE4, 0xE5}, {0xE8, 0xED}};

@@ -1,24 +1,22 @@
 #include "platform/text/message_text.h"
 
+#include "platform/text/ascii_text.h"
+#include "platform/text/utf8.h"
+
 namespace quav {
 namespace {
 
 constexpr std::string_view kEllipsis = "...";
 
 void AppendEscaped(std::string& out, unsigned char byte) {
-  static constexpr char kHex[] = "0123456789abcdef";
   out += "\\x";
-  out.push_back(kHex[byte >> 4]);
-  out.push_back(kHex[byte & 0x0F]);
+  AppendHexByte(out, byte);
 }
 
 // Bytes of the UTF-8 sequence that starts with `lead`, or 1 for a byte that
 // starts none (a stray continuation byte, an invalid lead).
 std::size_t SequenceLength(unsigned char lead) {
-  if (lead >= 0xC2 && lead <= 0xDF) return 2;
-  if (lead >= 0xE0 && lead <= 0xEF) return 3;
-  if (lead >= 0xF0 && lead <= 0xF4) return 4;
-  return 1;
+  return static_cast<std::size_t>(Utf8LeadOf(lead).needed) + 1;
 }
 
 bool IsContinuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }

@@ -13,9 +13,8 @@ import sys
 LAYERS = {
     "platform/errors": set(),
     "platform/text": set(),
-    # The Windows file calls take names as UTF-16 (platform/text/windows/).
-    "platform/files": {"platform/errors", "platform/text"},
-    "platform/terminal": {"platform/text", "platform/errors"},
+    "platform/files": {"platform/text", "platform/errors"},
+    "platform/terminal": {"platform/files", "platform/text", "platform/errors"},
     "platform/printer": {"platform/files", "platform/text", "platform/errors"},
     "songfile": {"platform/files", "platform/text", "platform/errors"},
     "configuration": {"platform/files", "platform/text", "platform/errors"},

@@ -47,12 +47,5 @@ TEST_F(DirectorySearchTest, ResolvesToTheOnDiskSpellingExactFirst) {
   EXPECT_EQ(ResolveEntryName(SystemFiles(), "./songs.dat"), std::nullopt);
 }
 
-TEST(NamesEqualIgnoringCaseTest, FoldsAsciiLettersOnly) {
-  EXPECT_TRUE(NamesEqualIgnoringCase("Songs.Tmp", "SONGS.TMP"));
-  EXPECT_FALSE(NamesEqualIgnoringCase("SONGS.TMP", "SONGS.TM"));
-  EXPECT_FALSE(NamesEqualIgnoringCase("[", "{"));  // 0x5B and 0x7B are not letters
-  EXPECT_FALSE(NamesEqualIgnoringCase("\xc3\xa9", "\xc3\x89"));
-}
-
 }  // namespace
 }  // namespace quav::test

@@ -41,13 +41,9 @@ long ReadInput(int fd, unsigned char* bytes, std::size_t size) {
   return count < 0 ? 0 : static_cast<long>(count);
 }
 
-long WriteOutput(int fd, const char* bytes, std::size_t size) {
-  for (;;) {
-    const ssize_t put = write(fd, bytes, size);
-    if (put < 0 && errno == EINTR) continue;
-    return static_cast<long>(put);
-  }
-}
+bool TakesEscapeSequences(int) { return true; }
+
+void ClearScreenByCalls(int) {}
 
 void SleepFor(int milliseconds) {
   timespec left{milliseconds / 1000, static_cast<long>(milliseconds % 1000) * 1000000L};

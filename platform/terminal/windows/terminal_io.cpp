@@ -13,8 +13,6 @@
 #include <cstring>
 #include <string>
 
-#include "platform/terminal/terminal_codes.h"
-#include "platform/text/utf8.h"
 #include "platform/text/windows/wide_text.h"
 
 namespace quav {
@@ -108,18 +106,6 @@ bool DrainConsole(HANDLE handle) {
   return !pendingKeys.empty();
 }
 
-// Without virtual-terminal processing (consoles before Windows 10) the clear
-// sequence would show as text: the console's own calls clear it instead.
-void ClearWithoutSequences(HANDLE handle) {
-  CONSOLE_SCREEN_BUFFER_INFO screen{};
-  if (GetConsoleScreenBufferInfo(handle, &screen) == 0) return;
-  const DWORD cells = static_cast<DWORD>(screen.dwSize.X) * static_cast<DWORD>(screen.dwSize.Y);
-  DWORD done = 0;
-  FillConsoleOutputCharacterW(handle, L' ', cells, COORD{0, 0}, &done);
-  FillConsoleOutputAttribute(handle, screen.wAttributes, cells, COORD{0, 0}, &done);
-  SetConsoleCursorPosition(handle, COORD{0, 0});
-}
-
 }  // namespace
 
 bool IsTerminal(int fd) { return IsConsole(HandleOf(fd)); }
@@ -167,31 +153,21 @@ long ReadInput(int fd, unsigned char* bytes, std::size_t size) {
   return static_cast<long>(got);
 }
 
-long WriteOutput(int fd, const char* bytes, std::size_t size) {
-  const HANDLE handle = HandleOf(fd);
+bool TakesEscapeSequences(int fd) {
   DWORD mode = 0;
-  if (GetConsoleMode(handle, &mode) != 0) {
-    std::string_view text(bytes, size);
-    if ((mode & ENABLE_VIRTUAL_TERMINAL_PROCESSING) == 0 && text.starts_with(kClearScreenCode)) {
-      ClearWithoutSequences(handle);
-      return static_cast<long>(kClearScreenCode.size());
-    }
-    if ((mode & ENABLE_VIRTUAL_TERMINAL_PROCESSING) == 0) {
-      const std::size_t clear = text.find(kClearScreenCode);
-      if (clear != std::string_view::npos) text = text.substr(0, clear);
-    }
-    // Wide, so the characters show whatever the console's code page.
-    const std::wstring wide = WideFromUtf8(text);
-    DWORD written = 0;
-    if (WriteConsoleW(handle, wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr) ==
-        0) {
-      return -1;
-    }
-    return static_cast<long>(text.size());
-  }
-  DWORD put = 0;
-  if (WriteFile(handle, bytes, static_cast<DWORD>(size), &put, nullptr) == 0) return -1;
-  return static_cast<long>(put);
+  return GetConsoleMode(HandleOf(fd), &mode) == 0 || (mode & ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0;
+}
+
+// Consoles before Windows 10 would show the clear sequence as text.
+void ClearScreenByCalls(int fd) {
+  const HANDLE handle = HandleOf(fd);
+  CONSOLE_SCREEN_BUFFER_INFO screen{};
+  if (GetConsoleScreenBufferInfo(handle, &screen) == 0) return;
+  const DWORD cells = static_cast<DWORD>(screen.dwSize.X) * static_cast<DWORD>(screen.dwSize.Y);
+  DWORD done = 0;
+  FillConsoleOutputCharacterW(handle, L' ', cells, COORD{0, 0}, &done);
+  FillConsoleOutputAttribute(handle, screen.wAttributes, cells, COORD{0, 0}, &done);
+  SetConsoleCursorPosition(handle, COORD{0, 0});
 }
 
 void SleepFor(int milliseconds) { Sleep(static_cast<DWORD>(milliseconds)); }

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/text/ascii_text.h"
 #include "platform/text/code_page.h"
 
 namespace quav {
@@ -15,7 +16,7 @@ namespace {
 bool NamesUtf8(std::string_view name) {
   std::string lower;
   for (char c : name) {
-    if (c != '-' && c != '_') lower.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c);
+    if (c != '-' && c != '_') lower.push_back(LowerAscii(c));
   }
   return lower.find("utf8") != std::string::npos;
 }
