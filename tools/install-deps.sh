@@ -10,7 +10,11 @@
 #                                       # fuzzing, the manual page lint and
 #                                       # examples, lintian, the printing
 #                                       # test, the browser test and the
-#                                       # import's tests with other tools use
+#                                       # import's tests with other tools use,
+#                                       # and the Windows build and Wine that
+#                                       # run its tests
+#   bash tools/install-deps.sh windows  # the demo's, plus MinGW-w64 and groff
+#                                       # (tools/package-windows.sh)
 #
 # Only missing packages are installed (dpkg -s), with apt-get when run as root;
 # otherwise the apt-get command to run is printed and the exit status is 1.
@@ -19,24 +23,28 @@ set -eu
 
 mode=${1:-}
 case "$mode" in
-  demo | package | test) ;;
+  demo | package | test | windows) ;;
   *)
-    echo "usage: bash tools/install-deps.sh demo|package|test" >&2
+    echo "usage: bash tools/install-deps.sh demo|package|test|windows" >&2
     exit 2
     ;;
 esac
 
 demo_packages="g++ make cmake libboost-dev"
 package_packages="$demo_packages dpkg-dev file"
+# The posix-threads MinGW: the web editor's server needs std::thread.
+windows_packages="$demo_packages g++-mingw-w64-x86-64-posix groff-base"
 # man-db: the README's examples read a manual page; lintian checks the package.
 test_packages="$package_packages libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev strace groff-base man-db lintian
   cups cups-bsd printer-driver-cups-pdf poppler-utils
   chromium chromium-driver python3-selenium
-  python3 python3-pandas sqlite3 jq miller csvkit libreoffice-calc-nogui"
+  python3 python3-pandas sqlite3 jq miller csvkit libreoffice-calc-nogui
+  g++-mingw-w64-x86-64-posix wine wine64"
 case "$mode" in
   demo) wanted=$demo_packages ;;
   package) wanted=$package_packages ;;
+  windows) wanted=$windows_packages ;;
   *) wanted=$test_packages ;;
 esac
 
@@ -53,6 +61,10 @@ if ! command -v dpkg >/dev/null 2>&1; then
   fi
   echo "install-deps: not a Debian system; the build needs Boost's headers, 1.74 or later" \
     "(the web editor's HTTP server; Homebrew: boost)" >&2
+  if [ "$mode" = windows ]; then
+    echo "install-deps: not a Debian system; the Windows build needs MinGW-w64 (x86_64-w64-mingw32-g++," \
+      "posix threads) and groff" >&2
+  fi
   if [ "$mode" = package ]; then
     echo "install-deps: not a Debian system: the Debian package needs dpkg-dev, which it lacks" >&2
     exit 1
