@@ -10,6 +10,8 @@ set(quav_mingw x86_64-w64-mingw32)
 # The posix-threads flavour: std::thread and std::mutex, which the web
 # editor's server needs, are only there with it.
 find_program(CMAKE_CXX_COMPILER NAMES ${quav_mingw}-g++-posix ${quav_mingw}-g++ REQUIRED)
+# C for GoogleTest's own build, which the Windows tests compile from its source.
+find_program(CMAKE_C_COMPILER NAMES ${quav_mingw}-gcc-posix ${quav_mingw}-gcc REQUIRED)
 find_program(CMAKE_RC_COMPILER NAMES ${quav_mingw}-windres REQUIRED)
 set(CMAKE_FIND_ROOT_PATH /usr/${quav_mingw})
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
