@@ -13,8 +13,10 @@ set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "maintain SONGS.DAT, the song file of the 
 string(CONCAT CPACK_PACKAGE_DESCRIPTION
   "quavedit adds, lists, prints and deletes songs in SONGS.DAT from a menu\n"
   "at a terminal. quavsongs exports the songs to CSV or JSON Lines, imports\n"
-  "them back, and checks and repairs a damaged song file; both take the same\n"
-  "lock and replace the file safely.")
+  "them back, checks and repairs a damaged song file, changes one song at a\n"
+  "time, and serves a web editor of the songs to a browser on this machine\n"
+  "(quavsongs serve). All of them take the same lock and replace the file\n"
+  "safely.")
 set(CPACK_PACKAGE_DIRECTORY ${CMAKE_BINARY_DIR}/package)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)

@@ -1,8 +1,10 @@
 #include "interchange/csv_song_reader.h"
 
+#include <algorithm>
 #include <array>
 
 #include "interchange/input_signature.h"
+#include "platform/text/ascii_text.h"
 #include "platform/text/message_text.h"
 
 namespace quav {
@@ -36,7 +38,10 @@ std::string DelimiterName(char delimiter) {
 }  // namespace
 
 CsvSongReader::CsvSongReader(ByteSource& source, const ReaderOptions& options)
-    : in_(source), lossy_(options.lossy), delimiter_(options.delimiter.value_or(',')) {
+    : in_(source),
+      lossy_(options.lossy),
+      delimiter_(options.delimiter.value_or(',')),
+      ignoredColumns_(options.ignoredColumns) {
   // The row's fields view the buffer until it is filled again.
   in_.BeforeFill([this] {
     for (std::size_t i = 0; i < row_.count && i < row_.fields.size(); ++i) row_.fields[i].Keep();
@@ -189,10 +194,19 @@ bool CsvSongReader::ReadHeader(std::vector<InputProblem>& problems) {
   std::array<bool, kSongFieldCount> seen{};
   for (std::size_t i = 0; i < row_.count && i < kHeaderKeep; ++i) {
     const FieldText& name = row_.fields[i];
+    if (std::any_of(ignoredColumns_.begin(), ignoredColumns_.end(),
+                    [&name](const std::string& ignored) {
+                      return NamesEqualIgnoringCase(name.Text(), ignored);
+                    })) {
+      columns_.emplace_back();
+      continue;
+    }
     std::optional<SongField> field;
     if (!name.Cut()) field = SongFieldNamed(name.Text(), true);
     if (!field) {
-      problems.push_back({row_.line, "unknown column " + InQuotes(name.Text())});
+      problems.push_back({row_.line, "unknown column " + InQuotes(name.Text()) +
+                                         " (--ignore-column " + InQuotes(name.Text()) +
+                                         " skips it)"});
     } else if (seen[static_cast<std::size_t>(*field)]) {
       problems.push_back({row_.line, "duplicate column " + InQuotes(name.Text())});
     } else {
@@ -238,7 +252,8 @@ bool CsvSongReader::Next(EncodedSong& song, std::vector<InputProblem>& problems)
   SongFieldValues values;
   for (std::size_t i = 0; i < columns_.size(); ++i) {
     const FieldText* text = &row_.fields[i];
-    switch (columns_[i]) {
+    if (!columns_[i]) continue;  // a column not read
+    switch (*columns_[i]) {
       case SongField::kNumber: break;  // songs are numbered by their position
       case SongField::kLevel: values.level = text; break;
       case SongField::kTitle: values.title = text; break;

@@ -64,7 +64,9 @@ class CsvSongReader final : public SongReader {
   bool started_ = false;
   bool stopped_ = false;
   Row row_;
-  std::vector<SongField> columns_;
+  std::vector<std::string> ignoredColumns_;
+  // Each column's field, none for one that is not read.
+  std::vector<std::optional<SongField>> columns_;
 };
 
 }  // namespace quav

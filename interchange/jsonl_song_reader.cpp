@@ -1,5 +1,6 @@
 #include "interchange/jsonl_song_reader.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -46,6 +47,13 @@ std::string Described(int c) {
 
 JsonlSongReader::JsonlSongReader(ByteSource& source, const ReaderOptions& options)
     : in_(source), lossy_(options.lossy) {
+  for (const std::string& name : options.ignoredColumns) {
+    if (const std::optional<SongField> field = SongFieldNamed(name, false)) {
+      ignoredFields_[static_cast<std::size_t>(*field)] = true;
+    } else {
+      ignoredKeys_.push_back(name);
+    }
+  }
   // The texts read view the buffer until it is filled again.
   in_.BeforeFill([this] {
     key_.text.Keep();
@@ -277,6 +285,12 @@ std::optional<SongField> JsonlSongReader::TakeSongKey() {
   }
 }
 
+bool JsonlSongReader::IgnoredKey() const {
+  if (ignoredKeys_.empty() || key_.text.Cut()) return false;
+  return std::find(ignoredKeys_.begin(), ignoredKeys_.end(), key_.text.Text()) !=
+         ignoredKeys_.end();
+}
+
 void JsonlSongReader::ReadObject() {
   for (bool& seen : seen_) seen = false;
   Expect('{');
@@ -297,11 +311,15 @@ void JsonlSongReader::ReadObject() {
     }
     SkipBlanks();
     const std::size_t index = field ? static_cast<std::size_t>(*field) : 0;
-    if (!field || seen_[index]) {
+    if (field ? ignoredFields_[index] : IgnoredKey()) {
+      ReadValue(scratch_, 1);
+    } else if (!field || seen_[index]) {
       ReadValue(scratch_, 1);
       // A key that names a field is that field's name, however it was written.
-      problems_.push_back({rowLine_, field ? "duplicate key " + InQuotes(SongFieldName(*field))
-                                           : "unknown key " + InQuotes(key_.text.Text())});
+      problems_.push_back(
+          {rowLine_, field ? "duplicate key " + InQuotes(SongFieldName(*field))
+                           : "unknown key " + InQuotes(key_.text.Text()) + " (--ignore-column " +
+                                 InQuotes(key_.text.Text()) + " skips it)"});
     } else {
       seen_[index] = true;
       ReadValue(fields_[index], 1);

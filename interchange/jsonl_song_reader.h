@@ -66,6 +66,8 @@ class JsonlSongReader final : public SongReader {
   // Reads an object's members into fields_, noting in problems_ what is wrong
   // with them as song fields.
   void ReadObject();
+  // Whether key_, not a song's, is one of the keys not read.
+  bool IgnoredKey() const;
   void ReadValue(Value& value, int depth);
   void ReadString(FieldText& text);
   void ReadNumber(FieldText& text);
@@ -75,6 +77,10 @@ class JsonlSongReader final : public SongReader {
 
   BufferedBytes in_;
   bool lossy_;
+  // The keys not read (ReaderOptions::ignoredColumns): the song's own by
+  // field, any other by name.
+  bool ignoredFields_[kSongFieldCount] = {};
+  std::vector<std::string> ignoredKeys_;
   bool started_ = false;
   bool ended_ = false;
   bool array_ = false;

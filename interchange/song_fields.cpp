@@ -22,7 +22,7 @@ constexpr std::array<std::string_view, 5> kLevelNames = {"beginner", "intermedia
 // it is null or wrong; a problem names the field.
 bool StoreText(SongField field, const FieldText* value, SongTextField place, bool lossy,
                TextOrigin origin, std::int64_t line, RecordBytes& record,
-               std::vector<InputProblem>& problems) {
+               Cp437StandIns& standIns, std::vector<InputProblem>& problems) {
   if (value == nullptr) {
     SetStoredTextLength(record, place, 0);
     return true;
@@ -55,6 +55,7 @@ bool StoreText(SongField field, const FieldText* value, SongTextField place, boo
                 std::to_string(room.capacity));
   }
   SetStoredTextLength(record, place, length);
+  standIns += problem.standIns;
   return true;
 }
 
@@ -148,13 +149,23 @@ std::optional<char> LevelFromText(std::string_view text) {
   return std::nullopt;
 }
 
-std::string BadLevelProblem(const FieldText& level) {
-  return "level " + InQuotes(level.Text()) + " is not 1 to 5";
+std::string BadLevelText(std::string_view typed) {
+  // The names as a person writes them, the capital first.
+  std::string names;
+  for (std::size_t i = 0; i < kLevelNames.size(); ++i) {
+    names += i + 1 == kLevelNames.size() ? " or " : ", ";
+    names += UpperAscii(kLevelNames[i][0]);
+    names += kLevelNames[i].substr(1);
+  }
+  return "level " + InQuotes(typed) + " is not 1 to 5" + names;
 }
+
+std::string BadLevelProblem(const FieldText& level) { return BadLevelText(level.Text()); }
 
 bool SongFromFields(const SongFieldValues& values, std::int64_t line, bool lossy,
                     EncodedSong& song, std::vector<InputProblem>& problems, TextOrigin origin) {
   song.line = line;
+  song.standIns = {};
   bool ok = true;
   if (values.level == nullptr || values.title == nullptr) ok = false;
   std::optional<char> level;
@@ -166,11 +177,11 @@ bool SongFromFields(const SongFieldValues& values, std::int64_t line, bool lossy
     ok = false;
   }
   ok &= StoreText(SongField::kTitle, values.title, SongTextField::kTitle, lossy, origin, line,
-                  song.record, problems);
+                  song.record, song.standIns, problems);
   ok &= StoreText(SongField::kClue, values.clue, SongTextField::kClue, lossy, origin, line,
-                  song.record, problems);
+                  song.record, song.standIns, problems);
   ok &= StoreText(SongField::kLyrics, values.lyrics, SongTextField::kLyrics, lossy, origin, line,
-                  song.record, problems);
+                  song.record, song.standIns, problems);
   SetStoredNumber(song.record, 0);
   return ok;
 }

@@ -119,7 +119,9 @@ bool SongFromFields(const SongFieldValues& values, std::int64_t line, bool lossy
 bool SongFromFields(const SongFieldValues& values, std::int64_t line, bool lossy, SongInput& song,
                     std::vector<InputProblem>& problems, TextOrigin origin = TextOrigin::kFile);
 
-// `level "7" is not 1 to 5`.
+// What LevelFromText takes, said of a level it does not: `level "Easy" is
+// not 1 to 5, Beginner, Intermediate, Advanced, Expert or Bonus`.
+std::string BadLevelText(std::string_view typed);
 std::string BadLevelProblem(const FieldText& level);
 
 }  // namespace quav

@@ -12,13 +12,14 @@
 
 #include "interchange/byte_source.h"
 #include "interchange/export_format.h"
+#include "platform/text/cp437_conversion.h"
 #include "songfile/song_record.h"
 
 namespace quav {
 
 struct InputProblem {
   std::int64_t line = 0;  // physical line of the input, from 1
-  // Starts with the field it concerns: `level "7" is not 1 to 5`,
+  // Starts with the field it concerns: `level "7" is not 1 to 5, ...`,
   // `title is 80 characters, at most 75`, `clue: invalid UTF-8`.
   std::string text;
 
@@ -31,6 +32,7 @@ struct InputProblem {
 struct EncodedSong {
   std::int64_t line = 0;  // where its row starts
   RecordBytes record{};
+  Cp437StandIns standIns;  // with lossy: what was stored for characters CP437 lacks
 };
 
 // One accepted song as plain texts: CP437 bytes, not scrambled, within their
@@ -69,6 +71,12 @@ struct ReaderOptions {
   // CSV's delimiter as given; none: a comma, and a header row split by ';' or
   // a tab is named as such.
   std::optional<char> delimiter;
+  // Columns that are not read, whatever they hold, so a spreadsheet's own
+  // columns beside the songs' need not be deleted first: a CSV header names
+  // them in any case, a JSON key exactly. An unknown one not named here
+  // rejects the input. A song's own column may be named too; title and level
+  // are still needed.
+  std::vector<std::string> ignoredColumns = {};
 };
 
 std::unique_ptr<SongReader> MakeSongReader(ExportFormat format, ByteSource& source,

@@ -16,6 +16,7 @@
 #include "quavsongs/format_choice.h"
 #include "quavsongs/header_mark.h"
 #include "quavsongs/song_file_reading.h"
+#include "quavsongs/stand_in_line.h"
 #include "quavsongs/staging_file.h"
 #include "quavsongs/subcommands.h"
 #include "interchange/song_reader.h"
@@ -189,12 +190,15 @@ int ImportSongs(FileSystem& files, const ImportOptions& options, ByteSource& sta
   if (options.encoding != TextEncoding::kUtf8) decoded.emplace(input.Source(), options.encoding);
   std::unique_ptr<SongReader> reader =
       MakeSongReader(format, decoded ? static_cast<ByteSource&>(*decoded) : input.Source(),
-                     {.lossy = options.lossy, .delimiter = options.delimiter});
+                     {.lossy = options.lossy,
+                      .delimiter = options.delimiter,
+                      .ignoredColumns = options.ignoredColumns});
   // Made before the input is read: the songs are written as they come.
   StagingFile staged(files, old ? &*old : nullptr, options.replace ? 1 : songsBefore + 1);
 
   std::int64_t problems = 0;
   std::int64_t accepted = 0;
+  Cp437StandIns standIns;
   std::vector<InputProblem> found;
   EncodedSong song;
   const auto report = [&](const InputProblem& problem) {
@@ -216,6 +220,7 @@ int ImportSongs(FileSystem& files, const ImportOptions& options, ByteSource& sta
                                     : std::string()) +
                   ")"});
     }
+    standIns += song.standIns;
     // Once the input is rejected the songs need not be kept.
     if (problems == 0) staged.Append(song.record);
   }
@@ -256,6 +261,7 @@ int ImportSongs(FileSystem& files, const ImportOptions& options, ByteSource& sta
   done.imported = accepted;
   done.replaced = change.Replaced();
   done.songsNow = change.SongsNow();
+  done.standIns = standIns;
   if (options.replace && old) {
     out.Write("replaced " + Counted(change.Replaced(), "song", "songs") + " with " +
               std::to_string(accepted) + now);
@@ -263,6 +269,7 @@ int ImportSongs(FileSystem& files, const ImportOptions& options, ByteSource& sta
     out.Write("imported " + Counted(accepted, "song", "songs") + now);
   }
   if (!made.path.empty()) out.Write(BackupLine(made));
+  err.Write(StandInLine(standIns));
   return 0;
 }
 

@@ -52,7 +52,8 @@ const char kExportHelp[] =
 const char kImportHelp[] =
     "Usage: quavsongs [-C DIR] import [--replace [--allow-empty] [--no-backup]] [--lossy]\n"
     "                [--mark N | --config CFGNAME] [--format csv|jsonl]\n"
-    "                [--delimiter ','|';'|tab] [--encoding ENCODING] FILE|-\n"
+    "                [--delimiter ','|';'|tab] [--encoding ENCODING]\n"
+    "                [--ignore-column NAME]... FILE|-\n"
     "Add the songs of FILE (- for standard input) after those of SONGS.DAT. Every\n"
     "row is checked first; with any problem nothing is changed.\n"
     "\n"
@@ -61,7 +62,7 @@ const char kImportHelp[] =
     "  --allow-empty      let --replace with no songs at all empty SONGS.DAT\n"
     "  --no-backup        keep no SONGS.BAK\n"
     "  --lossy            store a plain look-alike (' \" - ...) or ? for a\n"
-    "                     character code page 437 lacks\n"
+    "                     character code page 437 lacks, and say how many\n"
     "  --mark N           the header mark for a new SONGS.DAT\n"
     "  --config CFGNAME   take the mark from this configuration file\n"
     "  --format FORMAT    csv or jsonl (which also reads one JSON array); without\n"
@@ -69,7 +70,9 @@ const char kImportHelp[] =
     "                     else csv\n"
     "  --delimiter DELIM  what splits CSV fields: ',' (the default), ';' or tab\n"
     "  --encoding ENCODING  the input's character set: utf-8 (the default),\n"
-    "                     windows-1252, latin-1 or cp437\n"
+    "                     windows-1252, latin-1 or cp437\n"    "  --ignore-column NAME  do not read the column (CSV, any case) or key (JSON,\n"
+    "                     exactly) NAME; given more than once, none of them. Any\n"
+    "                     other column or key not a song's rejects the input\n"
     "  -h, --help         show this help and exit\n"
     "\n"
     "Columns (CSV header row or JSON keys): title and level (1 to 5 or Beginner,\n"
@@ -108,11 +111,18 @@ const char kShowHelp[] =
     "  -h, --help         show this help and exit\n";
 
 const char kFindHelp[] =
-    "Usage: quavsongs [-C DIR] find TEXT [--level L] [--format csv|jsonl]\n"
+    "Usage: quavsongs [-C DIR] find TEXT [--field title|clue|lyrics]... [--word]\n"
+    "                             [--level L] [--format csv|jsonl]\n"
     "Write every song whose title, clue or lyrics hold TEXT, ignoring the case\n"
     "of letters, the accented ones included, in file order as export writes\n"
-    "them. Exit status 1 when no song matches.\n"
+    "them. A TEXT without accents finds the accented letters too; one with an\n"
+    "accent finds that accent only. Exit status 1, with one line on standard\n"
+    "error, when no song matches.\n"
     "\n"
+    "  --field FIELD      look only in FIELD: title, clue or lyrics; given more\n"
+    "                     than once, in each of them\n"
+    "  --word             only TEXT as a whole word: no letter or digit right\n"
+    "                     before or after it\n"
     "  --level L          only songs of level L (1 to 5 or a level's name)\n"
     "  --format FORMAT    csv (the default) or jsonl\n"
     "  -h, --help         show this help and exit\n";
@@ -128,7 +138,7 @@ const char kSetHelp[] =
     "  --clue C           the clue, at most 160 characters\n"
     "  --lyrics Y         the lyrics, at most 160 characters\n"
     "  --lossy            store a plain look-alike or ? for a character code\n"
-    "                     page 437 lacks\n"
+    "                     page 437 lacks, and say how many\n"
     "  -h, --help         show this help and exit\n";
 
 const char kAddHelp[] =
@@ -142,7 +152,7 @@ const char kAddHelp[] =
     "  --clue C           the clue, at most 160 characters\n"
     "  --lyrics Y         the lyrics, at most 160 characters\n"
     "  --lossy            store a plain look-alike or ? for a character code\n"
-    "                     page 437 lacks\n"
+    "                     page 437 lacks, and say how many\n"
     "  --mark N           the header mark for a new SONGS.DAT\n"
     "  --config CFGNAME   take the mark from this configuration file\n"
     "  -h, --help         show this help and exit\n";
@@ -180,14 +190,16 @@ constexpr OptionDefinition kImportOptions[] = {{"help", 'h', false},        {"re
                                                {"allow-empty", 0, false}, {"no-backup", 0, false},
                                                {"lossy", 0, false},       {"mark", 0, true},
                                                {"config", 0, true},       {"format", 0, true},
-                                               {"delimiter", 0, true},    {"encoding", 0, true}};
+                                               {"delimiter", 0, true},    {"encoding", 0, true},
+                                               {"ignore-column", 0, true}};
 constexpr OptionDefinition kCheckOptions[] = {
     {"help", 'h', false}, {"mark", 0, true}, {"config", 0, true}};
 constexpr OptionDefinition kRepairOptions[] = {
     {"help", 'h', false}, {"mark", 0, true}, {"config", 0, true}, {"no-backup", 0, false}};
 constexpr OptionDefinition kShowOptions[] = {{"help", 'h', false}, {"format", 0, true}};
-constexpr OptionDefinition kFindOptions[] = {
-    {"help", 'h', false}, {"level", 0, true}, {"format", 0, true}};
+constexpr OptionDefinition kFindOptions[] = {{"help", 'h', false}, {"level", 0, true},
+                                             {"format", 0, true}, {"field", 0, true},
+                                             {"word", 0, false}};
 constexpr OptionDefinition kSetOptions[] = {{"help", 'h', false},  {"level", 0, true},
                                             {"title", 0, true},  {"clue", 0, true},
                                             {"lyrics", 0, true}, {"lossy", 0, false}};
@@ -304,6 +316,7 @@ CommandOptions TakeImport(const ParsedArguments& parsed) {
     if (option.longName == "lossy") options.lossy = true;
     if (option.longName == "delimiter") options.delimiter = DelimiterNamed(option.value);
     if (option.longName == "encoding") options.encoding = EncodingNamed(option.value);
+    if (option.longName == "ignore-column") options.ignoredColumns.push_back(option.value);
   }
   TakeOperands(parsed, 1, "import needs a FILE, or - for standard input");
   options.inputPath = parsed.operands.front();
@@ -336,9 +349,29 @@ CommandOptions TakeFind(const ParsedArguments& parsed) {
   TakeOperands(parsed, 1, "find needs the TEXT to find");
   FindOptions options;
   options.text = parsed.operands[0];
+  SongSearch fields{.title = false, .clue = false, .lyrics = false};
+  bool fieldGiven = false;
   for (const GivenOption& option : parsed.options) {
     if (option.longName == "format") options.format = FormatNamed(option.value);
     if (option.longName == "level") options.level = option.value;
+    if (option.longName == "word") options.search.wholeWords = true;
+    if (option.longName == "field") {
+      fieldGiven = true;
+      if (option.value == "title") {
+        fields.title = true;
+      } else if (option.value == "clue") {
+        fields.clue = true;
+      } else if (option.value == "lyrics") {
+        fields.lyrics = true;
+      } else {
+        throw UsageError{"field " + InQuotes(option.value) + " is not title, clue or lyrics"};
+      }
+    }
+  }
+  if (fieldGiven) {
+    options.search.title = fields.title;
+    options.search.clue = fields.clue;
+    options.search.lyrics = fields.lyrics;
   }
   return options;
 }

@@ -10,6 +10,7 @@
 #include "quavsongs/header_mark.h"
 #include "quavsongs/song_edit_support.h"
 #include "quavsongs/song_file_reading.h"
+#include "quavsongs/stand_in_line.h"
 #include "quavsongs/subcommands.h"
 #include "interchange/song_export_writer.h"
 #include "interchange/song_fields.h"
@@ -43,11 +44,11 @@ int ShowSong(FileSystem& files, const ShowOptions& options, TextSink& out, TextS
   return 0;
 }
 
-int FindSongs(FileSystem& files, const FindOptions& options, TextSink& out, TextSink&) {
+int FindSongs(FileSystem& files, const FindOptions& options, TextSink& out, TextSink& err) {
   std::optional<char> level;
   if (options.level) {
     level = LevelFromText(*options.level);
-    if (!level) throw BulkFailure{"level " + InQuotes(*options.level) + " is not 1 to 5"};
+    if (!level) throw BulkFailure{BadLevelText(*options.level)};
   }
   std::string wanted;
   Cp437Problems problems;
@@ -55,7 +56,7 @@ int FindSongs(FileSystem& files, const FindOptions& options, TextSink& out, Text
   if (problems.Any()) {
     throw BulkFailure{"the text to find: " + DescribeCp437Problems(problems)};
   }
-  const SongMatcher matcher(wanted);
+  const SongMatcher matcher(wanted, options.search);
 
   OpenedSongFile song = OpenSongFileWithHeader(files);
   const SongExportWriter writer(options.format, ScrambleOffset);
@@ -71,7 +72,12 @@ int FindSongs(FileSystem& files, const FindOptions& options, TextSink& out, Text
     WriteSong(writer, record, text);
   });
   song.records->Close();
-  if (found == 0) return 1;
+  if (found == 0) {
+    // Said, so that an empty answer is not taken for a failure to search.
+    err.Write(std::string(kProgramPrefix) + "no song matches " + InQuotes(options.text) +
+              (level ? std::string(" at level ") + *level : std::string()) + "\n");
+    return 1;
+  }
   out.Write(text);
   return 0;
 }
@@ -96,6 +102,7 @@ int SetSong(FileSystem& files, const SetOptions& options, TextSink& out, TextSin
   RequireDone(result, options.number);
   WarnOfDroppedTail(contents, err);
   out.Write("changed song " + std::to_string(options.number) + "\n");
+  err.Write(StandInLine(given.standIns));
   return 0;
 }
 
@@ -121,6 +128,7 @@ int AddOneSong(FileSystem& files, const AddOptions& options, TextSink& out, Text
   const std::int16_t number = StoredNumber(song);
   out.Write("added song " + std::to_string(number) + "; SONGS.DAT now holds " +
             Counted(number, "song", "songs") + "\n");
+  err.Write(StandInLine(given.standIns));
   return 0;
 }
 

@@ -70,12 +70,14 @@ bool CheckSongFields(const SongFieldOptions& given, CheckedFields& checked, Text
   const std::optional<FieldText> title = AsField(given.title);
   const std::optional<FieldText> clue = AsField(given.clue);
   const std::optional<FieldText> lyrics = AsField(given.lyrics);
-  SongInput song;
+  EncodedSong encoded;
   std::vector<InputProblem> problems;
   // A level or title not given makes no whole song, which is no problem
   // here: only the problems of the fields given count.
-  SongFromFields({Given(level), Given(title), Given(clue), Given(lyrics)}, 0, given.lossy, song,
+  SongFromFields({Given(level), Given(title), Given(clue), Given(lyrics)}, 0, given.lossy, encoded,
                  problems, TextOrigin::kCommandLine);
+  const SongInput song = PlainSong(encoded);
+  checked.standIns = encoded.standIns;
   for (const InputProblem& problem : problems) {
     err.Write(std::string(kProgramPrefix) + problem.text + "\n");
   }

@@ -32,6 +32,7 @@ struct CheckedFields {
   std::optional<std::string> title;
   std::optional<std::string> clue;
   std::optional<std::string> lyrics;
+  Cp437StandIns standIns;  // --lossy: what was stored for characters CP437 lacks
 };
 // False, after writing each problem to `err` as its own line, when a field
 // given is over its length, not a level, or has a character with no code

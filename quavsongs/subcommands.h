@@ -9,13 +9,16 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "quavsongs/text_sink.h"
 #include "interchange/byte_source.h"
 #include "interchange/export_format.h"
 #include "interchange/text_encoding.h"
 #include "platform/files/file_system.h"
+#include "platform/text/cp437_conversion.h"
 #include "songfile/song_edits.h"
+#include "songfile/song_matcher.h"
 
 namespace quav {
 
@@ -39,6 +42,7 @@ struct ImportOptions {
   bool lossy = false;
   std::optional<char> delimiter;  // CSV; none: a comma
   TextEncoding encoding = TextEncoding::kUtf8;
+  std::vector<std::string> ignoredColumns;  // --ignore-column: not read
   MarkChoice markChoice;
   // The fileTag of SONGS.DAT as a reader saw it (kNoFileTag: none there).
   // Compared under the lock with the file the import would change, so a
@@ -52,6 +56,8 @@ struct ImportResult {
   std::int64_t imported = 0;  // songs from the input now in SONGS.DAT
   std::int64_t replaced = 0;  // songs a replace put them in place of
   std::int64_t songsNow = 0;  // songs in SONGS.DAT afterwards
+  // With lossy: what was stored for the characters CP437 lacks.
+  Cp437StandIns standIns;
 };
 
 struct CheckOptions {
@@ -70,6 +76,7 @@ struct FindOptions {
   std::string text;                  // UTF-8
   std::optional<std::string> level;  // as typed: 1 to 5 or a level's name
   ExportFormat format = ExportFormat::kCsv;
+  SongSearch search;  // the texts looked in (--field), whole words (--word)
 };
 
 // The fields set and add were given, as typed (UTF-8), checked as import
@@ -117,7 +124,8 @@ int ImportSongs(FileSystem& files, const ImportOptions& options, ByteSource& sta
 int CheckSongs(FileSystem& files, const CheckOptions& options, TextSink& out, TextSink& err);
 int RepairSongs(FileSystem& files, const CheckOptions& options, TextSink& out, TextSink& err);
 int ShowSong(FileSystem& files, const ShowOptions& options, TextSink& out, TextSink& err);
-// Exit status 1, with nothing written, when no song matches.
+// Exit status 1, with one line on `err` and nothing on `out`, when no song
+// matches.
 int FindSongs(FileSystem& files, const FindOptions& options, TextSink& out, TextSink& err);
 int SetSong(FileSystem& files, const SetOptions& options, TextSink& out, TextSink& err);
 int AddOneSong(FileSystem& files, const AddOptions& options, TextSink& out, TextSink& err);

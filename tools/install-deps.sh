@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Installs what one of the README's commands needs and this machine lacks.
 #
-#   bash tools/install-deps.sh demo     # a C++ compiler, make, CMake and
+#   bash tools/install-deps.sh demo     # a C++ compiler, make, CMake,
 #                                       # Boost's headers (the web editor's
-#                                       # HTTP server)
+#                                       # HTTP server) and jq (the README's
+#                                       # examples pipe JSON Lines through it)
 #   bash tools/install-deps.sh package  # those, plus what CPack's Debian
 #                                       # package needs (dpkg-shlibdeps, file)
 #   bash tools/install-deps.sh test     # those, plus what the tests, the
@@ -30,7 +31,7 @@ case "$mode" in
     ;;
 esac
 
-demo_packages="g++ make cmake libboost-dev"
+demo_packages="g++ make cmake libboost-dev jq"
 package_packages="$demo_packages dpkg-dev file"
 # The posix-threads MinGW: the web editor's server needs std::thread.
 windows_packages="$demo_packages g++-mingw-w64-x86-64-posix groff-base"
@@ -39,7 +40,7 @@ test_packages="$package_packages libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev strace groff-base man-db lintian
   cups cups-bsd printer-driver-cups-pdf poppler-utils
   chromium chromium-driver python3-selenium
-  python3 python3-pandas sqlite3 jq miller csvkit libreoffice-calc-nogui
+  python3 python3-pandas sqlite3 miller csvkit libreoffice-calc-nogui
   g++-mingw-w64-x86-64-posix wine wine64"
 case "$mode" in
   demo) wanted=$demo_packages ;;
@@ -60,7 +61,7 @@ if ! command -v dpkg >/dev/null 2>&1; then
     exit 1
   fi
   echo "install-deps: not a Debian system; the build needs Boost's headers, 1.74 or later" \
-    "(the web editor's HTTP server; Homebrew: boost)" >&2
+    "(the web editor's HTTP server; Homebrew: boost), and the README's examples jq" >&2
   if [ "$mode" = windows ]; then
     echo "install-deps: not a Debian system; the Windows build needs MinGW-w64 (x86_64-w64-mingw32-g++," \
       "posix threads) and groff" >&2
@@ -72,7 +73,7 @@ if ! command -v dpkg >/dev/null 2>&1; then
   if [ "$mode" = test ]; then
     echo "install-deps: not a Debian system; install GoogleTest, Google Benchmark, clang, groff," \
       "CUPS with a PDF queue, poppler, chromium with chromedriver and Selenium for Python 3," \
-      "python3 with pandas, sqlite3, jq, Miller, csvkit and LibreOffice Calc yourself" \
+      "python3 with pandas, sqlite3, jq, Miller, csvkit, LibreOffice Calc, MinGW-w64 and Wine yourself" \
       "(a test that needs a missing one says which)" >&2
   fi
   exit 0

@@ -245,12 +245,18 @@ Converted Convert(std::string_view utf8, const Cp437Options& options, bool short
         longLookAlike = true;
         if (shortLookAlikes) {
           put(static_cast<unsigned char>(plain.front()));
+          ++problems.standIns.lookAlikes;
           continue;
         }
       }
     }
     if (const std::optional<std::string_view> form = FormWithoutCode(ch, options)) {
       for (char c : *form) put(static_cast<unsigned char>(c));
+      // The symbol for null is byte 0's own form, not a stand-in.
+      if (ch != kNullSymbol || options.nullByte != NullByte::kSymbol) {
+        ++(Cp437LookAlike(ch).empty() ? problems.standIns.questionMarks
+                                      : problems.standIns.lookAlikes);
+      }
       continue;
     }
     if (problems.missing.size() < Cp437Problems::kMissingKept) {

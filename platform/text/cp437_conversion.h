@@ -24,6 +24,21 @@ struct Cp437Options {
   std::size_t fitTo = std::numeric_limits<std::size_t>::max();
 };
 
+// What a conversion with look-alikes stored for the characters CP437 lacks:
+// how many became their look-alike, and how many '?' for want of one.
+struct Cp437StandIns {
+  std::size_t lookAlikes = 0;
+  std::size_t questionMarks = 0;
+
+  std::size_t Total() const { return lookAlikes + questionMarks; }
+  Cp437StandIns& operator+=(const Cp437StandIns& more) {
+    lookAlikes += more.lookAlikes;
+    questionMarks += more.questionMarks;
+    return *this;
+  }
+  friend bool operator==(const Cp437StandIns&, const Cp437StandIns&) = default;
+};
+
 // A character CP437 lacks: where it is in the text (from 1, in characters).
 struct MissingCharacter {
   std::size_t position = 0;
@@ -43,12 +58,16 @@ struct Cp437Problems {
   // Without look-alikes: the characters CP437 lacks, the first kMissingKept.
   std::vector<MissingCharacter> missing;
   std::size_t missingCount = 0;
+  // Not a problem: with look-alikes, what was stored for the characters
+  // CP437 lacks.
+  Cp437StandIns standIns;
 
   bool Any() const { return invalidAt != 0 || missingCount != 0; }
   void Clear() {
     invalidAt = 0;
     missing.clear();
     missingCount = 0;
+    standIns = {};
   }
 };
 

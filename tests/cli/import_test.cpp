@@ -64,12 +64,12 @@ INSTANTIATE_TEST_SUITE_P(
                    "s.csv",
                    "title,level\nGood,1\nBad,7\n",
                    {},
-                   "quavsongs: s.csv:3: level \"7\" is not 1 to 5\n"},
+                   "quavsongs: s.csv:3: level \"7\" is not 1 to 5, Beginner, Intermediate, Advanced, Expert or Bonus\n"},
         RejectCase{"BadLevelName",
                    "s.csv",
                    "title,level\nBad,Master\n",
                    {},
-                   "quavsongs: s.csv:2: level \"Master\" is not 1 to 5\n"},
+                   "quavsongs: s.csv:2: level \"Master\" is not 1 to 5, Beginner, Intermediate, Advanced, Expert or Bonus\n"},
         RejectCase{"Title76",
                    "s.csv",
                    "title,level\n" + k76 + ",1\n",
@@ -96,6 +96,13 @@ INSTANTIATE_TEST_SUITE_P(
                    "title,level\nBad \xff,1\n",
                    {"--lossy"},
                    "quavsongs: s.csv:2: title: invalid UTF-8 at character 5 (byte 0xFF); save the file as UTF-8, or name its encoding with --encoding\n"},
+        // Nothing was stored, so no count of look-alikes.
+        RejectCase{"LossyButRejected",
+                   "s.csv",
+                   "title,level\nDon\xe2\x80\x99t,1\nB,9\n",
+                   {"--lossy"},
+                   "quavsongs: s.csv:3: level \"9\" is not 1 to 5, Beginner, Intermediate, "
+                   "Advanced, Expert or Bonus\n"},
         RejectCase{"UnterminatedQuote",
                    "s.csv",
                    "title,level\nA,1\n\"open,1\n",
@@ -120,7 +127,20 @@ INSTANTIATE_TEST_SUITE_P(
                    "s.csv",
                    "title,level,genre\nA,1,x\n",
                    {},
-                   "quavsongs: s.csv:1: unknown column \"genre\"\n"},
+                   "quavsongs: s.csv:1: unknown column \"genre\" (--ignore-column \"genre\" skips "
+                   "it)\n"},
+        // A column --ignore-column does not name still rejects the file.
+        RejectCase{"UnknownColumnBesideAnIgnoredOne",
+                   "s.csv",
+                   "title,level,notes,genre\nA,1,n,g\n",
+                   {"--ignore-column", "notes"},
+                   "quavsongs: s.csv:1: unknown column \"genre\" (--ignore-column \"genre\" skips "
+                   "it)\n"},
+        RejectCase{"IgnoredTitleIsMissing",
+                   "s.csv",
+                   "title,level\nA,1\n",
+                   {"--ignore-column", "Title"},
+                   "quavsongs: s.csv:1: missing column \"title\"\n"},
         RejectCase{"MissingColumn",
                    "s.csv",
                    "level\n1\n",
@@ -136,7 +156,15 @@ INSTANTIATE_TEST_SUITE_P(
                    "s.jsonl",
                    "{\"title\":\"A\",\"level\":1,\"genre\":1}\n",
                    {},
-                   "quavsongs: s.jsonl:1: unknown key \"genre\"\n"},
+                   "quavsongs: s.jsonl:1: unknown key \"genre\" (--ignore-column \"genre\" skips "
+                   "it)\n"},
+        // A JSON key is named exactly, as JSON names it.
+        RejectCase{"UnknownJsonKeyInOtherCase",
+                   "s.jsonl",
+                   "{\"title\":\"A\",\"level\":1,\"genre\":1}\n{\"title\":\"B\",\"level\":1,\"Genre\":1}\n",
+                   {"--ignore-column", "genre"},
+                   "quavsongs: s.jsonl:2: unknown key \"Genre\" (--ignore-column \"Genre\" skips "
+                   "it)\n"},
         // --format wins over the name's extension.
         RejectCase{"FormatOption",
                    "s.csv",
@@ -187,7 +215,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "s.csv",
                    "title,level\n" + k76 + ",\x1b[2J\n",
                    {},
-                   "quavsongs: s.csv:2: level \"\\x1b[2J\" is not 1 to 5\n"
+                   "quavsongs: s.csv:2: level \"\\x1b[2J\" is not 1 to 5, Beginner, Intermediate, Advanced, Expert or Bonus\n"
                    "quavsongs: s.csv:2: title is 76 characters, at most 75\n"}),
     [](const auto& instance) { return std::string(instance.param.name); });
 
@@ -201,12 +229,14 @@ TEST(QuavsongsImportTest, ReadsWhatOtherToolsWrite) {
     std::string input;
     std::vector<std::string> options;
     std::vector<SongFixture> songs;
+    std::string err = {};
   } cases[] = {
       {"semicolons", "s.csv", "\"title\";\"level\";clue\r\n\"a; b\";1;x, y\r\n", {"--delimiter", ";"},
        {{'1', "a; b", "x, y", ""}}},
       {"tabs", "s.tsv", "title\tlevel\nA\t2\n", {"--delimiter", "tab"}, {{'2', "A", "", ""}}},
       {"windows-1252", "s.csv", "title,level\nCaf\xe9 \x93Hi\x94,1\n",
-       {"--encoding", "windows-1252", "--lossy"}, {{'1', "Caf\x82 \"Hi\"", "", ""}}},
+       {"--encoding", "windows-1252", "--lossy"}, {{'1', "Caf\x82 \"Hi\"", "", ""}},
+       "quavsongs: 2 characters code page 437 lacks stored as look-alikes\n"},
       {"latin-1", "s.csv", "title,level\nCaf\xe9,1\n", {"--encoding", "latin-1"},
        {{'1', "Caf\x82", "", ""}}},
       {"cp437", "s.csv", "title,level\nCaf\x82 \xb0,1\n", {"--encoding", "cp437"},
@@ -217,7 +247,61 @@ TEST(QuavsongsImportTest, ReadsWhatOtherToolsWrite) {
        {{'1', "A", "", ""}}},
       {"look-alikes", "s.csv",
        "title,level,clue\n\"Don\xe2\x80\x99t Stop \xe2\x80\x94 \xe2\x80\x9cLive\xe2\x80\x9d\xe2\x80\xa6\",1,5 \xe2\x82\xac\n",
-       {"--lossy"}, {{'1', "Don't Stop - \"Live\"...", "5 ?", ""}}},
+       {"--lossy"}, {{'1', "Don't Stop - \"Live\"...", "5 ?", ""}},
+       "quavsongs: 6 characters code page 437 lacks stored: 5 as look-alikes, 1 as \"?\"\n"},
+      // Counted over every row and field, once for the whole input.
+      {"look-alikes in rows", "s.jsonl",
+       "{\"title\":\"\xe2\x80\x9c" "A\xe2\x80\x9d\",\"level\":1,\"lyrics\":\"\xe2\x80\x99\"}\n"
+       "{\"title\":\"B\xe2\x80\xa6\",\"level\":2,\"clue\":\"\xe2\x80\x93\"}\n",
+       {"--lossy"}, {{'1', "\"A\"", "", "'"}, {'2', "B...", "-", ""}},
+       "quavsongs: 5 characters code page 437 lacks stored as look-alikes\n"},
+      {"one look-alike", "s.csv", "title,level\nDon\xe2\x80\x99t,1\n", {"--lossy"},
+       {{'1', "Don't", "", ""}},
+       "quavsongs: 1 character code page 437 lacks stored as a look-alike\n"},
+      {"lossy with nothing to replace", "s.csv", "title,level\nCaf\xc3\xa9,1\n", {"--lossy"},
+       {{'1', "Caf\x82", "", ""}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    WriteFileBytes(dir / "SONGS.DAT", MakeSongFile(kMark, {}));
+    WriteFileBytes(dir / c.file, c.input);
+    std::vector<std::string> args = {"import"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    args.push_back(c.file);
+    const RunResult run = RunQuavsongs(dir.Path(), args);
+    EXPECT_EQ(run.err, c.err);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_TRUE(SongFileBytes(dir) == MakeSongFile(kMark, c.songs));
+  }
+}
+
+TEST(QuavsongsImportTest, IgnoreColumnSkipsTheColumnsAndKeysItNames) {
+  struct Case {
+    const char* name;
+    std::string file;
+    std::string input;
+    std::vector<std::string> options;
+    std::vector<SongFixture> songs;
+  } cases[] = {
+      {"two columns, in any case", "s.csv", "title,level,Notes,genre\nA,1,n,g\nB,2,,\n",
+       {"--ignore-column", "notes", "--ignore-column", "GENRE"},
+       {{'1', "A", "", ""}, {'2', "B", "", ""}}},
+      {"between the song's, quoted", "s.csv", "title,notes,level\nA,\"x, \"\"y\"\"\n z\",2\n",
+       {"--ignore-column", "notes"}, {{'2', "A", "", ""}}},
+      // Not read at all: a value over the clue's capacity is no problem.
+      {"a song's own column", "s.csv", "title,level,clue\nA,1," + std::string(200, 'c') + "\n",
+       {"--ignore-column", "clue"}, {{'1', "A", "", ""}}},
+      {"keys of any value", "s.jsonl",
+       "{\"genre\":\"x\",\"title\":\"A\",\"tags\":[1,{\"a\":null}],\"level\":1}\n",
+       {"--ignore-column", "genre", "--ignore-column", "tags"}, {{'1', "A", "", ""}}},
+      {"a song's own key", "s.jsonl",
+       "{\"title\":\"A\",\"level\":1,\"lyrics\":\"" + std::string(200, 'l') + "\"}\n",
+       {"--ignore-column", "lyrics"}, {{'1', "A", "", ""}}},
+      {"in an array", "s.json", "[{\"title\":\"A\",\"level\":3,\"id\":7},{\"id\":8,\"title\":\"B\",\"level\":4}]",
+       {"--ignore-column", "id"}, {{'3', "A", "", ""}, {'4', "B", "", ""}}},
+      {"named but not there", "s.csv", "title,level\nA,5\n", {"--ignore-column", "notes"},
+       {{'5', "A", "", ""}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -254,7 +338,7 @@ TEST(QuavsongsImportTest, MoreThanTwentyProblemsEndWithTheirCount) {
     input += "Song " + std::to_string(row) + ",9\n";
     if (row < 20) {
       expected +=
-          "quavsongs: many.csv:" + std::to_string(row + 2) + ": level \"9\" is not 1 to 5\n";
+          "quavsongs: many.csv:" + std::to_string(row + 2) + ": level \"9\" is not 1 to 5, Beginner, Intermediate, Advanced, Expert or Bonus\n";
     }
   }
   input += "Fine,1\n";
@@ -496,7 +580,7 @@ TEST(QuavsongsImportTest, PartialRecordAtTheEndIsDroppedWithAWarning) {
   WriteFileBytes(dir / "SONGS.DAT", ExistingFile() + std::string(100, '\x07'));
   WriteFileBytes(dir / "bad.csv", "title,level\nA,0\n");
   const RunResult rejected = RunQuavsongs(dir.Path(), {"import", "bad.csv"});
-  EXPECT_EQ(rejected.err, "quavsongs: bad.csv:2: level \"0\" is not 1 to 5\n" + std::string(kUnchanged));
+  EXPECT_EQ(rejected.err, "quavsongs: bad.csv:2: level \"0\" is not 1 to 5, Beginner, Intermediate, Advanced, Expert or Bonus\n" + std::string(kUnchanged));
   EXPECT_EQ(SongFileBytes(dir).size(), 3 * kSongRecordSize + 100);
   WriteFileBytes(dir / "new.csv", "title,level\nNew,3\n");
   const RunResult run = RunQuavsongs(dir.Path(), {"import", "new.csv"});

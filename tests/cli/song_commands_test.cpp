@@ -34,6 +34,7 @@ struct ChangeCase {
   std::vector<std::string> args;
   std::vector<SongFixture> after;  // the songs, numbered by position
   std::string out;
+  std::string err = {};
 };
 void PrintTo(const ChangeCase& c, std::ostream* out) { *out << c.name; }
 
@@ -44,7 +45,7 @@ TEST_P(SongChangeTest, LeavesTheEditedListByteForByte) {
   TempDir dir;
   WriteFileBytes(dir / "SONGS.DAT", MakeSongFile(kMark, FiveSongs()));
   const RunResult run = RunQuavsongs(dir.Path(), c.args);
-  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.err, c.err);
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.out, c.out);
   EXPECT_TRUE(SongFileBytes(dir) == MakeSongFile(kMark, c.after));
@@ -92,6 +93,18 @@ INSTANTIATE_TEST_SUITE_P(
         ChangeCase{"SetLossy",
                    {"set", "1", "--lossy", "--title", "Caf\xc3\xa9 \xe2\x82\xac"},
                    Edited(FiveSongs(), 1, [](SongFixture& s) { s.title = "Caf\x82 ?"; }),
+                   "changed song 1\n",
+                   "quavsongs: 1 character code page 437 lacks stored as \"?\"\n"},
+        ChangeCase{"AddLossy",
+                   {"add", "--lossy", "--level", "2", "--title", "\xe2\x80\x9cNew\xe2\x80\x9d",
+                    "--clue", "\xe2\x80\xa6"},
+                   WithNew({'2', "\"New\"", "...", ""}),
+                   "added song 6; SONGS.DAT now holds 6 songs\n",
+                   "quavsongs: 3 characters code page 437 lacks stored as look-alikes\n"},
+        // Nothing stored in place of another: no line.
+        ChangeCase{"SetLossyWithNothingToReplace",
+                   {"set", "1", "--lossy", "--title", "Caf\xc3\xa9"},
+                   Edited(FiveSongs(), 1, [](SongFixture& s) { s.title = "Caf\x82"; }),
                    "changed song 1\n"},
         ChangeCase{"SetTheLongestTitle",
                    {"set", "2", "--title", std::string(75, 'x')},
@@ -164,7 +177,8 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"LevelNot1To5",
                     {"add", "--level", "7", "--title", "x"},
                     1,
-                    "quavsongs: level \"7\" is not 1 to 5\n"},
+                    "quavsongs: level \"7\" is not 1 to 5, Beginner, Intermediate, Advanced, "
+                    "Expert or Bonus\n"},
         RefusalCase{"NoCp437Form",
                     {"add", "--level", "1", "--title", "\xe2\x82\xac"},
                     1,
@@ -182,8 +196,9 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"FindALevelThatIsNone",
                     {"find", "a", "--level", "Master"},
                     1,
-                    "quavsongs: level \"Master\" is not 1 to 5\n"},
-        RefusalCase{"FindNothing", {"find", "zebra"}, 1, ""},
+                    "quavsongs: level \"Master\" is not 1 to 5, Beginner, Intermediate, "
+                    "Advanced, Expert or Bonus\n"},
+        RefusalCase{"FindNothing", {"find", "zebra"}, 1, "quavsongs: no song matches \"zebra\"\n"},
         RefusalCase{
             "NotANumber", {"show", "two"}, 2, UsageLines("song number \"two\" is not an integer", "show")},
         RefusalCase{"SetWithoutAField",
@@ -230,33 +245,69 @@ TEST(SongFindTest, MatchesTitleClueAndLyricsIgnoringCase) {
   EXPECT_EQ(run.out, "number,level,title,clue,lyrics\r\n3,3,Charlie,third,under the MOON\r\n");
 }
 
-TEST(SongFindTest, IgnoresTheCaseOfAccentedLettersAsTheWebSearchDoes) {
+TEST(SongFindTest, FoldsCaseAndAccentsLooksInTheFieldsAskedAndSaysWhenNoneMatches) {
   TempDir dir;
-  // In CP437: "Été à Paris", "ÄRGER", "señor".
-  WriteFileBytes(dir / "SONGS.DAT", MakeSongFile(kMark, {{'1', "\x90t\x82 \x85 Paris", "x", "y"},
-                                                         {'2', "Other", "\x8ERGER", "y"},
-                                                         {'3', "Third", "x", "se\xA4or"}}));
+  // In CP437: "Été à Paris", "ÄRGER", "señor", "Café", "Cafe".
+  WriteFileBytes(dir / "SONGS.DAT",
+                 MakeSongFile(kMark, {{'1', "\x90t\x82 \x85 Paris", "x", "y"},
+                                      {'2', "Other", "\x8ERGER", "y"},
+                                      {'3', "Third", "x", "se\xA4or"},
+                                      {'4', "Caf\x82 Noir", "a cafeteria", "night"},
+                                      {'5', "Cafe", "Paris at night", "ferry boats"}}));
   struct Case {
-    std::string text;  // UTF-8, as typed
-    std::string numbers;
+    std::vector<std::string> args;  // after "find"; the text UTF-8, as typed
+    std::string numbers;            // of the songs written, in order
+    std::string err;
   };
+  const std::string none = "quavsongs: no song matches ";
   const std::vector<Case> cases = {
-      {"\xC3\xA9T\xC3\x89", "1"},  // éTÉ finds Été
-      {"\xC3\xA4rger", "2"},       // ärger finds ÄRGER
-      {"SE\xC3\x91OR", "3"},       // SEÑOR finds señor
-      {"ete", ""},                 // e is not é
+      {{"\xC3\xA9T\xC3\x89"}, "1", ""},  // éTÉ finds Été
+      {{"\xC3\xA4rger"}, "2", ""},       // ärger finds ÄRGER
+      {{"SE\xC3\x91OR"}, "3", ""},       // SEÑOR finds señor
+      {{"ete"}, "14", ""},                // no accent typed: e finds é (and cafeteria)
+      {{"cafe"}, "45", ""},               // Café, the clue's cafeteria, and Cafe
+      {{"caf\xC3\xA9"}, "4", ""},         // café: only Café
+      {{"CAF\xC3\x89"}, "4", ""},         // CAFÉ too
+      {{"caf\xC3\xA8"}, "", none + "\"caf\xC3\xA8\"\n"},  // è is not é
+      {{"cafe", "--field", "clue"}, "4", ""},
+      {{"cafe", "--field", "title"}, "45", ""},
+      {{"paris", "--field", "title"}, "1", ""},
+      {{"paris", "--field", "clue", "--field", "lyrics"}, "5", ""},
+      {{"night", "--field", "lyrics"}, "4", ""},
+      {{"cafe", "--word"}, "45", ""},      // "cafeteria" is not the word
+      {{"cafe", "--word", "--field", "clue"}, "", none + "\"cafe\"\n"},
+      {{"ferry", "--word"}, "5", ""},
+      {{"boat", "--word"}, "", none + "\"boat\"\n"},  // only "boats"
+      {{"boat"}, "5", ""},
+      {{"at", "--word"}, "5", ""},         // in "Paris at night", not in "Été à"
+      {{"zebra"}, "", none + "\"zebra\"\n"},
+      {{"cafe", "--level", "Bonus"}, "5", ""},
+      {{"cafe", "--level", "2"}, "", none + "\"cafe\" at level 2\n"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.text);
-    const RunResult run = RunQuavsongs(dir.Path(), {"find", c.text, "--format", "jsonl"});
+    std::vector<std::string> args = {"find"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    args.insert(args.end(), {"--format", "jsonl"});
+    SCOPED_TRACE(::testing::PrintToString(args));
+    const RunResult run = RunQuavsongs(dir.Path(), args);
     std::string numbers;
     for (std::size_t at = run.out.find("\"number\":"); at != std::string::npos;
          at = run.out.find("\"number\":", at + 1)) {
       numbers += run.out[at + 9];
     }
     EXPECT_EQ(numbers, c.numbers);
+    EXPECT_EQ(run.err, c.err);
     EXPECT_EQ(run.status, c.numbers.empty() ? 1 : 0);
   }
+}
+
+TEST(SongFindTest, AFieldItDoesNotKnowIsAUsageError) {
+  TempDir dir;
+  WriteFileBytes(dir / "SONGS.DAT", MakeSongFile(kMark, FiveSongs()));
+  const RunResult run = RunQuavsongs(dir.Path(), {"find", "moon", "--field", "number"});
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.err, UsageLines("field \"number\" is not title, clue or lyrics", "find"));
 }
 
 TEST(SongCommandsTest, AMissingFileIsOneLineAndAddMakesItWithTheMark) {

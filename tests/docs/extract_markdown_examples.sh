@@ -3,7 +3,9 @@
 # OUTDIR/NNN.sh, its first line "# FILE:LINE" naming where it starts. An
 # ```output block right after one (blank lines between are allowed) is what
 # the example must print on standard output, written to OUTDIR/NNN.out.
-# "```sh debian" marks a step that needs dpkg (OUTDIR/NNN.debian).
+# "```sh debian" marks a step that needs dpkg (OUTDIR/NNN.debian); "```sh
+# twice" one that must do the same when run again straight after
+# (OUTDIR/NNN.twice).
 #
 #   bash tests/docs/extract_markdown_examples.sh FILE OUTDIR
 # Exit status 1 when the file has no example, a block is not closed, or an
@@ -43,6 +45,10 @@ awk -v out="$outdir" -v name="$name" '
     # "debian": a step that needs dpkg, run only where it is.
     if (info ~ /(^|[[:space:]])debian([[:space:]]|$)/) {
       marker = sprintf("%s/%03d.debian", out, count); printf "" > marker; close(marker)
+    }
+    # "twice": run twice in a row, doing the same both times.
+    if (info ~ /(^|[[:space:]])twice([[:space:]]|$)/) {
+      marker = sprintf("%s/%03d.twice", out, count); printf "" > marker; close(marker)
     }
     next
   }

@@ -101,5 +101,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   quav::fuzz::ReadAll(input, quav::ExportFormat::kCsv, {.lossy = true, .delimiter = std::nullopt},
                       chunk, quav::TextEncoding::kWindows1252);
+  // Columns and keys not read: an unknown one and a song's own.
+  for (quav::ExportFormat format : {quav::ExportFormat::kCsv, quav::ExportFormat::kJsonl}) {
+    quav::fuzz::ReadAll(
+        input, format,
+        {.lossy = false, .delimiter = std::nullopt, .ignoredColumns = {"x", "clue"}}, chunk);
+  }
   return 0;
 }

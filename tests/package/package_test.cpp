@@ -77,8 +77,10 @@ TEST_F(PackageTest, ControlFieldsNameTheVersionMaintainerAndLibraries) {
   EXPECT_EQ(description.substr(firstEnd),
             "\n quavedit adds, lists, prints and deletes songs in SONGS.DAT from a menu"
             "\n at a terminal. quavsongs exports the songs to CSV or JSON Lines, imports"
-            "\n them back, and checks and repairs a damaged song file; both take the same"
-            "\n lock and replace the file safely.");
+            "\n them back, checks and repairs a damaged song file, changes one song at a"
+            "\n time, and serves a web editor of the songs to a browser on this machine"
+            "\n (quavsongs serve). All of them take the same lock and replace the file"
+            "\n safely.");
   // Worked out by dpkg-shlibdeps from what the programs link, with versions.
   const std::string depends = Field("Depends");
   EXPECT_NE(depends.find("libc6 (>= "), std::string::npos) << depends;

@@ -163,35 +163,46 @@ TEST(Cp437ConversionTest, LookAlikesStandForTypographicMarks) {
     std::string utf8;
     std::size_t fitTo;
     std::string bytes;
+    Cp437StandIns standIns;  // each character stored in place of another, counted once
   } cases[] = {
-      {"Don\xe2\x80\x99t Stop", 75, "Don't Stop"},
-      {"\xe2\x80\x9cQuoted\xe2\x80\x9d \xe2\x80\x98single\xe2\x80\x99", 75, "\"Quoted\" 'single'"},
+      {"Don\xe2\x80\x99t Stop", 75, "Don't Stop", {1, 0}},
+      {"\xe2\x80\x9cQuoted\xe2\x80\x9d \xe2\x80\x98single\xe2\x80\x99", 75, "\"Quoted\" 'single'",
+       {4, 0}},
       {"1990\xe2\x80\x93"
        "99 \xe2\x80\x94 live",
-       75, "1990-99 - live"},
-      {"Wait\xe2\x80\xa6", 75, "Wait..."},
-      {"Wait\xe2\x80\xa6", 7, "Wait..."},  // fits exactly
-      {"Wait\xe2\x80\xa6", 6, "Wait."},    // does not: one dot
+       75, "1990-99 - live", {2, 0}},
+      {"Wait\xe2\x80\xa6", 75, "Wait...", {1, 0}},
+      {"Wait\xe2\x80\xa6", 7, "Wait...", {1, 0}},  // fits exactly
+      {"Wait\xe2\x80\xa6", 6, "Wait.", {1, 0}},    // does not: one dot
       {"a\xe2\x80\xa6"
        "b\xe2\x80\xa6",
-       5, "a.b."},                     // then every ellipsis is one
-      {"5 \xe2\x82\xac", 75, "5 ?"},   // no look-alike
-      {"caf\xc3\xa9", 75, "caf\x82"},  // a CP437 form wins
+       5, "a.b.", {2, 0}},                       // then every ellipsis is one
+      {"5 \xe2\x82\xac", 75, "5 ?", {0, 1}},      // no look-alike
+      {"\xe2\x82\xac\xe2\x80\x99\xf0\x9f\x8e\xb5", 75, "?'?", {1, 2}},
+      {"caf\xc3\xa9", 75, "caf\x82", {0, 0}},     // a CP437 form wins
+      {"a\xe2\x90\x80", 75, std::string("a\0", 2), {0, 0}},  // the symbol for byte 0 is its own
       {"\xc2\xab"
        "x"
        "\xc2\xbb",
        75,
        "\xae"
        "x"
-       "\xaf"},
+       "\xaf",
+       {0, 0}},
   };
   for (const Case& c : cases) {
     const Converted result = ToCp437(c.utf8, {.lookAlikes = true, .fitTo = c.fitTo});
     EXPECT_EQ(result.bytes, c.bytes) << c.utf8;
     EXPECT_FALSE(result.problems.Any()) << c.utf8;
+    EXPECT_EQ(result.problems.standIns.lookAlikes, c.standIns.lookAlikes) << c.utf8;
+    EXPECT_EQ(result.problems.standIns.questionMarks, c.standIns.questionMarks) << c.utf8;
   }
   // Invalid input is never hidden, look-alikes or not.
   EXPECT_EQ(ToCp437("a\xff", {.lookAlikes = true}).problems.invalidAt, 2u);
+  // Without look-alikes nothing stands in: the characters are problems.
+  const Converted strict = ToCp437("\xe2\x80\x99\xe2\x82\xac");
+  EXPECT_EQ(strict.problems.missingCount, 2u);
+  EXPECT_EQ(strict.problems.standIns.Total(), 0u);
 }
 
 // The table has no entry for a character CP437 has, so a look-alike never

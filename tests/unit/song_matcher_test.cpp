@@ -1,5 +1,7 @@
 // The one song search of `quavsongs find` and the web editor: any of the
-// three texts, case ignored for the CP437 letters, accented ones included.
+// three texts or those asked for, case ignored for the CP437 letters,
+// accented ones included, accents ignored for a text typed without any, and
+// whole words when asked.
 
 #include <string>
 #include <vector>
@@ -36,12 +38,82 @@ TEST(SongMatcherTest, MatchesAnyTextIgnoringCaseOfCp437Letters) {
        true},                // the clue: Ñ finds ñ
       {"\x99L \x80", true},  // the lyrics: Ö, Ç find ö, ç
       {"\x82t\x90", true},   // é and É find each other
-      {"arger", false},      // a is not ä
+      {"arger", true},       // a text without accents finds them
+      {"ARGER", true},
+      {"nana", true},
+      {"ol c ete", true},
+      {"\x85rger", false},   // with an accent only that accent: à is not ä
+      {"n\x85n\x84", false},  // one accented letter makes every letter exact
       {"bluesy", false},
       {"blues naña", false},  // no match across two texts
   };
   for (const Case& c : cases) {
     EXPECT_EQ(SongMatcher(c.query).Matches(fields), c.matches) << c.query;
+  }
+}
+
+TEST(SongMatcherTest, AnAccentedTextFindsOnlyThatAccent) {
+  // "Café" finds "café" and "CAFÉ" and, with no accent typed, all three;
+  // with one typed, not "Cafe".
+  const std::vector<std::string> titles = {"Caf\x82", "cafe", "CAF\x90"};
+  struct Case {
+    std::string query;
+    std::vector<bool> matches;  // of each title
+  };
+  const std::vector<Case> cases = {
+      {"cafe", {true, true, true}},
+      {"CAFE", {true, true, true}},
+      {"caf\x82", {true, false, true}},
+      {"CAF\x90", {true, false, true}},
+      {"caf\x8A", {false, false, false}},  // è is not é
+  };
+  for (const Case& c : cases) {
+    for (std::size_t i = 0; i < titles.size(); ++i) {
+      const RecordBytes song = EncodeSongRecord(MakeSong({'1', titles[i], "", ""}, 1));
+      EXPECT_EQ(SongMatcher(c.query).Matches(StoredSongFields(song)), c.matches[i])
+          << c.query << " in " << titles[i];
+    }
+  }
+}
+
+TEST(SongMatcherTest, LooksOnlyInTheTextsAskedForAndForWholeWordsWhenAsked) {
+  const RecordBytes song = EncodeSongRecord(
+      MakeSong({'1', "Night Ferry", "The ferryman's boat.", "Don't \x82t\x82 (2024)"}, 1));
+  const StoredSongFields fields(song);
+  const SongSearch titleOnly{.title = true, .clue = false, .lyrics = false};
+  const SongSearch clueOnly{.title = false, .clue = true, .lyrics = false};
+  const SongSearch lyricsOnly{.title = false, .clue = false, .lyrics = true};
+  const SongSearch words{.wholeWords = true};
+  const SongSearch clueWords{.title = false, .clue = true, .lyrics = false, .wholeWords = true};
+  struct Case {
+    std::string query;
+    SongSearch search;
+    bool matches;
+  };
+  const std::vector<Case> cases = {
+      {"ferry", titleOnly, true},
+      {"boat", titleOnly, false},
+      {"boat", clueOnly, true},
+      {"night", clueOnly, false},
+      {"ete", lyricsOnly, true},
+      {"ferry", lyricsOnly, false},
+      {"ferry", words, true},        // the title's word, though the clue's is longer
+      {"ferry", clueWords, false},   // "ferryman" only
+      {"ferryman", clueWords, true},  // an apostrophe ends a word
+      {"man", clueWords, false},
+      {"boat", clueWords, true},     // the full stop ends it
+      {"don", words, true},
+      {"ete", words, true},          // an accented letter is part of a word
+      {"et", words, false},
+      {"2024", words, true},
+      {"202", words, false},         // digits are part of a word
+      {"(2024)", words, true},       // at the end of the text
+      {"night ferry", words, true},  // the whole title
+      {"ight", words, false},        // at the start, inside a word
+      {"", lyricsOnly, true},        // no text: every song
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(SongMatcher(c.query, c.search).Matches(fields), c.matches) << c.query;
   }
 }
 

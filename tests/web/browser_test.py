@@ -344,7 +344,7 @@ class BrowserTest(unittest.TestCase):
                                  stdin=given, capture_output=True, text=True)
         self.assertEqual(cli.returncode, 1)
         self.assertEqual(problems, cli.stderr.splitlines())
-        self.assertIn('quavsongs: (standard input):2: level "7" is not 1 to 5', problems)
+        self.assertIn('quavsongs: (standard input):2: level "7" is not 1 to 5, Beginner, Intermediate, Advanced, Expert or Bonus', problems)
         self.assertEqual(export_rows(self.quavsongs, self.songs_dir, self.env), before)
 
     def test_7_screenshot(self):

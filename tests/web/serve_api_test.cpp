@@ -186,7 +186,7 @@ TEST_F(ServeApiTest, PutRefusesWhatTheFileCannotHoldNamingEachField) {
   };
   const std::vector<Case> cases = {
       {"{\"level\":6,\"title\":\"t\"}",
-       "{\"errors\":[{\"field\":\"level\",\"message\":\"level \\\"6\\\" is not 1 to 5\"}]}"},
+       "{\"errors\":[{\"field\":\"level\",\"message\":\"level \\\"6\\\" is not 1 to 5, Beginner, Intermediate, Advanced, Expert or Bonus\"}]}"},
       {"{\"level\":1,\"title\":\"" + std::string(76, 'x') + "\"}",
        "{\"errors\":[{\"field\":\"title\",\"message\":\"title is 76 characters, at most 75\"}]}"},
       {"{\"level\":1,\"title\":\"t\",\"clue\":\"" + std::string(161, 'c') + "\"}",

@@ -3,7 +3,7 @@
 // fast as 30. One listener on the grid for clicks and keys; texts go in
 // with textContent only.
 
-import { folded } from "/song_text.js";
+import { folded, unaccented } from "/song_text.js";
 
 const overscan = 6;
 const levelOrder = (a, b) => a.level - b.level || a.number - b.number;
@@ -20,6 +20,7 @@ export class SongGrid {
     this.all = [];
     this.shown = [];
     this.query = "";
+    this.plain = true;   // the query has no accent
     this.level = "";
     this.sortKey = "number";
     this.selected = 0;   // a song number, 0 for none
@@ -54,6 +55,8 @@ export class SongGrid {
     if (this.folded) return;
     for (const song of this.all) {
       song.hay = folded(song.title + "\n" + song.clue + "\n" + song.lyrics);
+      // The same string where there is no accent to take off, as in most songs.
+      song.plainHay = unaccented(song.hay);
       song.sortTitle = folded(song.title);
     }
     this.folded = true;
@@ -61,6 +64,8 @@ export class SongGrid {
 
   setFilter(query, level) {
     this.query = folded(query);
+    // A search without accents finds the accented letters too.
+    this.plain = unaccented(this.query) === this.query;
     this.level = level;
     this.apply();
   }
@@ -74,11 +79,11 @@ export class SongGrid {
   }
 
   apply() {
-    const query = this.query, level = this.level;
+    const query = this.query, level = this.level, plain = this.plain;
     if ((query || this.sortKey === "title") && !this.folded) this.foldTexts();
     let shown = this.all;
     if (query || level) {
-      shown = shown.filter((song) => (!level || String(song.level) === level) && (!query || song.hay.includes(query)));
+      shown = shown.filter((song) => (!level || String(song.level) === level) && (!query || (plain ? song.plainHay : song.hay).includes(query)));
     }
     if (this.sortKey !== "number") shown = shown.slice().sort(orders[this.sortKey]);
     this.shown = shown;

@@ -32,3 +32,10 @@ export function describeBad(bad) {
 export function folded(text) {
   return text.toLowerCase();
 }
+
+// The letters without their accents (é, è, ê to e), for a search typed
+// without any, which finds the accented letters too, as the server's search
+// does; every accented letter of CP437 is a letter and its mark in NFD.
+export function unaccented(text) {
+  return text.normalize("NFD").replace(/[\u0300-\u036f]/g, "");
+}
