@@ -1,8 +1,7 @@
 // The terminal's calls on Windows. A console's key presses are read as input
-// records and turned into the bytes a terminal sends for the same keys, so
-// the one key decoder reads both: a character as UTF-8, a cursor or function
-// key as its escape sequence, Alt with a key as ESC and the key.
-// Pipes and files are read as bytes, as on POSIX.
+// records and turned into the bytes a terminal sends for the same keys
+// (console_keys.h), so the one key decoder reads both. Pipes and files are
+// read as bytes, as on POSIX.
 
 #include "platform/terminal/terminal_io.h"
 
@@ -13,7 +12,7 @@
 #include <cstring>
 #include <string>
 
-#include "platform/text/windows/wide_text.h"
+#include "platform/terminal/windows/console_keys.h"
 
 namespace quav {
 namespace {
@@ -33,62 +32,7 @@ bool IsConsole(HANDLE handle) {
 // Bytes of key presses read from the console and not yet handed out.
 std::string pendingKeys;
 
-// What a terminal (xterm's conventions, which the key decoder reads) sends
-// for a key without a character; empty for one it ignores.
-const char* SequenceOf(WORD key) {
-  switch (key) {
-    case VK_UP: return "\x1b[A";
-    case VK_DOWN: return "\x1b[B";
-    case VK_RIGHT: return "\x1b[C";
-    case VK_LEFT: return "\x1b[D";
-    case VK_HOME: return "\x1b[H";
-    case VK_END: return "\x1b[F";
-    case VK_INSERT: return "\x1b[2~";
-    case VK_DELETE: return "\x1b[3~";
-    case VK_PRIOR: return "\x1b[5~";
-    case VK_NEXT: return "\x1b[6~";
-    case VK_F1: return "\x1bOP";
-    case VK_F2: return "\x1bOQ";
-    case VK_F3: return "\x1bOR";
-    case VK_F4: return "\x1bOS";
-    case VK_F5: return "\x1b[15~";
-    case VK_F6: return "\x1b[17~";
-    case VK_F7: return "\x1b[18~";
-    case VK_F8: return "\x1b[19~";
-    case VK_F9: return "\x1b[20~";
-    case VK_F10: return "\x1b[21~";
-    case VK_F11: return "\x1b[23~";
-    case VK_F12: return "\x1b[24~";
-    default: return "";
-  }
-}
-
-// A UTF-16 high surrogate waiting for its low half.
-wchar_t highSurrogate = 0;
-
-void AppendKey(const KEY_EVENT_RECORD& key, std::string& out) {
-  if (!key.bKeyDown) return;
-  const bool alt = (key.dwControlKeyState & (LEFT_ALT_PRESSED | RIGHT_ALT_PRESSED)) != 0 &&
-                   (key.dwControlKeyState & (LEFT_CTRL_PRESSED | RIGHT_CTRL_PRESSED)) == 0;
-  const wchar_t ch = key.uChar.UnicodeChar;
-  for (WORD i = 0; i < std::max<WORD>(key.wRepeatCount, 1); ++i) {
-    if (ch == 0) {
-      out += SequenceOf(key.wVirtualKeyCode);
-      continue;
-    }
-    if (ch >= 0xD800 && ch < 0xDC00) {
-      highSurrogate = ch;
-      continue;
-    }
-    std::wstring wide;
-    if (ch >= 0xDC00 && ch < 0xE000 && highSurrogate != 0) wide.push_back(highSurrogate);
-    highSurrogate = 0;
-    wide.push_back(ch);
-    // Enter arrives as CR, as from a terminal in raw mode.
-    if (alt) out.push_back('\x1b');
-    out += Utf8FromWide(wide);
-  }
-}
+ConsoleKeyBytes keyBytes;
 
 // Reads the console's waiting input records into pendingKeys, without
 // blocking; true when any key came of them.
@@ -100,7 +44,7 @@ bool DrainConsole(HANDLE handle) {
     DWORD got = 0;
     if (ReadConsoleInputW(handle, records, std::min<DWORD>(waiting, 64), &got) == 0) break;
     for (DWORD i = 0; i < got; ++i) {
-      if (records[i].EventType == KEY_EVENT) AppendKey(records[i].Event.KeyEvent, pendingKeys);
+      if (records[i].EventType == KEY_EVENT) keyBytes.Append(records[i].Event.KeyEvent, pendingKeys);
     }
   }
   return !pendingKeys.empty();
