@@ -21,6 +21,12 @@ unset(CMAKE_REQUIRED_DEFINITIONS)
 # it, and there pipe() is followed by fcntl(FD_CLOEXEC).
 check_symbol_exists(pipe2 "unistd.h;fcntl.h" QUAV_HAVE_PIPE2)
 
+# strerror_l (POSIX 2008: glibc, FreeBSD 13, musl) gives an errno's words in
+# a locale of the caller's choosing, the C one for English whatever the
+# environment says; without it strerror_r, in the locale the program is in.
+# A definition on platform/errors alone, which sits below the generated header.
+check_symbol_exists(strerror_l "string.h;locale.h" QUAV_HAVE_STRERROR_L)
+
 # openpty and login_tty for the tests' pseudo-terminals: <pty.h> and <utmp.h>
 # on Linux, <util.h> on macOS, NetBSD and OpenBSD, <libutil.h> on FreeBSD.
 check_include_file_cxx(pty.h QUAV_HAVE_PTY_H)

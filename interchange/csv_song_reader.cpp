@@ -40,6 +40,7 @@ std::string DelimiterName(char delimiter) {
 CsvSongReader::CsvSongReader(ByteSource& source, const ReaderOptions& options)
     : in_(source),
       lossy_(options.lossy),
+      origin_(options.origin),
       delimiter_(options.delimiter.value_or(',')),
       ignoredColumns_(options.ignoredColumns) {
   // The row's fields view the buffer until it is filled again.
@@ -204,9 +205,11 @@ bool CsvSongReader::ReadHeader(std::vector<InputProblem>& problems) {
     std::optional<SongField> field;
     if (!name.Cut()) field = SongFieldNamed(name.Text(), true);
     if (!field) {
-      problems.push_back({row_.line, "unknown column " + InQuotes(name.Text()) +
-                                         " (--ignore-column " + InQuotes(name.Text()) +
-                                         " skips it)"});
+      problems.push_back({row_.line,
+                          "unknown column " + InQuotes(name.Text()) +
+                              ProblemAdvice(InputProblemKind::kUnknownColumn, origin_, name.Text()),
+                          std::nullopt, InputProblemKind::kUnknownColumn,
+                          std::string(name.Text())});
     } else if (seen[static_cast<std::size_t>(*field)]) {
       problems.push_back({row_.line, "duplicate column " + InQuotes(name.Text())});
     } else {
@@ -261,7 +264,7 @@ bool CsvSongReader::Next(EncodedSong& song, std::vector<InputProblem>& problems)
       case SongField::kLyrics: values.lyrics = text; break;
     }
   }
-  SongFromFields(values, row_.line, lossy_, song, problems);
+  SongFromFields(values, row_.line, lossy_, song, problems, origin_);
   return true;
 }
 

@@ -59,6 +59,7 @@ class CsvSongReader final : public SongReader {
 
   BufferedBytes in_;
   bool lossy_;
+  TextOrigin origin_;
   char delimiter_;
   std::int64_t line_ = 1;
   bool started_ = false;

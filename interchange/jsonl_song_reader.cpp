@@ -46,7 +46,7 @@ std::string Described(int c) {
 }  // namespace
 
 JsonlSongReader::JsonlSongReader(ByteSource& source, const ReaderOptions& options)
-    : in_(source), lossy_(options.lossy) {
+    : in_(source), lossy_(options.lossy), origin_(options.origin) {
   for (const std::string& name : options.ignoredColumns) {
     if (const std::optional<SongField> field = SongFieldNamed(name, false)) {
       ignoredFields_[static_cast<std::size_t>(*field)] = true;
@@ -316,10 +316,15 @@ void JsonlSongReader::ReadObject() {
     } else if (!field || seen_[index]) {
       ReadValue(scratch_, 1);
       // A key that names a field is that field's name, however it was written.
-      problems_.push_back(
-          {rowLine_, field ? "duplicate key " + InQuotes(SongFieldName(*field))
-                           : "unknown key " + InQuotes(key_.text.Text()) + " (--ignore-column " +
-                                 InQuotes(key_.text.Text()) + " skips it)"});
+      if (field) {
+        problems_.push_back({rowLine_, "duplicate key " + InQuotes(SongFieldName(*field))});
+      } else {
+        const std::string_view key = key_.text.Text();
+        problems_.push_back({rowLine_,
+                             "unknown key " + InQuotes(key) +
+                                 ProblemAdvice(InputProblemKind::kUnknownColumn, origin_, key),
+                             std::nullopt, InputProblemKind::kUnknownColumn, std::string(key)});
+      }
     } else {
       seen_[index] = true;
       ReadValue(fields_[index], 1);
@@ -430,7 +435,7 @@ void JsonlSongReader::FinishSong(EncodedSong& song, std::vector<InputProblem>& p
   // number is ignored whatever it holds: songs are numbered by position.
   if (const Value* level = given(SongField::kLevel); level) {
     if (level->kind != Kind::kString && level->kind != Kind::kNumber) {
-      problems_.push_back({rowLine_, "level must be a number or a string"});
+      problems_.push_back({rowLine_, "level must be a number or a string", SongField::kLevel});
     } else {
       values.level = &level->text;
     }
@@ -445,13 +450,14 @@ void JsonlSongReader::FinishSong(EncodedSong& song, std::vector<InputProblem>& p
     if (text->kind == Kind::kString || text->kind == Kind::kNumber) {
       *texts[i] = &text->text;
     } else if (text->kind != Kind::kNull || textFields[i] == SongField::kTitle) {
-      problems_.push_back(
-          {rowLine_, std::string(SongFieldName(textFields[i])) + " must be a string"});
+      problems_.push_back({rowLine_,
+                           std::string(SongFieldName(textFields[i])) + " must be a string",
+                           textFields[i]});
     }
   }
   const std::size_t first = problems.size();
   problems.insert(problems.end(), problems_.begin(), problems_.end());
-  SongFromFields(values, rowLine_, lossy_, song, problems);
+  SongFromFields(values, rowLine_, lossy_, song, problems, origin_);
   for (std::size_t i = first; i < problems.size(); ++i) problems[i].text.insert(0, prefix);
 }
 

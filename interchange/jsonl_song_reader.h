@@ -77,6 +77,7 @@ class JsonlSongReader final : public SongReader {
 
   BufferedBytes in_;
   bool lossy_;
+  TextOrigin origin_;
   // The keys not read (ReaderOptions::ignoredColumns): the song's own by
   // field, any other by name.
   bool ignoredFields_[kSongFieldCount] = {};

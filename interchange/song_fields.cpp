@@ -28,9 +28,9 @@ bool StoreText(SongField field, const FieldText* value, SongTextField place, boo
     return true;
   }
   const StoredTextRoom room = TextRoom(record, place);
-  const auto fail = [&](std::string text) {
+  const auto fail = [&](std::string text, InputProblemKind kind = InputProblemKind::kOther) {
     SetStoredTextLength(record, place, 0);
-    problems.push_back({line, std::string(SongFieldName(field)) + std::move(text)});
+    problems.push_back({line, std::string(SongFieldName(field)) + std::move(text), field, kind});
     return false;
   };
   if (value->Cut()) {
@@ -42,13 +42,11 @@ bool StoreText(SongField field, const FieldText* value, SongTextField place, boo
       value->Text(), {.nullByte = NullByte::kSymbol, .lookAlikes = lossy, .fitTo = room.capacity},
       {.at = room.chars, .room = room.capacity, .shift = ScrambleOffset}, problem);
   if (problem.Any()) {
+    const InputProblemKind kind =
+        problem.invalidAt != 0 ? InputProblemKind::kInvalidUtf8 : InputProblemKind::kNoCp437Form;
     std::string text = ": " + DescribeCp437Problems(problem);
-    if (problem.invalidAt != 0 && origin == TextOrigin::kFile) {
-      text += "; save the file as UTF-8, or name its encoding with --encoding";
-    } else if (problem.invalidAt == 0 && origin != TextOrigin::kEditor) {
-      text += " (--lossy stores a plain look-alike, or ?)";
-    }
-    return fail(std::move(text));
+    text += ProblemAdvice(kind, origin);
+    return fail(std::move(text), kind);
   }
   if (length > room.capacity) {
     return fail(" is " + std::to_string(length) + " characters, at most " +
@@ -149,6 +147,27 @@ std::optional<char> LevelFromText(std::string_view text) {
   return std::nullopt;
 }
 
+std::string ProblemAdvice(InputProblemKind kind, TextOrigin origin, std::string_view column) {
+  switch (kind) {
+    case InputProblemKind::kInvalidUtf8:
+      if (origin == TextOrigin::kFile) {
+        return "; save the file as UTF-8, or name its encoding with --encoding";
+      }
+      break;
+    case InputProblemKind::kNoCp437Form:
+      if (origin == TextOrigin::kFile || origin == TextOrigin::kCommandLine) {
+        return " (--lossy stores a plain look-alike, or ?)";
+      }
+      break;
+    case InputProblemKind::kUnknownColumn:
+      if (origin == TextOrigin::kFile)
+        return " (--ignore-column " + InQuotes(column) + " skips it)";
+      break;
+    case InputProblemKind::kOther: break;
+  }
+  return {};
+}
+
 std::string BadLevelText(std::string_view typed) {
   // The names as a person writes them, the capital first.
   std::string names;
@@ -173,7 +192,7 @@ bool SongFromFields(const SongFieldValues& values, std::int64_t line, bool lossy
   if (level) {
     SetStoredLevel(song.record, *level);
   } else if (values.level != nullptr) {
-    problems.push_back({line, BadLevelProblem(*values.level)});
+    problems.push_back({line, BadLevelProblem(*values.level), SongField::kLevel});
     ok = false;
   }
   ok &= StoreText(SongField::kTitle, values.title, SongTextField::kTitle, lossy, origin, line,

@@ -13,7 +13,7 @@
 
 namespace quav {
 
-enum class SongField { kNumber, kLevel, kTitle, kClue, kLyrics };
+enum class SongField : int { kNumber, kLevel, kTitle, kClue, kLyrics };
 inline constexpr std::size_t kSongFieldCount = 5;
 
 // The most bytes of one field a reader keeps. Far above any text that fits a
@@ -106,10 +106,6 @@ struct SongFieldValues {
   const FieldText* clue = nullptr;
   const FieldText* lyrics = nullptr;
 };
-// Where the texts come from, for what a problem says to do: a file can be
-// saved as UTF-8 or named with --encoding, an argument cannot, and an
-// editor's form has neither --encoding nor --lossy.
-enum class TextOrigin { kFile, kCommandLine, kEditor };
 bool SongFromFields(const SongFieldValues& values, std::int64_t line, bool lossy,
                     EncodedSong& song, std::vector<InputProblem>& problems,
                     TextOrigin origin = TextOrigin::kFile);
@@ -118,6 +114,12 @@ bool SongFromFields(const SongFieldValues& values, std::int64_t line, bool lossy
 // left as it was when the level given is wrong or absent.
 bool SongFromFields(const SongFieldValues& values, std::int64_t line, bool lossy, SongInput& song,
                     std::vector<InputProblem>& problems, TextOrigin origin = TextOrigin::kFile);
+
+// The words a problem of `kind` ends with for texts from `origin`: empty, or
+// "; save the file as UTF-8, or name its encoding with --encoding", or
+// " (--lossy stores a plain look-alike, or ?)", or for an unknown `column`
+// ` (--ignore-column "genre" skips it)`.
+std::string ProblemAdvice(InputProblemKind kind, TextOrigin origin, std::string_view column = {});
 
 // What LevelFromText takes, said of a level it does not: `level "Easy" is
 // not 1 to 5, Beginner, Intermediate, Advanced, Expert or Bonus`.

@@ -17,14 +17,43 @@
 
 namespace quav {
 
+// Declared with its names in song_fields.h.
+enum class SongField;
+
+// What a problem's words may be followed by: how to mend it, which depends
+// on where the text came from (TextOrigin in song_fields.h).
+enum class InputProblemKind {
+  kOther,
+  kInvalidUtf8,    // a text that is not UTF-8: the file saved so, or its encoding named
+  kNoCp437Form,    // a character the code page lacks: stored as a look-alike on request
+  kUnknownColumn,  // a column (CSV) or key (JSON) no song has: skipped on request
+};
+
 struct InputProblem {
   std::int64_t line = 0;  // physical line of the input, from 1
   // Starts with the field it concerns: `level "7" is not 1 to 5, ...`,
   // `title is 80 characters, at most 75`, `clue: invalid UTF-8`.
   std::string text;
+  // The field whose value is wrong; none for the input's form (a header row,
+  // a column, the JSON syntax).
+  std::optional<SongField> field = std::nullopt;
+  InputProblemKind kind = InputProblemKind::kOther;
+  // kUnknownColumn: the column's name as the input gives it.
+  std::string column = {};
 
-  friend bool operator==(const InputProblem&, const InputProblem&) = default;
+  // The same problem: the same words for the same line. The field and kind
+  // sort those words for a caller and come with them, so they are not
+  // compared again.
+  friend bool operator==(const InputProblem& a, const InputProblem& b) {
+    return a.line == b.line && a.text == b.text;
+  }
 };
+
+// Where the texts come from, for what a problem says to do: a file can be
+// saved as UTF-8 or named with --encoding, an argument cannot, and an
+// editor's form has neither --encoding nor --lossy. A caller that phrases its
+// own advice from the problem's kind (a use case's caller) takes none.
+enum class TextOrigin { kFile, kCommandLine, kEditor, kNoAdvice };
 
 // One accepted song as the record it is stored as: level '1'..'5', the texts
 // CP437 and scrambled within their fields, the rest of each field zero,
@@ -71,6 +100,8 @@ struct ReaderOptions {
   // CSV's delimiter as given; none: a comma, and a header row split by ';' or
   // a tab is named as such.
   std::optional<char> delimiter;
+  // Where the texts come from, for the advice a problem ends with.
+  TextOrigin origin = TextOrigin::kFile;
   // Columns that are not read, whatever they hold, so a spreadsheet's own
   // columns beside the songs' need not be deleted first: a CSV header names
   // them in any case, a JSON key exactly. An unknown one not named here

@@ -8,7 +8,7 @@
 #include "quavedit/read_two_line_text.h"
 #include "songfile/scramble.h"
 #include "songfile/song_record.h"
-#include "songfile/song_store.h"
+#include "usecases/song_addition.h"
 
 namespace quav {
 namespace {
@@ -52,13 +52,19 @@ void AddSong(Workspace& workspace) {
   console.WriteLine("Press A to add this song or D to discard.");
   if (WaitForKeyIn(console, "AD", true) == 'D') return;
 
-  RecordBytes record = EncodeSongRecord(song);
-  switch (AppendSong(workspace.files, std::string(kLocation), workspace.headerMark, record)) {
-    case AppendResult::kAdded:
-      console.WriteLine("Song added to SONGS.DAT");
-      break;
-    case AppendResult::kNoSongFile: break;  // only without a header mark, which is always set
-    case AppendResult::kFileFull:
+  // As quavedit always has: a file without even the header stops the append
+  // reading it (code 100), not a refusal.
+  const AddResult added = AddSongAtEnd(workspace.files,
+                                       {.location = std::string(kLocation),
+                                        .headerMark = workspace.headerMark,
+                                        .by = "quavedit add",
+                                        .refuseHeaderless = false},
+                                       EncodeSongRecord(song));
+  switch (added.outcome) {
+    case AddOutcome::kAdded: console.WriteLine("Song added to SONGS.DAT"); break;
+    case AddOutcome::kNoSongFile: break;  // only without a header mark, which is always set
+    case AddOutcome::kNoHeader: break;    // only when asked to refuse one
+    case AddOutcome::kFull:
       console.WriteLine("SONGS.DAT is full: " + std::to_string(kMaxSongs) + " songs.");
       break;
   }

@@ -7,7 +7,8 @@
 #include <string>
 
 #include "quavedit/operations.h"
-#include "quavedit/song_deletion.h"
+#include "usecases/numbered_deletion.h"
+#include "usecases/song_deletion.h"
 #include "platform/errors/dos_error.h"
 #include "platform/errors/run_time_error.h"
 #include "platform/files/record_file.h"
@@ -28,7 +29,7 @@ struct CountedFile {
 
 CountedFile CountRecords(FileSystem& files) {
   const std::optional<OpenedSongFile> data = OpenSongFileForReading(files, kDataLocation, kSongRecordSize, SongFileAccess::kReadWrite);
-  if (!data) RaiseRunTimeError(DosCodeForErrno(ENOENT), kDataLocation);
+  if (!data) RaiseForErrno(ENOENT, kDataLocation);
   const CountedFile counted{data->wholeRecords, data->records->OpenedIdentity()};
   data->records->Close();
   return counted;
@@ -44,52 +45,6 @@ const std::string kReplacedText = "SONGS.DAT was changed by another delete.";
 void Refuse(Console& console, const std::string& why) {
   console.WriteLine(why + " Nothing deleted. Press a key.");
   console.WaitForAnyKey();
-}
-
-enum class RewriteResult { kDone, kTooManySongs, kFileReplaced };
-
-// The rewrite without the chosen song, through the shared safe replace: the
-// whole new file as songs.Tmp, then one rename. Nothing is written when the
-// file has grown past kMaxDeleteRecords, or when another instance replaced it
-// since it was counted: the number typed may then name another song. (Adds
-// only append, so the typed number still names the same song.)
-class SongRemoval final : public SongFileChange {
- public:
-  SongRemoval(const RecordFile::Identity& counted, std::int32_t chosen)
-      : counted_(counted), chosen_(chosen) {}
-
-  bool Wanted(RecordFile& old) override {
-    if (old.Size() > kMaxDeleteRecords) {
-      result_ = RewriteResult::kTooManySongs;
-    } else if (!(old.OpenedIdentity() == counted_)) {
-      result_ = RewriteResult::kFileReplaced;
-    }
-    return result_ == RewriteResult::kDone;
-  }
-
-  void Write(RecordFile* old, RecordFile& fresh) override {
-    const std::int64_t records = old->Size();  // whole records: a partial tail is dropped
-    SongDeletion deletion(chosen_);
-    RecordBytes record;
-    for (std::int64_t position = 0; position < records; ++position) {
-      old->Read(record);
-      if (deletion.Take(record)) fresh.Write(record);
-    }
-  }
-
-  RewriteResult Result() const { return result_; }
-
- private:
-  RecordFile::Identity counted_;
-  std::int32_t chosen_;
-  RewriteResult result_ = RewriteResult::kDone;
-};
-
-RewriteResult RewriteWithoutSong(FileSystem& files, const RecordFile::Identity& counted,
-                                 std::int32_t chosen) {
-  SongRemoval removal(counted, chosen);
-  ChangeSongFile(files, {kDataLocation, kTempLocation}, removal, false);
-  return removal.Result();
 }
 
 }  // namespace
@@ -119,13 +74,16 @@ void DeleteSong(Workspace& workspace) {
   console.WriteStored(answer);
   console.Write(" from SONGS.DAT.....");
   console.Flush();  // shown while the file is rewritten
-  switch (RewriteWithoutSong(workspace.files, counted.identity, TextToInteger(answer))) {
-    case RewriteResult::kDone: break;
-    case RewriteResult::kTooManySongs:
+  const NumberedDeletionResult deleted =
+      DeleteSongNumbered(workspace.files, {kDataLocation, kTempLocation}, counted.identity,
+                         TextToInteger(answer), "quavedit delete");
+  switch (deleted.outcome) {
+    case NumberedDeletion::kDone: break;
+    case NumberedDeletion::kTooManySongs:
       console.WriteLine();
       Refuse(console, kTooManySongsText);
       return;
-    case RewriteResult::kFileReplaced:
+    case NumberedDeletion::kFileReplaced:
       console.WriteLine();
       Refuse(console, kReplacedText);
       return;

@@ -54,7 +54,7 @@ ListExtent OpenSongs(Workspace& workspace, OpenedSongFile& file, TitleIndex& ind
                      bool alphabetical) {
   std::optional<OpenedSongFile> opened = OpenSongFileForReading(
       workspace.files, kDataLocation, kSongRecordSize, SongFileAccess::kReadWrite);
-  if (!opened) RaiseRunTimeError(DosCodeForErrno(ENOENT), kDataLocation);
+  if (!opened) RaiseForErrno(ENOENT, kDataLocation);
   file = std::move(*opened);
   const std::int64_t records = file.wholeRecords;
   ListExtent extent;

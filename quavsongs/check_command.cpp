@@ -1,29 +1,31 @@
 // check: one line for each problem SONGS.DAT has, then a summary. Opens the
 // file read-only and writes nothing.
 
-#include <algorithm>
-#include <vector>
-
+#include "platform/text/message_text.h"
 #include "quavsongs/bulk_failure.h"
 #include "quavsongs/header_mark.h"
 #include "quavsongs/song_file_reading.h"
-#include "quavsongs/song_file_survey.h"
 #include "quavsongs/subcommands.h"
-#include "songfile/song_file_check.h"
+#include "usecases/check_songs.h"
 
 namespace quav {
 
 int CheckSongs(FileSystem& files, const CheckOptions& options, TextSink& out, TextSink&) {
-  const SongFileCheck check(ChosenHeaderMark(files, options.markChoice));
-  OpenedSongFile song = OpenSongFileWithHeader(files);
-  std::int64_t problems = 0;
-  SurveySongFile(*song.records, song.wholeRecords, song.sizeBytes, check,
-                 [&](const RecordProblem& problem) {
-                   ++problems;
-                   out.Write(DescribeRecordProblem(problem) + "\n");
-                 });
-  song.records->Close();
-  out.Write(SurveySummary(song.wholeRecords, problems) + "\n");
+  const CheckOutcome checked =
+      CheckSongFileRecords(files, kSongFileLocation, ChosenHeaderMark(files, options.markChoice));
+  switch (checked.stop) {
+    case SurveyStop::kSurveyed: break;
+    case SurveyStop::kNoSongFile: throw BulkFailure{MissingSongFileProblem()};
+    case SurveyStop::kNoHeader: throw BulkFailure{NoHeaderProblem(checked.sizeBytes)};
+  }
+  for (const RecordProblem& problem : checked.problems) {
+    out.Write(DescribeRecordProblem(problem) + "\n");
+  }
+  const auto problems = static_cast<std::int64_t>(checked.problems.size());
+  out.Write(
+      "SONGS.DAT: " + Counted(checked.wholeRecords - 1, "song", "songs") + ", " +
+      (problems == 0 ? std::string("no problems") : Counted(problems, "problem", "problems")) +
+      "\n");
   return problems == 0 ? 0 : 1;
 }
 

@@ -8,7 +8,6 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <exception>
 #include <string>
 #include <vector>
@@ -19,6 +18,7 @@
 #include "quavsongs/run_time_message.h"
 #include "quavsongs/text_sink.h"
 #include "platform/errors/run_time_error.h"
+#include "platform/errors/system_error_text.h"
 #include "platform/files/file_system.h"
 #include "platform/text/message_text.h"
 #include "quavsongs/serve_command.h"
@@ -47,7 +47,7 @@ int main(int argc, char** argv) {
     for (const std::string& directory : command.directories) {
       if (::chdir(directory.c_str()) != 0) {
         WriteError("quavsongs: cannot change to directory \"" + quav::QuotedForMessage(directory) +
-                   "\": " + std::strerror(errno));
+                   "\": " + quav::SystemErrorText(errno));
         return 1;
       }
     }

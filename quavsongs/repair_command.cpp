@@ -1,123 +1,70 @@
-// repair: rewrites SONGS.DAT, by the shared safe replace, as the file check
-// would find clean wherever that needs no guessing, and says what it changed
-// in one line for each kind of change. A file that needs nothing is not
-// written at all.
-
-#include <array>
-#include <vector>
+// repair: rewrites SONGS.DAT as the file check would find clean wherever that
+// needs no guessing (usecases/check_songs.h), and says what it changed in one
+// line for each kind of change. A file that needs nothing is not written at
+// all.
 
 #include "quavsongs/backup_line.h"
 #include "quavsongs/bulk_failure.h"
 #include "quavsongs/header_mark.h"
 #include "quavsongs/song_file_reading.h"
-#include "quavsongs/song_file_survey.h"
 #include "quavsongs/subcommands.h"
 #include "platform/text/message_text.h"
-#include "platform/text/text_to_integer.h"
-#include "songfile/record_walk.h"
-#include "songfile/song_file_check.h"
-#include "songfile/song_store.h"
+#include "usecases/check_songs.h"
 
 namespace quav {
 namespace {
 
-constexpr std::size_t kProblemKinds = 9;
-
-std::size_t KindIndex(RecordProblemKind kind) { return static_cast<std::size_t>(kind); }
-
-class SongFileRepair final : public SongFileChange {
- public:
-  explicit SongFileRepair(std::optional<std::int32_t> mark) : mark_(mark), check_(mark) {}
-
-  bool WantedNew() override { throw BulkFailure{MissingSongFileProblem()}; }
-
-  bool Wanted(RecordFile& old) override {
-    wholeRecords_ = old.Size();
-    const long long sizeBytes = old.SizeBytes();
-    if (wholeRecords_ == 0) throw BulkFailure{NoHeaderProblem(sizeBytes)};
-    SurveySongFile(old, wholeRecords_, sizeBytes, check_, [&](const RecordProblem& problem) {
-      ++found_[KindIndex(problem.kind)];
-      if (problem.kind == RecordProblemKind::kPartialRecord) partialBytes_ = problem.found;
-      if (check_.Mends(problem.kind)) {
-        ++mendable_;
-      } else if (problem.kind != RecordProblemKind::kTooManySongs) {
-        remaining_.push_back(problem);
-      }
-    });
-    if (found_[KindIndex(RecordProblemKind::kTooManySongs)] > 0) return false;
-    return mendable_ > 0;
+// What was done and what is left, one line each; the exit status.
+int Report(const RepairOutcome& repair, std::optional<std::int32_t> mark, TextSink& out) {
+  if (repair.Found(RecordProblemKind::kTooManySongs) > 0) {
+    out.Write("SONGS.DAT holds " + std::to_string(repair.wholeRecords - 1) + " songs, more than " +
+              std::to_string(kMaxSongs) +
+              ": nothing written; export them, shorten the list and import it with "
+              "--replace\n");
+    return 1;
   }
-
-  void Write(RecordFile* old, RecordFile& fresh) override {
-    old->Seek(0);
-    ForEachRecord(*old, wholeRecords_, [&](StoredRecord record, std::int64_t position) {
-      fresh.Write(check_.Repaired(record, position));
-    });
+  if (repair.written) {
+    if (repair.headerMade) {
+      out.Write("made the header the standard header for mark " + std::to_string(*mark) + "\n");
+    }
+    if (const std::int64_t numbers = repair.Found(RecordProblemKind::kNumber); numbers > 0) {
+      out.Write("renumbered " + Counted(numbers, "song", "songs") + " by position\n");
+    }
+    if (const std::int64_t lengths = repair.LengthBytes(); lengths > 0) {
+      out.Write("set " + Counted(lengths, "length byte", "length bytes") +
+                " above the field's capacity to the capacity\n");
+    }
+    if (repair.Found(RecordProblemKind::kPartialRecord) > 0) {
+      out.Write("dropped the partial record of " + std::to_string(repair.partialBytes) +
+                " bytes at the end\n");
+    }
   }
-
-  // What was done and what is left, one line each; the exit status.
-  int Report(bool written, TextSink& out) const {
-    const auto found = [&](RecordProblemKind kind) { return found_[KindIndex(kind)]; };
-    if (found(RecordProblemKind::kTooManySongs) > 0) {
-      out.Write("SONGS.DAT holds " + std::to_string(wholeRecords_ - 1) + " songs, more than " +
-                std::to_string(kMaxSongs) +
-                ": nothing written; export them, shorten the list and import it with "
-                "--replace\n");
-      return 1;
+  for (const RecordProblem& problem : repair.remaining) {
+    std::string line = DescribeRecordProblem(problem) + "; left as it is";
+    if (problem.kind == RecordProblemKind::kWrongHeaderLevel) {
+      line += " (--mark or --config makes it the standard header)";
     }
-    if (written) {
-      if (mark_ && (found(RecordProblemKind::kWrongHeaderLevel) > 0 ||
-                    found(RecordProblemKind::kWrongHeaderNumber) > 0)) {
-        out.Write("made the header the standard header for mark " + std::to_string(*mark_) + "\n");
-      }
-      if (const std::int64_t numbers = found(RecordProblemKind::kNumber); numbers > 0) {
-        out.Write("renumbered " + Counted(numbers, "song", "songs") + " by position\n");
-      }
-      const std::int64_t lengths = found(RecordProblemKind::kClueLength) +
-                                   found(RecordProblemKind::kTitleLength) +
-                                   found(RecordProblemKind::kLyricsLength);
-      if (lengths > 0) {
-        out.Write("set " + Counted(lengths, "length byte", "length bytes") +
-                  " above the field's capacity to the capacity\n");
-      }
-      if (found(RecordProblemKind::kPartialRecord) > 0) {
-        out.Write("dropped the partial record of " + std::to_string(partialBytes_) +
-                  " bytes at the end\n");
-      }
-    }
-    for (const RecordProblem& problem : remaining_) {
-      std::string line = DescribeRecordProblem(problem) + "; left as it is";
-      if (problem.kind == RecordProblemKind::kWrongHeaderLevel) {
-        line += " (--mark or --config makes it the standard header)";
-      }
-      out.Write(line + "\n");
-    }
-    if (!written && remaining_.empty()) out.Write("SONGS.DAT needs no repair\n");
-    return remaining_.empty() ? 0 : 1;
+    out.Write(line + "\n");
   }
-
- private:
-  std::optional<std::int32_t> mark_;
-  SongFileCheck check_;
-  std::int64_t wholeRecords_ = 0;
-  std::array<std::int64_t, kProblemKinds> found_{};
-  std::int64_t partialBytes_ = 0;
-  std::int64_t mendable_ = 0;
-  std::vector<RecordProblem> remaining_;
-};
+  if (!repair.written && repair.remaining.empty()) out.Write("SONGS.DAT needs no repair\n");
+  return repair.remaining.empty() ? 0 : 1;
+}
 
 }  // namespace
 
 int RepairSongs(FileSystem& files, const CheckOptions& options, TextSink& out, TextSink&) {
   const std::optional<std::int32_t> mark = ChosenHeaderMark(files, options.markChoice);
-  SongFileRepair repair(mark);
-  // A missing file may "be made": WantedNew refuses it with the command's line.
-  BackupMade backup;
-  const ChangeResult result =
-      ChangeSongFile(files, kBulkLocations, repair, true,
-                     options.noBackup ? Backup::kNone : Backup::kKeepOld, &backup);
-  const int status = repair.Report(result == ChangeResult::kWritten, out);
-  if (!backup.path.empty()) out.Write(BackupLine(backup));
+  const RepairOutcome repair = RepairSongFileRecords(files, {.locations = kBulkLocations,
+                                                             .headerMark = mark,
+                                                             .keepBackup = !options.noBackup,
+                                                             .by = "quavsongs repair"});
+  switch (repair.stop) {
+    case SurveyStop::kSurveyed: break;
+    case SurveyStop::kNoSongFile: throw BulkFailure{MissingSongFileProblem()};
+    case SurveyStop::kNoHeader: throw BulkFailure{NoHeaderProblem(repair.sizeBytes)};
+  }
+  const int status = Report(repair, mark, out);
+  if (repair.backup) out.Write(BackupLine(*repair.backup));
   return status;
 }
 

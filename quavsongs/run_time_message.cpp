@@ -1,40 +1,23 @@
 #include "quavsongs/run_time_message.h"
 
+#include "platform/errors/system_error_text.h"
 #include "quavsongs/bulk_failure.h"
 #include "songfile/song_file.h"
 
 namespace quav {
 namespace {
 
-// What failed, in the operating system's own wording (strerror's) where the
-// code stands for one reason, as other command-line tools say it; a code that
-// stands for several (3: not a directory, a name too long, too many links;
-// 5: permission, a directory, a read-only file system) keeps its DOS sense.
-// The code itself is quavedit's contract with its users, not quavsongs's.
-const char* CodeText(int code) {
-  switch (code) {
-    case 2:
-      return "No such file or directory";
-    case 3:
-      return "path not found";
-    case 4:
-      return "Too many open files";
-    case 5:
-      return "access denied";
-    case 6:
-      return "Bad file descriptor";
-    case 8:
-      return "Cannot allocate memory";
-    case 17:
-      return "Invalid cross-device link";
-    case 80:
-      return "File exists";
-    case kReadPastEnd:
-      return "read past the end of the file";
-    case kWriteFault:
-      return "write failed (disk full or I/O error)";
-    default:
-      return "failed";
+// What failed: the operating system's own words for the errno behind the
+// code, as other command-line tools say it ("No space left on device" and
+// "Input/output error" are both quavedit's 101). Without one the program
+// found the fault itself. The code is quavedit's contract with its users,
+// not quavsongs's.
+std::string WhatFailed(const RunTimeError& error) {
+  if (error.systemError != 0) return SystemErrorText(error.systemError);
+  switch (error.code) {
+    case kReadPastEnd: return "read past the end of the file";
+    case kWriteFault: return "write failed (nothing could be written)";
+    default: return "failed";
   }
 }
 
@@ -47,7 +30,7 @@ std::string RunTimeErrorLine(const RunTimeError& error) {
     return std::string(kProgramPrefix) + std::string(kSongFileName) +
            " is open in another program; close it and try again";
   }
-  return std::string(kProgramPrefix) + error.location + ": " + CodeText(error.code);
+  return std::string(kProgramPrefix) + error.location + ": " + WhatFailed(error);
 }
 
 }  // namespace quav

@@ -6,20 +6,21 @@
 #include <algorithm>
 #include <string>
 
+#include "interchange/song_export_writer.h"
+#include "interchange/song_fields.h"
+#include "platform/text/cp437_conversion.h"
+#include "platform/text/message_text.h"
 #include "quavsongs/bulk_failure.h"
 #include "quavsongs/header_mark.h"
 #include "quavsongs/song_edit_support.h"
 #include "quavsongs/song_file_reading.h"
 #include "quavsongs/stand_in_line.h"
 #include "quavsongs/subcommands.h"
-#include "interchange/song_export_writer.h"
-#include "interchange/song_fields.h"
-#include "platform/text/cp437_conversion.h"
-#include "platform/text/message_text.h"
 #include "songfile/record_walk.h"
 #include "songfile/scramble.h"
-#include "songfile/song_edits.h"
 #include "songfile/song_matcher.h"
+#include "usecases/song_addition.h"
+#include "usecases/song_changes.h"
 
 namespace quav {
 namespace {
@@ -98,7 +99,7 @@ int SetSong(FileSystem& files, const SetOptions& options, TextSink& out, TextSin
               .lyrics = lyrics},
              song);
   const SongEditResult result =
-      ReplaceSongAt(files, kBulkLocations, options.number, TagOfRecord(old), song);
+      ReplaceSongAt(files, kBulkLocations, options.number, TagOfRecord(old), song, "quavsongs set");
   RequireDone(result, options.number);
   WarnOfDroppedTail(contents, err);
   out.Write("changed song " + std::to_string(options.number) + "\n");
@@ -110,22 +111,25 @@ int AddOneSong(FileSystem& files, const AddOptions& options, TextSink& out, Text
   const std::optional<std::int32_t> mark = ChosenHeaderMark(files, options.markChoice);
   CheckedFields given;
   if (!CheckSongFields(options.fields, given, err)) return 1;
-  // As import does, before anything is written.
-  RequireHeaderOrMark(files, mark);
   const std::string clue = given.clue.value_or("");
   const std::string lyrics = given.lyrics.value_or("");
   RecordBytes song;
   EncodeSong({.level = *given.level, .clue = clue, .title = *given.title, .lyrics = lyrics}, song);
-  switch (AppendSong(files, kSongFileLocation, mark, song)) {
-    case AppendResult::kAdded: break;
-    case AppendResult::kFileFull:
+  // As import does: a file without a header is refused, and a new one needs
+  // the mark, before anything is written.
+  const AddResult added = AddSongAtEnd(
+      files, {.location = kSongFileLocation, .headerMark = mark, .by = "quavsongs add"}, song);
+  switch (added.outcome) {
+    case AddOutcome::kAdded: break;
+    case AddOutcome::kNoHeader: throw BulkFailure{NoHeaderProblem(added.sizeBytes)};
+    case AddOutcome::kFull:
       throw BulkFailure{"SONGS.DAT is full: " + Counted(kMaxSongs, "song", "songs") +
                         "; nothing added"};
-    case AppendResult::kNoSongFile:
+    case AddOutcome::kNoSongFile:
       throw BulkFailure{MissingSongFileProblem() +
                         "; --mark or --config gives the header for a new one"};
   }
-  const std::int16_t number = StoredNumber(song);
+  const std::int32_t number = added.number;
   out.Write("added song " + std::to_string(number) + "; SONGS.DAT now holds " +
             Counted(number, "song", "songs") + "\n");
   err.Write(StandInLine(given.standIns));
@@ -136,7 +140,8 @@ int MoveSong(FileSystem& files, const MoveOptions& options, TextSink& out, TextS
   const SongFileContents contents = ReadSongsWithHeader(files);
   const RecordBytes& song = SongNumbered(contents, options.from);
   SongNumbered(contents, options.to);
-  RequireDone(MoveSongTo(files, kBulkLocations, options.from, options.to, TagOfRecord(song)),
+  RequireDone(MoveSongTo(files, kBulkLocations, options.from, options.to, TagOfRecord(song),
+                         "quavsongs move"),
               options.from);
   WarnOfDroppedTail(contents, err);
   out.Write("moved song " + std::to_string(options.from) + " to " + std::to_string(options.to) +
@@ -148,7 +153,7 @@ int DeleteOneSong(FileSystem& files, const DeleteOptions& options, TextSink& out
   const SongFileContents contents = ReadSongsWithHeader(files);
   const RecordBytes& song = SongNumbered(contents, options.number);
   const SongEditResult result =
-      DeleteSongAt(files, kBulkLocations, options.number, TagOfRecord(song));
+      DeleteSongAt(files, kBulkLocations, options.number, TagOfRecord(song), "quavsongs delete");
   RequireDone(result, options.number);
   WarnOfDroppedTail(contents, err);
   out.Write("deleted song " + std::to_string(options.number) + "; SONGS.DAT now holds " +

@@ -10,7 +10,7 @@
 #include "quavsongs/subcommands.h"
 #include "quavsongs/text_sink.h"
 #include "platform/files/file_system.h"
-#include "songfile/song_edits.h"
+#include "usecases/song_changes.h"
 
 namespace quav {
 

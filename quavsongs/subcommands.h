@@ -17,7 +17,7 @@
 #include "interchange/text_encoding.h"
 #include "platform/files/file_system.h"
 #include "platform/text/cp437_conversion.h"
-#include "songfile/song_edits.h"
+#include "songfile/song_file_contents.h"
 #include "songfile/song_matcher.h"
 
 namespace quav {
@@ -48,16 +48,6 @@ struct ImportOptions {
   // Compared under the lock with the file the import would change, so a
   // change made anywhere since is refused and nothing is written.
   std::optional<SongTag> expectedFileTag;
-};
-
-// What an import did, for a caller that shows it other than as its lines.
-struct ImportResult {
-  bool fileChanged = false;   // SONGS.DAT was not the expectedFileTag's: nothing written
-  std::int64_t imported = 0;  // songs from the input now in SONGS.DAT
-  std::int64_t replaced = 0;  // songs a replace put them in place of
-  std::int64_t songsNow = 0;  // songs in SONGS.DAT afterwards
-  // With lossy: what was stored for the characters CP437 lacks.
-  Cp437StandIns standIns;
 };
 
 struct CheckOptions {
@@ -117,10 +107,9 @@ struct ServeOptions {
 };
 
 int ExportSongs(FileSystem& files, const ExportOptions& options, TextSink& out, TextSink& err);
-// `standardInput` is read when the input path is "-". `result`, when given,
-// is filled in whatever the exit status.
+// `standardInput` is read when the input path is "-".
 int ImportSongs(FileSystem& files, const ImportOptions& options, ByteSource& standardInput,
-                TextSink& out, TextSink& err, ImportResult* result = nullptr);
+                TextSink& out, TextSink& err);
 int CheckSongs(FileSystem& files, const CheckOptions& options, TextSink& out, TextSink& err);
 int RepairSongs(FileSystem& files, const CheckOptions& options, TextSink& out, TextSink& err);
 int ShowSong(FileSystem& files, const ShowOptions& options, TextSink& out, TextSink& err);

@@ -30,7 +30,7 @@ void DescriptorSink::Flush() {
 
 void DescriptorSink::WriteOut(std::string_view text) {
   const int written = WriteAll(files_, fd_, text);
-  if (written < 0) RaiseRunTimeError(DosCodeForWriteErrno(-written), location_);
+  if (written < 0) RaiseForWriteErrno(-written, location_);
   if (written == kWriteTookNothing) RaiseRunTimeError(kWriteFault, location_);
 }
 

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <stdexcept>
 
 #include "platform/errors/dos_error.h"
 #include "platform/errors/run_time_error.h"
@@ -34,15 +35,15 @@ std::string FollowLinks(FileSystem& files, std::string path, const std::string& 
   for (int followed = 0;; ++followed) {
     struct stat info {};
     const int stated = files.Lstat(path, &info);
-    if (stated < 0) RaiseRunTimeError(DosCodeForErrno(-stated), location);
+    if (stated < 0) RaiseForErrno(-stated, location);
     if (!S_ISLNK(info.st_mode)) {
       isDirectory = S_ISDIR(info.st_mode);
       return path;
     }
-    if (followed == kMostLinksFollowed) RaiseRunTimeError(DosCodeForErrno(ELOOP), location);
+    if (followed == kMostLinksFollowed) RaiseForErrno(ELOOP, location);
     std::string target;
     const int read = files.Readlink(path, target);
-    if (read < 0) RaiseRunTimeError(DosCodeForErrno(-read), location);
+    if (read < 0) RaiseForErrno(-read, location);
     path = !target.empty() && target[0] == '/' ? target
                                                 : PathInDirectory(DirectoryOf(path), target);
   }
@@ -64,7 +65,7 @@ std::optional<SongFilePlace> LocateSongFile(FileSystem& files, const std::string
     // missing: the name as spelled is tried, and without it that is an error,
     // never a reason to make a new file.
     struct stat info {};
-    if (files.Lstat(name, &info) != 0) RaiseRunTimeError(DosCodeForErrno(-listed), location);
+    if (files.Lstat(name, &info) != 0) RaiseForErrno(-listed, location);
   }
   SongFilePlace place;
   place.name = name;
@@ -83,7 +84,7 @@ bool CreateSongFile(FileSystem& files, const std::string& location,
   // not let a second spelling of the name be made beside an existing file.
   int listed = 0;
   const auto matches = MatchingEntryNames(files, kSongFileName, &listed);
-  if (!matches) RaiseRunTimeError(DosCodeForErrno(-listed), location);
+  if (!matches) RaiseForErrno(-listed, location);
   if (!matches->empty()) return false;
   RecordFile fresh(files, kSongRecordSize, location);
   fresh.CreateFresh(kTempFileName);
@@ -99,7 +100,7 @@ void KeepBackup(FileSystem& files, const SongFilePlace& place, mode_t mode,
                 const std::string& location) {
   const std::string backup = BackupPathBeside(place.directory);
   const int removed = files.Unlink(backup);
-  if (removed < 0 && removed != -ENOENT) RaiseRunTimeError(DosCodeForErrno(-removed), location);
+  if (removed < 0 && removed != -ENOENT) RaiseForErrno(-removed, location);
   LinkOrCopyFile(files, place.target, backup, mode, location);
 }
 
@@ -141,7 +142,7 @@ std::optional<bool> CompleteAndPlace(FileSystem& files, const StoreLocations& lo
   RecordFile& fresh = prepared.Records();
   const std::string aheadLocation = prepared.Location();
   fresh.SetLocation(locations.temp);
-  if (!change.Complete(old, fresh)) {
+  if (!change.CompletePrepared(old, fresh)) {
     fresh.SetLocation(aheadLocation);
     return std::nullopt;
   }
@@ -159,7 +160,7 @@ std::optional<bool> CompleteAndPlace(FileSystem& files, const StoreLocations& lo
     files.Unlink(fresh.NameOnDisk());  // gone already once the rename took it
     throw;
   }
-  // Read again when a file appeared at the link and Write makes songs.Tmp.
+  // Read again when a file appeared at the link and WriteNewFile makes songs.Tmp.
   fresh.SetLocation(aheadLocation);
   return placed;
 }
@@ -184,7 +185,7 @@ bool WriteAndPlace(FileSystem& files, const StoreLocations& locations, SongFileC
   // The new file takes the old one's place, so it takes its permissions too
   // (the game's account may read it through its group).
   if (old) fresh.SetModeIfPossible(old->OpenedMode());
-  change.Write(old, fresh);
+  change.WriteNewFile(old, fresh);
   fresh.Sync();
   fresh.Close();
   try {
@@ -201,9 +202,9 @@ bool WriteAndPlace(FileSystem& files, const StoreLocations& locations, SongFileC
 
 }  // namespace
 
-bool SongFileChange::Wanted(RecordFile&) { return true; }
-bool SongFileChange::WantedNew() { return true; }
-bool SongFileChange::Complete(RecordFile*, RecordFile&) { return false; }
+bool SongFileChange::ShouldChange(RecordFile&) { return true; }
+bool SongFileChange::ShouldCreate() { return true; }
+bool SongFileChange::CompletePrepared(RecordFile*, RecordFile&) { return false; }
 
 PreparedSongFile::PreparedSongFile(FileSystem& files, const std::string& location,
                                    const OpenedSongFile* found)
@@ -223,38 +224,46 @@ std::string BackupPathBeside(const std::string& directory) {
   return PathInDirectory(directory, kBackupFileName);
 }
 
-ChangeResult ChangeSongFile(FileSystem& files, const StoreLocations& locations,
-                            SongFileChange& change, bool createIfMissing, Backup backup,
-                            BackupMade* made, PreparedSongFile* prepared) {
+ChangeResult ChangeSongFile(FileSystem& files, SongFileChange& change,
+                            const ChangeOptions& options) {
+  if (options.description == nullptr) {
+    throw std::logic_error("a change of SONGS.DAT without its description");
+  }
+  const StoreLocations& locations = options.locations;
   const std::string& location = locations.data;
+  ChangeResult result;
   DirectoryLock lock(files, location);
   for (;;) {
     const std::optional<SongFilePlace> place = LocateSongFile(files, location);
-    if (!place && !createIfMissing) RaiseRunTimeError(DosCodeForErrno(ENOENT), location);
+    if (!place && !options.createIfMissing) RaiseForErrno(ENOENT, location);
     if (!place) {
-      if (!change.WantedNew()) {
+      if (!change.ShouldCreate()) {
         lock.Release();
-        return ChangeResult::kDeclined;
+        return result;
       }
-      if (WriteAndPlace(files, locations, change, place, nullptr, backup, prepared)) break;
+      if (WriteAndPlace(files, locations, change, place, nullptr, options.backup,
+                        options.prepared)) {
+        break;
+      }
       continue;  // a file appeared meanwhile: change that one instead
     }
     RecordFile old(files, kSongRecordSize, location);
     old.OpenPath(place->target);
-    if (!change.Wanted(old)) {
+    if (!change.ShouldChange(old)) {
       old.Close();
       lock.Release();
-      return ChangeResult::kDeclined;
+      return result;
     }
     old.Seek(0);
-    WriteAndPlace(files, locations, change, place, &old, backup, prepared);
-    if (backup == Backup::kKeepOld && made != nullptr) {
-      *made = {BackupPathBeside(place->directory), place->target};
+    WriteAndPlace(files, locations, change, place, &old, options.backup, options.prepared);
+    if (options.backup == Backup::kKeepOld) {
+      result.backup = BackupMade{BackupPathBeside(place->directory), place->target};
     }
     break;
   }
   lock.Release();
-  return ChangeResult::kWritten;
+  result.written = true;
+  return result;
 }
 
 std::optional<OpenedSongFile> OpenSongFileForReading(FileSystem& files, const std::string& location,
@@ -268,7 +277,7 @@ std::optional<OpenedSongFile> OpenSongFileForReading(FileSystem& files, const st
   }
   // Refused as an open for reading and writing refuses it, so a reader and a
   // writer say the same of a directory named SONGS.DAT.
-  if (place->isDirectory) RaiseRunTimeError(DosCodeForErrno(EISDIR), location);
+  if (place->isDirectory) RaiseForErrno(EISDIR, location);
   OpenedSongFile opened;
   opened.records = std::make_unique<RecordFile>(files, recordSize, location);
   if (access == SongFileAccess::kReadWrite) {
@@ -284,7 +293,8 @@ std::optional<OpenedSongFile> OpenSongFileForReading(FileSystem& files, const st
 }
 
 AppendResult AppendSong(FileSystem& files, const std::string& location,
-                        std::optional<std::int32_t> headerMark, RecordBytes& song) {
+                        std::optional<std::int32_t> headerMark, RecordBytes& song,
+                        const AppendDescriber& describe) {
   DirectoryLock lock(files, location);
   std::optional<SongFilePlace> place = LocateSongFile(files, location);
   if (!place) {
@@ -299,11 +309,13 @@ AppendResult AppendSong(FileSystem& files, const std::string& location,
     NumberByPosition(song, 1);
     const RecordBytes records[] = {EncodeHeaderRecord(*headerMark), song};
     if (CreateSongFile(files, location, records)) {
+      // Asked for under the lock, once the number is known: what the add is.
+      const ChangeDescription description = describe(1);
       lock.Release();
       return AppendResult::kAdded;
     }
     place = LocateSongFile(files, location);
-    if (!place) RaiseRunTimeError(DosCodeForErrno(ENOENT), location);
+    if (!place) RaiseForErrno(ENOENT, location);
   }
 
   RecordFile file(files, kSongRecordSize, location);
@@ -319,6 +331,8 @@ AppendResult AppendSong(FileSystem& files, const std::string& location,
     return AppendResult::kFileFull;
   }
   NumberByPosition(song, records);
+  // Asked for under the lock, once the number is known: what the add is.
+  const ChangeDescription description = describe(static_cast<std::int32_t>(records));
   file.Seek(records);
   file.Write(song);
   file.Sync();  // on disk before the user is told so

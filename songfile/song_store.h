@@ -5,7 +5,9 @@
 // - OpenSongFileForReading: the file opened to be read, and measured;
 // - AppendSong: one song added after the last, synced, as quavedit's add does;
 // - ChangeSongFile: the file changed as a whole (a delete, an import, a
-//   repair) or created.
+//   repair) or created; its calling sequence is given where it is declared.
+// Every change says what it is (ChangeDescription), in the caller's words,
+// and the store keeps that with the change.
 // A whole-file change writes the new file as songs.Tmp, syncs it, and only
 // then puts it in place by one rename (or, for a file that does not exist
 // yet, one link that never replaces a file), after which the directory is
@@ -17,12 +19,14 @@
 // reads through it (the game) sees the change.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 
 #include "platform/files/file_system.h"
 #include "platform/files/record_file.h"
+#include "songfile/change_description.h"
 #include "songfile/song_record.h"
 
 namespace quav {
@@ -59,38 +63,47 @@ std::optional<OpenedSongFile> OpenSongFileForReading(
 
 enum class AppendResult { kAdded, kFileFull, kNoSongFile };
 
+// What an add is, in the caller's words, asked for under the lock once the
+// store has given the song its number.
+using AppendDescriber = std::function<ChangeDescription(std::int32_t number)>;
+
 // Appends `song` after the last whole record (a partial tail left by damage
 // is overwritten) and syncs it before returning; its Number field is set to
 // its position. A missing SONGS.DAT is made whole, the standard header for
 // `headerMark` and the song, through songs.Tmp and a link, so a crash leaves
 // no file or the finished one; without a mark it is kNoSongFile. A file
 // without even the header stops with a read past the end (code 100).
+// `describe` is asked once the number is known, for an add that is made.
 AppendResult AppendSong(FileSystem& files, const std::string& location,
-                        std::optional<std::int32_t> headerMark, RecordBytes& song);
+                        std::optional<std::int32_t> headerMark, RecordBytes& song,
+                        const AppendDescriber& describe);
 
-// What a change does with the file. Both calls run under the directory lock.
+// What a change of the whole file does with it; ChangeSongFile calls it under
+// the directory lock, in the order the calling sequence below gives.
 class SongFileChange {
  public:
   virtual ~SongFileChange() = default;
-  // With the old file open at record 0, before anything is written. False:
-  // leave SONGS.DAT as it is and write nothing at all.
-  virtual bool Wanted(RecordFile& old);
-  // With no SONGS.DAT there, before anything is written (only when a missing
-  // file may be made). False: make nothing.
-  virtual bool WantedNew();
+  // Looks at the old file, open at record 0, before anything is written, and
+  // says whether to go on. False: leave SONGS.DAT as it is and write nothing
+  // at all. By default true.
+  virtual bool ShouldChange(RecordFile& old);
+  // Says whether to make SONGS.DAT when there is none (asked only when a
+  // missing file may be made), before anything is written. False: make
+  // nothing. By default true.
+  virtual bool ShouldCreate();
   // Writes every record of the new file into `fresh`, in order. `old` is the
   // existing file at record 0, or null when there is none. It may be called a
   // second time (with the file that appeared) when a missing SONGS.DAT turned
   // up meanwhile, so it must be able to start again.
-  virtual void Write(RecordFile* old, RecordFile& fresh) = 0;
+  virtual void WriteNewFile(RecordFile* old, RecordFile& fresh) = 0;
   // Only for a change given a prepared file (PreparedSongFile), in place of
-  // Write: completes it with what only the lock tells, the records before
-  // the ones written ahead (the header, the old songs an append keeps).
-  // `old` as for Write. False, with nothing written, when the file found now
-  // does not fit what was written ahead (an append whose old songs changed
-  // in number): Write then makes songs.Tmp anew, reading what was written
-  // ahead back from the prepared file. By default false.
-  virtual bool Complete(RecordFile* old, RecordFile& prepared);
+  // WriteNewFile: completes it with what only the lock tells, the records
+  // before the ones written ahead (the header, the old songs an append
+  // keeps). `old` as for WriteNewFile. False, with nothing written, when the
+  // file found now does not fit what was written ahead (an append whose old
+  // songs changed in number): WriteNewFile then makes songs.Tmp anew, reading
+  // what was written ahead back from the prepared file. By default false.
+  virtual bool CompletePrepared(RecordFile* old, RecordFile& prepared);
 };
 
 // A new SONGS.DAT begun before the lock is taken, so that a change whose bulk
@@ -129,8 +142,6 @@ class PreparedSongFile {
 std::unique_ptr<PreparedSongFile> PrepareSongFile(FileSystem& files, const OpenedSongFile* found,
                                                   const std::string& location);
 
-enum class ChangeResult { kWritten, kDeclined };
-
 // Whether a change keeps the file it replaces as SONGS.BAK beside it (one
 // generation: the backup before goes). It is a second name of the old file,
 // taken under the lock just before the new file is renamed into place, so
@@ -148,20 +159,66 @@ struct BackupMade {
   std::string replaced;
 };
 
+struct ChangeOptions {
+  StoreLocations locations;
+  // A missing SONGS.DAT is made from what WriteNewFile gives; without it a
+  // missing file is code 2.
+  bool createIfMissing = false;
+  Backup backup = Backup::kNone;
+  // The new file written ahead, or null (see below).
+  PreparedSongFile* prepared = nullptr;
+  // What the change is, kept by the store with the change it makes. Every
+  // change gives one (a null one is a logic_error before the lock is taken).
+  // The store reads it only once the new file is in place, so the change may
+  // complete it from what it finds under the lock (the title of the song a
+  // delete drops).
+  const ChangeDescription* description = nullptr;
+};
+
+struct ChangeResult {
+  // False: the change declined (ShouldChange or ShouldCreate), and nothing
+  // was written.
+  bool written = false;
+  // With Backup::kKeepOld, the backup kept of the file replaced; none when
+  // nothing was written or no file was there.
+  std::optional<BackupMade> backup;
+};
+
 // Opens SONGS.DAT, lets `change` decide and write, and puts the new file in
 // place, keeping the old file's permissions where the file system allows.
-// With `createIfMissing` a missing SONGS.DAT is made from what Write gives;
-// without it a missing file is code 2. Every failure raises the run-time
-// error stop; a failure before the rename or link leaves SONGS.DAT untouched.
+// Every failure raises the run-time error stop; a failure before the rename
+// or link leaves SONGS.DAT untouched.
 //
 // With `prepared`, the file written ahead becomes the new file when SONGS.DAT
 // is still where it was (the same directory; there, or missing, as it was)
-// and the change completes it (SongFileChange::Complete): it is synced and
-// named songs.Tmp, a stale one removed first, and put in place as songs.Tmp
-// always is. Otherwise the change writes songs.Tmp itself (Write).
-ChangeResult ChangeSongFile(FileSystem& files, const StoreLocations& locations,
-                            SongFileChange& change, bool createIfMissing,
-                            Backup backup = Backup::kNone, BackupMade* made = nullptr,
-                            PreparedSongFile* prepared = nullptr);
+// and the change completes it (CompletePrepared): it is synced and named
+// songs.Tmp, a stale one removed first, and put in place as songs.Tmp always
+// is. Otherwise the change writes songs.Tmp itself (WriteNewFile).
+//
+// The calling sequence:
+//  - Before: the caller may read the file (OpenSongFileForReading) and make
+//    a prepared file beside it (PrepareSongFile), writing records into it for
+//    as long as it likes, all without the lock; the store knows nothing of it
+//    until ChangeSongFile is called.
+//  - ChangeSongFile takes the directory lock and finds SONGS.DAT. Everything
+//    below runs under that lock, in this thread, in this order. No callback
+//    may call the store again (it would wait for the lock it holds); each may
+//    throw, which lets the lock go and leaves SONGS.DAT as it was (a songs.Tmp
+//    left behind is removed by the next change).
+//  - There is a file: ShouldChange(old). False ends the call, written false.
+//    No file: code 2 without createIfMissing, otherwise ShouldCreate().
+//    False ends the call, written false.
+//  - With a prepared file that fits: CompletePrepared(old, prepared). True:
+//    the prepared file is synced, named songs.Tmp and put in place; done.
+//  - Otherwise: songs.Tmp is created beside the file, WriteNewFile(old,
+//    fresh) fills it, it is synced and put in place (the old file named
+//    SONGS.BAK first, with Backup::kKeepOld).
+//  - A missing file that appeared before the link: the steps repeat from
+//    ShouldChange with that file, so WriteNewFile may run twice.
+//  - The lock is released and the result returned. The prepared file is then
+//    SONGS.DAT, or still without a name, to vanish when it is closed; it is
+//    not given to a second call. `description` is no longer read.
+ChangeResult ChangeSongFile(FileSystem& files, SongFileChange& change,
+                            const ChangeOptions& options);
 
 }  // namespace quav

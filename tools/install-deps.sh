@@ -37,7 +37,7 @@ package_packages="$demo_packages dpkg-dev file"
 windows_packages="$demo_packages g++-mingw-w64-x86-64-posix groff-base"
 # man-db: the README's examples read a manual page; lintian checks the package.
 test_packages="$package_packages libgtest-dev libgmock-dev libbenchmark-dev
-  clang libclang-rt-14-dev strace groff-base man-db lintian
+  clang libclang-rt-14-dev clang-format strace groff-base man-db lintian
   cups cups-bsd printer-driver-cups-pdf poppler-utils
   chromium chromium-driver python3-selenium
   python3 python3-pandas sqlite3 miller csvkit libreoffice-calc-nogui
@@ -71,7 +71,8 @@ if ! command -v dpkg >/dev/null 2>&1; then
     exit 1
   fi
   if [ "$mode" = test ]; then
-    echo "install-deps: not a Debian system; install GoogleTest, Google Benchmark, clang, groff," \
+    echo "install-deps: not a Debian system; install GoogleTest, Google Benchmark, clang," \
+      "clang-format, groff," \
       "CUPS with a PDF queue, poppler, chromium with chromedriver and Selenium for Python 3," \
       "python3 with pandas, sqlite3, jq, Miller, csvkit, LibreOffice Calc, MinGW-w64 and Wine yourself" \
       "(a test that needs a missing one says which)" >&2

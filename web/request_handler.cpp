@@ -1,5 +1,7 @@
 #include "web/request_handler.h"
 
+#include <cerrno>
+
 #include "quavsongs/run_time_message.h"
 #include "platform/errors/run_time_error.h"
 #include "platform/text/message_text.h"
@@ -21,6 +23,15 @@ bool IsWrite(http::verb method) {
 }
 
 constexpr std::string_view kCodePagePath = "/code-page.js";
+
+// A disk with no room left is the storage's state, not the server's fault:
+// 507 tells a client that retrying will not help until space is freed.
+http::status StatusFor(const RunTimeError& error) {
+  if (error.systemError == ENOSPC || error.systemError == EDQUOT) {
+    return http::status::insufficient_storage;
+  }
+  return http::status::internal_server_error;
+}
 
 HttpResponse PageFile(const HttpRequest& request, const RequestTarget& target) {
   const PageAsset* asset = FindPageAsset(target.path);
@@ -78,7 +89,7 @@ HttpResponse Answer(const EditorContext& context, const HttpRequest& request, bo
   try {
     return AnswerSongApi(context, request, target);
   } catch (const RunTimeError& error) {
-    return ErrorResponse(http::status::internal_server_error, RunTimeErrorLine(error));
+    return ErrorResponse(StatusFor(error), RunTimeErrorLine(error));
   }
 }
 

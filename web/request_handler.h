@@ -13,8 +13,8 @@ namespace quav {
 //   a write (POST, PUT, DELETE, PATCH) whose Origin is not this server's  403
 //   body over BodyLimitFor its target              413
 //   /api/ without "Authorization: Bearer TOKEN"    401
-// A failed file operation is a 500 with its run-time error line; the server
-// goes on serving.
+// A failed file operation is a 500 with its run-time error line (507 when
+// the disk is full); the server goes on serving.
 HttpResponse HandleRequest(const EditorContext& context, const HttpRequest& request);
 
 }  // namespace quav

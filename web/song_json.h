@@ -12,7 +12,7 @@
 #include <string_view>
 
 #include "interchange/song_export_writer.h"
-#include "songfile/song_edits.h"
+#include "songfile/song_file_contents.h"
 #include "songfile/song_record.h"
 
 namespace quav {

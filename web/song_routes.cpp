@@ -4,16 +4,18 @@
 #include <charconv>
 #include <span>
 
-#include "quavsongs/bulk_failure.h"
-#include "quavsongs/song_file_reading.h"
-#include "quavsongs/subcommands.h"
 #include "interchange/json_writer.h"
+#include "interchange/song_fields.h"
+#include "interchange/text_encoding.h"
 #include "platform/text/ascii_text.h"
 #include "platform/text/cp437_conversion.h"
 #include "platform/text/message_text.h"
-#include "songfile/header_or_mark.h"
-#include "songfile/song_edits.h"
+#include "quavsongs/song_file_reading.h"
 #include "songfile/song_matcher.h"
+#include "usecases/export_songs.h"
+#include "usecases/import_songs.h"
+#include "usecases/song_addition.h"
+#include "usecases/song_changes.h"
 #include "web/body_source.h"
 #include "web/json_body.h"
 #include "web/song_body.h"
@@ -224,7 +226,7 @@ HttpResponse OneSong(const EditorContext& context, const HttpRequest& request,
   if (precondition.refusal) return std::move(*precondition.refusal);
   if (request.method() == http::verb::delete_) {
     const SongEditResult result =
-        DeleteSongAt(context.files, kLocations, number, *precondition.tag);
+        DeleteSongAt(context.files, kLocations, number, *precondition.tag, "web DELETE");
     if (result.outcome != SongEditOutcome::kDone) return Refused(result, number);
     return JsonResponse(http::status::ok, "{\"deleted\":" + std::to_string(number) +
                                               ",\"count\":" + std::to_string(result.count) + "}");
@@ -233,7 +235,7 @@ HttpResponse OneSong(const EditorContext& context, const HttpRequest& request,
   const SongBody body = SongFromBody(request.body());
   if (!body.record) return Problems(body);
   const SongEditResult result =
-      ReplaceSongAt(context.files, kLocations, number, *precondition.tag, *body.record);
+      ReplaceSongAt(context.files, kLocations, number, *precondition.tag, *body.record, "web PUT");
   if (result.outcome != SongEditOutcome::kDone) return Refused(result, number);
   return SongResponse(http::status::ok, result.number, *result.stored);
 }
@@ -248,22 +250,21 @@ HttpResponse AddSong(const EditorContext& context, const HttpRequest& request) {
   if (!IsJsonBody(request)) return NotJson();
   const SongBody body = SongFromBody(request.body());
   if (!body.record) return Problems(body);
-  // Refused as `quavsongs add` refuses it: the store's append would stop
-  // reading a header that is not there.
-  if (CheckHeaderOrMark(context.files, kSongFileLocation, context.headerMark).state ==
-      HeaderOrMark::State::kNoHeader) {
-    return AddRefused(SongEditOutcome::kNoHeader);
+  // Refused as `quavsongs add` refuses it: a file without a header takes no
+  // song. The number is picked under the store's lock, after whatever
+  // quavedit, quavsongs or another request added.
+  const AddResult added = AddSongAtEnd(
+      context.files,
+      {.location = kSongFileLocation, .headerMark = context.headerMark, .by = "web POST"},
+      *body.record);
+  switch (added.outcome) {
+    case AddOutcome::kAdded: break;
+    case AddOutcome::kNoHeader: return AddRefused(SongEditOutcome::kNoHeader);
+    case AddOutcome::kFull: return AddRefused(SongEditOutcome::kFull);
+    case AddOutcome::kNoSongFile: return AddRefused(SongEditOutcome::kNoSongFile);
   }
-  // The append picks the number under the store's lock, after whatever
-  // quavedit, quavsongs or another request added, and syncs before it returns.
-  RecordBytes song = *body.record;
-  switch (AppendSong(context.files, kSongFileLocation, context.headerMark, song)) {
-    case AppendResult::kAdded: break;
-    case AppendResult::kFileFull: return AddRefused(SongEditOutcome::kFull);
-    case AppendResult::kNoSongFile: return AddRefused(SongEditOutcome::kNoSongFile);
-  }
-  const std::int32_t number = StoredNumber(song);
-  HttpResponse response = SongResponse(http::status::created, number, song);
+  const std::int32_t number = added.number;
+  HttpResponse response = SongResponse(http::status::created, number, added.stored);
   response.set(http::field::location, "/api/songs/" + std::to_string(number));
   return response;
 }
@@ -284,8 +285,8 @@ HttpResponse MoveSong(const EditorContext& context, const HttpRequest& request,
         http::status::unprocessable_entity,
         "{\"errors\":[{\"field\":\"to\",\"message\":\"to must be a song number\"}]}");
   }
-  const SongEditResult result =
-      MoveSongTo(context.files, kLocations, number, *destination, *precondition.tag);
+  const SongEditResult result = MoveSongTo(context.files, kLocations, number, *destination,
+                                           *precondition.tag, "web POST move");
   if (result.outcome == SongEditOutcome::kNoSuchSong) {
     return NoSuchSong(number > result.count ? number : *destination, result.count);
   }
@@ -299,22 +300,120 @@ HttpResponse Export(const EditorContext& context, const RequestTarget& target) {
     return ErrorResponse(http::status::bad_request,
                          "format " + InQuotes(format) + " is not csv or jsonl");
   }
-  ExportOptions options;
-  options.format = format == "csv" ? ExportFormat::kCsv : ExportFormat::kJsonl;
-  StringSink out;
-  StringSink warnings;  // the export's warnings are for a terminal; the bytes are the same
-  try {
-    ExportSongs(context.files, options, out, warnings);
-  } catch (const BulkFailure& failure) {
-    return ErrorResponse(http::status::conflict, failure.what);
+  // The export's warnings are for a terminal; the bytes are the same.
+  SongsToExport songs = OpenSongsForExport(context.files, kSongFileLocation);
+  switch (songs.stop) {
+    case ExportStop::kOpened: break;
+    case ExportStop::kNoSongFile:
+      return ErrorResponse(http::status::conflict, MissingSongFileProblem());
+    case ExportStop::kNoHeader:
+      return ErrorResponse(http::status::conflict, NoHeaderProblem(songs.sizeBytes));
   }
+  std::string text;
+  WriteExportedSongs(songs, format == "csv" ? ExportFormat::kCsv : ExportFormat::kJsonl,
+                     [&](std::string_view chunk) { text.append(chunk); });
   HttpResponse response(http::status::ok, 11);
   response.set(http::field::content_type,
                format == "csv" ? "text/csv; charset=utf-8" : "application/x-ndjson; charset=utf-8");
   response.set(http::field::content_disposition,
                std::string("attachment; filename=\"songs.") + format + "\"");
-  response.body() = out.Text();
+  response.body() = std::move(text);
   return response;
+}
+
+// A parameter of a Content-Type value, as given (quotes taken off); none
+// when it is not there.
+std::optional<std::string> MediaParameter(std::string_view value, std::string_view name) {
+  for (std::size_t at = value.find(';'); at != std::string_view::npos;
+       at = value.find(';', at + 1)) {
+    const std::string_view rest = value.substr(at + 1);
+    const std::size_t equals = rest.find('=');
+    if (equals == std::string_view::npos) continue;
+    if (!NamesEqualIgnoringCase(TrimmedOfSpacesAndTabs(rest.substr(0, equals)), name)) continue;
+    std::string_view given = rest.substr(equals + 1);
+    given = TrimmedOfSpacesAndTabs(given.substr(0, given.find(';')));
+    if (given.size() >= 2 && given.front() == '"' && given.back() == '"') {
+      given = given.substr(1, given.size() - 2);
+    }
+    return std::string(given);
+  }
+  return std::nullopt;
+}
+
+const char* ProblemCodeName(ImportProblemCode code) {
+  switch (code) {
+    case ImportProblemCode::kForm: return "form";
+    case ImportProblemCode::kUnknownColumn: return "unknown_column";
+    case ImportProblemCode::kField: return "field";
+    case ImportProblemCode::kNotUtf8: return "not_utf8";
+    case ImportProblemCode::kNoCp437Form: return "no_cp437_form";
+    case ImportProblemCode::kTooManySongs: return "too_many_songs";
+    case ImportProblemCode::kNoSongs: return "no_songs";
+  }
+  return "form";
+}
+
+// The 422 of a rejected import: each problem with its line (null for the
+// input as a whole), its field (null for the input's form), its message and
+// its code.
+HttpResponse ImportProblems(const ImportOutcome& outcome) {
+  std::string text = "{\"problems\":[";
+  for (std::size_t i = 0; i < outcome.problems.size(); ++i) {
+    const ImportProblem& problem = outcome.problems[i];
+    if (i > 0) text += ",";
+    text += "{\"line\":";
+    text += problem.line > 0 ? std::to_string(problem.line) : "null";
+    text += ",\"field\":";
+    if (problem.field) {
+      AppendJsonString(text, SongFieldName(*problem.field));
+    } else {
+      text += "null";
+    }
+    text += ",\"message\":";
+    AppendJsonString(text, problem.message);
+    text += ",\"code\":\"";
+    text += ProblemCodeName(problem.code);
+    text += "\"}";
+  }
+  text += "]}";
+  return JsonResponse(http::status::unprocessable_entity, std::move(text));
+}
+
+// The import's text options from the query (encoding, delimiter, lossy) and
+// the Content-Type's charset; a refusal for one that is not understood.
+std::optional<HttpResponse> ReadImportOptions(const HttpRequest& request,
+                                              const RequestTarget& target, ImportRequest& import) {
+  std::optional<std::string> encoding = target.Param("encoding");
+  const bool fromCharset = !encoding;
+  if (fromCharset) encoding = MediaParameter(AsView(request[http::field::content_type]), "charset");
+  if (encoding) {
+    const std::optional<TextEncoding> named = TextEncodingNamed(*encoding);
+    if (!named) {
+      return ErrorResponse(
+          fromCharset ? http::status::unsupported_media_type : http::status::bad_request,
+          (fromCharset ? "charset " : "encoding ") + InQuotes(*encoding) +
+              " is not utf-8, windows-1252, latin-1 or cp437");
+    }
+    import.encoding = *named;
+  }
+  if (const std::optional<std::string> delimiter = target.Param("delimiter")) {
+    if (*delimiter == "tab" || *delimiter == "\t") {
+      import.delimiter = '\t';
+    } else if (*delimiter == "," || *delimiter == ";") {
+      import.delimiter = (*delimiter)[0];
+    } else {
+      return ErrorResponse(http::status::bad_request,
+                           "delimiter " + InQuotes(*delimiter) + " is not ',', ';' or tab");
+    }
+  }
+  if (const std::optional<std::string> lossy = target.Param("lossy")) {
+    if (*lossy != "0" && *lossy != "1") {
+      return ErrorResponse(http::status::bad_request,
+                           "lossy " + InQuotes(*lossy) + " is not 0 or 1");
+    }
+    import.lossy = *lossy == "1";
+  }
+  return std::nullopt;
 }
 
 HttpResponse Import(const EditorContext& context, const HttpRequest& request,
@@ -325,54 +424,50 @@ HttpResponse Import(const EditorContext& context, const HttpRequest& request,
                          "mode " + InQuotes(mode) + " is not append or replace");
   }
   const std::string type = MediaType(AsView(request[http::field::content_type]));
-  ImportOptions options;
+  ImportRequest import;
   if (type == "text/csv") {
-    options.format = ExportFormat::kCsv;
+    import.format = ExportFormat::kCsv;
   } else if (type == "application/x-ndjson" || type == "application/jsonl") {
-    options.format = ExportFormat::kJsonl;
+    import.format = ExportFormat::kJsonl;
   } else {
     return ErrorResponse(http::status::unsupported_media_type,
                          "send CSV as text/csv or JSON Lines as application/x-ndjson");
   }
-  options.inputPath = "-";
-  options.replace = mode == "replace";
-  options.markChoice.mark = context.headerMark;
-  if (options.replace) {
+  if (std::optional<HttpResponse> refusal = ReadImportOptions(request, target, import)) {
+    return std::move(*refusal);
+  }
+  import.locations = kLocations;
+  import.replace = mode == "replace";
+  import.headerMark = context.headerMark;
+  import.by = "web POST import";
+  if (import.replace) {
     // Compared by the import under the lock, with the file it would replace.
     Precondition precondition = IfMatch(request);
     if (precondition.refusal) return std::move(*precondition.refusal);
-    options.expectedFileTag = precondition.tag;
+    import.expectedFileTag = precondition.tag;
   }
   BodySource body(request.body());
-  StringSink out;
-  StringSink problems;
-  ImportResult imported;
-  try {
-    if (ImportSongs(context.files, options, body, out, problems, &imported) != 0) {
-      if (imported.fileChanged) {
-        return ErrorResponse(
-            http::status::precondition_failed,
-            "SONGS.DAT was changed since it was read; read it again before replacing it");
-      }
-      std::string text = "{\"problems\":[";
-      std::string_view lines = problems.Text();
-      bool first = true;
-      while (!lines.empty()) {
-        const std::size_t end = lines.find('\n');
-        if (!first) text += ",";
-        first = false;
-        AppendJsonString(text, lines.substr(0, end));
-        lines = end == std::string_view::npos ? std::string_view() : lines.substr(end + 1);
-      }
-      text += "]}";
-      return JsonResponse(http::status::unprocessable_entity, std::move(text));
-    }
-  } catch (const BulkFailure& failure) {
-    return ErrorResponse(http::status::conflict, failure.what);
+  import.openInput = [&]() -> ByteSource& { return body; };
+  const ImportOutcome outcome = ImportSongsFrom(context.files, import);
+  switch (outcome.stop) {
+    case ImportStop::kImported: break;
+    case ImportStop::kProblems: return ImportProblems(outcome);
+    case ImportStop::kFileChanged:
+      return ErrorResponse(
+          http::status::precondition_failed,
+          "SONGS.DAT was changed since it was read; read it again before replacing it");
+    case ImportStop::kNoHeader: return AddRefused(SongEditOutcome::kNoHeader);
+    case ImportStop::kNoSongFile: return AddRefused(SongEditOutcome::kNoSongFile);
+    case ImportStop::kNoRoomNow:
+      return ErrorResponse(http::status::conflict,
+                           "SONGS.DAT now holds " + Counted(outcome.songsNow, "song", "songs") +
+                               " and " + Counted(outcome.accepted, "song", "songs") +
+                               " more do not fit (" + std::to_string(kMaxSongs) +
+                               " in all); nothing imported");
   }
   const SongFileContents after = ReadSongFile(context.files, kSongFileLocation);
-  return JsonResponse(http::status::ok, "{\"imported\":" + std::to_string(imported.imported) +
-                                            ",\"count\":" + std::to_string(imported.songsNow) +
+  return JsonResponse(http::status::ok, "{\"imported\":" + std::to_string(outcome.accepted) +
+                                            ",\"count\":" + std::to_string(outcome.songsNow) +
                                             ",\"file\":\"" + TagText(after.fileTag) + "\"}");
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 // The song API under /api/ (docs/web-api.md), after the handler's rules have
 // passed. Each request reads SONGS.DAT as it is now; each change goes through
-// the song store (songfile/song_edits.h) or, for an import and an export,
-// through the same code as `quavsongs import` and `quavsongs export`.
+// a use case (usecases/song_changes.h, usecases/import_songs.h), the same as
+// quavsongs's, and its outcome is put in the API's words here.
 
 #include "web/editor_context.h"
 #include "web/http_message.h"

@@ -1,6 +1,7 @@
 #include "platform/errors/dos_error.h"
 
 #include <cerrno>
+#include <utility>
 
 #include "platform/errors/run_time_error.h"
 
@@ -46,6 +47,22 @@ int DosCodeForErrno(int error) {
 int DosCodeForWriteErrno(int error) {
   if (error == EBADF) return 6;
   return kWriteFault;
+}
+
+RunTimeError ErrorForErrno(int error, std::string location) {
+  return RunTimeError{DosCodeForErrno(error), std::move(location), error};
+}
+
+RunTimeError WriteErrorForErrno(int error, std::string location) {
+  return RunTimeError{DosCodeForWriteErrno(error), std::move(location), error};
+}
+
+void RaiseForErrno(int error, std::string location) {
+  throw ErrorForErrno(error, std::move(location));
+}
+
+void RaiseForWriteErrno(int error, std::string location) {
+  throw WriteErrorForErrno(error, std::move(location));
 }
 
 }  // namespace quav

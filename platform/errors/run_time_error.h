@@ -6,6 +6,8 @@
 #include <string>
 #include <utility>
 
+#include "platform/errors/errno_values.h"
+
 namespace quav {
 
 // DOS codes the run-time error stop reports besides the operating system's own.
@@ -19,10 +21,14 @@ inline constexpr int kDeviceWriteFault = kDeviceErrorBase + 10;  // printer coul
 struct RunTimeError {
   int code;
   std::string location;  // operation and file, e.g. "PrintSongList, Songs.dat"
+  // The errno of the failed call behind `code`, 0 when the program found the
+  // fault itself (a file that ends early, a write that made no progress).
+  // quavedit shows only the code; quavsongs and the web editor say its words.
+  int systemError = 0;
 };
 
-[[noreturn]] inline void RaiseRunTimeError(int code, std::string location) {
-  throw RunTimeError{code, std::move(location)};
+[[noreturn]] inline void RaiseRunTimeError(int code, std::string location, int systemError = 0) {
+  throw RunTimeError{code, std::move(location), systemError};
 }
 
 // Input ran out (a script or pipe ended). Not an error of the file: the shell

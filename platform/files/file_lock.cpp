@@ -12,11 +12,11 @@ namespace quav {
 DirectoryLock::DirectoryLock(FileSystem& files, std::string location)
     : files_(files), location_(std::move(location)) {
   const int fd = files_.Open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
-  if (fd < 0) RaiseRunTimeError(DosCodeForErrno(-fd), location_);
+  if (fd < 0) RaiseForErrno(-fd, location_);
   const int locked = files_.Lock(fd);
   if (locked < 0) {
     files_.Close(fd);
-    RaiseRunTimeError(DosCodeForErrno(-locked), location_);
+    RaiseForErrno(-locked, location_);
   }
   fd_ = fd;
 }
@@ -29,7 +29,7 @@ void DirectoryLock::Release() {
   if (fd_ < 0) return;
   const int closed = files_.Close(fd_);  // closing the last descriptor drops the lock
   fd_ = -1;
-  if (closed < 0) RaiseRunTimeError(DosCodeForErrno(-closed), location_);
+  if (closed < 0) RaiseForErrno(-closed, location_);
 }
 
 }  // namespace quav

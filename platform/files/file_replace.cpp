@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <optional>
 #include <vector>
 
 #include "platform/errors/dos_error.h"
@@ -21,32 +22,32 @@ void CopyFile(FileSystem& files, const std::string& from, const std::string& to,
               const std::string& location) {
   constexpr std::size_t kChunk = 64 * 1024;
   const int in = files.Open(from, O_RDONLY | O_CLOEXEC, 0);
-  if (in < 0) RaiseRunTimeError(DosCodeForErrno(-in), location);
+  if (in < 0) RaiseForErrno(-in, location);
   const int out = files.Open(to, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
   if (out < 0) {
     files.Close(in);
-    RaiseRunTimeError(DosCodeForErrno(-out), location);
+    RaiseForErrno(-out, location);
   }
   // Both descriptors are closed before any failure is raised.
-  int code = 0;
+  std::optional<RunTimeError> failure;
   std::vector<char> buffer(kChunk);
   for (;;) {
     const long got = files.Read(in, buffer.data(), buffer.size());
-    if (got < 0) code = DosCodeForErrno(static_cast<int>(-got));
+    if (got < 0) failure = ErrorForErrno(static_cast<int>(-got), location);
     if (got <= 0) break;
     const int written = WriteAll(files, out, buffer.data(), static_cast<std::size_t>(got));
-    if (written < 0) code = DosCodeForWriteErrno(-written);
-    if (written == kWriteTookNothing) code = DosCodeForWriteErrno(ENOSPC);
-    if (code != 0) break;
+    if (written < 0) failure = WriteErrorForErrno(-written, location);
+    if (written == kWriteTookNothing) failure = WriteErrorForErrno(ENOSPC, location);
+    if (failure) break;
   }
-  if (code == 0) {
+  if (!failure) {
     const int synced = files.Fsync(out);
-    if (synced < 0) code = DosCodeForWriteErrno(-synced);
+    if (synced < 0) failure = WriteErrorForErrno(-synced, location);
   }
   const int closedOut = files.Close(out);
-  if (code == 0 && closedOut < 0) code = DosCodeForWriteErrno(-closedOut);
+  if (!failure && closedOut < 0) failure = WriteErrorForErrno(-closedOut, location);
   files.Close(in);
-  if (code != 0) RaiseRunTimeError(code, location);
+  if (failure) throw *failure;
 }
 
 }  // namespace
@@ -55,26 +56,26 @@ void LinkOrCopyFile(FileSystem& files, const std::string& from, const std::strin
                     const std::string& location) {
   const int linked = files.Link(from, to);
   if (linked == 0) return;
-  if (!NoHardLinks(linked)) RaiseRunTimeError(DosCodeForErrno(-linked), location);
+  if (!NoHardLinks(linked)) RaiseForErrno(-linked, location);
   CopyFile(files, from, to, mode, location);
 }
 
 void SyncDirectory(FileSystem& files, const std::string& directory, const std::string& location) {
   const int fd = files.Open(directory, O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
-  if (fd < 0) RaiseRunTimeError(DosCodeForErrno(-fd), location);
+  if (fd < 0) RaiseForErrno(-fd, location);
   const int synced = files.Fsync(fd);
   const int closed = files.Close(fd);
   // A file system that cannot sync a directory at all has nothing to sync.
-  if (synced < 0 && synced != -EINVAL) RaiseRunTimeError(DosCodeForWriteErrno(-synced), location);
-  if (closed < 0) RaiseRunTimeError(DosCodeForErrno(-closed), location);
+  if (synced < 0 && synced != -EINVAL) RaiseForWriteErrno(-synced, location);
+  if (closed < 0) RaiseForErrno(-closed, location);
 }
 
 void ReplaceFile(FileSystem& files, const std::string& from, const std::string& to,
                  const std::string& directory, const std::string& location) {
   const int renamed = files.Rename(from, to);
   // EBUSY: the file system table waited for the holder and it kept the file.
-  if (renamed == -EBUSY) RaiseRunTimeError(kSharingViolation, location);
-  if (renamed < 0) RaiseRunTimeError(DosCodeForErrno(-renamed), location);
+  if (renamed == -EBUSY) RaiseRunTimeError(kSharingViolation, location, EBUSY);
+  if (renamed < 0) RaiseForErrno(-renamed, location);
   SyncDirectory(files, directory, location);
 }
 
@@ -91,7 +92,7 @@ bool LinkNewFile(FileSystem& files, const std::string& from, const std::string& 
       linked = -EEXIST;
     } else {
       const int renamed = files.Rename(from, to);
-      if (renamed < 0) RaiseRunTimeError(DosCodeForErrno(-renamed), location);
+      if (renamed < 0) RaiseForErrno(-renamed, location);
       SyncDirectory(files, directory, location);
       return true;
     }
@@ -100,12 +101,12 @@ bool LinkNewFile(FileSystem& files, const std::string& from, const std::string& 
     files.Unlink(from);  // only the copy goes; what stands at `to` is left alone
     return false;
   }
-  if (linked < 0) RaiseRunTimeError(DosCodeForErrno(-linked), location);
+  if (linked < 0) RaiseForErrno(-linked, location);
   // The new name is synced before the temporary one goes, so a crash leaves
   // the file under one name or both, never under none.
   SyncDirectory(files, directory, location);
   const int removed = files.Unlink(from);
-  if (removed < 0) RaiseRunTimeError(DosCodeForErrno(-removed), location);
+  if (removed < 0) RaiseForErrno(-removed, location);
   SyncDirectory(files, directory, location);
   return true;
 }

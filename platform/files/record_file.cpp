@@ -82,7 +82,7 @@ void RecordFile::RemoveStale(std::string_view name) {
 
 void RecordFile::RemoveStalePath(const std::string& path) {
   const int removed = files_.Unlink(path);
-  if (removed < 0 && removed != -ENOENT) RaiseRunTimeError(DosCodeForErrno(-removed), location_);
+  if (removed < 0 && removed != -ENOENT) RaiseForErrno(-removed, location_);
 }
 
 bool RecordFile::CreateUnnamed(const std::string& directory) {
@@ -92,7 +92,7 @@ bool RecordFile::CreateUnnamed(const std::string& directory) {
   // Answers of a kernel or a file system without unnamed files: O_TMPFILE
   // carries O_DIRECTORY, which an older kernel takes alone.
   if (fd == -EOPNOTSUPP || fd == -EISDIR || fd == -EINVAL) return false;
-  if (fd < 0) RaiseRunTimeError(DosCodeForErrno(-fd), location_);
+  if (fd < 0) RaiseForErrno(-fd, location_);
   AdoptOpened(fd, std::string());
   return true;
 #else
@@ -114,14 +114,14 @@ void RecordFile::NameFreshPath(const std::string& path) {
 void RecordFile::LinkAs(const std::string& path) {
   Flush();
   const int linked = files_.LinkOpenFile(fd_, path);
-  if (linked < 0) RaiseRunTimeError(DosCodeForErrno(-linked), location_);
+  if (linked < 0) RaiseForErrno(-linked, location_);
   nameOnDisk_ = path;
 }
 
 void RecordFile::OpenAs(const std::string& path, int flags) {
   if (fd_ >= 0) Close();
   const int fd = files_.Open(path, flags | O_CLOEXEC, kNewFileMode);
-  if (fd < 0) RaiseRunTimeError(DosCodeForErrno(-fd), location_);
+  if (fd < 0) RaiseForErrno(-fd, location_);
   AdoptOpened(fd, path);
 }
 
@@ -130,7 +130,7 @@ void RecordFile::AdoptOpened(int fd, const std::string& path) {
   const int stated = files_.Fstat(fd, &info);
   if (stated < 0) {
     files_.Close(fd);
-    RaiseRunTimeError(DosCodeForErrno(-stated), location_);
+    RaiseForErrno(-stated, location_);
   }
   Adopt(fd, path, static_cast<long long>(info.st_size));
   identity_ = files_.Identify(fd, info);
@@ -183,7 +183,8 @@ std::span<const std::uint8_t> RecordFile::ReadInPlace(std::int64_t most) {
 }
 
 // Loads the records from the position on. A read that fails outright is
-// reported like one past the end: DOS has one code for both.
+// reported like one past the end, DOS having one code for both; its errno
+// goes with it.
 void RecordFile::Fill() {
   Flush();
   readCount_ = 0;
@@ -193,15 +194,15 @@ void RecordFile::Fill() {
   nextFillBytes_ = std::min(nextFillBytes_ * 2, kReadBufferBytes);
   // Only as large as this file needs: a small file costs no large buffer.
   if (readBuffer_.size() < bytes) readBuffer_.resize(bytes);
-  if (MoveTo(position_ * static_cast<long long>(recordSize_)) < 0) {
-    RaiseRunTimeError(kReadPastEnd, location_);
+  if (const int moved = MoveTo(position_ * static_cast<long long>(recordSize_)); moved < 0) {
+    RaiseRunTimeError(kReadPastEnd, location_, -moved);
   }
   std::size_t done = 0;
   while (done < bytes) {
     const long got = files_.Read(fd_, readBuffer_.data() + done, bytes - done);
     if (got < 0) {
       fileOffset_ = -1;
-      RaiseRunTimeError(kReadPastEnd, location_);
+      RaiseRunTimeError(kReadPastEnd, location_, static_cast<int>(-got));
     }
     if (got == 0) break;  // the file shrank under us
     done += static_cast<std::size_t>(got);
@@ -257,7 +258,7 @@ void RecordFile::FailWrite(int error, long long lengthBefore) {
   fileOffset_ = -1;
   files_.Ftruncate(fd_, lengthBefore);
   sizeBytes_ = lengthBefore;
-  RaiseRunTimeError(DosCodeForWriteErrno(error), location_);
+  RaiseForWriteErrno(error, location_);
 }
 
 int RecordFile::MoveTo(long long offset) {
@@ -274,7 +275,7 @@ int RecordFile::MoveTo(long long offset) {
 void RecordFile::Sync() {
   Flush();
   const int synced = files_.Fsync(fd_);
-  if (synced < 0) RaiseRunTimeError(DosCodeForWriteErrno(-synced), location_);
+  if (synced < 0) RaiseForWriteErrno(-synced, location_);
 }
 
 void RecordFile::Close() {
@@ -282,7 +283,7 @@ void RecordFile::Close() {
   Flush();
   const int closed = files_.Close(fd_);
   fd_ = -1;
-  if (closed < 0) RaiseRunTimeError(DosCodeForErrno(-closed), location_);
+  if (closed < 0) RaiseForErrno(-closed, location_);
 }
 
 }  // namespace quav

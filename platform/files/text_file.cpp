@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 
 #include "platform/errors/dos_error.h"
 #include "platform/errors/run_time_error.h"
@@ -18,27 +19,29 @@ constexpr int kAccessDenied = 5;
 std::string ReadWhole(FileSystem& files, std::string_view name, const std::string& location) {
   const std::string path = ResolveEntryName(files, name).value_or(std::string(name));
   const int fd = files.Open(path, O_RDONLY | O_CLOEXEC, 0);
-  if (fd < 0) RaiseRunTimeError(DosCodeForErrno(-fd), location);
-  auto fail = [&](int code) {
+  if (fd < 0) RaiseForErrno(-fd, location);
+  auto fail = [&](int code, int error) {
     files.Close(fd);
-    RaiseRunTimeError(code, location);
+    RaiseRunTimeError(code, location, error);
   };
   struct stat info {};
-  if (const int stated = files.Fstat(fd, &info); stated < 0) fail(DosCodeForErrno(-stated));
+  if (const int stated = files.Fstat(fd, &info); stated < 0) {
+    fail(DosCodeForErrno(-stated), -stated);
+  }
   // DOS refuses to open a directory as a file.
-  if (S_ISDIR(info.st_mode)) fail(kAccessDenied);
+  if (S_ISDIR(info.st_mode)) fail(kAccessDenied, EISDIR);
 
   std::string text;
   for (;;) {
     const std::size_t used = text.size();
     text.resize(used + kChunk);
     const long got = files.Read(fd, text.data() + used, kChunk);
-    if (got < 0) fail(kReadPastEnd);  // DOS's one code for a read that fails
+    if (got < 0) fail(kReadPastEnd, static_cast<int>(-got));  // DOS's one code for a failed read
     text.resize(used + static_cast<std::size_t>(got));
     if (got == 0) break;
   }
   const int closed = files.Close(fd);
-  if (closed < 0) RaiseRunTimeError(DosCodeForErrno(-closed), location);
+  if (closed < 0) RaiseForErrno(-closed, location);
   return text;
 }
 

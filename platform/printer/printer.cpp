@@ -39,7 +39,7 @@ std::unique_ptr<Printer> OpenPrinter(FileSystem& files, const std::string& devic
                                      const std::string& location) {
   if (devicePath.empty()) return StartSpooler(files, location);
   const int fd = files.Open(devicePath, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, kNewFileMode);
-  if (fd < 0) RaiseRunTimeError(DosCodeForErrno(-fd), location);
+  if (fd < 0) RaiseForErrno(-fd, location);
   return std::make_unique<DevicePrinter>(files, fd, location);
 }
 

@@ -140,7 +140,7 @@ TEST(QuavsongsExportTest, AnOutputWhoseFolderIsMissingIsOneStandardLine) {
   const Case cases[] = {
       {"nodir/out.csv", "quavsongs: nodir/out.csv: No such file or directory\n"},
       {"nodir/deeper/out.jsonl", "quavsongs: nodir/deeper/out.jsonl: No such file or directory\n"},
-      {"plain.txt/out.csv", "quavsongs: plain.txt/out.csv: path not found\n"},
+      {"plain.txt/out.csv", "quavsongs: plain.txt/out.csv: Not a directory\n"},
   };
   for (const Case& c : cases) {
     TempDir dir;

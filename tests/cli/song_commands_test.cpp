@@ -363,8 +363,9 @@ TEST(SongCommandsTest, AChangeDropsAPartialRecordWithAWarning) {
   EXPECT_TRUE(SongFileBytes(dir) == MakeSongFile(kMark, Without(2)));
 }
 
-// As quavedit says of it: every reader and writer refuses a directory there.
-TEST(SongCommandsTest, ADirectoryNamedSongsDatIsAccessDenied) {
+// Every reader and writer refuses a directory there, as quavedit does (with
+// its access denied); quavsongs says why in the system's words.
+TEST(SongCommandsTest, ADirectoryNamedSongsDatIsRefused) {
   TempDir dir;
   std::filesystem::create_directory(dir / "SONGS.DAT");
   for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
@@ -372,7 +373,7 @@ TEST(SongCommandsTest, ADirectoryNamedSongsDatIsAccessDenied) {
     SCOPED_TRACE(args.front());
     const RunResult run = RunQuavsongs(dir.Path(), args);
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.err, "quavsongs: SONGS.DAT: access denied\n");
+    EXPECT_EQ(run.err, "quavsongs: SONGS.DAT: Is a directory\n");
     EXPECT_EQ(run.out, "");
   }
 }

@@ -5,8 +5,8 @@
 #include "quavsongs/quavsongs_command.h"
 #include "quavsongs/subcommands.h"
 #include "quavsongs/text_sink.h"
-#include "songfile/song_edits.h"
 #include "tests/support/string_source.h"
+#include "usecases/song_changes.h"
 
 namespace quav::test {
 
@@ -40,8 +40,8 @@ int QuavsongsInProcess(FileSystem& files, const std::vector<std::string>& args) 
 int InsertSong(FileSystem& files, std::int32_t number) {
   RecordBytes song;
   EncodeSong({.level = '3', .clue = "its clue", .title = "Inserted", .lyrics = "its lyrics"}, song);
-  const SongEditResult result =
-      InsertSongAt(files, {"insert, SONGS.DAT", "insert, songs.Tmp"}, number, song, std::nullopt);
+  const SongEditResult result = InsertSongAt(files, {"insert, SONGS.DAT", "insert, songs.Tmp"},
+                                             number, song, std::nullopt, "test insert");
   return result.outcome == SongEditOutcome::kDone ? 0 : 1;
 }
 

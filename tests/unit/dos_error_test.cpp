@@ -1,6 +1,10 @@
 #include "platform/errors/dos_error.h"
 
 #include <cerrno>
+#include <string>
+
+#include "platform/errors/system_error_text.h"
+#include "tests/support/raised.h"
 
 #include <gtest/gtest.h>
 
@@ -26,6 +30,38 @@ TEST(DosErrorTest, AWriteThatCannotCompleteIsAWriteFault) {
     EXPECT_EQ(DosCodeForWriteErrno(error), 101) << error;
   }
   EXPECT_EQ(DosCodeForWriteErrno(EBADF), 6);
+}
+
+// The code is what quavedit shows; the errno goes along for quavsongs and
+// the web editor to say in words.
+TEST(DosErrorTest, TheRaisedErrorKeepsTheErrnoBesideItsCode) {
+  struct Case {
+    bool write;
+    int error;
+    int code;
+  };
+  for (const Case& c : {Case{false, ENOENT, 2}, Case{false, EACCES, 5}, Case{false, EISDIR, 5},
+                        Case{true, ENOSPC, 101}, Case{true, EIO, 101}, Case{true, EBADF, 6}}) {
+    const RunTimeError error = test::Raised([&] {
+      c.write ? RaiseForWriteErrno(c.error, "Test, SONGS.DAT")
+              : RaiseForErrno(c.error, "Test, SONGS.DAT");
+    });
+    EXPECT_EQ(error.code, c.code) << c.error;
+    EXPECT_EQ(error.systemError, c.error);
+    EXPECT_EQ(error.location, "Test, SONGS.DAT");
+  }
+}
+
+TEST(DosErrorTest, TheSystemsWordsAreTheCLibrarysEnglishOnes) {
+  struct Case {
+    int error;
+    std::string words;
+  };
+  for (const Case& c : {Case{ENOSPC, "No space left on device"}, Case{EIO, "Input/output error"},
+                        Case{EACCES, "Permission denied"}, Case{EROFS, "Read-only file system"},
+                        Case{EDQUOT, "Disk quota exceeded"}}) {
+    EXPECT_EQ(SystemErrorText(c.error), c.words);
+  }
 }
 
 }  // namespace

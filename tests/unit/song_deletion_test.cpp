@@ -1,6 +1,6 @@
 // Which records a delete keeps and how it renumbers them.
 
-#include "quavedit/song_deletion.h"
+#include "usecases/song_deletion.h"
 
 #include <gtest/gtest.h>
 

@@ -14,19 +14,20 @@
 #include <gtest/gtest.h>
 
 #include "quavedit/operations.h"
-#include "songfile/song_edits.h"
 #include "tests/support/faulty_file_system.h"
 #include "tests/support/files.h"
 #include "tests/support/in_temp_dir.h"
 #include "tests/support/raised.h"
 #include "tests/support/scripted_console.h"
 #include "tests/support/song_fixtures.h"
+#include "usecases/song_changes.h"
 
 namespace quav::test {
 namespace {
 
 constexpr std::int32_t kMark = 1234;
 const StoreLocations kLocations{"edit, SONGS.DAT", "edit, songs.Tmp"};
+const std::string kBy = "test";
 
 // Five songs, the third stored under a wrong number: a change renumbers it.
 std::vector<SongFixture> FiveSongs() {
@@ -133,17 +134,17 @@ TEST_P(SongEditTest, LeavesTheSongsInTheirNewPlacesOrTheFileUntouched) {
 }
 
 SongEditResult Replace(std::int32_t number, std::size_t tagOf, const std::string& before) {
-  return ReplaceSongAt(Files(), kLocations, number, TagAt(before, tagOf), NewSong("New"));
+  return ReplaceSongAt(Files(), kLocations, number, TagAt(before, tagOf), NewSong("New"), kBy);
 }
 SongEditResult Insert(std::int32_t number) {
-  return InsertSongAt(Files(), kLocations, number, NewSong("New"), std::nullopt);
+  return InsertSongAt(Files(), kLocations, number, NewSong("New"), std::nullopt, kBy);
 }
 SongEditResult Move(std::int32_t from, std::int32_t to, std::size_t tagOf,
                     const std::string& before) {
-  return MoveSongTo(Files(), kLocations, from, to, TagAt(before, tagOf));
+  return MoveSongTo(Files(), kLocations, from, to, TagAt(before, tagOf), kBy);
 }
 SongEditResult Delete(std::int32_t number, std::size_t tagOf, const std::string& before) {
-  return DeleteSongAt(Files(), kLocations, number, TagAt(before, tagOf));
+  return DeleteSongAt(Files(), kLocations, number, TagAt(before, tagOf), kBy);
 }
 
 const std::vector<std::string> kOld{"A", "B", "C", "D", "E"};
@@ -220,7 +221,7 @@ TEST_F(SongEditFileTest, AStaleTagIsAnsweredWithTheSongThereNow) {
   const std::string before = MakeSongFile(kMark, FiveSongs());
   WriteFileBytes("SONGS.DAT", before);
   const SongEditResult result =
-      ReplaceSongAt(Files(), kLocations, 2, TagAt(before, 1), NewSong("X"));
+      ReplaceSongAt(Files(), kLocations, 2, TagAt(before, 1), NewSong("X"), kBy);
   ASSERT_EQ(result.outcome, SongEditOutcome::kStale);
   ASSERT_TRUE(result.current.has_value());
   EXPECT_EQ(*result.current, RecordBytesAt(before, 2));
@@ -236,14 +237,15 @@ TEST_F(SongEditFileTest, DeleteLeavesWhatTheMenuDeleteLeaves) {
   const std::string byTheMenu = ReadFileBytes("SONGS.DAT");
 
   WriteFileBytes("SONGS.DAT", before);
-  ASSERT_EQ(DeleteSongAt(Files(), kLocations, 2, TagAt(before, 2)).outcome, SongEditOutcome::kDone);
+  ASSERT_EQ(DeleteSongAt(Files(), kLocations, 2, TagAt(before, 2), kBy).outcome,
+            SongEditOutcome::kDone);
   EXPECT_EQ(ReadFileBytes("SONGS.DAT"), byTheMenu);
 }
 
 TEST_F(SongEditFileTest, DeletingTheOnlySongLeavesTheHeader) {
   const std::string before = MakeSongFile(kMark, {{.title = "Only"}});
   WriteFileBytes("SONGS.DAT", before);
-  const SongEditResult result = DeleteSongAt(Files(), kLocations, 1, TagAt(before, 1));
+  const SongEditResult result = DeleteSongAt(Files(), kLocations, 1, TagAt(before, 1), kBy);
   EXPECT_EQ(result.outcome, SongEditOutcome::kDone);
   EXPECT_EQ(result.count, 0);
   EXPECT_EQ(ReadFileBytes("SONGS.DAT"), before.substr(0, kSongRecordSize));
@@ -252,7 +254,7 @@ TEST_F(SongEditFileTest, DeletingTheOnlySongLeavesTheHeader) {
 TEST_F(SongEditFileTest, APartialRecordAtTheEndIsDroppedByAChange) {
   const std::string songs = MakeSongFile(kMark, FiveSongs());
   WriteFileBytes("SONGS.DAT", songs + std::string(100, 'x'));
-  ASSERT_EQ(ReplaceSongAt(Files(), kLocations, 5, TagAt(songs, 5), NewSong("New")).outcome,
+  ASSERT_EQ(ReplaceSongAt(Files(), kLocations, 5, TagAt(songs, 5), NewSong("New"), kBy).outcome,
             SongEditOutcome::kDone);
   const std::string after = ReadFileBytes("SONGS.DAT");
   EXPECT_EQ(after.size(), songs.size());
@@ -260,14 +262,14 @@ TEST_F(SongEditFileTest, APartialRecordAtTheEndIsDroppedByAChange) {
 }
 
 TEST_F(SongEditFileTest, AnInsertMakesAMissingFileOnlyWithAHeaderMark) {
-  EXPECT_EQ(InsertSongAt(Files(), kLocations, 1, NewSong("New"), std::nullopt).outcome,
+  EXPECT_EQ(InsertSongAt(Files(), kLocations, 1, NewSong("New"), std::nullopt, kBy).outcome,
             SongEditOutcome::kNoSongFile);
   EXPECT_FALSE(std::filesystem::exists("SONGS.DAT"));
-  EXPECT_EQ(InsertSongAt(Files(), kLocations, 2, NewSong("New"), kMark).outcome,
+  EXPECT_EQ(InsertSongAt(Files(), kLocations, 2, NewSong("New"), kMark, kBy).outcome,
             SongEditOutcome::kNoSuchSong);
   EXPECT_FALSE(std::filesystem::exists("SONGS.DAT"));
 
-  const SongEditResult made = InsertSongAt(Files(), kLocations, 1, NewSong("New"), kMark);
+  const SongEditResult made = InsertSongAt(Files(), kLocations, 1, NewSong("New"), kMark, kBy);
   EXPECT_EQ(made.outcome, SongEditOutcome::kDone);
   EXPECT_EQ(made.count, 1);
   EXPECT_EQ(made.number, 1);
@@ -276,15 +278,15 @@ TEST_F(SongEditFileTest, AnInsertMakesAMissingFileOnlyWithAHeaderMark) {
 }
 
 TEST_F(SongEditFileTest, MissingAndHeaderlessFilesAreRefusedWithoutWriting) {
-  EXPECT_EQ(ReplaceSongAt(Files(), kLocations, 1, 0, NewSong("X")).outcome,
+  EXPECT_EQ(ReplaceSongAt(Files(), kLocations, 1, 0, NewSong("X"), kBy).outcome,
             SongEditOutcome::kNoSongFile);
-  EXPECT_EQ(MoveSongTo(Files(), kLocations, 1, 2, 0).outcome, SongEditOutcome::kNoSongFile);
-  EXPECT_EQ(DeleteSongAt(Files(), kLocations, 1, 0).outcome, SongEditOutcome::kNoSongFile);
+  EXPECT_EQ(MoveSongTo(Files(), kLocations, 1, 2, 0, kBy).outcome, SongEditOutcome::kNoSongFile);
+  EXPECT_EQ(DeleteSongAt(Files(), kLocations, 1, 0, kBy).outcome, SongEditOutcome::kNoSongFile);
   EXPECT_FALSE(std::filesystem::exists("SONGS.DAT"));
 
   WriteFileBytes("SONGS.DAT", std::string(400, 'R'));
-  EXPECT_EQ(DeleteSongAt(Files(), kLocations, 1, 0).outcome, SongEditOutcome::kNoHeader);
-  EXPECT_EQ(InsertSongAt(Files(), kLocations, 1, NewSong("X"), kMark).outcome,
+  EXPECT_EQ(DeleteSongAt(Files(), kLocations, 1, 0, kBy).outcome, SongEditOutcome::kNoHeader);
+  EXPECT_EQ(InsertSongAt(Files(), kLocations, 1, NewSong("X"), kMark, kBy).outcome,
             SongEditOutcome::kNoHeader);
   EXPECT_EQ(ReadFileBytes("SONGS.DAT"), std::string(400, 'R'));
 }
@@ -293,13 +295,14 @@ TEST_F(SongEditFileTest, AFullFileTakesNoInsertButStillAReplace) {
   std::vector<SongFixture> songs(kMaxSongs, SongFixture{.title = "S"});
   const std::string before = MakeSongFile(kMark, songs);
   WriteFileBytes("SONGS.DAT", before);
-  const SongEditResult full = InsertSongAt(Files(), kLocations, 1, NewSong("New"), kMark);
+  const SongEditResult full = InsertSongAt(Files(), kLocations, 1, NewSong("New"), kMark, kBy);
   EXPECT_EQ(full.outcome, SongEditOutcome::kFull);
   EXPECT_EQ(full.count, kMaxSongs);
   EXPECT_EQ(ReadFileBytes("SONGS.DAT"), before);
-  EXPECT_EQ(ReplaceSongAt(Files(), kLocations, kMaxSongs, TagAt(before, kMaxSongs), NewSong("New"))
-                .outcome,
-            SongEditOutcome::kDone);
+  EXPECT_EQ(
+      ReplaceSongAt(Files(), kLocations, kMaxSongs, TagAt(before, kMaxSongs), NewSong("New"), kBy)
+          .outcome,
+      SongEditOutcome::kDone);
   EXPECT_EQ(PlainTitle(RecordAt(ReadFileBytes("SONGS.DAT"), kMaxSongs)), "New");
 }
 
@@ -307,7 +310,8 @@ TEST_F(SongEditFileTest, AFilePastTheMostSongsIsRefusedWhole) {
   std::vector<SongFixture> songs(kMaxSongs + 1, SongFixture{.title = "S"});
   const std::string before = MakeSongFile(kMark, songs);
   WriteFileBytes("SONGS.DAT", before);
-  EXPECT_EQ(DeleteSongAt(Files(), kLocations, 1, TagAt(before, 1)).outcome, SongEditOutcome::kFull);
+  EXPECT_EQ(DeleteSongAt(Files(), kLocations, 1, TagAt(before, 1), kBy).outcome,
+            SongEditOutcome::kFull);
   EXPECT_EQ(ReadFileBytes("SONGS.DAT"), before);
 }
 
@@ -315,7 +319,7 @@ TEST_F(SongEditFileTest, EveryFailedCallLeavesTheOldFile) {
   const std::string before = MakeSongFile(kMark, FiveSongs());
   WriteFileBytes("SONGS.DAT", before);
   FaultyFileSystem counting(SystemFiles());
-  ASSERT_EQ(MoveSongTo(counting, kLocations, 1, 5, TagAt(before, 1)).outcome,
+  ASSERT_EQ(MoveSongTo(counting, kLocations, 1, 5, TagAt(before, 1), kBy).outcome,
             SongEditOutcome::kDone);
   const std::string after = ReadFileBytes("SONGS.DAT");
   const long calls = counting.Calls(FileCall::kAny);
@@ -327,7 +331,7 @@ TEST_F(SongEditFileTest, EveryFailedCallLeavesTheOldFile) {
     FaultyFileSystem faulty(SystemFiles());
     faulty.FailCall(FileCall::kAny, k, EIO);
     try {
-      MoveSongTo(faulty, kLocations, 1, 5, TagAt(before, 1));
+      MoveSongTo(faulty, kLocations, 1, 5, TagAt(before, 1), kBy);
     } catch (const RunTimeError&) {
     }
     ASSERT_TRUE(faulty.Injected());

@@ -22,11 +22,16 @@ namespace quav::test {
 namespace {
 
 const StoreLocations kLocations{"SONGS.DAT", "songs.Tmp"};
+const ChangeDescription kDescription{"test", "keep the header"};
+
+ChangeOptions KeepingOld() {
+  return {.locations = kLocations, .backup = Backup::kKeepOld, .description = &kDescription};
+}
 
 // The new file: the old header and nothing else.
 class KeepHeader final : public SongFileChange {
  public:
-  void Write(RecordFile* old, RecordFile& fresh) override {
+  void WriteNewFile(RecordFile* old, RecordFile& fresh) override {
     RecordBytes header;
     old->Read(header);
     fresh.Write(header);
@@ -65,7 +70,7 @@ TEST_F(SongFileBackupTest, BackupIsASecondNameOfTheOldFile) {
   WriteFileBytes("SONGS.BAK", "the backup before");
   const ino_t old = Inode("SONGS.DAT");
   KeepHeader change;
-  ChangeSongFile(SystemFiles(), kLocations, change, false, Backup::kKeepOld);
+  ChangeSongFile(SystemFiles(), change, KeepingOld());
   EXPECT_EQ(Inode("SONGS.BAK"), old);
   EXPECT_NE(Inode("SONGS.DAT"), old);
   EXPECT_EQ(ReadFileBytes("SONGS.DAT"), old_.substr(0, kSongRecordSize));
@@ -77,7 +82,7 @@ TEST_F(SongFileBackupTest, WithoutHardLinksTheBackupIsACopyWithTheOldPermissions
   ASSERT_EQ(::chmod("SONGS.DAT", 0640), 0);
   NoLinks files(SystemFiles());
   KeepHeader change;
-  ChangeSongFile(files, kLocations, change, false, Backup::kKeepOld);
+  ChangeSongFile(files, change, KeepingOld());
   EXPECT_EQ(ReadFileBytes("SONGS.BAK"), old_ + "partial");
   EXPECT_NE(Inode("SONGS.BAK"), Inode("SONGS.DAT"));
   struct stat info {};
@@ -91,8 +96,7 @@ TEST_F(SongFileBackupTest, ABackupThatCannotBeMadeStopsTheChange) {
   WriteFileBytes("SONGS.BAK", "the backup before");
   BackupStuck files(SystemFiles());
   KeepHeader change;
-  const RunTimeError error =
-      Raised([&] { ChangeSongFile(files, kLocations, change, false, Backup::kKeepOld); });
+  const RunTimeError error = Raised([&] { ChangeSongFile(files, change, KeepingOld()); });
   EXPECT_EQ(error.code, 5);  // access denied
   EXPECT_EQ(error.location, "SONGS.DAT");
   EXPECT_EQ(ReadFileBytes("SONGS.DAT"), old_);
@@ -102,7 +106,7 @@ TEST_F(SongFileBackupTest, ABackupThatCannotBeMadeStopsTheChange) {
 TEST_F(SongFileBackupTest, NoBackupUnlessAsked) {
   WriteFileBytes("SONGS.DAT", old_);
   KeepHeader change;
-  ChangeSongFile(SystemFiles(), kLocations, change, false);
+  ChangeSongFile(SystemFiles(), change, {.locations = kLocations, .description = &kDescription});
   EXPECT_FALSE(std::filesystem::exists("SONGS.BAK"));
 }
 

@@ -23,6 +23,8 @@ namespace {
 
 constexpr std::int32_t kMark = 77;
 
+ChangeDescription AnAdd(std::int32_t number) { return {"test", "add " + std::to_string(number)}; }
+
 // Every path opened and its access mode.
 class OpenRecorder final : public ForwardingFileSystem {
  public:
@@ -80,13 +82,14 @@ TEST_F(SongStoreTest, NoFileIsNoneAndALinkToNothingIsCode2) {
 TEST_F(SongStoreTest, AnAppendMakesANewFileOnlyWithAMark) {
   RecordBytes song;
   EncodeSong({.level = '2', .clue = "clue", .title = "New", .lyrics = "lyrics"}, song);
-  EXPECT_EQ(AppendSong(SystemFiles(), "append", std::nullopt, song), AppendResult::kNoSongFile);
+  EXPECT_EQ(AppendSong(SystemFiles(), "append", std::nullopt, song, AnAdd),
+            AppendResult::kNoSongFile);
   EXPECT_FALSE(std::filesystem::exists("SONGS.DAT"));
   EXPECT_FALSE(std::filesystem::exists("songs.Tmp"));
 
-  EXPECT_EQ(AppendSong(SystemFiles(), "append", kMark, song), AppendResult::kAdded);
+  EXPECT_EQ(AppendSong(SystemFiles(), "append", kMark, song, AnAdd), AppendResult::kAdded);
   EXPECT_EQ(StoredNumber(song), 1);
-  EXPECT_EQ(AppendSong(SystemFiles(), "append", std::nullopt, song), AppendResult::kAdded);
+  EXPECT_EQ(AppendSong(SystemFiles(), "append", std::nullopt, song, AnAdd), AppendResult::kAdded);
   EXPECT_EQ(StoredNumber(song), 2);
   EXPECT_EQ(ReadFileBytes("SONGS.DAT"),
             MakeSongFile(kMark, {{.level = '2', .title = "New"}, {.level = '2', .title = "New"}}));

@@ -343,8 +343,14 @@ class BrowserTest(unittest.TestCase):
             cli = subprocess.run([self.quavsongs, "import", "-"], cwd=self.songs_dir, env=self.env,
                                  stdin=given, capture_output=True, text=True)
         self.assertEqual(cli.returncode, 1)
-        self.assertEqual(problems, cli.stderr.splitlines())
-        self.assertIn('quavsongs: (standard input):2: level "7" is not 1 to 5, Beginner, Intermediate, Advanced, Expert or Bonus', problems)
+        # The page words each problem by its line; the command line lists the
+        # same problems, then says that nothing changed.
+        cli_lines = cli.stderr.splitlines()
+        self.assertTrue(cli_lines[-1].startswith("quavsongs: nothing changed"), cli_lines)
+        self.assertEqual(problems, [re.sub(r"^quavsongs: \(standard input\):(\d+): ", r"Line \1: ", line)
+                                    for line in cli_lines[:-1]])
+        self.assertIn('Line 2: level "7" is not 1 to 5, Beginner, Intermediate, Advanced, Expert or Bonus',
+                      problems)
         self.assertEqual(export_rows(self.quavsongs, self.songs_dir, self.env), before)
 
     def test_7_screenshot(self):

@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include "songfile/song_edits.h"
+#include "songfile/song_file_contents.h"
 #include "tests/cli/quavsongs_run.h"
 #include "tests/support/forwarding_file_system.h"
 #include "tests/support/in_temp_dir.h"

@@ -293,26 +293,114 @@ TEST_F(ServeApiTest, ImportAppendsOrReplacesAsQuavsongsImportDoes) {
   EXPECT_EQ(File(), ImportedFile({{3, "Only", "", ""}}));
 }
 
-TEST_F(ServeApiTest, ImportWithProblemsChangesNothingAndListsImportsOwnLines) {
-  const std::string input = "level,title\r\n7,Bad level\r\n1," + std::string(80, 't') + "\r\n";
+TEST_F(ServeApiTest, ImportWithProblemsChangesNothingAndListsThemWithLineAndField) {
+  // A bad level, a title too long, a character the code page lacks.
+  const std::string input = "level,title\r\n7,Bad level\r\n1," + std::string(80, 't') +
+                            "\r\n2,\xE2\x82\xAC"
+                            "uro\r\n";
   const std::string before = File();
   const Reply refused =
       server_->Api("POST", "/api/import?mode=append", {{"Content-Type", "text/csv"}}, input);
   EXPECT_EQ(refused.status, 422);
+  // The messages are the import's own, without the command line's prefix or
+  // its options; the code says what kind of problem each is.
+  EXPECT_EQ(refused.body,
+            "{\"problems\":["
+            "{\"line\":2,\"field\":\"level\",\"message\":\"level \\\"7\\\" is not 1 to 5, "
+            "Beginner, Intermediate, Advanced, Expert or Bonus\","
+            "\"code\":\"field\"},"
+            "{\"line\":3,\"field\":\"title\",\"message\":\"title is 80 characters, at most 75\","
+            "\"code\":\"field\"},"
+            "{\"line\":4,\"field\":\"title\",\"message\":\"title: character 1 \\\"\xE2\x82\xAC\\\" "
+            "(U+20AC) has no CP437 form\",\"code\":\"no_cp437_form\"}]}");
+  EXPECT_EQ(File(), before);
+  // The command line words the same problems as its own lines.
   const RunResult run = RunQuavsongs(dir_.Path(), {"import", "-"}, input);
   ASSERT_EQ(run.status, 1);
-  std::string lines;
-  for (std::size_t at = 0; at < run.err.size();) {
-    const std::size_t end = run.err.find('\n', at);
-    if (!lines.empty()) lines += ",";
-    AppendJsonString(lines, run.err.substr(at, end - at));
-    at = end + 1;
-  }
-  EXPECT_EQ(refused.body, "{\"problems\":[" + lines + "]}");
-  EXPECT_EQ(File(), before);
+  EXPECT_EQ(run.err,
+            "quavsongs: (standard input):2: level \"7\" is not 1 to 5, Beginner, Intermediate, "
+            "Advanced, Expert or Bonus\n"
+            "quavsongs: (standard input):3: title is 80 characters, at most 75\n"
+            "quavsongs: (standard input):4: title: character 1 \"\xE2\x82\xAC\" (U+20AC) has no "
+            "CP437 form (--lossy stores a plain look-alike, or ?)\n"
+            "quavsongs: nothing changed; SONGS.DAT holds 4 songs\n");
   EXPECT_EQ(
       server_->Api("POST", "/api/import", {{"Content-Type", "application/pdf"}}, input).status,
       415);
+}
+
+TEST_F(ServeApiTest, ImportReplacingWithNothingIsAProblemOfTheWholeInput) {
+  Headers headers = {{"Content-Type", "text/csv"}};
+  headers.emplace_back("If-Match", server_->Api("GET", "/api/songs").Header("etag"));
+  const std::string before = File();
+  const Reply refused =
+      server_->Api("POST", "/api/import?mode=replace", headers, "level,title\r\n");
+  EXPECT_EQ(refused.status, 422);
+  EXPECT_EQ(refused.body,
+            "{\"problems\":[{\"line\":null,\"field\":null,\"message\":\"no songs to import, and a "
+            "replace would leave SONGS.DAT with none\",\"code\":\"no_songs\"}]}");
+  EXPECT_EQ(File(), before);
+}
+
+TEST_F(ServeApiTest, ImportTakesTheEncodingDelimiterAndLossyAsTheCommandLineDoes) {
+  // Windows-1252 with semicolons, a character CP437 lacks stored as its
+  // look-alike: each way of naming them gives what quavsongs import gives.
+  const std::string input = "level;title;clue\r\n2;Caf\xE9;\x80 sign\r\n";
+  const std::string expected = [&] {
+    TempDir dir;
+    WriteFileBytes(dir / "in.csv", input);
+    const RunResult run =
+        RunQuavsongs(dir.Path(), {"import", "--mark", kMark, "--encoding", "windows-1252",
+                                  "--delimiter", ";", "--lossy", "in.csv"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    return ReadFileBytes(dir / "SONGS.DAT");
+  }();
+  struct Case {
+    std::string name, query, contentType;
+  };
+  const std::vector<Case> cases = {
+      {"parameters", "&encoding=windows-1252&delimiter=%3B&lossy=1", "text/csv"},
+      {"charset", "&delimiter=%3B&lossy=1", "text/csv; charset=\"Windows-1252\""},
+      {"the parameter over the charset", "&encoding=cp1252&delimiter=%3B&lossy=1",
+       "text/csv; charset=utf-8"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Headers headers = {{"Content-Type", c.contentType}};
+    headers.emplace_back("If-Match", server_->Api("GET", "/api/songs").Header("etag"));
+    const Reply reply = server_->Api("POST", "/api/import?mode=replace" + c.query, headers, input);
+    ASSERT_EQ(reply.status, 200) << reply.body;
+    EXPECT_EQ(File(), expected);
+  }
+  // Without lossy the euro sign is a problem; an option not understood is 400
+  // (415 for a charset), and nothing is read.
+  const Headers csv = {{"Content-Type", "text/csv"}};
+  const Reply strict =
+      server_->Api("POST", "/api/import?encoding=windows-1252&delimiter=%3B", csv, input);
+  EXPECT_EQ(strict.status, 422);
+  EXPECT_NE(strict.body.find("\"code\":\"no_cp437_form\""), std::string::npos) << strict.body;
+  const std::string unchanged = File();
+  struct Refusal {
+    std::string query, contentType;
+    int status;
+    std::string error;
+  };
+  const std::vector<Refusal> refusals = {
+      {"?encoding=ebcdic", "text/csv", 400,
+       "encoding \"ebcdic\" is not utf-8, windows-1252, latin-1 or cp437"},
+      {"?delimiter=%7C", "text/csv", 400, "delimiter \"|\" is not ',', ';' or tab"},
+      {"?lossy=yes", "text/csv", 400, "lossy \"yes\" is not 0 or 1"},
+      {"", "text/csv; charset=koi8-r", 415,
+       "charset \"koi8-r\" is not utf-8, windows-1252, latin-1 or cp437"},
+  };
+  for (const Refusal& r : refusals) {
+    SCOPED_TRACE(r.query + " " + r.contentType);
+    const Reply reply =
+        server_->Api("POST", "/api/import" + r.query, {{"Content-Type", r.contentType}}, input);
+    EXPECT_EQ(reply.status, r.status);
+    EXPECT_EQ(Member(reply.body, "error"), r.error);
+  }
+  EXPECT_EQ(File(), unchanged);
 }
 
 TEST_F(ServeApiTest, ErrorsAreJsonWithTheirStatus) {

@@ -127,9 +127,9 @@ $("import").addEventListener("click", async () => {
     await reload();
   } else if (reply.status === 422 && reply.body.problems) {
     $("import-result").textContent = "Nothing was imported:";
-    for (const line of reply.body.problems) {
+    for (const problem of reply.body.problems) {
       const item = document.createElement("li");
-      item.textContent = line;
+      item.textContent = (problem.line ? "Line " + problem.line + ": " : "") + problem.message;
       problems.append(item);
     }
   } else {

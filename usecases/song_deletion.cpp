@@ -1,4 +1,4 @@
-#include "quavedit/song_deletion.h"
+#include "usecases/song_deletion.h"
 
 namespace quav {
 

@@ -1,10 +1,9 @@
 #pragma once
 // One pass over an open song file with the checks of SongFileCheck, handing
-// each problem on in file order; check prints them and repair weighs them.
+// each problem on in file order; check lists them and repair weighs them.
 
 #include <cstdint>
 #include <functional>
-#include <string>
 
 #include "platform/files/record_file.h"
 #include "songfile/song_file_check.h"
@@ -16,8 +15,5 @@ namespace quav {
 void SurveySongFile(RecordFile& records, std::int64_t wholeRecords, long long sizeBytes,
                     const SongFileCheck& check,
                     const std::function<void(const RecordProblem&)>& onProblem);
-
-// "SONGS.DAT: 20 songs, no problems" or "..., 3 problems".
-std::string SurveySummary(std::int64_t wholeRecords, std::int64_t problems);
 
 }  // namespace quav

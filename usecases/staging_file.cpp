@@ -1,4 +1,4 @@
-#include "quavsongs/staging_file.h"
+#include "usecases/staging_file.h"
 
 #include <unistd.h>
 
@@ -33,7 +33,7 @@ StagingFile::StagingFile(FileSystem& files, const OpenedSongFile* found, std::in
   const std::string path = StagingPath(found ? found->directory : std::string("."));
   records_->CreateFreshPath(path);
   const int removed = files.Unlink(path);
-  if (removed < 0) RaiseRunTimeError(DosCodeForErrno(-removed), kStagingLocation);
+  if (removed < 0) RaiseForErrno(-removed, kStagingLocation);
 }
 
 void StagingFile::Append(RecordBytes& record) {

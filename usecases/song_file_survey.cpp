@@ -1,9 +1,8 @@
-#include "quavsongs/song_file_survey.h"
+#include "usecases/song_file_survey.h"
 
 #include <algorithm>
 #include <vector>
 
-#include "platform/text/message_text.h"
 #include "songfile/record_walk.h"
 
 namespace quav {
@@ -27,11 +26,6 @@ void SurveySongFile(RecordFile& records, std::int64_t wholeRecords, long long si
     for (const RecordProblem& problem : problems) onProblem(problem);
   });
   while (nextSizeProblem < sizeProblems.size()) onProblem(sizeProblems[nextSizeProblem++]);
-}
-
-std::string SurveySummary(std::int64_t wholeRecords, std::int64_t problems) {
-  return "SONGS.DAT: " + Counted(wholeRecords - 1, "song", "songs") + ", " +
-         (problems == 0 ? std::string("no problems") : Counted(problems, "problem", "problems"));
 }
 
 }  // namespace quav
