@@ -1,8 +1,6 @@
 // export on the command line: the warnings on standard error, then the songs
 // (usecases/export_songs.h) to standard output or the file -o names.
 
-#include <fcntl.h>
-
 #include <memory>
 
 #include "quavsongs/bulk_failure.h"
@@ -13,6 +11,7 @@
 #include "platform/errors/run_time_error.h"
 #include "platform/text/message_text.h"
 #include "songfile/song_record.h"
+#include "platform/files/open_flags.h"
 #include "usecases/export_songs.h"
 
 namespace quav {

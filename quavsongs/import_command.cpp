@@ -2,8 +2,6 @@
 // (usecases/import_songs.h), and the outcome in quavsongs's words: each
 // problem as FILE:LINE: message, with the option that mends it.
 
-#include <fcntl.h>
-
 #include <memory>
 #include <optional>
 
@@ -20,6 +18,7 @@
 #include "quavsongs/stand_in_line.h"
 #include "quavsongs/subcommands.h"
 #include "songfile/song_record.h"
+#include "platform/files/open_flags.h"
 #include "usecases/import_songs.h"
 
 namespace quav {

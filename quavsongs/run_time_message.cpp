@@ -2,6 +2,7 @@
 
 #include "platform/errors/system_error_text.h"
 #include "quavsongs/bulk_failure.h"
+#include "songfile/song_file.h"
 
 namespace quav {
 namespace {
@@ -23,6 +24,12 @@ std::string WhatFailed(const RunTimeError& error) {
 }  // namespace
 
 std::string RunTimeErrorLine(const RunTimeError& error) {
+  // Only the replace of the song file waits for another program and gives up
+  // (Windows, where the game or DOSBox may hold it): what to do is the news.
+  if (error.code == kSharingViolation) {
+    return std::string(kProgramPrefix) + std::string(kSongFileName) +
+           " is open in another program; close it and try again";
+  }
   return std::string(kProgramPrefix) + error.location + ": " + WhatFailed(error);
 }
 

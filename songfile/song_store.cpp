@@ -227,7 +227,16 @@ bool WriteAndPlace(FileSystem& files, const StoreLocations& locations, SongFileC
   change.WriteNewFile(old, fresh);
   fresh.Sync();
   fresh.Close();
-  return PlaceNewFile(files, locations, place, old, backup, fresh.NameOnDisk(), options);
+  try {
+    return PlaceNewFile(files, locations, place, old, backup, fresh.NameOnDisk(), options);
+  } catch (const RunTimeError& error) {
+    // A failed rename keeps the complete songs.Tmp, as the game's own tools
+    // left it, except when the cause is another program holding SONGS.DAT
+    // (Windows): the user is told to close it and try again, and finds the
+    // folder as it was.
+    if (error.code == kSharingViolation) files.Unlink(fresh.NameOnDisk());
+    throw;
+  }
 }
 
 }  // namespace

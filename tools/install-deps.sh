@@ -14,7 +14,10 @@
 #                                       # import's tests with other tools use,
 #                                       # and the page's tests' npm packages
 #                                       # (tests/web/package-lock.json, into
-#                                       # tests/web/node_modules)
+#                                       # tests/web/node_modules), and the
+#                                       # Windows build and Wine that run its tests
+#   bash tools/install-deps.sh windows  # the demo's, plus MinGW-w64 and groff
+#                                       # (tools/package-windows.sh)
 #
 # Only missing packages are installed (dpkg -s), with apt-get when run as root;
 # otherwise the apt-get command to run is printed and the exit status is 1.
@@ -23,24 +26,28 @@ set -eu
 
 mode=${1:-}
 case "$mode" in
-  demo | package | test) ;;
+  demo | package | test | windows) ;;
   *)
-    echo "usage: bash tools/install-deps.sh demo|package|test" >&2
+    echo "usage: bash tools/install-deps.sh demo|package|test|windows" >&2
     exit 2
     ;;
 esac
 
 demo_packages="g++ make cmake libboost-dev jq"
 package_packages="$demo_packages dpkg-dev file"
+# The posix-threads MinGW: the web editor's server needs std::thread.
+windows_packages="$demo_packages g++-mingw-w64-x86-64-posix groff-base"
 # man-db: the README's examples read a manual page; lintian checks the package.
 test_packages="$package_packages libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev clang-format strace groff-base man-db lintian
   cups cups-bsd printer-driver-cups-pdf poppler-utils
   chromium chromium-driver python3-selenium nodejs
-  python3 python3-pandas sqlite3 miller csvkit libreoffice-calc-nogui"
+  python3 python3-pandas sqlite3 miller csvkit libreoffice-calc-nogui
+  g++-mingw-w64-x86-64-posix wine wine64"
 case "$mode" in
   demo) wanted=$demo_packages ;;
   package) wanted=$package_packages ;;
+  windows) wanted=$windows_packages ;;
   *) wanted=$test_packages ;;
 esac
 
@@ -69,6 +76,10 @@ if ! command -v dpkg >/dev/null 2>&1; then
   fi
   echo "install-deps: not a Debian system; the build needs Boost's headers, 1.74 or later" \
     "(the web editor's HTTP server; Homebrew: boost), and the README's examples jq" >&2
+  if [ "$mode" = windows ]; then
+    echo "install-deps: not a Debian system; the Windows build needs MinGW-w64 (x86_64-w64-mingw32-g++," \
+      "posix threads) and groff" >&2
+  fi
   if [ "$mode" = package ]; then
     echo "install-deps: not a Debian system: the Debian package needs dpkg-dev, which it lacks" >&2
     exit 1
@@ -77,8 +88,8 @@ if ! command -v dpkg >/dev/null 2>&1; then
     echo "install-deps: not a Debian system; install GoogleTest, Google Benchmark, clang," \
       "clang-format, groff," \
       "CUPS with a PDF queue, poppler, chromium with chromedriver and Selenium for Python 3," \
-      "python3 with pandas, sqlite3, jq, Miller, csvkit, LibreOffice Calc and Node.js with npm" \
-      "yourself (a test that needs a missing one says which)" >&2
+      "python3 with pandas, sqlite3, jq, Miller, csvkit, LibreOffice Calc, Node.js with npm," \
+      "MinGW-w64 and Wine yourself (a test that needs a missing one says which)" >&2
     page_test_packages
   fi
   exit 0

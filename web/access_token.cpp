@@ -1,19 +1,17 @@
 #include "web/access_token.h"
 
-#include <sys/random.h>
-
 #include <array>
 #include <cstdint>
 #include <stdexcept>
 
+#include "platform/files/system_services.h"
 #include "platform/text/ascii_text.h"
 
 namespace quav {
 
 std::string NewAccessToken() {
   std::array<std::uint8_t, kAccessTokenBytes> bytes{};
-  // getentropy gives at most 256 bytes a call and is on Linux and macOS alike.
-  if (getentropy(bytes.data(), bytes.size()) != 0) {
+  if (!FillRandomBytes(bytes.data(), bytes.size())) {
     throw std::runtime_error("no random bytes for the access token");
   }
   std::string token;

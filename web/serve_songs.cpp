@@ -1,10 +1,10 @@
 #include "quavsongs/serve_command.h"
 
-#include <csignal>
 #include <stdexcept>
 
 #include "quavsongs/bulk_failure.h"
 #include "quavsongs/header_mark.h"
+#include "platform/files/system_services.h"
 #include "web/access_token.h"
 #include "web/editor_context.h"
 #include "web/http_server.h"
@@ -23,7 +23,7 @@ int ServeSongs(FileSystem& files, const ServeOptions& options, TextSink& out, Te
     return 1;
   }
   // A client that goes away mid-answer is an error of that write, not a signal.
-  std::signal(SIGPIPE, SIG_IGN);
+  ReportBrokenPipesAsErrors();
   KeepFreedMemoryForReuse();
   try {
     HttpServer server(options.bind, options.port, ServerLimits{}, true);

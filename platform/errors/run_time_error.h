@@ -6,9 +6,13 @@
 #include <string>
 #include <utility>
 
+#include "platform/errors/errno_values.h"
+
 namespace quav {
 
 // DOS codes the run-time error stop reports besides the operating system's own.
+// DOS's own code for a file that another program holds and shares with none.
+inline constexpr int kSharingViolation = 32;
 inline constexpr int kReadPastEnd = 100;
 inline constexpr int kWriteFault = 101;
 inline constexpr int kDeviceErrorBase = 150;      // 150 + device error number

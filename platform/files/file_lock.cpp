@@ -1,11 +1,11 @@
 #include "platform/files/file_lock.h"
 
-#include <fcntl.h>
 
 #include <utility>
 
 #include "platform/errors/dos_error.h"
 #include "platform/errors/run_time_error.h"
+#include "platform/files/open_flags.h"
 
 namespace quav {
 

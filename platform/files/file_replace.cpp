@@ -1,6 +1,5 @@
 #include "platform/files/file_replace.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -9,6 +8,7 @@
 
 #include "platform/errors/dos_error.h"
 #include "platform/errors/run_time_error.h"
+#include "platform/files/open_flags.h"
 #include "platform/files/write_all.h"
 
 namespace quav {
@@ -73,6 +73,8 @@ void SyncDirectory(FileSystem& files, const std::string& directory, const std::s
 void ReplaceFile(FileSystem& files, const std::string& from, const std::string& to,
                  const std::string& directory, const std::string& location) {
   const int renamed = files.Rename(from, to);
+  // EBUSY: the file system table waited for the holder and it kept the file.
+  if (renamed == -EBUSY) RaiseRunTimeError(kSharingViolation, location, EBUSY);
   if (renamed < 0) RaiseForErrno(-renamed, location);
   SyncDirectory(files, directory, location);
 }

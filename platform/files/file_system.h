@@ -4,14 +4,20 @@
 // Calls return what POSIX returns, with -errno in place of -1 and errno, so no
 // caller ever looks at errno.
 
-#include <sys/stat.h>
-#include <sys/types.h>
+#include "platform/files/file_status.h"
 
 #include <cstddef>
 #include <string>
 #include <vector>
 
 namespace quav {
+
+// Which file a name reached: its device and its number on that device.
+struct FileIdentity {
+  unsigned long long device = 0;
+  unsigned long long index = 0;
+  friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
+};
 
 class FileSystem {
  public:
@@ -22,6 +28,13 @@ class FileSystem {
   virtual long Write(int fd, const void* buffer, std::size_t size) = 0;   // bytes or -errno
   virtual long long Seek(int fd, long long offset, int whence) = 0;       // offset or -errno
   virtual int Fstat(int fd, struct stat* info) = 0;
+  // The identity of the file open on `fd`, whose Fstat answer is `info`:
+  // st_dev and st_ino, unless the system's st_ino is too narrow to tell files
+  // apart (Windows: 16 bits), where the table asks the system for more.
+  virtual FileIdentity Identify(int /*fd*/, const struct stat& info) {
+    return {static_cast<unsigned long long>(info.st_dev),
+            static_cast<unsigned long long>(info.st_ino)};
+  }
   virtual int Ftruncate(int fd, long long length) = 0;
   virtual int Fchmod(int fd, mode_t mode) = 0;
   virtual int Fsync(int fd) = 0;

@@ -25,6 +25,9 @@ class ForwardingFileSystem : public FileSystem {
     return inner_.Seek(fd, offset, whence);
   }
   int Fstat(int fd, struct stat* info) override { return inner_.Fstat(fd, info); }
+  FileIdentity Identify(int fd, const struct stat& info) override {
+    return inner_.Identify(fd, info);
+  }
   int Ftruncate(int fd, long long length) override { return inner_.Ftruncate(fd, length); }
   int Fchmod(int fd, mode_t mode) override { return inner_.Fchmod(fd, mode); }
   int Fsync(int fd) override { return inner_.Fsync(fd); }

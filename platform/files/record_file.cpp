@@ -1,6 +1,5 @@
 #include "platform/files/record_file.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -10,6 +9,7 @@
 #include "platform/errors/dos_error.h"
 #include "platform/errors/run_time_error.h"
 #include "platform/files/directory_search.h"
+#include "platform/files/open_flags.h"
 #include "platform/files/write_all.h"
 
 namespace quav {
@@ -125,8 +125,7 @@ void RecordFile::AdoptOpened(int fd, const std::string& path) {
     RaiseForErrno(-stated, location_);
   }
   Adopt(fd, path, static_cast<long long>(info.st_size));
-  identity_ = {static_cast<unsigned long long>(info.st_dev),
-               static_cast<unsigned long long>(info.st_ino)};
+  identity_ = files_.Identify(fd, info);
   mode_ = static_cast<unsigned>(info.st_mode) & 07777u;
 }
 

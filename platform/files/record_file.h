@@ -83,11 +83,7 @@ class RecordFile {
 
   // Which file an opened name reached, so a caller can tell whether the file
   // was replaced between two openings (a delete renames a new file in).
-  struct Identity {
-    unsigned long long device = 0;
-    unsigned long long inode = 0;
-    friend bool operator==(const Identity&, const Identity&) = default;
-  };
+  using Identity = FileIdentity;
   const Identity& OpenedIdentity() const { return identity_; }
   // The permission bits of the file as opened.
   unsigned OpenedMode() const { return mode_; }

@@ -1,6 +1,5 @@
 #include "platform/files/text_file.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -9,6 +8,7 @@
 #include "platform/errors/dos_error.h"
 #include "platform/errors/run_time_error.h"
 #include "platform/files/directory_search.h"
+#include "platform/files/open_flags.h"
 
 namespace quav {
 namespace {

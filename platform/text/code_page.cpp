@@ -1,13 +1,8 @@
 #include "platform/text/code_page.h"
 
-#include <langinfo.h>
-
 #include <array>
-#include <clocale>
-#include <cstdlib>
 #include <string>
 
-#include "platform/text/ascii_text.h"
 #include "platform/text/utf8.h"
 
 namespace quav {
@@ -39,24 +34,6 @@ constexpr std::array<char32_t, 128> kHighGlyphs = {
     0x2261, 0x00B1, 0x2265, 0x2264, 0x2320, 0x2321, 0x00F7, 0x2248,  // F0
     0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,  // F8
 };
-
-bool NamesUtf8(std::string_view name) {
-  std::string lower;
-  for (char c : name) {
-    if (c != '-' && c != '_') lower.push_back(LowerAscii(c));
-  }
-  return lower.find("utf8") != std::string::npos;
-}
-
-// When the named locale is not installed, setlocale fails; the variables
-// still say which charset the terminal was set up for.
-bool EnvironmentNamesUtf8() {
-  for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
-    const char* value = std::getenv(variable);
-    if (value != nullptr && *value != '\0') return NamesUtf8(value);
-  }
-  return false;
-}
 
 }  // namespace
 
@@ -101,15 +78,6 @@ void AppendCp437AsUtf8(std::string& out, std::string_view cp437, NullByte nullBy
       AppendUtf8(out, code == 0 ? null : Cp437ToUnicode(code));
     }
   }
-}
-
-bool LocaleIsUtf8() {
-  const char* current = std::setlocale(LC_ALL, nullptr);
-  std::string saved = current != nullptr ? current : "C";
-  bool utf8 = std::setlocale(LC_ALL, "") != nullptr ? NamesUtf8(nl_langinfo(CODESET))
-                                                    : EnvironmentNamesUtf8();
-  std::setlocale(LC_ALL, saved.c_str());
-  return utf8;
 }
 
 void AppendStoredText(std::string& out, std::string_view cp437, bool utf8) {

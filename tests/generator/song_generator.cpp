@@ -166,7 +166,7 @@ std::string GenerateSongFile(std::int32_t songs, std::int32_t headerMark, std::u
 void WriteGeneratedSongFile(const std::filesystem::path& path, std::int32_t songs,
                             std::int32_t headerMark, std::uint64_t seed) {
   std::string bytes = GenerateSongFile(songs, headerMark, seed);
-  std::FILE* file = std::fopen(path.c_str(), "wb");
+  std::FILE* file = std::fopen(path.string().c_str(), "wb");
   if (file == nullptr) {
     throw std::runtime_error("cannot create " + path.string() + ": " + std::strerror(errno));
   }

@@ -64,6 +64,10 @@ class FaultyFileSystem final : public FileSystem {
   long Write(int fd, const void* buffer, std::size_t size) override;
   long long Seek(int fd, long long offset, int whence) override;
   int Fstat(int fd, struct stat* info) override;
+  // Not a call of its own on any system, so never failed or counted.
+  FileIdentity Identify(int fd, const struct stat& info) override {
+    return inner_.Identify(fd, info);
+  }
   int Ftruncate(int fd, long long length) override;
   int Fchmod(int fd, mode_t mode) override;
   int Fsync(int fd) override;

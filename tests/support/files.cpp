@@ -1,17 +1,32 @@
 #include "tests/support/files.h"
 
-#include <stdlib.h>
-
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <stdexcept>
 
 namespace quav::test {
 
+// As mkdtemp makes it, but through the standard library, which Windows has too:
+// a new directory of a random name that only its owner may enter.
 TempDir::TempDir() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "quavedit-test-XXXXXX").string();
-  if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-  path_ = pattern;
+  std::random_device random;
+  const auto base = std::filesystem::temp_directory_path();
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::ostringstream name;
+    name << "quavedit-test-" << std::hex << random() << random();
+    const auto candidate = base / name.str();
+    std::error_code error;
+    if (!std::filesystem::create_directory(candidate, error)) {
+      if (error) throw std::runtime_error("cannot make a directory in " + base.string());
+      continue;  // the name is taken
+    }
+    std::filesystem::permissions(candidate, std::filesystem::perms::owner_all,
+                                 std::filesystem::perm_options::replace, error);
+    path_ = candidate;
+    return;
+  }
+  throw std::runtime_error("no free directory name in " + base.string());
 }
 
 TempDir::~TempDir() {

@@ -1,0 +1,18 @@
+#pragma once
+// The few services of the system besides files that the programs above need,
+// one file for each system (posix/, windows/).
+
+#include <cstddef>
+
+namespace quav {
+
+// Fills `bytes` from the system's source of secure random bytes (at most
+// 256 at a time); false when it has none to give.
+bool FillRandomBytes(unsigned char* bytes, std::size_t size);
+
+// A write to a pipe or socket whose reader has gone then fails with EPIPE,
+// rather than ending the program by a signal (POSIX's SIGPIPE; Windows has
+// no such signal and nothing to do).
+void ReportBrokenPipesAsErrors();
+
+}  // namespace quav
