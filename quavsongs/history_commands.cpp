@@ -5,6 +5,7 @@
 #include <string>
 
 #include "interchange/json_writer.h"
+#include "platform/files/system_services.h"
 #include "platform/files/directory_search.h"
 #include "platform/files/file_lock.h"
 #include "platform/text/code_page.h"
@@ -28,8 +29,7 @@ const std::string kHistoryLocation(kHistoryFileName);
 
 std::string UtcTime(std::int64_t seconds) {
   const auto time = static_cast<std::time_t>(seconds);
-  std::tm utc{};
-  ::gmtime_r(&time, &utc);
+  const std::tm utc = UtcCalendarTime(time);
   char text[32];
   std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
   return text;
@@ -171,8 +171,7 @@ std::optional<FileVersion> ReadVersion(FileSystem& files, const std::string& pat
 
 std::string LocalTime(std::int64_t seconds) {
   const auto time = static_cast<std::time_t>(seconds);
-  std::tm local{};
-  ::localtime_r(&time, &local);
+  const std::tm local = LocalCalendarTime(time);
   char text[32];
   std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
   return text;

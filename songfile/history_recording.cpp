@@ -57,7 +57,7 @@ bool RecordReplacement(FileSystem& files, const std::string& oldPath, const std:
     }
   }
   // The new file keeps its inode and time through the rename.
-  entry.afterIdentity = IdentityOf(files, newPath);
+  entry.afterStamp = StampOf(files, newPath);
   history.Prune(entry.keptWhole ? entry.before.length
                                 : static_cast<long long>(entry.back.StoredBytes()) + 256);
   history.Append(entry, entry.keptWhole ? &old : nullptr);
@@ -87,8 +87,8 @@ AppendRecording::AppendRecording(FileSystem& files, const std::string& path,
   // SONGS.DAT untouched since the latest entry (the same file, size and
   // time) is the file it names: one append after another reads nothing.
   const std::vector<HistoryEntry>& entries = history_.Entries();
-  const FileIdentity identity = IdentityOf(files, path);
-  if (!entries.empty() && identity.Known() && entries.back().afterIdentity == identity &&
+  const FileStamp stamp = StampOf(files, path);
+  if (!entries.empty() && stamp.Known() && entries.back().afterStamp == stamp &&
       entries.back().after.exists &&
       entries.back().after.length % static_cast<long long>(kSongRecordSize) == 0) {
     before_ = entries.back().after;
@@ -114,7 +114,7 @@ void AppendRecording::Finish(const RecordBytes& song) {
   }
   entry.before = before_;
   entry.after = StateAfterAppend(before_, song);
-  entry.afterIdentity = IdentityOf(files_, path_);
+  entry.afterStamp = StampOf(files_, path_);
   entry.back.records = static_cast<std::uint32_t>(records_);
   entry.back.runs.push_back({DeltaRun::Kind::kKeepNumber, 0, entry.back.records, 0});
   entry.back.tail = tail_;

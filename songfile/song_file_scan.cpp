@@ -10,6 +10,8 @@
 
 #include "platform/errors/dos_error.h"
 #include "platform/errors/run_time_error.h"
+#include "platform/files/file_status.h"
+#include "platform/files/open_flags.h"
 #include "songfile/song_file_contents.h"
 
 namespace quav {
@@ -83,12 +85,12 @@ FileState StateAfterAppend(const FileState& before,
   return {true, length, CheckOf(chain, {}, length), chain};
 }
 
-FileIdentity IdentityOf(FileSystem& files, const std::string& path) {
+FileStamp StampOf(FileSystem& files, const std::string& path) {
   struct stat info {};
   if (files.Lstat(path, &info) != 0 || !S_ISREG(info.st_mode)) return {};
   return {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino),
-          static_cast<std::int64_t>(info.st_size), static_cast<std::int64_t>(info.st_mtim.tv_sec),
-          static_cast<std::int64_t>(info.st_mtim.tv_nsec)};
+          static_cast<std::int64_t>(info.st_size), static_cast<std::int64_t>(info.st_mtime),
+          static_cast<std::int64_t>(ModifiedNanoseconds(info))};
 }
 
 bool FileScan::IsButPartialTail(const FileState& known) const {

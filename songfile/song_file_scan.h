@@ -29,16 +29,16 @@ struct FileState {
 // Which file a path reached and when it was last written: a file with the
 // same identity as when a history entry was made is taken to be the file
 // that entry names, so that an append need not read it all again.
-struct FileIdentity {
+struct FileStamp {
   std::uint64_t device = 0;
   std::uint64_t inode = 0;
   std::int64_t size = 0;
   std::int64_t modifiedSeconds = 0;
   std::int64_t modifiedNanoseconds = 0;
   bool Known() const { return inode != 0; }
-  friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
+  friend bool operator==(const FileStamp&, const FileStamp&) = default;
 };
-FileIdentity IdentityOf(FileSystem& files, const std::string& path);
+FileStamp StampOf(FileSystem& files, const std::string& path);
 
 struct FileScan {
   bool exists = false;

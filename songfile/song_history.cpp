@@ -1,7 +1,6 @@
 #include "songfile/song_history.h"
 
 #include <fcntl.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,10 +10,12 @@
 #include <ctime>
 #include <stdexcept>
 
+#include "platform/files/open_flags.h"
 #include "platform/errors/dos_error.h"
 #include "platform/errors/run_time_error.h"
 #include "platform/files/file_lock.h"
 #include "platform/files/file_replace.h"
+#include "platform/files/system_services.h"
 #include "platform/files/write_all.h"
 #include "songfile/song_file_contents.h"
 
@@ -123,22 +124,22 @@ FileState TakeState(In& in) {
   return state;
 }
 
-void PutIdentity(Out& out, const FileIdentity& identity) {
-  out.U64(identity.device);
-  out.U64(identity.inode);
-  out.I64(identity.size);
-  out.I64(identity.modifiedSeconds);
-  out.I64(identity.modifiedNanoseconds);
+void PutStamp(Out& out, const FileStamp& stamp) {
+  out.U64(stamp.device);
+  out.U64(stamp.inode);
+  out.I64(stamp.size);
+  out.I64(stamp.modifiedSeconds);
+  out.I64(stamp.modifiedNanoseconds);
 }
 
-FileIdentity TakeIdentity(In& in) {
-  FileIdentity identity;
-  identity.device = in.U64();
-  identity.inode = in.U64();
-  identity.size = in.I64();
-  identity.modifiedSeconds = in.I64();
-  identity.modifiedNanoseconds = in.I64();
-  return identity;
+FileStamp TakeStamp(In& in) {
+  FileStamp stamp;
+  stamp.device = in.U64();
+  stamp.inode = in.U64();
+  stamp.size = in.I64();
+  stamp.modifiedSeconds = in.I64();
+  stamp.modifiedNanoseconds = in.I64();
+  return stamp;
 }
 
 std::vector<std::uint8_t> EntryMeta(const HistoryEntry& entry) {
@@ -153,7 +154,7 @@ std::vector<std::uint8_t> EntryMeta(const HistoryEntry& entry) {
   out.Text(entry.summary);
   PutState(out, entry.before);
   PutState(out, entry.after);
-  PutIdentity(out, entry.afterIdentity);
+  PutStamp(out, entry.afterStamp);
   out.U8(entry.keptWhole ? 1 : 0);
   if (!entry.keptWhole) {
     const FileDelta& delta = entry.back;
@@ -207,7 +208,7 @@ bool TakeEntry(In& in, HistoryEntry& entry) {
   entry.summary = in.Text();
   entry.before = TakeState(in);
   entry.after = TakeState(in);
-  entry.afterIdentity = TakeIdentity(in);
+  entry.afterStamp = TakeStamp(in);
   entry.keptWhole = in.U8() != 0;
   if (!entry.keptWhole) {
     FileDelta& delta = entry.back;
@@ -274,17 +275,6 @@ void SettleSongHistory(FileSystem& files) {
   DirectoryLock lock(files, location);
   SongHistory(files, location).Load();
   lock.Release();
-}
-
-std::string LoginName() {
-  std::vector<char> buffer(16384);
-  passwd entry{};
-  passwd* found = nullptr;
-  if (::getpwuid_r(::geteuid(), &entry, buffer.data(), buffer.size(), &found) == 0 &&
-      found != nullptr && found->pw_name != nullptr) {
-    return found->pw_name;
-  }
-  return {};
 }
 
 SongHistory::SongHistory(FileSystem& files, std::string location)

@@ -61,7 +61,7 @@ struct HistoryEntry {
   std::string summary;
   FileState before;
   FileState after;
-  FileIdentity afterIdentity;  // SONGS.DAT once the change took effect, where known
+  FileStamp afterStamp;  // SONGS.DAT once the change took effect, where known
   bool keptWhole = false;      // the file before is held whole, at blobOffset
   FileDelta back;              // otherwise: the file before made from the file after
   long long blobOffset = 0;
@@ -164,8 +164,5 @@ class SongHistory {
 // set aside with its notice.
 std::optional<std::string> ProbeSongHistory(FileSystem& files);
 void SettleSongHistory(FileSystem& files);
-
-// The login name of the user running the program, empty where there is none.
-std::string LoginName();
 
 }  // namespace quav

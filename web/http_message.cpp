@@ -4,6 +4,7 @@
 #include <ctime>
 
 #include "interchange/json_writer.h"
+#include "platform/files/system_services.h"
 #include "platform/text/utf8.h"
 
 namespace quav {
@@ -45,8 +46,7 @@ std::string HttpDate(std::chrono::system_clock::time_point when) {
   static constexpr const char* kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                             "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
   const std::time_t seconds = std::chrono::system_clock::to_time_t(when);
-  std::tm utc{};
-  gmtime_r(&seconds, &utc);
+  const std::tm utc = UtcCalendarTime(seconds);
   char text[32];
   std::snprintf(text, sizeof text, "%s, %02d %s %04d %02d:%02d:%02d GMT", kDays[utc.tm_wday],
                 utc.tm_mday, kMonths[utc.tm_mon], utc.tm_year + 1900, utc.tm_hour, utc.tm_min,

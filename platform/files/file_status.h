@@ -12,3 +12,17 @@
 #ifndef S_ISLNK
 #define S_ISLNK(mode) (((mode) & S_IFMT) == S_IFLNK)
 #endif
+
+// The nanoseconds within its second of a file's last write, where the system
+// keeps them (0 where it keeps whole seconds only), so that a rewrite within
+// the same second still tells one version of a file from the next.
+inline long long ModifiedNanoseconds(const struct stat& info) {
+#if defined(__APPLE__)
+  return info.st_mtimespec.tv_nsec;
+#elif defined(_WIN32)
+  (void)info;
+  return 0;
+#else
+  return info.st_mtim.tv_nsec;
+#endif
+}

@@ -3,6 +3,8 @@
 // one file for each system (posix/, windows/).
 
 #include <cstddef>
+#include <ctime>
+#include <string>
 
 namespace quav {
 
@@ -14,5 +16,14 @@ bool FillRandomBytes(unsigned char* bytes, std::size_t size);
 // rather than ending the program by a signal (POSIX's SIGPIPE; Windows has
 // no such signal and nothing to do).
 void ReportBrokenPipesAsErrors();
+
+// The login name of the user running the program, where the system gives one
+// (empty where it does not), for the history to say who made a change.
+std::string LoginName();
+
+// A moment as the calendar has it, in UTC and in the local zone, by the
+// thread-safe calls each system has.
+std::tm UtcCalendarTime(std::time_t moment);
+std::tm LocalCalendarTime(std::time_t moment);
 
 }  // namespace quav

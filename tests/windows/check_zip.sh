@@ -42,7 +42,7 @@ for program in quavedit quavsongs; do
     LC_ALL=C sort | tr '\n' ' ')
   for dll in $dlls; do
     case "$dll" in
-      kernel32.dll | msvcrt.dll | winspool.drv | ws2_32.dll | mswsock.dll | bcrypt.dll) ;;
+      kernel32.dll | advapi32.dll | msvcrt.dll | winspool.drv | ws2_32.dll | mswsock.dll | bcrypt.dll) ;;
       *) fail "$program.exe needs $dll, which Windows does not have" ;;
     esac
   done

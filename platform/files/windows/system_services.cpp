@@ -2,6 +2,9 @@
 
 #include <windows.h>
 #include <bcrypt.h>
+#include <lmcons.h>
+
+#include "platform/text/windows/wide_text.h"
 
 namespace quav {
 
@@ -11,5 +14,25 @@ bool FillRandomBytes(unsigned char* bytes, std::size_t size) {
 }
 
 void ReportBrokenPipesAsErrors() {}
+
+std::string LoginName() {
+  wchar_t name[UNLEN + 1];
+  DWORD size = UNLEN + 1;
+  if (!GetUserNameW(name, &size) || size == 0) return {};
+  return Utf8FromWide(std::wstring_view(name, size - 1));  // size counts the final nul
+}
+
+// The C runtime's _s forms take their arguments the other way round.
+std::tm UtcCalendarTime(std::time_t moment) {
+  std::tm calendar{};
+  gmtime_s(&calendar, &moment);
+  return calendar;
+}
+
+std::tm LocalCalendarTime(std::time_t moment) {
+  std::tm calendar{};
+  localtime_s(&calendar, &moment);
+  return calendar;
+}
 
 }  // namespace quav
