@@ -202,13 +202,4 @@ bool SongFromFields(const SongFieldValues& values, std::int64_t line, bool lossy
   return ok;
 }
 
-bool SongFromFields(const SongFieldValues& values, std::int64_t line, bool lossy, SongInput& song,
-                    std::vector<InputProblem>& problems, TextOrigin origin) {
-  EncodedSong encoded;
-  SetStoredLevel(encoded.record, song.level);
-  const bool ok = SongFromFields(values, line, lossy, encoded, problems, origin);
-  song = PlainSong(encoded);
-  return ok;
-}
-
 }  // namespace quav

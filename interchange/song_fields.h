@@ -114,11 +114,6 @@ struct SongFieldValues {
 bool SongFromFields(const SongFieldValues& values, std::int64_t line, bool lossy,
                     EncodedSong& song, std::vector<InputProblem>& problems,
                     TextOrigin origin = TextOrigin::kFile);
-// The same, the song then read back from its record as plain texts, for
-// those that show or merge them (set and add, the web editor). The level is
-// left as it was when the level given is wrong or absent.
-bool SongFromFields(const SongFieldValues& values, std::int64_t line, bool lossy, SongInput& song,
-                    std::vector<InputProblem>& problems, TextOrigin origin = TextOrigin::kFile);
 
 // The words a problem of `kind` ends with for texts from `origin`: empty, or
 // "; save the file as UTF-8, or name its encoding with --encoding", or

@@ -49,14 +49,6 @@ std::int64_t RecordFile::Buffered() const {
   return static_cast<std::int64_t>(writeBuffer_.size() / recordSize_);
 }
 
-void RecordFile::OpenExisting(std::string_view name) {
-  OpenAs(ResolveEntryName(files_, name).value_or(std::string(name)), O_RDWR);
-}
-
-void RecordFile::OpenForReading(std::string_view name) {
-  OpenAs(ResolveEntryName(files_, name).value_or(std::string(name)), O_RDONLY);
-}
-
 void RecordFile::OpenPath(const std::string& path) { OpenAs(path, O_RDWR); }
 
 void RecordFile::OpenPathForReading(const std::string& path) { OpenAs(path, O_RDONLY); }
@@ -232,6 +224,16 @@ void RecordFile::Write(std::span<const std::uint8_t> record) {
               readBuffer_.begin() + static_cast<std::ptrdiff_t>(at));
   }
   ++position_;
+}
+
+void RecordFile::WriteTail(std::span<const std::uint8_t> bytes) {
+  if (bytes.size() >= recordSize_) throw std::invalid_argument("RecordFile::WriteTail: size");
+  if (bytes.empty()) return;
+  if (!writeBuffer_.empty() && position_ != writeStart_ + Buffered()) Flush();
+  if (writeBuffer_.empty()) writeStart_ = position_;
+  writeBuffer_.insert(writeBuffer_.end(), bytes.begin(), bytes.end());
+  Flush();
+  readCount_ = 0;  // the read buffer knows nothing of a partial record
 }
 
 void RecordFile::Flush() {

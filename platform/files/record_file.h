@@ -23,12 +23,6 @@ class RecordFile {
   RecordFile(const RecordFile&) = delete;
   RecordFile& operator=(const RecordFile&) = delete;
 
-  // Opens an existing file for reading and writing, at record 0. The name is
-  // resolved ignoring case. Missing file: code 2.
-  void OpenExisting(std::string_view name);
-  // Opens an existing file for reading only, at record 0, the name resolved
-  // ignoring case: a program that only reads needs no right to write it.
-  void OpenForReading(std::string_view name);
   // Opens the file at `path` exactly as given, for reading and writing.
   void OpenPath(const std::string& path);
   // Opens the file at `path` exactly as given, for reading only.
@@ -75,6 +69,10 @@ class RecordFile {
   // completed is code 101, and the file is first cut back to its length
   // before the failed write so no partial record stays behind.
   void Write(std::span<const std::uint8_t> record);
+  // Writes fewer bytes than a record at the position, as the last thing
+  // written: a partial record at the end, as a file given back byte for
+  // byte from an earlier version may have. Nothing is written after it.
+  void WriteTail(std::span<const std::uint8_t> bytes);
   // Writes buffered records and makes the file durable (fsync).
   void Sync();
   // Writes buffered records and closes.

@@ -43,8 +43,10 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/cli/quavsongs_run.h"
 #include "tests/generator/song_generator.h"
 #include "tests/support/files.h"
+#include "tests/support/launch.h"
 #include "tests/support/song_fixtures.h"
 #include "tests/support/unnamed_files.h"
 
@@ -71,6 +73,11 @@ struct KillCase {
   // An import that writes its songs ahead into the new file with no name,
   // which linkat names songs.Tmp.
   bool writesAhead = false;
+  // With a history kept (SONGS.HIS holding one change before the run): the
+  // command that must give back the old file after a kill that left the new
+  // one. After a kill that left the old file, undo gives back the file
+  // before the history's change.
+  std::vector<std::string> wayBack = {};
 };
 void PrintTo(const KillCase& c, std::ostream* out) { *out << c.name; }
 
@@ -111,7 +118,15 @@ struct RunPlace {
 // or a repair puts the file it replaces in its place, nothing else touches it.
 const std::string kOlderBackup = "an older SONGS.BAK";
 
-void PrepareRun(const RunPlace& run, const KillCase& c, const SongFileBytes& before) {
+// The history a run with one starts from: the file before its one change,
+// and SONGS.HIS after it.
+struct HistoryStart {
+  std::string base;
+  std::string history;
+};
+
+void PrepareRun(const RunPlace& run, const KillCase& c, const SongFileBytes& before,
+                const std::optional<HistoryStart>& history = std::nullopt) {
   std::filesystem::remove_all(run.root);
   std::filesystem::create_directories(run.Work());
   WriteFileBytes(run.root / "input", c.input);
@@ -121,6 +136,7 @@ void PrepareRun(const RunPlace& run, const KillCase& c, const SongFileBytes& bef
     WriteFileBytes(run.Work() / "SONGS.DAT", *before);
     WriteFileBytes(run.Work() / "SONGS.BAK", kOlderBackup);
   }
+  if (history) WriteFileBytes(run.Work() / "SONGS.HIS", history->history);
 }
 
 // Runs strace with `straceArgs` on the program; the exit status, or 128 +
@@ -132,39 +148,30 @@ int RunUnderStrace(const std::string& strace, const RunPlace& run, std::vector<s
   args.push_back("--");
   args.push_back(c.program);
   args.insert(args.end(), c.args.begin(), c.args.end());
-  std::vector<char*> argv;
-  for (std::string& arg : args) argv.push_back(arg.data());
-  argv.push_back(nullptr);
+  Launch launch;
+  launch.program = args.front();
+  launch.args.assign(args.begin() + 1, args.end());
   // A fixed environment; leak checking cannot work under a tracer, so the
   // sanitizer build is told not to try.
-  std::vector<std::string> env{"PATH=/usr/bin:/bin", "LC_ALL=C", "LANG=C",
-                               "HOME=" + run.root.string(), "ASAN_OPTIONS=detect_leaks=0"};
-  std::vector<char*> envp;
-  for (std::string& entry : env) envp.push_back(entry.data());
-  envp.push_back(nullptr);
-  const std::string work = run.Work().string();
-  const std::string input = (run.root / "input").string();
-  const std::string output = run.Output().string();
-
-  const pid_t pid = ::fork();
-  if (pid < 0) return -1;
-  if (pid == 0) {
-    // Only calls that are safe after fork in a threaded process, up to exec.
-    // Addresses fixed, so the allocator makes the same calls every run.
-    ::personality(ADDR_NO_RANDOMIZE);
-    const int in = ::open(input.c_str(), O_RDONLY);
-    const int out = ::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (in < 0 || out < 0 || ::chdir(work.c_str()) != 0) ::_exit(126);
-    ::dup2(in, 0);
-    ::dup2(out, 1);
-    ::dup2(out, 2);
-    ::execve(argv[0], argv.data(), envp.data());
-    ::_exit(127);
+  launch.environment = {"PATH=/usr/bin:/bin", "LC_ALL=C", "LANG=C", "HOME=" + run.root.string(),
+                        "ASAN_OPTIONS=detect_leaks=0"};
+  launch.directory = run.Work();
+  const int in = ::open((run.root / "input").c_str(), O_RDONLY | O_CLOEXEC);
+  const int out = ::open(run.Output().c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (in < 0 || out < 0) {
+    if (in >= 0) ::close(in);
+    if (out >= 0) ::close(out);
+    return -1;
   }
-  int status = 0;
-  while (::waitpid(pid, &status, 0) < 0) {
-  }
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  launch.input = in;
+  launch.output = out;
+  launch.errors = out;
+  // Addresses fixed, so the allocator makes the same calls every run.
+  launch.inChild = [] { return ::personality(ADDR_NO_RANDOMIZE) < 0 ? 126 : 0; };
+  const pid_t pid = LaunchProcess(launch);
+  ::close(in);
+  ::close(out);
+  return WaitForExit(pid);
 }
 
 SongFileBytes FileIn(const RunPlace& run, const char* name) {
@@ -204,6 +211,8 @@ struct KillOutcome {
   int status = 0;
   SongFileBytes file;
   SongFileBytes backup;
+  SongFileBytes afterWayBack;  // with a history: SONGS.DAT after undo (or wayBack)
+  int wayBackStatus = 0;
 };
 
 class KillSweepTest : public ::testing::TestWithParam<KillCase> {};
@@ -214,11 +223,23 @@ TEST_P(KillSweepTest, AKillAtEverySystemCallLeavesTheOldFileOrTheNewOne) {
   ASSERT_TRUE(strace.has_value())
       << "strace is not on PATH; bash tools/install-deps.sh test installs it";
   TempDir dir;
-  const SongFileBytes before = FixtureFile(c);
+  SongFileBytes before = FixtureFile(c);
+  std::optional<HistoryStart> history;
+  if (!c.wayBack.empty()) {
+    // One change recorded before the run, so that the run's change is the
+    // second and an undo after a kill that left the old file has one to take.
+    const auto start = dir.Path() / "start";
+    std::filesystem::create_directories(start);
+    WriteFileBytes(start / "SONGS.DAT", *before);
+    ASSERT_EQ(RunQuavsongs(start, {"history", "--on"}).status, 0);
+    ASSERT_EQ(RunQuavsongs(start, {"set", "1", "--title", "Before the kill"}).status, 0);
+    history = HistoryStart{*before, ReadFileBytes(start / "SONGS.HIS")};
+    before = ReadFileBytes(start / "SONGS.DAT");
+  }
 
   // The run to its end, counted.
   const RunPlace counted{dir / "counted"};
-  PrepareRun(counted, c, before);
+  PrepareRun(counted, c, before, history);
   const auto summary = dir.Path() / "summary";
   ASSERT_EQ(RunUnderStrace(*strace, counted, {"-f", "-c", "-o", summary.string()}, c), 0)
       << ReadFileBytes(counted.Output());
@@ -251,7 +272,7 @@ TEST_P(KillSweepTest, AKillAtEverySystemCallLeavesTheOldFileOrTheNewOne) {
     const RunPlace run{dir / ("kill" + std::to_string(worker))};
     for (std::size_t i; (i = next.fetch_add(1)) < points.size();) {
       const KillPoint& point = points[i];
-      PrepareRun(run, c, before);
+      PrepareRun(run, c, before, history);
       outcomes[i].status = RunUnderStrace(
           *strace, run,
           {"-f", "-o", "/dev/null", "-e", "trace=" + point.call, "-e",
@@ -259,6 +280,12 @@ TEST_P(KillSweepTest, AKillAtEverySystemCallLeavesTheOldFileOrTheNewOne) {
           c);
       outcomes[i].file = SongFileIn(run);
       outcomes[i].backup = FileIn(run, "SONGS.BAK");
+      if (history && (outcomes[i].file == before || outcomes[i].file == after)) {
+        const bool isNew = outcomes[i].file == after;
+        outcomes[i].wayBackStatus =
+            RunQuavsongs(run.Work(), isNew ? c.wayBack : std::vector<std::string>{"undo"}).status;
+        outcomes[i].afterWayBack = SongFileIn(run);
+      }
     }
   };
   const unsigned workers = std::clamp(std::thread::hardware_concurrency(), 2u, kMostWorkers);
@@ -285,6 +312,15 @@ TEST_P(KillSweepTest, AKillAtEverySystemCallLeavesTheOldFileOrTheNewOne) {
     EXPECT_TRUE(backupFine) << "killed at " << where << ": SONGS.BAK "
                             << (outcome.backup ? std::to_string(outcome.backup->size()) + " bytes"
                                                : std::string("missing"));
+    if (history && (outcome.file == before || outcome.file == after)) {
+      // The history agrees with the file the kill left: the way back gives
+      // the file before it, byte for byte.
+      const bool isNew = outcome.file == after;
+      EXPECT_EQ(outcome.wayBackStatus, 0) << "killed at " << where;
+      EXPECT_TRUE(outcome.afterWayBack == (isNew ? before : SongFileBytes(history->base)))
+          << "killed at " << where << " leaving the " << (isNew ? "new" : "old")
+          << " file: the way back did not give the file before";
+    }
     if (outcome.file == before) {
       ++oldFiles;
     } else if (outcome.file == after) {
@@ -331,7 +367,18 @@ INSTANTIATE_TEST_SUITE_P(
         KillCase{"AppendASongTo4", kQuavsongs, {"add", "--level", "2", "--title", "Killed"}, "",
                  Fixture::kSongs, 4},
         KillCase{"MoveSong1To4", kQuavsongs, {"move", "1", "4"}, "", Fixture::kSongs, 4},
-        KillCase{"DeleteSong2Of4", kQuavsongs, {"delete", "2"}, "", Fixture::kSongs, 4}),
+        KillCase{"DeleteSong2Of4", kQuavsongs, {"delete", "2"}, "", Fixture::kSongs, 4},
+        KillCase{"AddToAFileOf4WithHistory", kQuavedit, {"QUAV.CFG"}, kAddKeys, Fixture::kSongs, 4,
+                 false, false, {"undo"}},
+        KillCase{"DeleteFromAFileOf8WithHistory", kQuavedit, {"QUAV.CFG"}, "34\rY",
+                 Fixture::kSongs, 8, false, false, {"undo"}},
+        KillCase{"ReplaceSong2Of4WithHistory", kQuavsongs, {"set", "2", "--title", "Killed"}, "",
+                 Fixture::kSongs, 4, false, false, {"undo"}},
+        KillCase{"ImportReplacingAFileOf4WithHistory", kQuavsongs,
+                 {"import", "--replace", "new.csv"}, "", Fixture::kSongs, 4, true, true, {"undo"}},
+        // The undo of the change before: after the new file, redo gives back the old.
+        KillCase{"UndoWithHistory", kQuavsongs, {"undo"}, "", Fixture::kSongs, 4, false, false,
+                 {"redo"}}),
     [](const auto& instance) { return std::string(instance.param.name); });
 
 }  // namespace

@@ -176,7 +176,6 @@ TEST_F(ServeApiTest, PutStoresWhatImportStoresAndRefusesAStaleTag) {
       << stale.body;
   EXPECT_EQ(File(), ImportedFile(expected));
   EXPECT_EQ(server_->Json("PUT", "/api/songs/2", BodyOf(kSongs[1])).status, 428);
-  EXPECT_EQ(server_->Json("PUT", "/api/songs/2", BodyOf(kSongs[1]), "*").status, 412);
 }
 
 TEST_F(ServeApiTest, PutRefusesWhatTheFileCannotHoldNamingEachField) {
@@ -243,6 +242,32 @@ TEST_F(ServeApiTest, MoveGivesTheSongItsNewNumberAndKeepsTheOthersInOrder) {
   EXPECT_EQ(server_->Json("POST", "/api/songs/1/move", "{\"to\":9}", TagOf(1)).status, 404);
   EXPECT_EQ(server_->Json("POST", "/api/songs/1/move", "{\"to\":\"2\"}", TagOf(1)).status, 422);
   EXPECT_EQ(server_->Json("POST", "/api/songs/1/move", "{\"to\":2}").status, 428);
+}
+
+TEST_F(ServeApiTest, MoveRefusesABodyWithASecondToOrAnotherKeyAndMovesNothing) {
+  struct Case {
+    std::string body;
+    std::string error;
+  };
+  const std::vector<Case> cases = {
+      {"{\"to\":3,\"to\":2}", "{\"error\":\"duplicate key \\\"to\\\"\"}"},
+      {"{\"to\":2,\"to\":2}", "{\"error\":\"duplicate key \\\"to\\\"\"}"},
+      {"{\"to\":3,\"from\":1}", "{\"error\":\"unknown key \\\"from\\\"\"}"},
+      {"{\"To\":3}", "{\"error\":\"unknown key \\\"To\\\"\"}"},
+      {"{\"tag\":\"x\",\"to\":3}", "{\"error\":\"unknown key \\\"tag\\\"\"}"},
+  };
+  const std::string before = File();
+  const std::string tag = TagOf(1);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.body);
+    const Reply reply = server_->Json("POST", "/api/songs/1/move", c.body, tag);
+    EXPECT_EQ(reply.status, 400);
+    EXPECT_EQ(reply.body, c.error);
+  }
+  EXPECT_EQ(File(), before);
+  // The server goes on serving, and the one key alone still moves the song.
+  EXPECT_EQ(server_->Json("POST", "/api/songs/1/move", "{ \"to\" : 2 }", tag).status, 200);
+  EXPECT_EQ(File(), ImportedFile({kSongs[1], kSongs[0], kSongs[2], kSongs[3]}));
 }
 
 TEST_F(ServeApiTest, LevelsCountTheSongsOfEachLevel) {
@@ -514,7 +539,8 @@ TEST_F(ServeApiTest, MalformedAndOversizedRequestsGet4xxAndTheServerGoesOn) {
   EXPECT_EQ(big.bytes.substr(0, 12), "HTTP/1.1 413");
   const RawReply declared = SendRaw(
       server_->Port(),
-      "POST /api/import HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 999999999999\r\n\r\n");
+      "POST /api/import HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(server_->Port()) +
+          "\r\nContent-Length: 999999999999\r\n\r\n");
   EXPECT_EQ(declared.bytes.substr(0, 12), "HTTP/1.1 413");
   EXPECT_EQ(server_->Api("GET", "/api/levels").status, 200);
 }

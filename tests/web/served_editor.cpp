@@ -5,6 +5,7 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -14,9 +15,13 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <cerrno>
+#include <fstream>
+#include <iterator>
+#include <sstream>
 #include <stdexcept>
 
 #include "tests/support/cloexec_pipe.h"
+#include "tests/support/launch.h"
 
 namespace quav::test {
 namespace {
@@ -144,31 +149,33 @@ RawReply SendRaw(std::uint16_t port, const std::string& bytes, std::chrono::mill
   return reply;
 }
 
-ServedEditor::ServedEditor(const std::filesystem::path& dir, std::vector<std::string> extraArgs) {
+ServedEditor::ServedEditor(const std::filesystem::path& dir, std::vector<std::string> extraArgs,
+                           ServeLimits limits) {
   ::signal(SIGPIPE, SIG_IGN);
   int out[2];
   int err[2];
   if (!OpenCloexecPipe(out) || !OpenCloexecPipe(err)) throw std::runtime_error("pipe failed");
-  std::vector<std::string> args = {QUAVSONGS_BINARY, "serve", "--port", "0"};
-  args.insert(args.end(), extraArgs.begin(), extraArgs.end());
-  std::vector<char*> argv;
-  for (std::string& arg : args) argv.push_back(arg.data());
-  argv.push_back(nullptr);
-  std::string home = "HOME=" + dir.string();
-  std::vector<std::string> environment = {"PATH=/usr/bin:/bin", "LC_ALL=C.UTF-8", home};
-  std::vector<char*> envp;
-  for (std::string& entry : environment) envp.push_back(entry.data());
-  envp.push_back(nullptr);
-  pid_ = ::fork();
-  if (pid_ < 0) throw std::runtime_error("fork failed");
-  if (pid_ == 0) {
-    ::dup2(out[1], 1);
-    ::dup2(err[1], 2);
-    if (::chdir(dir.c_str()) != 0) ::_exit(126);
-    ::signal(SIGPIPE, SIG_DFL);
-    ::execve(argv[0], argv.data(), envp.data());
-    ::_exit(127);
-  }
+  Launch launch;
+  launch.program = QUAVSONGS_BINARY;
+  launch.args = {"serve", "--port", "0"};
+  launch.args.insert(launch.args.end(), extraArgs.begin(), extraArgs.end());
+  launch.environment = {"PATH=/usr/bin:/bin", "LC_ALL=C.UTF-8", "HOME=" + dir.string()};
+  launch.directory = dir;
+  launch.output = out[1];
+  launch.errors = err[1];
+  // The limits a hostile-client test starts the server under, set in the child.
+  launch.inChild = [limits]() {
+    auto limit = [](int resource, std::optional<unsigned long> value) {
+      if (!value) return true;
+      const rlimit wanted{static_cast<rlim_t>(*value), static_cast<rlim_t>(*value)};
+      return ::setrlimit(resource, &wanted) == 0;
+    };
+    if (!limit(RLIMIT_NOFILE, limits.openFiles) || !limit(RLIMIT_AS, limits.addressSpace)) {
+      return 125;
+    }
+    return 0;
+  };
+  pid_ = LaunchProcess(launch);
   ::close(out[1]);
   ::close(err[1]);
   out_ = out[0];
@@ -218,6 +225,27 @@ Reply ServedEditor::Json(const std::string& method, const std::string& target,
   return Api(method, target, headers, body);
 }
 
+long ServedEditor::PeakRssKib() const {
+  std::ifstream status("/proc/" + std::to_string(pid_) + "/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
+  }
+  throw std::runtime_error("no VmHWM for the server");
+}
+
+double ServedEditor::CpuSeconds() const {
+  std::ifstream stat("/proc/" + std::to_string(pid_) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+  // The fields after the name in parentheses: state is the 3rd, utime the
+  // 14th, stime the 15th.
+  std::istringstream fields(text.substr(text.rfind(')') + 2));
+  std::vector<std::string> values((std::istream_iterator<std::string>(fields)),
+                                  std::istream_iterator<std::string>());
+  if (values.size() < 13) throw std::runtime_error("no times for the server");
+  const double ticks = static_cast<double>(::sysconf(_SC_CLK_TCK));
+  return (std::stod(values[11]) + std::stod(values[12])) / ticks;
+}
+
 void ServedEditor::Signal(int signal) const { ::kill(pid_, signal); }
 
 int ServedEditor::Wait(std::chrono::milliseconds timeout) {
@@ -228,7 +256,7 @@ int ServedEditor::Wait(std::chrono::milliseconds timeout) {
     const pid_t done = ::waitpid(pid_, &status, WNOHANG);
     if (done == pid_) {
       exited_ = true;
-      return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+      return ExitCodeOf(status);
     }
     if (Clock::now() >= deadline) return -1;
     ::usleep(10'000);
