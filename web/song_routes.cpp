@@ -336,13 +336,12 @@ HttpResponse Export(const EditorContext& context, const RequestTarget& target) {
 std::optional<std::string> MediaParameter(std::string_view value, std::string_view name) {
   for (std::size_t at = value.find(';'); at != std::string_view::npos;
        at = value.find(';', at + 1)) {
-    const std::string_view rest = TrimmedBy(value.substr(at + 1), [](char c) { return c == ' '; });
+    const std::string_view rest = value.substr(at + 1);
     const std::size_t equals = rest.find('=');
     if (equals == std::string_view::npos) continue;
-    if (LowerAsciiText(rest.substr(0, equals)) != name) continue;
+    if (!NamesEqualIgnoringCase(TrimmedOfSpacesAndTabs(rest.substr(0, equals)), name)) continue;
     std::string_view given = rest.substr(equals + 1);
-    given = given.substr(0, given.find(';'));
-    while (!given.empty() && given.back() == ' ') given.remove_suffix(1);
+    given = TrimmedOfSpacesAndTabs(given.substr(0, given.find(';')));
     if (given.size() >= 2 && given.front() == '"' && given.back() == '"') {
       given = given.substr(1, given.size() - 2);
     }
