@@ -14,9 +14,6 @@ namespace {
 
 constexpr std::array<std::string_view, kSongFieldCount> kFieldNames = {"number", "level", "title",
                                                                       "clue", "lyrics"};
-// In the order of their levels, '1' first.
-constexpr std::array<std::string_view, 5> kLevelNames = {"beginner", "intermediate", "advanced",
-                                                         "expert", "bonus"};
 
 // Converts one text field straight into its place in `record`, empty when
 // it is null or wrong; a problem names the field.

@@ -11,7 +11,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
 jobs=$(nproc 2>/dev/null || echo 2)
-targets=(song_file_fuzzer keys_fuzzer interchange_fuzzer request_fuzzer)
+targets=(song_file_fuzzer keys_fuzzer interchange_fuzzer request_fuzzer exchange_fuzzer)
 # The longest input each target is given. A function, not an associative
 # array: the scripts keep to bash 3.2, the bash macOS ships.
 max_len() {

@@ -22,13 +22,19 @@ std::string NewAccessToken() {
 }
 
 bool BearerMatches(std::string_view authorization, std::string_view token) {
-  constexpr std::string_view kScheme = "Bearer ";
-  if (authorization.size() != kScheme.size() + token.size() || token.empty()) return false;
-  unsigned difference = 0;
+  // The scheme is case-insensitive (RFC 9110 11.1), then one or more blanks.
+  constexpr std::string_view kScheme = "bearer";
+  if (authorization.size() <= kScheme.size() || token.empty()) return false;
   for (std::size_t i = 0; i < kScheme.size(); ++i) {
-    difference |= static_cast<unsigned>(authorization[i] ^ kScheme[i]);
+    const char c = authorization[i];
+    if ((c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c) != kScheme[i]) return false;
   }
-  const std::string_view given = authorization.substr(kScheme.size());
+  std::string_view given = authorization.substr(kScheme.size());
+  if (given.front() != ' ') return false;
+  while (!given.empty() && given.front() == ' ') given.remove_prefix(1);
+  // Compared in time that does not depend on where they differ.
+  if (given.size() != token.size()) return false;
+  unsigned difference = 0;
   for (std::size_t i = 0; i < token.size(); ++i) {
     difference |= static_cast<unsigned>(given[i] ^ token[i]);
   }

@@ -11,8 +11,9 @@ inline constexpr std::size_t kAccessTokenBytes = 32;
 
 std::string NewAccessToken();
 
-// Whether an Authorization header value is "Bearer TOKEN" for this token,
-// compared in time that does not depend on where they differ.
+// Whether an Authorization header value is "Bearer TOKEN" for this token (the
+// scheme in any case), the token compared in time that does not depend on
+// where they differ.
 bool BearerMatches(std::string_view authorization, std::string_view token);
 
 }  // namespace quav

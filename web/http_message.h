@@ -5,6 +5,7 @@
 
 #include <boost/beast/http/message.hpp>
 #include <boost/beast/http/string_body.hpp>
+#include <chrono>
 #include <string>
 #include <string_view>
 
@@ -19,9 +20,17 @@ inline std::string_view AsView(boost::beast::string_view text) {
   return {text.data(), text.size()};
 }
 
-// A JSON answer, or {"error": MESSAGE}.
+// A JSON answer, or {"error": MESSAGE}. The message may quote what a client
+// sent: every byte of it that is not part of a UTF-8 character is written as
+// \xHH, as the program's messages write control bytes, so the body is UTF-8
+// as its Content-Type says.
 HttpResponse JsonResponse(http::status status, std::string body);
 HttpResponse ErrorResponse(http::status status, std::string_view message);
+std::string WithInvalidUtf8Escaped(std::string_view text);
+
+// A time as the Date header writes it (RFC 9110 5.6.7), always in English:
+// "Sat, 02 Jan 2027 08:59:39 GMT".
+std::string HttpDate(std::chrono::system_clock::time_point when);
 
 // The headers every response carries (a strict Content-Security-Policy,
 // nosniff, no referrer), and Cache-Control: no-store for the API. No CORS

@@ -1,12 +1,14 @@
 #include "web/request_handler.h"
 
 #include <cerrno>
+#include <charconv>
+#include <limits>
 
 #include "quavsongs/run_time_message.h"
 #include "platform/errors/run_time_error.h"
 #include "platform/text/message_text.h"
 #include "web/access_token.h"
-#include "web/code_page_script.h"
+#include "web/lock_wait.h"
 #include "web/page_assets.h"
 #include "web/request_limits.h"
 #include "web/request_target.h"
@@ -22,8 +24,6 @@ bool IsWrite(http::verb method) {
          method == http::verb::patch;
 }
 
-constexpr std::string_view kCodePagePath = "/code-page.js";
-
 // A disk with no room left is the storage's state, not the server's fault:
 // 507 tells a client that retrying will not help until space is freed.
 http::status StatusFor(const RunTimeError& error) {
@@ -35,20 +35,20 @@ http::status StatusFor(const RunTimeError& error) {
 
 HttpResponse PageFile(const HttpRequest& request, const RequestTarget& target) {
   const PageAsset* asset = FindPageAsset(target.path);
-  const bool codePage = target.path == kCodePagePath;
-  if (asset == nullptr && !codePage) {
+  const GeneratedScript* generated = FindGeneratedScript(target.path);
+  if (asset == nullptr && generated == nullptr) {
     return ErrorResponse(http::status::not_found, "no such page: " + InQuotes(target.path));
   }
-  if (request.method() != http::verb::get) {
-    HttpResponse response =
-        ErrorResponse(http::status::method_not_allowed, "the page's files are only read (GET)");
-    response.set(http::field::allow, "GET");
+  if (request.method() != http::verb::get && request.method() != http::verb::head) {
+    HttpResponse response = ErrorResponse(http::status::method_not_allowed,
+                                          "the page's files are only read (GET, HEAD)");
+    response.set(http::field::allow, "GET, HEAD");
     return response;
   }
   HttpResponse response(http::status::ok, 11);
-  if (codePage) {
+  if (generated != nullptr) {
     response.set(http::field::content_type, "text/javascript; charset=utf-8");
-    response.body() = CodePageScript();
+    response.body() = generated->make();
   } else {
     response.set(http::field::content_type, std::string(asset->contentType));
     response.body() = std::string(asset->bytes);
@@ -56,53 +56,122 @@ HttpResponse PageFile(const HttpRequest& request, const RequestTarget& target) {
   return response;
 }
 
-HttpResponse Answer(const EditorContext& context, const HttpRequest& request, bool& api) {
+// The body's length as the header declares it; none when it declares none.
+std::optional<std::uint64_t> DeclaredLength(const HttpRequest& request) {
+  const auto field = request.find(http::field::content_length);
+  if (field == request.end()) return std::nullopt;
+  const std::string_view text = AsView(field->value());
+  std::uint64_t length = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), length);
+  // Beast has refused a malformed one; a list of equal lengths is read as one.
+  if (error != std::errc()) return std::numeric_limits<std::uint64_t>::max();
+  (void)end;
+  return length;
+}
+
+// A request as the rules see it.
+struct Ruled {
+  std::optional<HttpResponse> answer;  // the whole answer, when the rules or the page give it
+  RequestTarget target;
+  bool api = false;
+};
+
+Ruled ApplyRules(const EditorContext& context, const HttpRequest& request) {
+  Ruled ruled;
+  const std::string_view rawTarget = AsView(request.target());
+  const TargetForms forms = TargetFormsOf(rawTarget);
+  ruled.target = ParseTarget(forms.originForm);
+  // Decided first, so every answer under /api/ is marked not to be stored.
+  const std::string_view undecoded = forms.originForm;
+  ruled.api = undecoded.substr(0, kApiPrefix.size()) == kApiPrefix ||
+              ruled.target.path.substr(0, kApiPrefix.size()) == kApiPrefix;
+  auto refuse = [&](http::status status, std::string message) {
+    ruled.answer = ErrorResponse(status, message);
+    return std::move(ruled);
+  };
+  if (request.count(http::field::host) > 1) {
+    return refuse(http::status::bad_request, "more than one Host header");
+  }
   const auto host = request.find(http::field::host);
-  if (host == request.end() || !context.names.HostAllowed(AsView(host->value()))) {
-    return ErrorResponse(http::status::misdirected_request,
-                         "this server answers only to " + context.names.BaseUrl() +
-                             " and the loopback names at its port");
+  const bool hostAllowed =
+      forms.absolute ? forms.scheme == "http" && context.names.HostAllowed(forms.authority)
+                     : host != request.end() && context.names.HostAllowed(AsView(host->value()));
+  if (!hostAllowed) {
+    return refuse(http::status::misdirected_request,
+                  "this server answers only to " + context.names.BaseUrl() +
+                      " and the loopback names at its port");
+  }
+  if (request.count(http::field::origin) > 1) {
+    return refuse(http::status::bad_request, "more than one Origin header");
   }
   const auto origin = request.find(http::field::origin);
   if (IsWrite(request.method()) && origin != request.end() &&
       !context.names.OriginAllowed(AsView(origin->value()))) {
-    return ErrorResponse(http::status::forbidden,
-                         "a change may come only from this server's own page");
+    return refuse(http::status::forbidden, "a change may come only from this server's own page");
   }
-  const std::string_view rawTarget = AsView(request.target());
-  if (request.body().size() > BodyLimitFor(rawTarget)) {
-    return ErrorResponse(http::status::payload_too_large,
-                         "the body is over " + std::to_string(BodyLimitFor(rawTarget)) + " bytes");
+  const std::uint64_t limit = BodyLimitFor(rawTarget);
+  if (DeclaredLength(request).value_or(0) > limit || request.body().size() > limit) {
+    return refuse(http::status::payload_too_large,
+                  "the body is over " + std::to_string(limit) + " bytes");
   }
-  const RequestTarget target = ParseTarget(rawTarget);
-  if (target.malformed)
-    return ErrorResponse(http::status::bad_request, "bad percent escape in the URL");
-  api = target.path.substr(0, kApiPrefix.size()) == kApiPrefix;
-  if (!api) return PageFile(request, target);
+  if (ruled.target.malformed) {
+    return refuse(http::status::bad_request, "bad percent escape in the URL");
+  }
+  if (!ruled.api) {
+    ruled.answer = PageFile(request, ruled.target);
+    return ruled;
+  }
   if (!BearerMatches(AsView(request[http::field::authorization]), context.token)) {
     HttpResponse response = ErrorResponse(
         http::status::unauthorized,
         "send the token of the address the server printed as Authorization: Bearer TOKEN");
     response.set(http::field::www_authenticate, "Bearer");
-    return response;
+    ruled.answer = std::move(response);
   }
+  return ruled;
+}
+
+HttpResponse AnswerApi(const EditorContext& context, const HttpRequest& request,
+                       const RequestTarget& target) {
   try {
-    return AnswerSongApi(context, request, target);
+    if (request.method() != http::verb::head) return AnswerSongApi(context, request, target);
+    HttpRequest asGet = request;
+    asGet.method(http::verb::get);
+    return AnswerSongApi(context, asGet, target);
   } catch (const RunTimeError& error) {
     return ErrorResponse(StatusFor(error), RunTimeErrorLine(error));
+  } catch (const LockWaitExpired&) {
+    HttpResponse response = ErrorResponse(
+        http::status::service_unavailable,
+        "another program is changing SONGS.DAT (the directory is locked); try again");
+    response.set(http::field::retry_after, "2");
+    return response;
   }
 }
 
-}  // namespace
-
-HttpResponse HandleRequest(const EditorContext& context, const HttpRequest& request) {
-  bool api = false;
-  HttpResponse response = Answer(context, request, api);
+HttpResponse Finished(const HttpRequest& request, HttpResponse response, bool api) {
   response.version(request.version() == 10 ? 10 : 11);
   response.keep_alive(request.keep_alive());
   AddSecurityHeaders(response, api);
   response.prepare_payload();
+  // HEAD: GET's header, its Content-Length included, and no body.
+  if (request.method() == http::verb::head) response.body().clear();
   return response;
+}
+
+}  // namespace
+
+std::optional<HttpResponse> AnswerFromHeader(const EditorContext& context,
+                                             const HttpRequest& header) {
+  Ruled ruled = ApplyRules(context, header);
+  if (!ruled.answer) return std::nullopt;
+  return Finished(header, std::move(*ruled.answer), ruled.api);
+}
+
+HttpResponse HandleRequest(const EditorContext& context, const HttpRequest& request) {
+  Ruled ruled = ApplyRules(context, request);
+  if (ruled.answer) return Finished(request, std::move(*ruled.answer), ruled.api);
+  return Finished(request, AnswerApi(context, request, ruled.target), true);
 }
 
 }  // namespace quav

@@ -13,8 +13,12 @@
 
 namespace quav {
 
-// The request line and all header fields together.
+// The request line and all header fields together; also each chunk-size line
+// of a chunked body, and its trailer fields together.
 inline constexpr std::uint32_t kHeaderLimit = 8 * 1024;
+// The request line alone (414 over it): far more than any URL the page makes
+// (a search of 75 characters, each escaped as 12 bytes, is 900).
+inline constexpr std::size_t kRequestLineLimit = 4 * 1024;
 // A song's JSON: 395 characters of text, each at most a 12-byte escaped
 // surrogate pair, with room for the keys.
 inline constexpr std::uint64_t kSongBodyLimit = 16 * 1024;
@@ -25,7 +29,8 @@ inline constexpr std::uint64_t kImportBodyLimit =
         SongExportWriter::MostRowBytes(kTitleCapacity + 2 * 160) +
     1024 * 1024;
 
-// The body limit for a request to `target`, known from its header alone.
+// The body limit for a request to `target` (origin or absolute form), known
+// from its header alone.
 std::uint64_t BodyLimitFor(std::string_view target);
 
 struct ServerLimits {
@@ -38,8 +43,21 @@ struct ServerLimits {
   std::chrono::milliseconds writeTimeout{60'000};
   // Connections open at once; one more is answered 503 and closed.
   std::size_t maxConnections = 512;
-  // Threads handling requests.
-  unsigned threads = 4;
+  // Threads reading and writing the connections. They never wait for a file:
+  // a request that needs one is handed to a worker.
+  unsigned threads = 2;
+  // Threads answering requests that need the song file (and may wait for its
+  // lock).
+  unsigned workers = 4;
+  // Bytes of answers being written at once, over all connections: an answer
+  // that would go over it while others are held is 503 with Retry-After, so
+  // slow readers hold no more than this. One answer alone is always sent.
+  std::size_t answerBytes = 128 * 1024 * 1024;
+  // After an answer that closes the connection with input unread, how long
+  // that input is read and dropped so the client sees the answer, not a
+  // reset; it ends sooner once nothing has come for lingerQuiet.
+  std::chrono::milliseconds lingerTimeout{2'000};
+  std::chrono::milliseconds lingerQuiet{250};
 };
 
 }  // namespace quav

@@ -27,6 +27,8 @@ std::string Decoded(std::string_view text, bool plusIsBlank, bool& malformed) {
   return out;
 }
 
+char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
 }  // namespace
 
 std::optional<std::string> RequestTarget::Param(std::string_view name) const {
@@ -55,6 +57,27 @@ RequestTarget ParseTarget(std::string_view target) {
     parsed.query.emplace_back(std::move(key), std::move(value));
   }
   return parsed;
+}
+
+TargetForms TargetFormsOf(std::string_view target) {
+  TargetForms forms;
+  const std::size_t scheme = target.find("://");
+  // An origin form begins with "/"; anything else with "://" in its first
+  // part is taken as a scheme and an authority.
+  if (target.empty() || target.front() == '/' || scheme == std::string_view::npos ||
+      target.substr(0, scheme).find_first_of("/?") != std::string_view::npos) {
+    forms.originForm = std::string(target);
+    return forms;
+  }
+  forms.absolute = true;
+  for (const char c : target.substr(0, scheme)) forms.scheme.push_back(Lower(c));
+  const std::string_view rest = target.substr(scheme + 3);
+  const std::size_t end = rest.find_first_of("/?");
+  forms.authority = std::string(rest.substr(0, end));
+  const std::string_view path = end == std::string_view::npos ? "" : rest.substr(end);
+  if (path.empty() || path.front() != '/') forms.originForm.push_back('/');
+  forms.originForm.append(path);
+  return forms;
 }
 
 }  // namespace quav

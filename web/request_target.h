@@ -21,4 +21,16 @@ struct RequestTarget {
 
 RequestTarget ParseTarget(std::string_view target);
 
+// A request target in either form a server must take (RFC 9112 3.2): the
+// origin form "/path?query" as it is, or the absolute form
+// "http://host:port/path?query", which a server answers as the origin form
+// with the target's authority in place of the Host header.
+struct TargetForms {
+  bool absolute = false;
+  std::string scheme;     // lower case; absolute form only
+  std::string authority;  // absolute form only
+  std::string originForm;
+};
+TargetForms TargetFormsOf(std::string_view target);
+
 }  // namespace quav

@@ -8,6 +8,7 @@
 #include "web/access_token.h"
 #include "web/editor_context.h"
 #include "web/http_server.h"
+#include "web/lock_wait.h"
 #include "web/memory_reuse.h"
 #include "web/request_handler.h"
 
@@ -26,11 +27,18 @@ int ServeSongs(FileSystem& files, const ServeOptions& options, TextSink& out, Te
   KeepFreedMemoryForReuse();
   try {
     HttpServer server(options.bind, options.port, ServerLimits{}, true);
-    const EditorContext context{files, NewAccessToken(), ServedNames(options.bind, server.Port()),
-                                mark};
+    LockWaitingFiles requestFiles(files, kLockWait);
+    const EditorContext context{requestFiles, NewAccessToken(),
+                                ServedNames(options.bind, server.Port()), mark};
     out.Write(context.names.BaseUrl() + "#t=" + context.token + "\n");
     out.Flush();
-    server.Run([&context](const HttpRequest& request) { return HandleRequest(context, request); });
+    server.Run({
+        .fromHeader =
+            [&context](const HttpRequest& header) { return AnswerFromHeader(context, header); },
+        .answer =
+            [&context](const HttpRequest& request) { return HandleRequest(context, request); },
+        .stopping = [&requestFiles] { requestFiles.GiveUp(); },
+    });
   } catch (const std::runtime_error& error) {
     err.Write(std::string(kProgramPrefix) + error.what() + "\n");
     return 1;

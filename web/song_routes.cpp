@@ -17,6 +17,7 @@
 #include "usecases/song_addition.h"
 #include "usecases/song_changes.h"
 #include "web/body_source.h"
+#include "web/if_match.h"
 #include "web/json_body.h"
 #include "web/song_body.h"
 #include "web/song_json.h"
@@ -67,25 +68,14 @@ HttpResponse NotJson() {
                        "send the body as Content-Type: application/json");
 }
 
-// The If-Match tag of a change: none given is 428, one that is not a tag 412.
-struct Precondition {
-  std::optional<SongTag> tag;
-  std::optional<HttpResponse> refusal;
-};
-
-Precondition IfMatch(const HttpRequest& request) {
-  const auto field = request.find(http::field::if_match);
-  if (field == request.end()) {
-    return {std::nullopt,
-            ErrorResponse(http::status::precondition_required,
-                          "send If-Match with the tag of the song (or file) as read")};
-  }
-  const std::optional<SongTag> tag = TagFromHeader(AsView(field->value()));
-  if (!tag) {
-    return {std::nullopt, ErrorResponse(http::status::precondition_failed,
-                                        "If-Match is not a tag this server gave")};
-  }
-  return {tag, std::nullopt};
+// The tag a song has now, for an If-Match of "*" or of several tags.
+std::function<std::optional<SongTag>()> SongTagNow(const EditorContext& context,
+                                                   std::int32_t number) {
+  return [&context, number]() -> std::optional<SongTag> {
+    const SongFileContents contents = ReadSongFile(context.files, kSongFileLocation);
+    if (number > contents.SongCount()) return std::nullopt;
+    return contents.tags[static_cast<std::size_t>(number)];
+  };
 }
 
 // A song number as a URL or a move writes it: 1 to 99999 in plain digits.
@@ -175,7 +165,11 @@ HttpResponse ListSongs(const EditorContext& context, const HttpRequest& request,
   std::string body = "{\"file\":\"" + TagText(contents.fileTag) +
                      "\",\"count\":" + std::to_string(contents.SongCount()) + ",\"songs\":[";
   constexpr std::size_t kSongBytes = 700;  // most songs' JSON fits, without escapes
-  body.reserve(contents.records.size() * kSongBytes);
+  // Room for every song only when every song is listed, and never for more
+  // than a file holds (a damaged file may have millions of records).
+  if (!level && wanted.empty()) {
+    body.reserve(static_cast<std::size_t>(std::min(contents.SongCount(), kMaxSongs)) * kSongBytes);
+  }
   bool first = true;
   for (std::int32_t number = 1; !impossible && number <= contents.SongCount(); ++number) {
     const RecordBytes& record = contents.records[static_cast<std::size_t>(number)];
@@ -220,9 +214,9 @@ HttpResponse OneSong(const EditorContext& context, const HttpRequest& request,
     return SongResponse(http::status::ok, number, SongAt(contents, number));
   }
   if (request.method() != http::verb::put && request.method() != http::verb::delete_) {
-    return MethodNotAllowed("GET, PUT, DELETE");
+    return MethodNotAllowed("GET, HEAD, PUT, DELETE");
   }
-  Precondition precondition = IfMatch(request);
+  Precondition precondition = IfMatch(request, SongTagNow(context, number));
   if (precondition.refusal) return std::move(*precondition.refusal);
   if (request.method() == http::verb::delete_) {
     const SongEditResult result =
@@ -272,7 +266,7 @@ HttpResponse AddSong(const EditorContext& context, const HttpRequest& request) {
 HttpResponse MoveSong(const EditorContext& context, const HttpRequest& request,
                       std::int32_t number) {
   if (request.method() != http::verb::post) return MethodNotAllowed("POST");
-  Precondition precondition = IfMatch(request);
+  Precondition precondition = IfMatch(request, SongTagNow(context, number));
   if (precondition.refusal) return std::move(*precondition.refusal);
   if (!IsJsonBody(request)) return NotJson();
   const JsonParse parsed = ParseJsonObject(request.body());
@@ -452,7 +446,9 @@ HttpResponse Import(const EditorContext& context, const HttpRequest& request,
   import.by = "web POST import";
   if (import.replace) {
     // Compared by the import under the lock, with the file it would replace.
-    Precondition precondition = IfMatch(request);
+    Precondition precondition = IfMatch(request, [&context]() -> std::optional<SongTag> {
+      return ReadSongFile(context.files, kSongFileLocation).fileTag;
+    });
     if (precondition.refusal) return std::move(*precondition.refusal);
     import.expectedFileTag = precondition.tag;
   }
@@ -490,13 +486,13 @@ HttpResponse AnswerSongApi(const EditorContext& context, const HttpRequest& requ
   if (path == "/api/songs") {
     if (method == http::verb::get) return ListSongs(context, request, target);
     if (method == http::verb::post) return AddSong(context, request);
-    return MethodNotAllowed("GET, POST");
+    return MethodNotAllowed("GET, HEAD, POST");
   }
   if (path == "/api/levels") {
-    return method == http::verb::get ? Levels(context) : MethodNotAllowed("GET");
+    return method == http::verb::get ? Levels(context) : MethodNotAllowed("GET, HEAD");
   }
   if (path == "/api/export") {
-    return method == http::verb::get ? Export(context, target) : MethodNotAllowed("GET");
+    return method == http::verb::get ? Export(context, target) : MethodNotAllowed("GET, HEAD");
   }
   if (path == "/api/import") {
     return method == http::verb::post ? Import(context, request, target) : MethodNotAllowed("POST");

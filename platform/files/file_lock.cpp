@@ -13,7 +13,13 @@ DirectoryLock::DirectoryLock(FileSystem& files, std::string location)
     : files_(files), location_(std::move(location)) {
   const int fd = files_.Open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
   if (fd < 0) RaiseForErrno(-fd, location_);
-  const int locked = files_.Lock(fd);
+  int locked = 0;
+  try {
+    locked = files_.Lock(fd);
+  } catch (...) {
+    files_.Close(fd);  // a table whose wait gives up by throwing leaves nothing open
+    throw;
+  }
   if (locked < 0) {
     files_.Close(fd);
     RaiseForErrno(-locked, location_);

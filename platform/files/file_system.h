@@ -46,6 +46,10 @@ class FileSystem {
   virtual int ListDirectory(std::vector<std::string>& names) = 0;
   // Advisory lock on an open descriptor (flock semantics); blocks.
   virtual int Lock(int fd) = 0;
+  // The same without waiting: -EWOULDBLOCK while another holds it, for a
+  // caller that bounds its own wait. A table that models no other holder
+  // never has one to wait for, so by default trying is locking.
+  virtual int TryLock(int fd) { return Lock(fd); }
 };
 
 // The table of the real system calls, EINTR retried.

@@ -135,6 +135,9 @@ class SystemFileSystem final : public FileSystem {
   int Lock(int fd) override {
     return Retried([&] { return ::flock(fd, LOCK_EX); });
   }
+  int TryLock(int fd) override {
+    return Retried([&] { return ::flock(fd, LOCK_EX | LOCK_NB); });
+  }
 };
 
 }  // namespace

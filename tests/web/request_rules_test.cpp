@@ -85,7 +85,10 @@ TEST_F(RequestRulesTest, TheTokenIsNeededOnEveryApiPathAndOnlyThere) {
       {"Bearer " + kToken, 200},
       {"", 401},
       {kToken, 401},
-      {"bearer " + kToken, 401},
+      {"bearer " + kToken, 200},  // the scheme is case-insensitive
+      {"BEARER   " + kToken, 200},
+      {"Bearer" + kToken, 401},
+      {"Bearer\t" + kToken, 401},
       {"Bearer " + kToken + "a", 401},
       {"Bearer " + kToken.substr(1), 401},
       {"Bearer " + std::string(63, 'a') + "b", 401},
@@ -173,6 +176,155 @@ TEST_F(RequestRulesTest, PageFilesAreOnlyTheBuiltInOnes) {
   const HttpResponse page = Send(http::verb::get, "/index.html", {Host("127.0.0.1:8437")});
   EXPECT_EQ(page.result_int(), 200);
   EXPECT_EQ(page[http::field::content_type], "text/html; charset=utf-8");
+}
+
+TEST_F(RequestRulesTest, MoreThanOneHostOrOriginIs400) {
+  struct Case {
+    std::vector<std::pair<http::field, std::string>> fields;
+    int status;
+  };
+  const std::vector<Case> cases = {
+      {{Host("127.0.0.1:8437"), Host("127.0.0.1:8437")}, 400},
+      {{Host("127.0.0.1:8437"), Host("rebind.example:8437")}, 400},
+      {{Host("rebind.example:8437"), Host("127.0.0.1:8437")}, 400},
+      {{Host("127.0.0.1:8437"),
+        {http::field::origin, "http://127.0.0.1:8437"},
+        {http::field::origin, "http://evil.example"}},
+       400},
+      {{Host("127.0.0.1:8437"), {http::field::origin, "http://127.0.0.1:8437"}}, 415},
+  };
+  for (const Case& c : cases) {
+    HttpRequest request(http::verb::post, "/api/songs", 11);
+    for (const auto& [field, value] : c.fields) request.insert(field, value);
+    request.set(http::field::authorization, "Bearer " + kToken);
+    request.prepare_payload();
+    EXPECT_EQ(HandleRequest(context_, request).result_int(), c.status) << c.fields.size();
+  }
+}
+
+TEST_F(RequestRulesTest, AnAbsoluteFormTargetIsAnsweredWithItsAuthorityAsTheHost) {
+  struct Case {
+    std::string target;
+    std::string host;
+    int status;
+  };
+  const std::vector<Case> cases = {
+      {"http://127.0.0.1:8437/api/levels", "127.0.0.1:8437", 200},
+      // The authority stands in for the Host header, which is ignored.
+      {"http://localhost:8437/api/levels", "rebind.example:8437", 200},
+      {"http://rebind.example:8437/api/levels", "127.0.0.1:8437", 421},
+      {"https://127.0.0.1:8437/api/levels", "127.0.0.1:8437", 421},
+      {"http://127.0.0.1:8437/", "127.0.0.1:8437", 200},
+      {"http://127.0.0.1:8437/api/nothing", "127.0.0.1:8437", 404},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Send(http::verb::get, c.target, {Host(c.host), Bearer(kToken)}).result_int(),
+              c.status)
+        << c.target;
+  }
+}
+
+TEST_F(RequestRulesTest, HeadIsGetWithoutTheBody) {
+  for (const char* target : {"/", "/code-page.js", "/api/levels", "/api/songs"}) {
+    SCOPED_TRACE(target);
+    const HttpResponse get =
+        Send(http::verb::get, target, {Host("127.0.0.1:8437"), Bearer(kToken)});
+    const HttpResponse head =
+        Send(http::verb::head, target, {Host("127.0.0.1:8437"), Bearer(kToken)});
+    EXPECT_EQ(head.result_int(), 200);
+    EXPECT_EQ(head.body(), "");
+    EXPECT_FALSE(get.body().empty());
+    EXPECT_EQ(head[http::field::content_length], std::to_string(get.body().size()));
+    EXPECT_EQ(head[http::field::content_type], get[http::field::content_type]);
+  }
+  // Every Allow a 405 gives names HEAD beside GET.
+  for (const char* target : {"/", "/api/songs", "/api/levels", "/api/export", "/api/songs/1"}) {
+    const HttpResponse refused =
+        Send(http::verb::patch, target, {Host("127.0.0.1:8437"), Bearer(kToken)});
+    EXPECT_EQ(refused.result_int(), 405) << target;
+    EXPECT_NE(refused[http::field::allow].find("GET, HEAD"), std::string::npos) << target;
+  }
+}
+
+TEST_F(RequestRulesTest, EveryApiAnswerIsNoStoreTheRefusalsBeforeTheTokenToo) {
+  struct Case {
+    http::verb method;
+    std::string target;
+    std::vector<std::pair<http::field, std::string>> fields;
+    int status;
+  };
+  const std::vector<Case> cases = {
+      {http::verb::get, "/api/levels", {Host("rebind.example:8437")}, 421},
+      {http::verb::post,
+       "/api/songs",
+       {Host("127.0.0.1:8437"), {http::field::origin, "null"}},
+       403},
+      {http::verb::get, "/api/songs?q=%zz", {Host("127.0.0.1:8437")}, 400},
+      {http::verb::get, "/api/%zz", {Host("127.0.0.1:8437")}, 400},
+      {http::verb::get, "/api/levels", {Host("127.0.0.1:8437"), Host("127.0.0.1:8437")}, 400},
+      {http::verb::get, "/api/levels", {Host("127.0.0.1:8437")}, 401},
+      {http::verb::get, "/api/nothing", {Host("127.0.0.1:8437"), Bearer(kToken)}, 404},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.target);
+    HttpRequest request(c.method, c.target, 11);
+    for (const auto& [field, value] : c.fields) request.insert(field, value);
+    const HttpResponse response = HandleRequest(context_, request);
+    EXPECT_EQ(response.result_int(), c.status);
+    EXPECT_EQ(response[http::field::cache_control], "no-store");
+  }
+  EXPECT_EQ(Send(http::verb::get, "/", {Host("127.0.0.1:8437")})[http::field::cache_control],
+            "no-cache");
+}
+
+TEST_F(RequestRulesTest, ErrorBodiesQuoteInvalidUtf8FromTheUrlAsEscapes) {
+  const HttpResponse response =
+      Send(http::verb::get, "/api/%ff%c0%af", {Host("127.0.0.1:8437"), Bearer(kToken)});
+  EXPECT_EQ(response.result_int(), 404);
+  EXPECT_EQ(response.body(),
+            "{\"error\":\"no such API path: \\\"/api/\\\\xff\\\\xc0\\\\xaf\\\"\"}");
+}
+
+TEST_F(RequestRulesTest, TheHeaderAloneAnswersEveryRefusalAndThePageButNotTheApi) {
+  struct Case {
+    http::verb method;
+    std::string target;
+    std::vector<std::pair<http::field, std::string>> fields;
+    int status;  // 0: the body is to be read
+  };
+  const std::string declaredImport = std::to_string(kImportBodyLimit);
+  const std::vector<Case> cases = {
+      {http::verb::post, "/api/import", {Host("rebind.example:8437")}, 421},
+      {http::verb::post,
+       "/api/import",
+       {Host("127.0.0.1:8437"), {http::field::origin, "null"}},
+       403},
+      {http::verb::post,
+       "/api/songs",
+       {Host("127.0.0.1:8437"), {http::field::content_length, "16385"}},
+       413},
+      {http::verb::post,
+       "/api/import",
+       {Host("127.0.0.1:8437"), {http::field::content_length, declaredImport}},
+       401},
+      {http::verb::post,
+       "/api/import",
+       {Host("127.0.0.1:8437"), Bearer(kToken), {http::field::content_length, declaredImport}},
+       0},
+      {http::verb::post,
+       "/api/import",
+       {Host("127.0.0.1:8437"), Bearer(kToken), {http::field::content_length, "99999999999"}},
+       413},
+      {http::verb::get, "/", {Host("127.0.0.1:8437")}, 200},
+      {http::verb::get, "/api/levels", {Host("127.0.0.1:8437"), Bearer(kToken)}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.target + " " + std::to_string(c.status));
+    HttpRequest header(c.method, c.target, 11);
+    for (const auto& [field, value] : c.fields) header.set(field, value);
+    const std::optional<HttpResponse> answer = AnswerFromHeader(context_, header);
+    EXPECT_EQ(answer ? static_cast<int>(answer->result_int()) : 0, c.status);
+  }
 }
 
 }  // namespace

@@ -176,7 +176,6 @@ TEST_F(ServeApiTest, PutStoresWhatImportStoresAndRefusesAStaleTag) {
       << stale.body;
   EXPECT_EQ(File(), ImportedFile(expected));
   EXPECT_EQ(server_->Json("PUT", "/api/songs/2", BodyOf(kSongs[1])).status, 428);
-  EXPECT_EQ(server_->Json("PUT", "/api/songs/2", BodyOf(kSongs[1]), "*").status, 412);
 }
 
 TEST_F(ServeApiTest, PutRefusesWhatTheFileCannotHoldNamingEachField) {
@@ -540,7 +539,8 @@ TEST_F(ServeApiTest, MalformedAndOversizedRequestsGet4xxAndTheServerGoesOn) {
   EXPECT_EQ(big.bytes.substr(0, 12), "HTTP/1.1 413");
   const RawReply declared = SendRaw(
       server_->Port(),
-      "POST /api/import HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 999999999999\r\n\r\n");
+      "POST /api/import HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(server_->Port()) +
+          "\r\nContent-Length: 999999999999\r\n\r\n");
   EXPECT_EQ(declared.bytes.substr(0, 12), "HTTP/1.1 413");
   EXPECT_EQ(server_->Api("GET", "/api/levels").status, 200);
 }

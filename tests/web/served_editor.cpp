@@ -5,6 +5,7 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -14,6 +15,9 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <cerrno>
+#include <fstream>
+#include <iterator>
+#include <sstream>
 #include <stdexcept>
 
 #include "tests/support/cloexec_pipe.h"
@@ -145,7 +149,8 @@ RawReply SendRaw(std::uint16_t port, const std::string& bytes, std::chrono::mill
   return reply;
 }
 
-ServedEditor::ServedEditor(const std::filesystem::path& dir, std::vector<std::string> extraArgs) {
+ServedEditor::ServedEditor(const std::filesystem::path& dir, std::vector<std::string> extraArgs,
+                           ServeLimits limits) {
   ::signal(SIGPIPE, SIG_IGN);
   int out[2];
   int err[2];
@@ -158,6 +163,18 @@ ServedEditor::ServedEditor(const std::filesystem::path& dir, std::vector<std::st
   launch.directory = dir;
   launch.output = out[1];
   launch.errors = err[1];
+  // The limits a hostile-client test starts the server under, set in the child.
+  launch.inChild = [limits]() {
+    auto limit = [](int resource, std::optional<unsigned long> value) {
+      if (!value) return true;
+      const rlimit wanted{static_cast<rlim_t>(*value), static_cast<rlim_t>(*value)};
+      return ::setrlimit(resource, &wanted) == 0;
+    };
+    if (!limit(RLIMIT_NOFILE, limits.openFiles) || !limit(RLIMIT_AS, limits.addressSpace)) {
+      return 125;
+    }
+    return 0;
+  };
   pid_ = LaunchProcess(launch);
   ::close(out[1]);
   ::close(err[1]);
@@ -206,6 +223,27 @@ Reply ServedEditor::Json(const std::string& method, const std::string& target,
   Headers headers = {{"Content-Type", "application/json"}};
   if (ifMatch) headers.emplace_back("If-Match", *ifMatch);
   return Api(method, target, headers, body);
+}
+
+long ServedEditor::PeakRssKib() const {
+  std::ifstream status("/proc/" + std::to_string(pid_) + "/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
+  }
+  throw std::runtime_error("no VmHWM for the server");
+}
+
+double ServedEditor::CpuSeconds() const {
+  std::ifstream stat("/proc/" + std::to_string(pid_) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+  // The fields after the name in parentheses: state is the 3rd, utime the
+  // 14th, stime the 15th.
+  std::istringstream fields(text.substr(text.rfind(')') + 2));
+  std::vector<std::string> values((std::istream_iterator<std::string>(fields)),
+                                  std::istream_iterator<std::string>());
+  if (values.size() < 13) throw std::runtime_error("no times for the server");
+  const double ticks = static_cast<double>(::sysconf(_SC_CLK_TCK));
+  return (std::stod(values[11]) + std::stod(values[12])) / ticks;
 }
 
 void ServedEditor::Signal(int signal) const { ::kill(pid_, signal); }

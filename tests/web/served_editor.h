@@ -60,9 +60,16 @@ struct RawReply {
 RawReply SendRaw(std::uint16_t port, const std::string& bytes,
                  std::chrono::milliseconds timeout = std::chrono::seconds(10));
 
+// Resource limits the server is started under (setrlimit in the child).
+struct ServeLimits {
+  std::optional<unsigned long> openFiles;     // RLIMIT_NOFILE
+  std::optional<unsigned long> addressSpace;  // RLIMIT_AS, bytes
+};
+
 class ServedEditor {
  public:
-  ServedEditor(const std::filesystem::path& dir, std::vector<std::string> extraArgs = {});
+  ServedEditor(const std::filesystem::path& dir, std::vector<std::string> extraArgs = {},
+               ServeLimits limits = {});
   ~ServedEditor();  // SIGKILL if it still runs
   ServedEditor(const ServedEditor&) = delete;
   ServedEditor& operator=(const ServedEditor&) = delete;
@@ -78,6 +85,11 @@ class ServedEditor {
   // A write with its JSON body and If-Match tag (none: no If-Match).
   Reply Json(const std::string& method, const std::string& target, const std::string& body,
              const std::optional<std::string>& ifMatch = std::nullopt) const;
+
+  // From /proc: the most memory the server has held at once (VmHWM), and the
+  // processor time it has used (user and system).
+  long PeakRssKib() const;
+  double CpuSeconds() const;
 
   void Signal(int signal) const;
   // The exit status, 128 + signal, or -1 when it has not ended in time.

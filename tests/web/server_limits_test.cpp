@@ -5,6 +5,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <new>
+#include <stdexcept>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -28,6 +30,12 @@ ServerLimits ShortLimits() {
   return limits;
 }
 
+RequestHandlers AnswerOnly(RequestHandler answer) {
+  RequestHandlers handlers;
+  handlers.answer = std::move(answer);
+  return handlers;
+}
+
 HttpResponse Hello(const HttpRequest& request) {
   HttpResponse response = JsonResponse(http::status::ok, "{\"hello\":true}");
   response.keep_alive(request.keep_alive());
@@ -39,7 +47,7 @@ class ServerLimitsTest : public ::testing::Test {
  protected:
   explicit ServerLimitsTest(RequestHandler handler = Hello)
       : server_("127.0.0.1", 0, ShortLimits(), false) {
-    runner_ = std::thread([this, handler] { server_.Run(handler); });
+    runner_ = std::thread([this, handler] { server_.Run(AnswerOnly(handler)); });
   }
   ~ServerLimitsTest() override {
     server_.Stop();
@@ -100,6 +108,36 @@ TEST_F(ServerLimitsTest, ConnectionsOverTheCapAreAnswered503) {
   EXPECT_EQ(status, 200);
 }
 
+// Throws what the target names, else answers.
+HttpResponse Throwing(const HttpRequest& request) {
+  const std::string_view target = AsView(request.target());
+  if (target == "/memory") throw std::bad_alloc();
+  if (target == "/runtime") throw std::runtime_error("a library failed");
+  if (target == "/other") throw 42;
+  return Hello(request);
+}
+
+class ThrowingHandlerTest : public ServerLimitsTest {
+ protected:
+  ThrowingHandlerTest() : ServerLimitsTest(Throwing) {}
+};
+
+TEST_F(ThrowingHandlerTest, WhatAHandlerThrowsIsThatRequestsAnswerAndTheServerGoesOn) {
+  struct Case {
+    const char* target;
+    int status;
+  };
+  for (const Case& c : {Case{"/memory", 503}, Case{"/runtime", 500}, Case{"/other", 500}}) {
+    const Reply reply = SendRequest(server_.Port(), "GET", c.target);
+    EXPECT_EQ(reply.status, c.status) << c.target;
+    EXPECT_EQ(reply.Header("x-content-type-options"), "nosniff") << c.target;
+    EXPECT_EQ(SendRequest(server_.Port(), "GET", "/").status, 200) << "after " << c.target;
+  }
+  EXPECT_NE(SendRequest(server_.Port(), "GET", "/runtime").body.find("a library failed"),
+            std::string::npos);
+  EXPECT_TRUE(SendRequest(server_.Port(), "GET", "/memory").Has("retry-after"));
+}
+
 std::atomic<bool> handlerFinished{false};
 
 HttpResponse Slow(const HttpRequest& request) {
@@ -112,7 +150,7 @@ class StopTest : public ::testing::Test {};
 
 TEST_F(StopTest, StopLetsTheRequestBeingHandledFinish) {
   HttpServer server("127.0.0.1", 0, ShortLimits(), false);
-  std::thread runner([&] { server.Run(Slow); });
+  std::thread runner([&] { server.Run(AnswerOnly(Slow)); });
   std::thread client([&] { SendRaw(server.Port(), "GET / HTTP/1.1\r\nHost: x\r\n\r\n", 2s); });
   std::this_thread::sleep_for(100ms);
   server.Stop();
