@@ -55,6 +55,10 @@ esac
 # pins them, unless they are there already.
 page_test_packages() {
   here=$(cd "$(dirname "$0")/.." && pwd)/tests/web
+  if ! command -v node >/dev/null 2>&1 || ! command -v npm >/dev/null 2>&1; then
+    echo "install-deps: Node.js with npm is missing: the page's tests need it" >&2
+    return 1
+  fi
   pinned=$(node -p "require('$here/package-lock.json').packages['node_modules/axe-core'].version")
   present=$(node -p "try { require('$here/node_modules/axe-core/package.json').version } catch { '' }")
   if [ "$pinned" != "$present" ]; then
