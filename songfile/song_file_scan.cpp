@@ -133,12 +133,14 @@ bool FileBytes::ReadAt(long long offset, std::span<std::uint8_t> out) {
       buffer_.resize(static_cast<std::size_t>(
           std::min<long long>(static_cast<long long>(kBufferBytes), size_ - at)));
       const long long moved = files_.Seek(fd_, at, SEEK_SET);
-      if (moved < 0) RaiseRunTimeError(DosCodeForErrno(static_cast<int>(-moved)), location_);
+      // A failed read stops with DOS's one code for it, as the song file's
+      // own reads do.
+      if (moved < 0) RaiseRunTimeError(kReadPastEnd, location_, static_cast<int>(-moved));
       std::size_t filled = 0;
       while (filled < buffer_.size()) {
         const long got = files_.Read(fd_, buffer_.data() + filled, buffer_.size() - filled);
-        if (got < 0) RaiseRunTimeError(DosCodeForErrno(static_cast<int>(-got)), location_);
-        if (got == 0) RaiseRunTimeError(100, location_);  // the file shrank under the lock
+        if (got < 0) RaiseRunTimeError(kReadPastEnd, location_, static_cast<int>(-got));
+        if (got == 0) RaiseRunTimeError(kReadPastEnd, location_);  // the file shrank under the lock
         filled += static_cast<std::size_t>(got);
       }
       bufferStart_ = at;

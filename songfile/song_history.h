@@ -99,10 +99,11 @@ class SongHistory {
 
   const std::vector<HistoryEntry>& Entries() const { return entries_; }
   const HistorySettings& Settings() const { return settings_; }
-  // Whether SONGS.HIS is there: changes are recorded only where it is (made
-  // by `quavsongs history --on`).
+  // Whether SONGS.HIS is there.
   bool Exists() const { return exists_; }
-  bool Recording() const { return exists_ && settings_.on; }
+  // Changes are recorded unless `quavsongs history --off` said not to: the
+  // first recorded change makes SONGS.HIS.
+  bool Recording() const { return settings_.on; }
   std::uint64_t NextId() const { return nextId_; }
   long long Bytes() const { return size_; }
   // The change an undo would take back, and the one a redo would put back.

@@ -99,6 +99,10 @@ class BulkFaultSweepTest : public InTempDir, public ::testing::WithParamInterfac
     std::vector<std::filesystem::path> old;
     for (const auto& entry : std::filesystem::directory_iterator(".")) old.push_back(entry.path());
     for (const auto& path : old) std::filesystem::remove_all(path);
+    // The history turned off: this sweep holds the song file's own calls to
+    // old-or-new and to no name left behind; the same changes with the
+    // history kept are swept in history_fault_sweep_test.cpp.
+    ASSERT_EQ(QuavsongsInProcess(SystemFiles(), {"history", "--off"}), 0);
     if (before_) WriteFileBytes("SONGS.DAT", *before_);
     WriteFileBytes("new.csv", csv_);
   }
@@ -136,6 +140,7 @@ std::vector<std::string> StrayNames(NewFile newFile) {
   for (const auto& entry : std::filesystem::directory_iterator(".")) {
     const std::string name = entry.path().filename().string();
     if (name == "SONGS.DAT" || name == "SONGS.BAK" || name == "new.csv") continue;
+    if (name == "SONGS.HIS") continue;  // holding only that it is off
     if (newFile != NewFile::kWrittenAhead && name == "songs.Tmp") continue;
     if (newFile == NewFile::kStaged && name.starts_with(".quavsongs-import-")) continue;
     stray.push_back(name);

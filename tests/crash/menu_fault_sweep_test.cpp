@@ -21,6 +21,7 @@
 #include "tests/crash/crash_loops.h"
 #include "tests/generator/song_generator.h"
 #include "tests/support/faulty_file_system.h"
+#include "tests/crash/in_process_runs.h"
 #include "tests/support/files.h"
 #include "tests/support/in_temp_dir.h"
 #include "tests/support/scripted_console.h"
@@ -65,9 +66,15 @@ std::optional<int> ExpectedCode(const std::vector<FileCall>& trace, std::size_t 
 
 class FaultSweepTest : public InTempDir, public ::testing::WithParamInterface<SweepCase> {
  protected:
+  // The history turned off: this sweep holds each call of the song file's
+  // own work to its code and its location; the same operations with the
+  // history kept, whose calls stop with the history's, are swept in
+  // history_fault_sweep_test.cpp.
   void Prepare() {
     std::filesystem::remove("SONGS.DAT");
     std::filesystem::remove("songs.Tmp");
+    std::filesystem::remove("SONGS.HIS");
+    ASSERT_EQ(QuavsongsInProcess(SystemFiles(), {"history", "--off"}), 0);
     if (before_) WriteFileBytes("SONGS.DAT", *before_);
   }
 

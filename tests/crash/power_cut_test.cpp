@@ -194,14 +194,15 @@ TEST_P(PowerCutTest, EveryCrashPointLeavesTheOldFileOrTheNewOne) {
       }
       if (writesAhead) {
         // The file written ahead has a name only once it is whole: a
-        // songs.Tmp left behind is the new file, and nothing else is there.
+        // songs.Tmp left behind is the new file, and nothing else is there
+        // but the history (whether it agrees is checked below).
         const SongFileBytes temp = RawFile("songs.Tmp");
         if (temp) {
           EXPECT_EQ(temp, after) << "songs.Tmp of " << Describe(temp);
         }
         for (const auto& [name, file] : disk.names) {
           EXPECT_TRUE(name == "SONGS.DAT" || name == "SONGS.BAK" || name == "songs.Tmp" ||
-                      name == "new.csv")
+                      name == "new.csv" || name == "SONGS.HIS")
               << "a stray " << name;
         }
       }
@@ -232,6 +233,14 @@ TEST_P(PowerCutTest, EveryCrashPointLeavesTheOldFileOrTheNewOne) {
       RunKeys(next, AddSong, kAddKeys);
       EXPECT_EQ(RawSongFile(), found == after ? nextAfterNew : nextAfterOld)
           << "the next add after " << Describe(raw);
+      // The history, begun by the cut run or by the next one, agrees with
+      // the file the cut left: undoing the next add gives it back. (Where
+      // the cut left no SONGS.DAT there is no file for an undo to give back.)
+      if (found) {
+        EXPECT_EQ(QuavsongsInProcess(SystemFiles(), {"undo"}), 0) << "undo after " << Describe(raw);
+        EXPECT_EQ(WholeRecords(RawSongFile()), found)
+            << "undo of the next add after " << Describe(raw);
+      }
     }
     if (sawOld && sawNew) ++pointsWithBoth;
   }
