@@ -178,7 +178,7 @@ TEST(ConcurrentImportTest, ImportsAndQuaveditAddsAtOnceLoseNothing) {
           << "quavedit " << e;
     }
     EXPECT_EQ(positions.size(), static_cast<std::size_t>(kImports * kImportedEach + kEditors * kAddsEach));
-    EXPECT_EQ(EntryNames(dir.Path()), (std::set<std::string>{"QUAV.CFG", "SONGS.DAT"}));
+    EXPECT_EQ(EntryNames(dir.Path()), (std::set<std::string>{"QUAV.CFG", "SONGS.DAT", "SONGS.HIS"}));
     before = after;
   }
 }

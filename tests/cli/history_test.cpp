@@ -420,6 +420,28 @@ TEST(HistoryTest, OffRecordsNothingAndLimitsPruneTheOldest) {
   EXPECT_NE(undo.err.find("turned off"), std::string::npos) << undo.err;
 }
 
+// Nothing to turn on: the first change in a folder begins SONGS.HIS, from
+// whichever front end makes it, and undo takes it back; --off still stops it.
+TEST(HistoryTest, IsKeptWithoutBeingTurnedOnAndOffStopsIt) {
+  TempDir dir;
+  WriteFileBytes(dir / "SONGS.DAT", Five());
+  EXPECT_FALSE(std::filesystem::exists(dir / "SONGS.HIS"));
+  ASSERT_EQ(Songs(dir, {"check"}).status, 0);
+  EXPECT_FALSE(std::filesystem::exists(dir / "SONGS.HIS")) << "a look is no change";
+  ASSERT_EQ(Songs(dir, {"set", "2", "--title", "Kept"}).status, 0);
+  const RunResult listed = Songs(dir, {"history"});
+  EXPECT_EQ(listed.status, 0);
+  EXPECT_NE(listed.out.find("quavsongs set"), std::string::npos) << listed.out;
+  EXPECT_EQ(std::count(listed.out.begin(), listed.out.end(), '\n'), 1) << listed.out;
+  const RunResult undo = Songs(dir, {"undo"});
+  EXPECT_EQ(undo.status, 0) << undo.err;
+  EXPECT_TRUE(ReadFileBytes(dir / "SONGS.DAT") == Five());
+  ASSERT_EQ(Songs(dir, {"history", "--off"}).status, 0);
+  const std::string history = ReadFileBytes(dir / "SONGS.HIS");
+  ASSERT_EQ(Songs(dir, {"delete", "1"}).status, 0);
+  EXPECT_TRUE(ReadFileBytes(dir / "SONGS.HIS") == history);
+}
+
 // Several programs at once: each change is listed once, in the order the
 // changes took effect, so undoing them all in turn ends at the file before.
 TEST(HistoryTest, ChangesFromSeveralProgramsAtOnceAreEachListedOnceInOrder) {

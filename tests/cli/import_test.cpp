@@ -392,7 +392,7 @@ TEST(QuavsongsImportTest, AppendsAfterTheExistingSongsKeepingTheHeader) {
                                               {'5', "New \"Two\"", "", "two\r\nlines"}});
   expected[162] = 3;
   EXPECT_TRUE(SongFileBytes(dir) == expected);
-  EXPECT_EQ(EntryNames(dir.Path()), (std::set<std::string>{"SONGS.DAT", "new.csv"}));
+  EXPECT_EQ(EntryNames(dir.Path()), (std::set<std::string>{"SONGS.DAT", "SONGS.HIS", "new.csv"}));
 }
 
 TEST(QuavsongsImportTest, ReplaceKeepsOnlyTheHeader) {
@@ -439,7 +439,7 @@ TEST(QuavsongsImportTest, TheNewFileKeepsThePermissionsAndTheLink) {
     std::vector<SongFixture> songs = replace ? std::vector<SongFixture>{} : kept;
     songs.push_back({'3', "New", "", ""});
     EXPECT_TRUE(ReadFileBytes(dir / "game" / "songs.dat") == MakeSongFile(kMark, songs));
-    EXPECT_EQ(EntryNames(dir.Path()), (std::set<std::string>{"SONGS.DAT", "game", "new.csv"}));
+    EXPECT_EQ(EntryNames(dir.Path()), (std::set<std::string>{"SONGS.DAT", "SONGS.HIS", "game", "new.csv"}));
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir / "game"),
                             std::filesystem::directory_iterator()),
               1);
@@ -466,7 +466,7 @@ TEST(QuavsongsImportTest, MissingFileNeedsTheMark) {
     EXPECT_EQ(run.err, "");
     EXPECT_EQ(run.out, "imported 1 song; SONGS.DAT now holds 1 song\n");
     EXPECT_TRUE(SongFileBytes(dir) == expected);
-    EXPECT_EQ(EntryNames(dir.Path()), (std::set<std::string>{"SONGS.DAT", "in.csv"}));
+    EXPECT_EQ(EntryNames(dir.Path()), (std::set<std::string>{"SONGS.DAT", "SONGS.HIS", "in.csv"}));
   }
   {
     // The configuration file is found ignoring case and read as quavedit
@@ -548,7 +548,8 @@ TEST(QuavsongsImportTest, BackupIsTheFileEachReplaceReplaced) {
   EXPECT_EQ(run.out, "replaced 1 song with 2; SONGS.DAT now holds 2 songs\n" +
                          std::string(kBackupLine));
   EXPECT_TRUE(ReadFileBytes(dir / "SONGS.BAK") == second);
-  EXPECT_EQ(EntryNames(dir.Path()), (std::set<std::string>{"SONGS.DAT", "SONGS.BAK", "a.csv", "b.csv"}));
+  EXPECT_EQ(EntryNames(dir.Path()),
+            (std::set<std::string>{"SONGS.DAT", "SONGS.BAK", "SONGS.HIS", "a.csv", "b.csv"}));
   // An append keeps no backup and leaves the one there alone.
   ASSERT_EQ(RunQuavsongs(dir.Path(), {"import", "a.csv"}).status, 0);
   EXPECT_TRUE(ReadFileBytes(dir / "SONGS.BAK") == second);

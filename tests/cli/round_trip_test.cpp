@@ -103,6 +103,7 @@ void ExportAndReimport(const std::filesystem::path& dir, const std::string& orig
   // The file replaced is kept, as a second name of the same file.
   EXPECT_EQ(Inode(dir / "SONGS.BAK"), before);
   expectedEntries.insert("SONGS.BAK");
+  expectedEntries.insert("SONGS.HIS");  // the history of the import
   EXPECT_EQ(EntryNames(dir), expectedEntries);
 }
 

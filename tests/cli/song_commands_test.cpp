@@ -49,7 +49,7 @@ TEST_P(SongChangeTest, LeavesTheEditedListByteForByte) {
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.out, c.out);
   EXPECT_TRUE(SongFileBytes(dir) == MakeSongFile(kMark, c.after));
-  EXPECT_EQ(EntryNames(dir.Path()), std::set<std::string>{"SONGS.DAT"});
+  EXPECT_EQ(EntryNames(dir.Path()), (std::set<std::string>{"SONGS.DAT", "SONGS.HIS"}));  // and its history
 }
 
 std::vector<SongFixture> Edited(std::vector<SongFixture> songs, std::size_t number,
@@ -146,7 +146,7 @@ TEST_P(SongRefusalTest, SaysWhyInOneLineAndChangesNothing) {
   EXPECT_EQ(run.out, "");
   EXPECT_EQ(run.err, c.err);
   EXPECT_TRUE(SongFileBytes(dir) == before);
-  EXPECT_EQ(EntryNames(dir.Path()), std::set<std::string>{"SONGS.DAT"});
+  EXPECT_EQ(EntryNames(dir.Path()), std::set<std::string>{"SONGS.DAT"});  // a refusal records nothing
 }
 
 const std::string kNoSong6 = "quavsongs: no song 6: SONGS.DAT holds 5 songs, numbered 1 to 5\n";

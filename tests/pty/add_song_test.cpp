@@ -194,7 +194,7 @@ TEST(AddSongTest, ExistingLowerCaseFileIsAppendedToNotDoubled) {
   auto session = StartAtMenu(dir);
   AddThroughDialogue(*session, {'2', "c1", "c2", "Second", "l1", "l2"}, 'A');
   Quit(*session);
-  EXPECT_EQ(Entries(dir), (std::set<std::string>{"QUAV.CFG", "songs.dat"}));
+  EXPECT_EQ(Entries(dir), (std::set<std::string>{"QUAV.CFG", "SONGS.HIS", "songs.dat"}));
   const std::string file = ReadFileBytes(dir / "songs.dat");
   ASSERT_EQ(file.size(), 3 * kSongRecordSize);
   EXPECT_EQ(file.substr(0, one.size()), one);

@@ -82,7 +82,10 @@ class Program {
 std::set<std::string> Entries(const TempDir& dir) { return EntryNames(dir.Path()); }
 std::set<std::string> Entries(const std::filesystem::path& dir) { return EntryNames(dir); }
 
-const std::set<std::string> kAfterSuccess = {"QUAV.CFG", "SONGS.DAT"};
+// Every delete rewrites SONGS.DAT and records the rewrite in its history.
+const std::set<std::string> kAfterSuccess = {"QUAV.CFG", "SONGS.DAT", "SONGS.HIS"};
+// A delete declined or refused changes nothing and records nothing.
+const std::set<std::string> kUntouched = {"QUAV.CFG", "SONGS.DAT"};
 
 // --- the chosen song --------------------------------------------------------
 
@@ -185,7 +188,7 @@ TEST(DeleteTest, NoLeavesTheFileByteIdentical) {
   EXPECT_EQ(program.Session().Output(), kMenu + Question(5, "2\r\n", "2") + kMenu);
   program.Exit();
   EXPECT_EQ(ReadFileBytes(dir / "SONGS.DAT"), original);
-  EXPECT_EQ(Entries(dir), kAfterSuccess);
+  EXPECT_EQ(Entries(dir), kUntouched);
 }
 
 TEST(DeleteTest, OtherKeysAreIgnoredAndLowerCaseYConfirms) {
@@ -346,7 +349,7 @@ TEST(DeleteTest, FileWithMoreSongsThanNumbersIsRefusedUntouched) {
   ASSERT_TRUE(program.Session().WaitFor("4. Exit Program.\r\n", 5s, before));
   program.Exit();
   EXPECT_EQ(ReadFileBytes(dir / "SONGS.DAT"), file);
-  EXPECT_EQ(Entries(dir), kAfterSuccess);
+  EXPECT_EQ(Entries(dir), kUntouched);
 }
 
 // --- names on disk ------------------------------------------------------------
@@ -368,7 +371,7 @@ TEST(DeleteTest, DataFileKeepsItsSpellingOnDisk) {
   Program program(dir);
   program.Delete({"1"}, "Y");
   program.Exit();
-  EXPECT_EQ(Entries(dir), (std::set<std::string>{"QUAV.CFG", "songs.dat"}));
+  EXPECT_EQ(Entries(dir), (std::set<std::string>{"QUAV.CFG", "SONGS.HIS", "songs.dat"}));
   EXPECT_EQ(ReadFileBytes(dir / "songs.dat"), MakeSongFile(7, Without(FiveSongs(), 1)));
 }
 
@@ -384,7 +387,7 @@ TEST(DeleteTest, LinkAtTempNameIsNotFollowed) {
   EXPECT_EQ(ReadFileBytes(dir / "victim.txt"), "not a song file\n");
   EXPECT_EQ(ReadFileBytes(dir / "SONGS.DAT"), MakeSongFile(7, Without(FiveSongs(), 4)));
   EXPECT_FALSE(std::filesystem::is_symlink(dir / "SONGS.DAT"));
-  EXPECT_EQ(Entries(dir), (std::set<std::string>{"QUAV.CFG", "SONGS.DAT", "victim.txt"}));
+  EXPECT_EQ(Entries(dir), (std::set<std::string>{"QUAV.CFG", "SONGS.DAT", "SONGS.HIS", "victim.txt"}));
 }
 
 // The song file kept elsewhere and reached through a link (as the game's
@@ -405,7 +408,8 @@ TEST(DeleteTest, SongFileBehindALinkIsReplacedWhereItLies) {
   EXPECT_EQ(ReadFileBytes(dir / "game" / "songs.dat"), MakeSongFile(7, Without(FiveSongs(), 2)));
   EXPECT_EQ(std::filesystem::status(dir / "game" / "songs.dat").permissions(),
             std::filesystem::perms(0640));
-  EXPECT_EQ(Entries(dir), (std::set<std::string>{"QUAV.CFG", "SONGS.DAT", "game"}));
+  // The history lies beside the name the programs open, not behind the link.
+  EXPECT_EQ(Entries(dir), (std::set<std::string>{"QUAV.CFG", "SONGS.DAT", "SONGS.HIS", "game"}));
   EXPECT_EQ(Entries(dir / "game"), std::set<std::string>{"songs.dat"});
 }
 
@@ -539,7 +543,7 @@ TEST(DeleteWhileOthersWorkTest, AFileReplacedInBetweenIsLeftAsItIs) {
   ASSERT_TRUE(program.Session().WaitFor("Press a key.\r\n" + kMenu));
   program.Exit();
   EXPECT_EQ(ReadFileBytes(dir / "SONGS.DAT"), replaced);
-  EXPECT_EQ(Entries(dir), kAfterSuccess);
+  EXPECT_EQ(Entries(dir), kUntouched);
 }
 
 TEST(DeletePermissionsTest, TheRewrittenFileKeepsTheOldFilesPermissions) {

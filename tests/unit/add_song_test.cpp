@@ -182,8 +182,18 @@ TEST_F(AddSongTest, CountsRecordsWithoutAReadPerRecord) {
   FaultyFileSystem files(SystemFiles());
   Workspace workspace{console, files, kMark, {}};
   AddSong(workspace);
-  EXPECT_LE(files.Calls(FileCall::kRead), 2);
+  // The first change the history records reads the file once through, 1024
+  // records a read, to know the file it starts from.
+  EXPECT_LE(files.Calls(FileCall::kRead), 2 + 30);
   EXPECT_EQ(RecordAt(SongFileBytes(), 30001).Number, 30001);
+  // The next add finds SONGS.DAT as the history left it and reads only the
+  // history besides.
+  ScriptedConsole again("4c\rc\rNext\rl\rl\rA");
+  FaultyFileSystem nextFiles(SystemFiles());
+  Workspace next{again, nextFiles, kMark, {}};
+  AddSong(next);
+  EXPECT_LE(nextFiles.Calls(FileCall::kRead), 2 + 2);
+  EXPECT_EQ(RecordAt(SongFileBytes(), 30002).Number, 30002);
 }
 
 TEST_F(AddSongTest, EmptyFileIsAReadPastTheEndAndStaysEmpty) {

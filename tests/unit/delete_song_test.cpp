@@ -58,6 +58,18 @@ class DeleteSongTest : public InTempDir {
   RunTimeError RunExpectingError(std::string_view keys) {
     return test::Raised([&] { Run(keys); });
   }
+  // Which fsync is the directory's after the rename, counted in a clean run
+  // of `keys` on `bytes`: before the rename come songs.Tmp's and those of the
+  // history's entry, which is on disk before the new file takes effect.
+  long DirectorySyncAfterRename(const std::string& bytes, std::string_view keys) {
+    Prepare(bytes);
+    Run(keys);
+    const std::vector<FileCall>& trace = faulty_.Trace();
+    const auto rename = std::find(trace.begin(), trace.end(), FileCall::kRename);
+    EXPECT_NE(rename, trace.end());
+    std::filesystem::remove("SONGS.HIS");
+    return std::count(trace.begin(), rename, FileCall::kFsync) + 1;
+  }
 
   FaultyFileSystem faulty_;
   std::string output_;
@@ -101,16 +113,18 @@ TEST_F(DeleteSongTest, FailedRenameKeepsOriginalAndCompleteTempFile) {
 }
 
 TEST_F(DeleteSongTest, DirectorySyncFailureIsAWriteFaultAfterTheReplacement) {
+  const long directorySync = DirectorySyncAfterRename(MakeSongFile(kMark, Songs(4)), "1\rY");
   Prepare(MakeSongFile(kMark, Songs(4)));
-  faulty_.FailCall(FileCall::kFsync, 2, EIO);  // the first is songs.Tmp's
+  faulty_.FailCall(FileCall::kFsync, directorySync, EIO);
   const RunTimeError error = RunExpectingError("1\rY");
   EXPECT_EQ(error.code, 101);
   EXPECT_EQ(ReadFileBytes("SONGS.DAT"), MakeSongFile(kMark, Without(Songs(4), 1)));
 }
 
 TEST_F(DeleteSongTest, DirectoryThatCannotBeSyncedIsNoFailure) {
+  const long directorySync = DirectorySyncAfterRename(MakeSongFile(kMark, Songs(4)), "1\rY");
   Prepare(MakeSongFile(kMark, Songs(4)));
-  faulty_.FailCall(FileCall::kFsync, 2, EINVAL);
+  faulty_.FailCall(FileCall::kFsync, directorySync, EINVAL);
   Run("1\rY");
   EXPECT_EQ(ReadFileBytes("SONGS.DAT"), MakeSongFile(kMark, Without(Songs(4), 1)));
   EXPECT_FALSE(std::filesystem::exists("songs.Tmp"));
@@ -126,8 +140,10 @@ TEST_F(DeleteSongTest, LargestFileIsReadAndWrittenInFewCalls) {
   Prepare(file);
   Run("32767\rY");
   EXPECT_EQ(ReadFileBytes("SONGS.DAT"), file.substr(0, file.size() - kSongRecordSize));
-  // 13 MB each way; one call per record would be 32768 each.
-  EXPECT_LT(faulty_.Calls(FileCall::kRead), 40);
+  // 13 MB each way; one call per record would be 32768 each. The history
+  // reads the file before and the file after once more each to record the
+  // change, 1024 records a read: 32 reads each.
+  EXPECT_LT(faulty_.Calls(FileCall::kRead), 40 + 2 * 32);
   EXPECT_LT(faulty_.Calls(FileCall::kWrite), 40);
 }
 

@@ -172,8 +172,9 @@ TEST_P(RefusedUnnamedFileTest, TheStagingFileAndANewSongsTmpGiveTheSameFile) {
   EXPECT_EQ(ReadFileBytes("SONGS.DAT"), expected);
   EXPECT_EQ(fellBack.out, wroteAhead.out);
   // Nothing else is left: the staging file had no name once made.
-  std::set<std::string> left = {"SONGS.DAT", "new.csv"};
-  if (c.replace && c.fileThere) left = {"SONGS.BAK", "SONGS.DAT", "new.csv"};
+  // Nothing else is left but the history of the import.
+  std::set<std::string> left = {"SONGS.DAT", "SONGS.HIS", "new.csv"};
+  if (c.replace && c.fileThere) left = {"SONGS.BAK", "SONGS.DAT", "SONGS.HIS", "new.csv"};
   EXPECT_EQ(EntryNames("."), left);
 }
 
@@ -207,7 +208,7 @@ TEST_F(ImportWrittenAheadTest, ASongAddedBeforeTheLockIsKeptAndTheImportedOnesFo
   EXPECT_TRUE(files.tempCreated);
   EXPECT_EQ(ReadFileBytes("SONGS.DAT"),
             MakeSongFile(kMark, Joined(Joined(kOld, {kAdded}), kImported)));
-  EXPECT_EQ(EntryNames("."), (std::set<std::string>{"SONGS.DAT", "new.csv"}));
+  EXPECT_EQ(EntryNames("."), (std::set<std::string>{"SONGS.DAT", "SONGS.HIS", "new.csv"}));
 }
 
 TEST_F(ImportWrittenAheadTest, AReplaceStillUsesTheFileWrittenAheadWhenASongWasAdded) {

@@ -32,6 +32,9 @@ class HistoryApiTest : public ::testing::Test {
     WriteFileBytes(dir_ / "in.csv",
                    "level,title,clue,lyrics\r\n1,Paper Boats,folded,float\r\n"
                    "2,Lighthouse Cat,ginger,lamp\r\n3,Third,c,l\r\n");
+    // A SONGS.DAT from before the history was kept, as in a game folder
+    // that had one: the history begins empty, with the file as it is.
+    ASSERT_EQ(RunQuavsongs(dir_.Path(), {"history", "--off"}).status, 0);
     ASSERT_EQ(RunQuavsongs(dir_.Path(), {"import", "--mark", "4242", "in.csv"}).status, 0);
     ASSERT_EQ(RunQuavsongs(dir_.Path(), {"history", "--on"}).status, 0);
     server_ = std::make_unique<ServedEditor>(dir_.Path());
