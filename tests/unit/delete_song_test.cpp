@@ -68,7 +68,7 @@ class DeleteSongTest : public InTempDir {
     const auto rename = std::find(trace.begin(), trace.end(), FileCall::kRename);
     EXPECT_NE(rename, trace.end());
     std::filesystem::remove("SONGS.HIS");
-    return std::count(trace.begin(), rename, FileCall::kFsync) + 1;
+    return static_cast<long>(std::count(trace.begin(), rename, FileCall::kFsync)) + 1;
   }
 
   FaultyFileSystem faulty_;
