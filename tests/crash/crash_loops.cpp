@@ -27,9 +27,29 @@ int ErrnoFor(FileCall kind) {
   }
 }
 
+namespace {
+
+// The files a sweep's run works on, once the directory is prepared: the real
+// ones, or the crash model of them under Windows's rules.
+class SweepFiles {
+ public:
+  explicit SweepFiles(const FileCallSweep& sweep) {
+    sweep.prepare();
+    if (sweep.rules == FileRules::kPosix) return;
+    model_.emplace(SystemFiles(), sweep.rules);
+    if (sweep.songFileHeld) model_->HoldAsAnotherProgram("SONGS.DAT");
+  }
+  FileSystem& Files() { return model_ ? static_cast<FileSystem&>(*model_) : SystemFiles(); }
+
+ private:
+  std::optional<CrashFileSystem> model_;
+};
+
+}  // namespace
+
 CleanRun RunCounted(const FileCallSweep& sweep) {
-  sweep.prepare();
-  FaultyFileSystem counting(SystemFiles());
+  SweepFiles below(sweep);
+  FaultyFileSystem counting(below.Files());
   CleanRun clean;
   clean.error = sweep.run(counting);
   clean.trace = counting.Trace();
@@ -43,8 +63,8 @@ void FailEveryCall(
   for (std::size_t at = 0; at < trace.size(); ++at) {
     SCOPED_TRACE("call " + std::to_string(at + 1) + " of " + std::to_string(trace.size()) + ": " +
                  FileCallName(trace[at]));
-    sweep.prepare();
-    FaultyFileSystem files(SystemFiles());
+    SweepFiles below(sweep);
+    FaultyFileSystem files(below.Files());
     files.FailCall(FileCall::kAny, static_cast<long>(at + 1), ErrnoFor(trace[at]));
     const std::optional<RunTimeError> error = sweep.run(files);
     if (!files.Injected()) {
@@ -59,8 +79,8 @@ void CutEveryWrite(const FileCallSweep& sweep, long writes,
                    const std::function<void(const std::optional<RunTimeError>&)>& judge) {
   for (long write = 1; write <= writes; ++write) {
     SCOPED_TRACE("write " + std::to_string(write) + " cut short");
-    sweep.prepare();
-    FaultyFileSystem files(SystemFiles());
+    SweepFiles below(sweep);
+    FaultyFileSystem files(below.Files());
     files.ShortenWrite(write, 100, ENOSPC);
     judge(sweep.run(files));
   }
