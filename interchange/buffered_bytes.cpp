@@ -38,6 +38,7 @@ bool BufferedBytes::Fill(std::size_t count) {
   if (beforeFill_) beforeFill_();
   if (begin_ > 0) {
     std::copy(buffer_.get() + begin_, buffer_.get() + end_, buffer_.get());
+    moved_ += begin_;
     end_ -= begin_;
     begin_ = 0;
   }

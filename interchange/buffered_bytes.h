@@ -68,6 +68,8 @@ class BufferedBytes {
   }
   // How many bytes are read ahead into the buffer and not yet taken.
   std::size_t Buffered() const { return end_ - begin_; }
+  // How many bytes of the input have been taken, from its start.
+  std::size_t Taken() const { return moved_ + begin_; }
   // Takes the next byte, as a view like TakeRun's; empty at the end.
   std::string_view TakeByte() {
     if (Peek() == kEnd) return {};
@@ -93,6 +95,7 @@ class BufferedBytes {
   std::unique_ptr<char[]> buffer_;  // not cleared: only filled bytes are read
   std::size_t begin_ = 0;
   std::size_t end_ = 0;
+  std::size_t moved_ = 0;  // bytes taken before the buffer's start
   bool ended_ = false;
 };
 

@@ -24,7 +24,6 @@ namespace quav {
 class CsvSongReader final : public SongReader {
  public:
   CsvSongReader(ByteSource& source, const ReaderOptions& options);
-  using SongReader::Next;
   bool Next(EncodedSong& song, std::vector<InputProblem>& problems) override;
 
  private:

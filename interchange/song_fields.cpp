@@ -14,9 +14,6 @@ namespace {
 
 constexpr std::array<std::string_view, kSongFieldCount> kFieldNames = {"number", "level", "title",
                                                                       "clue", "lyrics"};
-// In the order of their levels, '1' first.
-constexpr std::array<std::string_view, 5> kLevelNames = {"beginner", "intermediate", "advanced",
-                                                         "expert", "bonus"};
 
 // Converts one text field straight into its place in `record`, empty when
 // it is null or wrong; a problem names the field.
@@ -202,15 +199,6 @@ bool SongFromFields(const SongFieldValues& values, std::int64_t line, bool lossy
   ok &= StoreText(SongField::kLyrics, values.lyrics, SongTextField::kLyrics, lossy, origin, line,
                   song.record, song.standIns, problems);
   SetStoredNumber(song.record, 0);
-  return ok;
-}
-
-bool SongFromFields(const SongFieldValues& values, std::int64_t line, bool lossy, SongInput& song,
-                    std::vector<InputProblem>& problems, TextOrigin origin) {
-  EncodedSong encoded;
-  SetStoredLevel(encoded.record, song.level);
-  const bool ok = SongFromFields(values, line, lossy, encoded, problems, origin);
-  song = PlainSong(encoded);
   return ok;
 }
 

@@ -2,6 +2,7 @@
 // What the CSV and JSON Lines readers share: the names of the fields, the
 // level as text, and a text field checked and converted to stored bytes.
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -19,6 +20,10 @@ inline constexpr std::size_t kSongFieldCount = 5;
 // The most bytes of one field a reader keeps. Far above any text that fits a
 // record even when escaped, it bounds the memory an absurd field can take.
 inline constexpr std::size_t kFieldKeepLimit = 64 * 1024;
+
+// The levels' names in lower case, in the order of their levels, '1' first.
+inline constexpr std::array<std::string_view, 5> kLevelNames = {"beginner", "intermediate",
+                                                                "advanced", "expert", "bonus"};
 
 std::string_view SongFieldName(SongField field);
 // The field `name` names, exactly or ignoring ASCII case.
@@ -109,11 +114,6 @@ struct SongFieldValues {
 bool SongFromFields(const SongFieldValues& values, std::int64_t line, bool lossy,
                     EncodedSong& song, std::vector<InputProblem>& problems,
                     TextOrigin origin = TextOrigin::kFile);
-// The same, the song then read back from its record as plain texts, for
-// those that show or merge them (set and add, the web editor). The level is
-// left as it was when the level given is wrong or absent.
-bool SongFromFields(const SongFieldValues& values, std::int64_t line, bool lossy, SongInput& song,
-                    std::vector<InputProblem>& problems, TextOrigin origin = TextOrigin::kFile);
 
 // The words a problem of `kind` ends with for texts from `origin`: empty, or
 // "; save the file as UTF-8, or name its encoding with --encoding", or

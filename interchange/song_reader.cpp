@@ -8,13 +8,6 @@ namespace quav {
 
 SongReader::~SongReader() = default;
 
-bool SongReader::Next(SongInput& song, std::vector<InputProblem>& problems) {
-  EncodedSong encoded;
-  const bool more = Next(encoded, problems);
-  song = PlainSong(encoded);
-  return more;
-}
-
 SongInput PlainSong(const EncodedSong& song) {
   const StoredSongFields fields(song.record);
   return {.line = song.line,

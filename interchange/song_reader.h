@@ -89,8 +89,6 @@ class SongReader {
   // its field, and `song` is to be ignored.
   // The song is converted straight into its record.
   virtual bool Next(EncodedSong& song, std::vector<InputProblem>& problems) = 0;
-  // The same, the song read back from its record as plain texts.
-  bool Next(SongInput& song, std::vector<InputProblem>& problems);
 };
 
 struct ReaderOptions {

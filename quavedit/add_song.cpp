@@ -6,7 +6,6 @@
 
 #include "quavedit/operations.h"
 #include "quavedit/read_two_line_text.h"
-#include "songfile/scramble.h"
 #include "songfile/song_record.h"
 #include "usecases/song_addition.h"
 
@@ -20,8 +19,6 @@ constexpr int kAddedPauseMs = 1000;
 
 void AddSong(Workspace& workspace) {
   Console& console = workspace.console;
-  SongRecord song;  // Level "0", empty texts, Number 0; texts scrambled as entered
-
   console.ClearScreen();
   console.WriteLine("Add a Song to the Database.");
   console.WriteLine("Choose difficulty Level:");
@@ -30,36 +27,37 @@ void AddSong(Workspace& workspace) {
   console.WriteLine("3. Advanced");
   console.WriteLine("4. Expert");
   console.WriteLine("5. Bonus");
-  song.Level = static_cast<char>(WaitForKeyIn(console, "12345", false));
-  console.WriteLine(std::string_view(&song.Level, 1));
+  const char level = static_cast<char>(WaitForKeyIn(console, "12345", false));
+  console.WriteLine(std::string_view(&level, 1));
 
   console.WriteLine("Enter Song Clue. 2 lines.  Press Enter when done.");
-  song.Clue.Assign(ReadJoinedLines(console, kClueCapacity));
+  const std::string clue = ReadJoinedLines(console, kClueCapacity);
   console.WriteLine();
-  ScrambleText(song.Clue);
 
   console.WriteLine("Enter Song Title. 75 Characters max. Press Enter when done.");
-  song.Title.Assign(console.ReadLine(kTitleCapacity));
+  const std::string title = console.ReadLine(kTitleCapacity);
   console.WriteLine();
-  ScrambleText(song.Title);
 
   console.WriteLine("Enter Lyrics. 2 lines. Press Enter when Done.");
   console.WriteLine("note: lyrics will not be shown in Bonus Round.");
-  song.Lyrics.Assign(ReadJoinedLines(console, kLyricsCapacity));
+  const std::string lyrics = ReadJoinedLines(console, kLyricsCapacity);
   console.WriteLine();
-  ScrambleText(song.Lyrics);
 
   console.WriteLine("Press A to add this song or D to discard.");
   if (WaitForKeyIn(console, "AD", true) == 'D') return;
 
-  // As quavedit always has: a file without even the header stops the append
-  // reading it (code 100), not a refusal.
+  // Plain texts as entered, cut, scrambled and laid out by the one record
+  // encoder; number 0 until the append gives it its position. As quavedit
+  // always has: a file without even the header stops the append reading it
+  // (code 100), not a refusal.
+  RecordBytes record;
+  EncodeSong({.level = level, .clue = clue, .title = title, .lyrics = lyrics}, record);
   const AddResult added = AddSongAtEnd(workspace.files,
                                        {.location = std::string(kLocation),
                                         .headerMark = workspace.headerMark,
                                         .by = "quavedit add",
                                         .refuseHeaderless = false},
-                                       EncodeSongRecord(song));
+                                       record);
   switch (added.outcome) {
     case AddOutcome::kAdded: console.WriteLine("Song added to SONGS.DAT"); break;
     case AddOutcome::kNoSongFile: break;  // only without a header mark, which is always set

@@ -9,16 +9,6 @@
 
 namespace quav {
 
-void TitleIndex::Set(std::int32_t entry, std::int16_t number, char level, const Title& title,
-                     std::int32_t position) {
-  order_[Index(entry)] = static_cast<std::uint16_t>(Index(entry));
-  Entry& to = entries_[Index(entry)];
-  to.position = position;
-  to.number = number;
-  to.level = level;
-  to.title = title;
-}
-
 void TitleIndex::SetFromRecord(std::int32_t entry,
                                std::span<const std::uint8_t, kSongRecordSize> record,
                                std::int32_t position) {

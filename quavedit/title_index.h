@@ -38,8 +38,6 @@ class TitleIndex {
     __builtin_prefetch(reinterpret_cast<const char*>(&At(entry)) + sizeof(Entry) - 1);
   }
 
-  void Set(std::int32_t entry, std::int16_t number, char level, const Title& title,
-           std::int32_t position);
   // Entry `entry` from the bytes of the record at `position`.
   void SetFromRecord(std::int32_t entry, std::span<const std::uint8_t, kSongRecordSize> record,
                      std::int32_t position);

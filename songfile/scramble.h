@@ -3,13 +3,10 @@
 // mod 256. Every program that reads or writes the file uses the same offset;
 // the length byte is never scrambled.
 
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string>
-
-#include "songfile/counted_text.h"
 
 namespace quav {
 
@@ -27,27 +24,6 @@ inline void UnscrambleBytes(const std::uint8_t* stored, std::size_t count, char*
   for (std::size_t i = 0; i < count; ++i) {
     plain[i] = static_cast<char>(static_cast<std::uint8_t>(stored[i] - ScrambleOffset));
   }
-}
-
-// A counted text's length, which never exceeds its capacity; bounded here so
-// the compiler sees too that a loop over it stays inside the field.
-template <std::size_t Capacity>
-std::size_t BoundedLength(const CountedText<Capacity>& text) {
-  return std::min(text.Length(), Capacity);
-}
-
-// Scrambles a counted text's characters in place, those within its length.
-template <std::size_t Capacity>
-void ScrambleText(CountedText<Capacity>& text) {
-  std::uint8_t* chars = text.Chars().data();
-  ScrambleBytes(reinterpret_cast<const char*>(chars), BoundedLength(text), chars);
-}
-
-// Gives a scrambled counted text its plain characters back, in place.
-template <std::size_t Capacity>
-void UnscrambleText(CountedText<Capacity>& text) {
-  std::uint8_t* chars = text.Chars().data();
-  UnscrambleBytes(chars, BoundedLength(text), reinterpret_cast<char*>(chars));
 }
 
 // A stored text's plain bytes.

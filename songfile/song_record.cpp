@@ -6,74 +6,29 @@
 #include "songfile/scramble.h"
 
 namespace quav {
-namespace {
 
-// Keeps every character byte, those after the length included, so a record
-// read and written again is unchanged.
-template <std::size_t Capacity>
-void DecodeText(const RecordBytes& bytes, std::size_t offset, CountedText<Capacity>& text) {
-  const auto first = bytes.begin() + static_cast<std::ptrdiff_t>(offset + 1);
-  std::copy(first, first + static_cast<std::ptrdiff_t>(Capacity), text.Chars().begin());
-  text.SetStoredLength(bytes[offset]);
-}
-
-// The one place that lays a record's fields out, for both encoders:
-// `writeText(text, field)` writes a text's length byte and all its character
-// bytes (PlaceOf says where). The fields lie back to back and fill the record,
-// so every byte of `bytes` is written.
-template <typename Clue, typename Title, typename Lyrics, typename WriteText>
-void LayOutRecord(char level, const Clue& clue, const Title& title, const Lyrics& lyrics,
-                  std::int16_t number, RecordBytes& bytes, WriteText writeText) {
-  SetStoredLevel(bytes, level);
-  writeText(clue, SongTextField::kClue);
-  writeText(title, SongTextField::kTitle);
-  writeText(lyrics, SongTextField::kLyrics);
-  SetStoredNumber(bytes, number);
-}
-
-}  // namespace
-
-RecordBytes EncodeSongRecord(const SongRecord& record) {
-  RecordBytes bytes;
-  LayOutRecord(record.Level, record.Clue, record.Title, record.Lyrics, record.Number, bytes,
-               [&bytes](const auto& text, SongTextField field) {
-                 bytes[PlaceOf(field).offset] = static_cast<std::uint8_t>(text.Length());
-                 std::copy(text.Chars().begin(), text.Chars().end(), TextRoom(bytes, field).chars);
-               });
-  return bytes;
-}
-
-SongRecord DecodeSongRecord(const RecordBytes& bytes) {
-  SongRecord record;
-  record.Level = static_cast<char>(bytes[kLevelOffset]);
-  DecodeText(bytes, kClueOffset, record.Clue);
-  DecodeText(bytes, kTitleOffset, record.Title);
-  DecodeText(bytes, kLyricsOffset, record.Lyrics);
-  record.Number = StoredNumber(bytes);
-  return record;
-}
-
-SongRecord MakeHeaderRecord(std::int32_t headerMark) {
-  SongRecord header;  // texts empty, their bytes zero
-  header.Level = kHeaderLevel;
-  header.Number = Low16(headerMark);
-  return header;
-}
-
-// The plain texts go straight into `bytes`, not through a SongRecord first:
-// import encodes every song here.
+// The plain texts go straight into `bytes`: import encodes every song here.
+// The fields lie back to back and fill the record, so every byte is written.
 void EncodeSong(const SongText& song, RecordBytes& bytes) {
-  LayOutRecord(song.level, song.clue, song.title, song.lyrics, song.number, bytes,
-               [&bytes](std::string_view text, SongTextField field) {
-                 const StoredTextRoom room = TextRoom(bytes, field);
-                 text = text.substr(0, room.capacity);  // cut as CountedText::Assign cuts
-                 ScrambleBytes(text.data(), text.size(), room.chars);
-                 SetStoredTextLength(bytes, field, text.size());
-               });
+  SetStoredLevel(bytes, song.level);
+  const auto writeText = [&bytes](std::string_view text, SongTextField field) {
+    const StoredTextRoom room = TextRoom(bytes, field);
+    text = text.substr(0, room.capacity);
+    ScrambleBytes(text.data(), text.size(), room.chars);
+    SetStoredTextLength(bytes, field, text.size());
+  };
+  writeText(song.clue, SongTextField::kClue);
+  writeText(song.title, SongTextField::kTitle);
+  writeText(song.lyrics, SongTextField::kLyrics);
+  SetStoredNumber(bytes, song.number);
 }
 
 RecordBytes EncodeHeaderRecord(std::int32_t headerMark) {
-  return EncodeSongRecord(MakeHeaderRecord(headerMark));
+  RecordBytes bytes;
+  EncodeSong(
+      {.level = kHeaderLevel, .clue = {}, .title = {}, .lyrics = {}, .number = Low16(headerMark)},
+      bytes);
+  return bytes;
 }
 
 void SetStoredNumber(RecordBytes& bytes, std::int16_t number) {

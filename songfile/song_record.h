@@ -4,6 +4,28 @@
 // characters); Title 162 (1+75); Lyrics 238 (1+160); Number 399 (2).
 // Position 0 is the header record. Texts are stored scrambled
 // (songfile/scramble.h); the length byte is not.
+//
+// A song's types, layer by layer, in the order a song passes through them:
+//   text in, one field at a time (interchange/):
+//     FieldText        a field's text as a reader read it: a view of its buffer, or a copy
+//     JsonField        a JSON value: its kind and its FieldText (interchange/json_reader.h)
+//     SongObject       sorts a JSON object's members into the fields (song_object.h)
+//     SongFieldValues  the four FieldTexts of one row, for SongFromFields (song_fields.h)
+//   the front ends' own forms of it, checked by SongFromFields like a row:
+//     SongFieldOptions set's and add's fields as typed (quavsongs/subcommands.h);
+//     CheckedFields    the same checked, in code page 437 (quavsongs/song_edit_support.h)
+//     SongBody         a web request's song: its problems or its record (web/song_body.h)
+//   the record (here):
+//     SongText         plain texts in for EncodeSong, the one record encoder
+//     RecordBytes      the 401 bytes as stored: what every layer passes on
+//     EncodedSong      an accepted row: its RecordBytes and its line (interchange/song_reader.h)
+//     SongInput        an accepted row read back as plain texts (PlainSong, same header)
+//   reading the file back:
+//     StoredRecord     a record's bytes where the file's buffer holds them (record_walk.h)
+//     StoredSongFields a record's fields read in place, texts still scrambled
+//     CountedText      a stored text with its length, as the title index keeps titles
+// Tests build records through SongRecord (tests/support/song_record_codec.h),
+// which keeps every byte of each field and lays them out on its own.
 
 #include <algorithm>
 #include <array>
@@ -12,8 +34,6 @@
 #include <cstring>
 #include <span>
 #include <string_view>
-
-#include "songfile/counted_text.h"
 
 namespace quav {
 
@@ -49,30 +69,9 @@ struct SongText {
   std::int16_t number = 0;
 };
 
-// A record as stored, texts scrambled (ScrambleText), every byte of each field
-// kept (those after a text's length too), so a record decoded and encoded
-// again is unchanged.
-struct SongRecord {
-  char Level = '0';
-  CountedText<kClueCapacity> Clue;
-  CountedText<kTitleCapacity> Title;
-  CountedText<kLyricsCapacity> Lyrics;
-  std::int16_t Number = 0;
-
-  friend bool operator==(const SongRecord&, const SongRecord&) = default;
-};
-
-// Each field at its offset, all 401 bytes. It and EncodeSong lay the fields
-// out through one writer (song_record.cpp), the one place that knows where.
-RecordBytes EncodeSongRecord(const SongRecord& record);
-// Length bytes above a field's capacity are clamped to it.
-SongRecord DecodeSongRecord(const RecordBytes& bytes);
-// "R", empty texts, then the low 16 bits of the mark as the Number.
-SongRecord MakeHeaderRecord(std::int32_t headerMark);
-
-// Plain texts in: each cut to its capacity (as CountedText::Assign cuts) and
-// scrambled, zeros after it, written over the whole of `bytes`; the same bytes
-// as the texts assigned to a SongRecord, ScrambleText'ed and EncodeSongRecord'ed.
+// The one record encoder. Plain texts in: each cut to its capacity and
+// scrambled, zeros after it, each field at its offset, written over the
+// whole of `bytes`.
 void EncodeSong(const SongText& song, RecordBytes& bytes);
 // A record filled a field at a time, in place, as import converts each text
 // straight into its field: the level, then each text's characters written

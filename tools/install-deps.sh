@@ -11,7 +11,10 @@
 #                                       # fuzzing, the manual page lint and
 #                                       # examples, lintian, the printing
 #                                       # test, the browser test and the
-#                                       # import's tests with other tools use
+#                                       # import's tests with other tools use,
+#                                       # and the page's tests' npm packages
+#                                       # (tests/web/package-lock.json, into
+#                                       # tests/web/node_modules)
 #
 # Only missing packages are installed (dpkg -s), with apt-get when run as root;
 # otherwise the apt-get command to run is printed and the exit status is 1.
@@ -33,13 +36,25 @@ package_packages="$demo_packages dpkg-dev file"
 test_packages="$package_packages libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev clang-format strace groff-base man-db lintian
   cups cups-bsd printer-driver-cups-pdf poppler-utils
-  chromium chromium-driver python3-selenium
+  chromium chromium-driver python3-selenium nodejs
   python3 python3-pandas sqlite3 miller csvkit libreoffice-calc-nogui"
 case "$mode" in
   demo) wanted=$demo_packages ;;
   package) wanted=$package_packages ;;
   *) wanted=$test_packages ;;
 esac
+
+# The npm packages of the page's tests, exactly as tests/web/package-lock.json
+# pins them, unless they are there already.
+page_test_packages() {
+  here=$(cd "$(dirname "$0")/.." && pwd)/tests/web
+  pinned=$(node -p "require('$here/package-lock.json').packages['node_modules/axe-core'].version")
+  present=$(node -p "try { require('$here/node_modules/axe-core/package.json').version } catch { '' }")
+  if [ "$pinned" != "$present" ]; then
+    echo "install-deps: installing the page tests' npm packages into $here/node_modules"
+    npm ci --prefix "$here" --no-audit --no-fund
+  fi
+}
 
 # Without dpkg (not Debian) the packages cannot be looked up: the build tools
 # are checked by their commands and the rest is left to the system's packages.
@@ -62,8 +77,9 @@ if ! command -v dpkg >/dev/null 2>&1; then
     echo "install-deps: not a Debian system; install GoogleTest, Google Benchmark, clang," \
       "clang-format, groff," \
       "CUPS with a PDF queue, poppler, chromium with chromedriver and Selenium for Python 3," \
-      "python3 with pandas, sqlite3, jq, Miller, csvkit and LibreOffice Calc yourself" \
-      "(a test that needs a missing one says which)" >&2
+      "python3 with pandas, sqlite3, jq, Miller, csvkit, LibreOffice Calc and Node.js with npm" \
+      "yourself (a test that needs a missing one says which)" >&2
+    page_test_packages
   fi
   exit 0
 fi
@@ -75,9 +91,15 @@ for package in $wanted; do
   status=$(dpkg-query -W -f='${db:Status-Status}' "$package" 2>/dev/null || true)
   [ "$status" = installed ] || missing="$missing $package"
 done
+# npm comes with Debian's nodejs as a package of its own, and within other
+# builds of Node.js; only a missing command asks for the package.
+if [ "$mode" = test ] && ! command -v npm >/dev/null 2>&1; then
+  missing="$missing npm"
+fi
 missing=${missing# }
 
 if [ -z "$missing" ]; then
+  [ "$mode" != test ] || page_test_packages
   exit 0
 fi
 
@@ -93,3 +115,4 @@ export DEBIAN_FRONTEND=noninteractive
 apt-get update -qq
 # shellcheck disable=SC2086  # the list is split into package names on purpose
 apt-get install -y -qq --no-install-recommends $missing
+[ "$mode" != test ] || page_test_packages

@@ -12,10 +12,6 @@
 namespace quav {
 namespace {
 
-// What an edit does to the records (the header first), given the result to
-// fill in; only kDone lets the new file be written.
-using RecordsEdit = std::function<SongEditOutcome(std::vector<RecordBytes>&, SongEditResult&)>;
-
 // An edit as a change of the whole file: every record of the old file read
 // under the lock, the edit applied, every song given its position as its
 // number, and the new file written from that.
@@ -100,8 +96,13 @@ SongEditOutcome StillThere(const std::vector<RecordBytes>& records, std::int32_t
   return SongEditOutcome::kStale;
 }
 
-SongEditResult RunEdit(FileSystem& files, const StoreLocations& locations, const std::string& by,
-                       RecordsEdit edit, std::optional<std::int32_t> headerMark = std::nullopt) {
+std::ptrdiff_t At(std::int32_t number) { return static_cast<std::ptrdiff_t>(number); }
+
+}  // namespace
+
+SongEditResult EditSongRecords(FileSystem& files, const StoreLocations& locations,
+                               const std::string& by, RecordsEdit edit,
+                               std::optional<std::int32_t> headerMark) {
   WholeFileEdit change(std::move(edit), headerMark, by);
   ChangeSongFile(
       files, change,
@@ -109,14 +110,10 @@ SongEditResult RunEdit(FileSystem& files, const StoreLocations& locations, const
   return change.Result();
 }
 
-std::ptrdiff_t At(std::int32_t number) { return static_cast<std::ptrdiff_t>(number); }
-
-}  // namespace
-
 SongEditResult ReplaceSongAt(FileSystem& files, const StoreLocations& locations,
                              std::int32_t number, SongTag expected, const RecordBytes& song,
                              const std::string& by) {
-  return RunEdit(
+  return EditSongRecords(
       files, locations, by, [&](std::vector<RecordBytes>& records, SongEditResult& result) {
         if (!IsSong(number, records)) return SongEditOutcome::kNoSuchSong;
         const SongEditOutcome there = StillThere(records, number, expected, result);
@@ -128,29 +125,9 @@ SongEditResult ReplaceSongAt(FileSystem& files, const StoreLocations& locations,
       });
 }
 
-SongEditResult InsertSongAt(FileSystem& files, const StoreLocations& locations, std::int32_t number,
-                            const RecordBytes& song, std::optional<std::int32_t> headerMark,
-                            const std::string& by) {
-  return RunEdit(
-      files, locations, by,
-      [&](std::vector<RecordBytes>& records, SongEditResult& result) {
-        if (number < 1 || static_cast<std::size_t>(number) > records.size()) {
-          return SongEditOutcome::kNoSuchSong;
-        }
-        if (records.size() - 1 >= static_cast<std::size_t>(kMaxSongs)) {
-          return SongEditOutcome::kFull;
-        }
-        records.insert(records.begin() + At(number), song);
-        result.change.summary = InsertedSummary(number, song);
-        result.number = number;
-        return SongEditOutcome::kDone;
-      },
-      headerMark);
-}
-
 SongEditResult MoveSongTo(FileSystem& files, const StoreLocations& locations, std::int32_t from,
                           std::int32_t to, SongTag expected, const std::string& by) {
-  return RunEdit(
+  return EditSongRecords(
       files, locations, by, [&](std::vector<RecordBytes>& records, SongEditResult& result) {
         if (!IsSong(from, records) || !IsSong(to, records)) return SongEditOutcome::kNoSuchSong;
         const SongEditOutcome there = StillThere(records, from, expected, result);
@@ -171,7 +148,7 @@ SongEditResult MoveSongTo(FileSystem& files, const StoreLocations& locations, st
 
 SongEditResult DeleteSongAt(FileSystem& files, const StoreLocations& locations, std::int32_t number,
                             SongTag expected, const std::string& by) {
-  return RunEdit(
+  return EditSongRecords(
       files, locations, by, [&](std::vector<RecordBytes>& records, SongEditResult& result) {
         if (!IsSong(number, records)) return SongEditOutcome::kNoSuchSong;
         const SongEditOutcome there = StillThere(records, number, expected, result);

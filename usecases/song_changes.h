@@ -12,8 +12,10 @@
 // is kept byte for byte.
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/files/file_system.h"
 #include "songfile/change_description.h"
@@ -41,17 +43,23 @@ struct SongEditResult {
   ChangeDescription change;            // kDone: what the store kept with the change
 };
 
+// What an edit does to the records (the header first), given the result to
+// fill in (its summary too); only kDone lets the new file be written.
+using RecordsEdit = std::function<SongEditOutcome(std::vector<RecordBytes>&, SongEditResult&)>;
+// Every change below is one of these: every record of the old file read under
+// the lock, `edit` applied, every song given its position as its number, the
+// new file written from that. A missing SONGS.DAT is the header alone when
+// `headerMark` is given, and kNoSongFile without it.
+SongEditResult EditSongRecords(FileSystem& files, const StoreLocations& locations,
+                               const std::string& by, RecordsEdit edit,
+                               std::optional<std::int32_t> headerMark = std::nullopt);
+
 // `song` is an encoded record (the one record encoder); its Number field is
 // set by the store. Every failed file operation raises the run-time error
 // stop, and SONGS.DAT is then the old file, untouched.
 SongEditResult ReplaceSongAt(FileSystem& files, const StoreLocations& locations,
                              std::int32_t number, SongTag expected, const RecordBytes& song,
                              const std::string& by);
-// Inserts at `number` (count + 1 appends). A missing SONGS.DAT is made with
-// the standard header for `headerMark`, or is kNoSongFile without one.
-SongEditResult InsertSongAt(FileSystem& files, const StoreLocations& locations, std::int32_t number,
-                            const RecordBytes& song, std::optional<std::int32_t> headerMark,
-                            const std::string& by);
 // The song at `from` moves to `to`; the others keep their order.
 SongEditResult MoveSongTo(FileSystem& files, const StoreLocations& locations, std::int32_t from,
                           std::int32_t to, SongTag expected, const std::string& by);

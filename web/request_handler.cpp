@@ -8,7 +8,6 @@
 #include "platform/errors/run_time_error.h"
 #include "platform/text/message_text.h"
 #include "web/access_token.h"
-#include "web/code_page_script.h"
 #include "web/lock_wait.h"
 #include "web/page_assets.h"
 #include "web/request_limits.h"
@@ -25,8 +24,6 @@ bool IsWrite(http::verb method) {
          method == http::verb::patch;
 }
 
-constexpr std::string_view kCodePagePath = "/code-page.js";
-
 // A disk with no room left is the storage's state, not the server's fault:
 // 507 tells a client that retrying will not help until space is freed.
 http::status StatusFor(const RunTimeError& error) {
@@ -38,8 +35,8 @@ http::status StatusFor(const RunTimeError& error) {
 
 HttpResponse PageFile(const HttpRequest& request, const RequestTarget& target) {
   const PageAsset* asset = FindPageAsset(target.path);
-  const bool codePage = target.path == kCodePagePath;
-  if (asset == nullptr && !codePage) {
+  const GeneratedScript* generated = FindGeneratedScript(target.path);
+  if (asset == nullptr && generated == nullptr) {
     return ErrorResponse(http::status::not_found, "no such page: " + InQuotes(target.path));
   }
   if (request.method() != http::verb::get && request.method() != http::verb::head) {
@@ -49,9 +46,9 @@ HttpResponse PageFile(const HttpRequest& request, const RequestTarget& target) {
     return response;
   }
   HttpResponse response(http::status::ok, 11);
-  if (codePage) {
+  if (generated != nullptr) {
     response.set(http::field::content_type, "text/javascript; charset=utf-8");
-    response.body() = CodePageScript();
+    response.body() = generated->make();
   } else {
     response.set(http::field::content_type, std::string(asset->contentType));
     response.body() = std::string(asset->bytes);

@@ -1,16 +1,22 @@
 #include "web/song_body.h"
 
-#include <array>
-
-#include "interchange/song_fields.h"
-#include "platform/text/message_text.h"
+#include "interchange/song_object.h"
 #include "web/json_body.h"
 
 namespace quav {
 namespace {
 
-// A reader's problem starts with the field it concerns.
-std::string FieldOfProblem(const std::string& text) {
+// The field or key a problem of the song's fields concerns: the field it
+// names, the unknown key, the song's key in quotes of a repeated or missing
+// key (`duplicate key "title"`), or the field its words start with.
+std::string FieldOfProblem(const InputProblem& problem) {
+  if (problem.field) return std::string(SongFieldName(*problem.field));
+  if (problem.kind == InputProblemKind::kUnknownColumn) return problem.column;
+  const std::string& text = problem.text;
+  const std::size_t open = text.find('"');
+  if (open != std::string::npos && text.back() == '"' && text.size() > open + 1) {
+    return text.substr(open + 1, text.size() - open - 2);
+  }
   return text.substr(0, text.find_first_of(" :"));
 }
 
@@ -18,57 +24,29 @@ std::string FieldOfProblem(const std::string& text) {
 
 SongBody SongFromBody(std::string_view body) {
   SongBody result;
-  const JsonParse parsed = ParseJsonObject(body);
-  if (!parsed.object) {
-    result.malformed = parsed.error;
-    return result;
-  }
-  constexpr std::array<SongField, 4> kTaken = {SongField::kLevel, SongField::kTitle,
-                                               SongField::kClue, SongField::kLyrics};
-  std::array<FieldText, kSongFieldCount> texts;
-  std::array<bool, kSongFieldCount> given{};
-  for (const auto& [key, value] : parsed.object->members) {
-    const std::optional<SongField> field = SongFieldNamed(key, false);
-    if (key == "tag" || field == SongField::kNumber) continue;
-    if (!field) {
-      result.problems.push_back({key, "unknown key " + InQuotes(key)});
-      continue;
-    }
-    const auto index = static_cast<std::size_t>(*field);
-    if (given[index]) {
-      result.problems.push_back({key, "duplicate key " + InQuotes(key)});
-      continue;
-    }
-    const bool isString = value.kind == JsonValue::Kind::kString;
-    if (*field == SongField::kLevel && !isString && value.kind != JsonValue::Kind::kNumber) {
-      result.problems.push_back({key, "level must be a number or a string"});
-      continue;
-    }
-    if (*field != SongField::kLevel && !isString) {
-      result.problems.push_back({key, key + " must be a string"});
-      continue;
-    }
-    given[index] = true;
-    texts[index].Put(value.text);
-  }
+  // The keys are sorted as an import sorts a JSON Lines object's, by the
+  // editor's rules: texts are strings, "number" and "tag" are passed over, so
+  // a song as the API gave it can be sent back.
+  SongObject object(kEditorSongRules, TextOrigin::kEditor);
+  object.Ignore("number");
+  object.Ignore("tag");
+  object.Start();
+  result.malformed = ReadJsonBody(
+      body,
+      [&object](std::string_view key) { return object.Member(SongFieldNamed(key, false), key); },
+      [&object] { object.KeepViews(); });
+  if (!result.malformed.empty()) return result;
   SongFieldValues values;
-  const FieldText** slots[] = {&values.level, &values.title, &values.clue, &values.lyrics};
-  for (std::size_t i = 0; i < kTaken.size(); ++i) {
-    const auto index = static_cast<std::size_t>(kTaken[i]);
-    if (given[index]) *slots[i] = &texts[index];
-  }
-  for (const SongField required : {SongField::kLevel, SongField::kTitle}) {
-    const std::string name(SongFieldName(required));
-    if (!given[static_cast<std::size_t>(required)] && parsed.object->Find(name) == nullptr) {
-      result.problems.push_back({name, "missing key " + InQuotes(name)});
-    }
+  object.Finish(values);
+  for (const InputProblem& problem : object.Problems()) {
+    result.problems.push_back({FieldOfProblem(problem), problem.text});
   }
   // Checked and encoded in one go, as import encodes each row.
   EncodedSong song;
   std::vector<InputProblem> problems;
   SongFromFields(values, 1, false, song, problems, TextOrigin::kEditor);
   for (const InputProblem& problem : problems) {
-    result.problems.push_back({FieldOfProblem(problem.text), problem.text});
+    result.problems.push_back({FieldOfProblem(problem), problem.text});
   }
   if (!result.problems.empty()) return result;
   result.record = song.record;

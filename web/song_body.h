@@ -1,9 +1,10 @@
 #pragma once
-// A song sent to the web API, {"level", "title", "clue", "lyrics"}, checked
-// and converted exactly as `quavsongs import` checks and converts a row
-// (interchange/song_fields.h), then encoded by the one record encoder (EncodeSong): what a
-// write stores is what an import of the same song stores. "number" and "tag"
-// are ignored, so a song as the API gave it can be sent back.
+// A song sent to the web API, {"level", "title", "clue", "lyrics"}, read by
+// the import's JSON reader, its keys sorted as an import sorts a JSON Lines
+// object's (interchange/song_object.h, the editor's rules: texts are strings),
+// then checked, converted and encoded exactly as `quavsongs import` does a
+// row: what a write stores is what an import of the same song stores.
+// "number" and "tag" are ignored, so a song as the API gave it can be sent back.
 
 #include <optional>
 #include <string>

@@ -271,6 +271,16 @@ HttpResponse MoveSong(const EditorContext& context, const HttpRequest& request,
   if (!IsJsonBody(request)) return NotJson();
   const JsonParse parsed = ParseJsonObject(request.body());
   if (!parsed.object) return ErrorResponse(http::status::bad_request, parsed.error);
+  // {"to": N} and nothing else: a second "to" or another key is refused, as
+  // a song body refuses them, rather than one of them picked.
+  bool seenTo = false;
+  for (const auto& [key, value] : parsed.object->members) {
+    if (key != "to") {
+      return ErrorResponse(http::status::bad_request, "unknown key " + InQuotes(key));
+    }
+    if (seenTo) return ErrorResponse(http::status::bad_request, "duplicate key \"to\"");
+    seenTo = true;
+  }
   const JsonValue* to = parsed.object->Find("to");
   const std::optional<std::int32_t> destination =
       to && to->kind == JsonValue::Kind::kNumber ? SongNumber(to->text) : std::nullopt;

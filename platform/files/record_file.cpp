@@ -49,14 +49,6 @@ std::int64_t RecordFile::Buffered() const {
   return static_cast<std::int64_t>(writeBuffer_.size() / recordSize_);
 }
 
-void RecordFile::OpenExisting(std::string_view name) {
-  OpenAs(ResolveEntryName(files_, name).value_or(std::string(name)), O_RDWR);
-}
-
-void RecordFile::OpenForReading(std::string_view name) {
-  OpenAs(ResolveEntryName(files_, name).value_or(std::string(name)), O_RDONLY);
-}
-
 void RecordFile::OpenPath(const std::string& path) { OpenAs(path, O_RDWR); }
 
 void RecordFile::OpenPathForReading(const std::string& path) { OpenAs(path, O_RDONLY); }

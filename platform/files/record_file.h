@@ -23,12 +23,6 @@ class RecordFile {
   RecordFile(const RecordFile&) = delete;
   RecordFile& operator=(const RecordFile&) = delete;
 
-  // Opens an existing file for reading and writing, at record 0. The name is
-  // resolved ignoring case. Missing file: code 2.
-  void OpenExisting(std::string_view name);
-  // Opens an existing file for reading only, at record 0, the name resolved
-  // ignoring case: a program that only reads needs no right to write it.
-  void OpenForReading(std::string_view name);
   // Opens the file at `path` exactly as given, for reading and writing.
   void OpenPath(const std::string& path);
   // Opens the file at `path` exactly as given, for reading only.

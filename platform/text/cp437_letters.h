@@ -9,6 +9,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/text/ascii_text.h"
+
 namespace quav {
 
 namespace cp437_letters_detail {
@@ -33,7 +35,9 @@ constexpr std::array<std::uint8_t, 256> MakeBaseTable() {
 constexpr std::array<bool, 256> MakeWordTable() {
   std::array<bool, 256> table{};
   for (std::size_t c = '0'; c <= '9'; ++c) table[c] = true;
-  for (std::size_t c = 'A'; c <= 'Z'; ++c) table[c] = table[c - 'A' + 'a'] = true;
+  for (char c = 'A'; c <= 'Z'; ++c) {
+    table[static_cast<unsigned char>(c)] = table[static_cast<unsigned char>(LowerAscii(c))] = true;
+  }
   for (std::size_t c = 0x80; c <= 0x9A; ++c) table[c] = true;  // Ç to Ü
   for (std::size_t c = 0xA0; c <= 0xA5; ++c) table[c] = true;  // á to Ñ
   for (std::size_t c = 0xE0; c <= 0xEB; ++c) table[c] = true;  // α to δ

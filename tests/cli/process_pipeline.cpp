@@ -1,5 +1,6 @@
 #include "tests/cli/process_pipeline.h"
 #include "tests/support/cloexec_pipe.h"
+#include "tests/support/launch.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -15,23 +16,6 @@ namespace quav::test {
 namespace {
 
 std::string ErrorsName(std::size_t stage) { return "stderr." + std::to_string(stage); }
-
-[[noreturn]] void ExecStage(const std::filesystem::path& dir, std::vector<std::string>& command,
-                            int input, int output, int errors) {
-  if (::dup2(input, 0) < 0 || ::dup2(output, 1) < 0 || ::dup2(errors, 2) < 0) ::_exit(125);
-  if (::chdir(dir.c_str()) != 0) ::_exit(126);
-  ::signal(SIGPIPE, SIG_DFL);
-  std::string home = "HOME=" + dir.string();
-  std::string path = "PATH=/usr/bin:/bin";
-  std::string lang = "LANG=C.UTF-8";
-  std::string all = "LC_ALL=C.UTF-8";
-  char* env[] = {home.data(), path.data(), lang.data(), all.data(), nullptr};
-  std::vector<char*> argv;
-  for (std::string& arg : command) argv.push_back(arg.data());
-  argv.push_back(nullptr);
-  ::execve(argv[0], argv.data(), env);
-  ::_exit(127);
-}
 
 }  // namespace
 
@@ -53,10 +37,16 @@ ProcessPipeline::ProcessPipeline(const std::filesystem::path& dir,
     const int errors =
         ::open((captures_ / ErrorsName(i)).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (output < 0 || errors < 0) throw std::runtime_error("cannot set up stage output");
-    const pid_t pid = ::fork();
-    if (pid < 0) throw std::runtime_error("fork failed");
-    if (pid == 0) ExecStage(dir, stages[i], previous, output, errors);
-    pids_.push_back(pid);
+    Launch stage;
+    stage.program = stages[i].front();
+    stage.args.assign(stages[i].begin() + 1, stages[i].end());
+    stage.environment = {"HOME=" + dir.string(), "PATH=/usr/bin:/bin", "LANG=C.UTF-8",
+                         "LC_ALL=C.UTF-8"};
+    stage.directory = dir;
+    stage.input = previous;
+    stage.output = output;
+    stage.errors = errors;
+    pids_.push_back(LaunchProcess(stage));
     statuses_.push_back(-1);
     ::close(previous);
     ::close(output);
@@ -81,7 +71,7 @@ bool ProcessPipeline::Wait(std::chrono::milliseconds timeout) {
       if (statuses_[i] != -1) continue;
       int status = 0;
       if (::waitpid(pids_[i], &status, WNOHANG) == pids_[i]) {
-        statuses_[i] = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        statuses_[i] = ExitCodeOf(status);
       } else {
         running = true;
       }

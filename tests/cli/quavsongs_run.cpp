@@ -1,5 +1,6 @@
 #include "tests/cli/quavsongs_run.h"
 #include "tests/support/cloexec_pipe.h"
+#include "tests/support/launch.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -19,26 +20,15 @@ RunResult RunQuavsongs(const std::filesystem::path& dir, std::vector<std::string
   if (!OpenCloexecPipe(in) || !OpenCloexecPipe(out) || !OpenCloexecPipe(err)) {
     throw std::runtime_error("pipe failed");
   }
-  std::string binary = QUAVSONGS_BINARY;
-  std::vector<char*> argv{binary.data()};
-  for (std::string& arg : args) argv.push_back(arg.data());
-  argv.push_back(nullptr);
-  std::string home = "HOME=" + dir.string();
-  std::string path = "PATH=/usr/bin:/bin";
-  std::string locale = "LC_ALL=C.UTF-8";
-  char* envp[] = {home.data(), path.data(), locale.data(), nullptr};
-
-  const pid_t pid = ::fork();
-  if (pid < 0) throw std::runtime_error("fork failed");
-  if (pid == 0) {
-    ::dup2(in[0], 0);
-    ::dup2(out[1], 1);
-    ::dup2(err[1], 2);
-    if (::chdir(dir.c_str()) != 0) ::_exit(126);
-    ::signal(SIGPIPE, SIG_DFL);
-    ::execve(binary.c_str(), argv.data(), envp);
-    ::_exit(127);
-  }
+  Launch launch;
+  launch.program = QUAVSONGS_BINARY;
+  launch.args = std::move(args);
+  launch.environment = {"HOME=" + dir.string(), "PATH=/usr/bin:/bin", "LC_ALL=C.UTF-8"};
+  launch.directory = dir;
+  launch.input = in[0];
+  launch.output = out[1];
+  launch.errors = err[1];
+  const pid_t pid = LaunchProcess(launch);
   ::close(in[0]);
   ::close(out[1]);
   ::close(err[1]);
@@ -83,9 +73,8 @@ RunResult RunQuavsongs(const std::filesystem::path& dir, std::vector<std::string
   for (int fd : {inFd, outFd, errFd}) {
     if (fd >= 0) ::close(fd);
   }
-  int status = 0;
-  if (::waitpid(pid, &status, 0) != pid) return result;
-  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  const int status = WaitForExit(pid);
+  if (status >= 0) result.status = status;
   return result;
 }
 

@@ -8,7 +8,6 @@
 
 #include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -27,6 +26,7 @@
 #include "tests/crash/crash_loops.h"
 #include "tests/generator/song_generator.h"
 #include "tests/support/files.h"
+#include "tests/support/launch.h"
 
 extern char** environ;
 
@@ -64,29 +64,18 @@ void PrintTo(const KillCase& c, std::ostream* out) { *out << c.name; }
 
 // quavsongs started in `dir` with a fixed environment, its output thrown away.
 pid_t Start(const std::filesystem::path& dir, const std::vector<std::string>& args) {
-  std::vector<std::string> words = {QUAVSONGS_BINARY, "-C", dir.string()};
-  words.insert(words.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (std::string& word : words) argv.push_back(word.data());
-  argv.push_back(nullptr);
-  std::string path = "PATH=/usr/bin:/bin", locale = "LC_ALL=C.UTF-8", home = "HOME=" + dir.string();
-  char* env[] = {path.data(), locale.data(), home.data(), nullptr};
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-  pid_t pid = -1;
-  const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), env);
-  posix_spawn_file_actions_destroy(&actions);
-  return spawned == 0 ? pid : -1;
-}
-
-int Wait(pid_t pid) {
-  int status = 0;
-  while (waitpid(pid, &status, 0) < 0) {
-  }
-  if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
-  return WEXITSTATUS(status);
+  Launch launch;
+  launch.program = QUAVSONGS_BINARY;
+  launch.args = {"-C", dir.string()};
+  launch.args.insert(launch.args.end(), args.begin(), args.end());
+  launch.environment = {"PATH=/usr/bin:/bin", "LC_ALL=C.UTF-8", "HOME=" + dir.string()};
+  const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+  if (null < 0) return -1;
+  launch.output = null;
+  launch.errors = null;
+  const pid_t pid = LaunchProcess(launch);
+  ::close(null);
+  return pid;
 }
 
 class BulkRandomKillTest : public ::testing::TestWithParam<KillCase> {};
@@ -103,7 +92,7 @@ TEST_P(BulkRandomKillTest, EveryKillLeavesTheOldFileOrTheNewOneWhole) {
       [&]() -> std::optional<std::chrono::microseconds> {
         const auto start = Clock::now();
         const pid_t whole = Start(dir.Path(), c.args);
-        if (whole <= 0 || Wait(whole) != 0) return std::nullopt;
+        if (whole <= 0 || WaitForExit(whole) != 0) return std::nullopt;
         return std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start);
       },
       after);
@@ -117,7 +106,7 @@ TEST_P(BulkRandomKillTest, EveryKillLeavesTheOldFileOrTheNewOneWhole) {
         if (pid <= 0) return -1;
         std::this_thread::sleep_for(delay);
         ::kill(pid, SIGKILL);
-        return Wait(pid);
+        return WaitForExit(pid);
       },
       before, after);
   std::printf(

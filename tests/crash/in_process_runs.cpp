@@ -6,6 +6,7 @@
 #include "quavsongs/subcommands.h"
 #include "quavsongs/text_sink.h"
 #include "tests/support/string_source.h"
+#include "tests/support/song_inserting.h"
 #include "usecases/song_changes.h"
 
 namespace quav::test {

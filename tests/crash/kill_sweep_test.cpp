@@ -45,6 +45,7 @@
 
 #include "tests/generator/song_generator.h"
 #include "tests/support/files.h"
+#include "tests/support/launch.h"
 #include "tests/support/song_fixtures.h"
 #include "tests/support/unnamed_files.h"
 
@@ -132,39 +133,30 @@ int RunUnderStrace(const std::string& strace, const RunPlace& run, std::vector<s
   args.push_back("--");
   args.push_back(c.program);
   args.insert(args.end(), c.args.begin(), c.args.end());
-  std::vector<char*> argv;
-  for (std::string& arg : args) argv.push_back(arg.data());
-  argv.push_back(nullptr);
+  Launch launch;
+  launch.program = args.front();
+  launch.args.assign(args.begin() + 1, args.end());
   // A fixed environment; leak checking cannot work under a tracer, so the
   // sanitizer build is told not to try.
-  std::vector<std::string> env{"PATH=/usr/bin:/bin", "LC_ALL=C", "LANG=C",
-                               "HOME=" + run.root.string(), "ASAN_OPTIONS=detect_leaks=0"};
-  std::vector<char*> envp;
-  for (std::string& entry : env) envp.push_back(entry.data());
-  envp.push_back(nullptr);
-  const std::string work = run.Work().string();
-  const std::string input = (run.root / "input").string();
-  const std::string output = run.Output().string();
-
-  const pid_t pid = ::fork();
-  if (pid < 0) return -1;
-  if (pid == 0) {
-    // Only calls that are safe after fork in a threaded process, up to exec.
-    // Addresses fixed, so the allocator makes the same calls every run.
-    ::personality(ADDR_NO_RANDOMIZE);
-    const int in = ::open(input.c_str(), O_RDONLY);
-    const int out = ::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (in < 0 || out < 0 || ::chdir(work.c_str()) != 0) ::_exit(126);
-    ::dup2(in, 0);
-    ::dup2(out, 1);
-    ::dup2(out, 2);
-    ::execve(argv[0], argv.data(), envp.data());
-    ::_exit(127);
+  launch.environment = {"PATH=/usr/bin:/bin", "LC_ALL=C", "LANG=C", "HOME=" + run.root.string(),
+                        "ASAN_OPTIONS=detect_leaks=0"};
+  launch.directory = run.Work();
+  const int in = ::open((run.root / "input").c_str(), O_RDONLY | O_CLOEXEC);
+  const int out = ::open(run.Output().c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (in < 0 || out < 0) {
+    if (in >= 0) ::close(in);
+    if (out >= 0) ::close(out);
+    return -1;
   }
-  int status = 0;
-  while (::waitpid(pid, &status, 0) < 0) {
-  }
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  launch.input = in;
+  launch.output = out;
+  launch.errors = out;
+  // Addresses fixed, so the allocator makes the same calls every run.
+  launch.inChild = [] { return ::personality(ADDR_NO_RANDOMIZE) < 0 ? 126 : 0; };
+  const pid_t pid = LaunchProcess(launch);
+  ::close(in);
+  ::close(out);
+  return WaitForExit(pid);
 }
 
 SongFileBytes FileIn(const RunPlace& run, const char* name) {

@@ -19,6 +19,8 @@
 #include "interchange/song_reader.h"
 #include "interchange/text_encoding.h"
 #include "songfile/song_record.h"
+#include "tests/support/song_input_reading.h"
+#include "tests/support/song_record_codec.h"
 #include "tests/support/string_source.h"
 
 namespace quav::fuzz {
@@ -48,11 +50,12 @@ void RequireRoundTrip(const SongInput& song, ExportFormat format) {
   std::unique_ptr<SongReader> reader = MakeSongReader(format, source, {});
   SongInput back;
   std::vector<InputProblem> problems;
-  Require(reader->Next(back, problems), "written song not read back");
+  Require(NextPlainSong(*reader, back, problems), "written song not read back");
   Require(problems.empty(), "written song read back with a problem");
   back.line = song.line;
   Require(back == song, "written song read back different");
-  Require(!reader->Next(back, problems) && problems.empty(), "more than the written song");
+  Require(!NextPlainSong(*reader, back, problems) && problems.empty(),
+          "more than the written song");
 }
 
 void ReadAll(std::string_view input, ExportFormat format, const ReaderOptions& options,
@@ -68,7 +71,7 @@ void ReadAll(std::string_view input, ExportFormat format, const ReaderOptions& o
     Require(rows <= input.size() + 1, "reader does not end");
     SongInput song;
     problems.clear();
-    if (!reader->Next(song, problems)) break;
+    if (!NextPlainSong(*reader, song, problems)) break;
     for (const InputProblem& problem : problems) {
       Require(problem.line >= 1 && problem.line <= lines, "problem names no line of the input");
       Require(!problem.text.empty(), "problem without a text");
@@ -80,7 +83,7 @@ void ReadAll(std::string_view input, ExportFormat format, const ReaderOptions& o
     RequireRoundTrip(song, ExportFormat::kJsonl);
   }
   SongInput after;
-  Require(!reader->Next(after, problems), "reader goes on after its end");
+  Require(!NextPlainSong(*reader, after, problems), "reader goes on after its end");
 }
 
 }  // namespace

@@ -23,6 +23,7 @@
 #include "songfile/song_record.h"
 #include "tests/fuzz/scratch_directory.h"
 #include "tests/support/scripted_console.h"
+#include "tests/support/song_record_codec.h"
 
 namespace quav::fuzz {
 namespace {

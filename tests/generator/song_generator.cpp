@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "songfile/scramble.h"
+#include "tests/support/song_record_codec.h"
 
 namespace quav::test {
 namespace {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "songfile/song_record.h"
+#include "tests/support/song_record_codec.h"
 
 namespace quav::test {
 

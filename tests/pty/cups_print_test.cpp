@@ -19,6 +19,7 @@
 #include <optional>
 #include <random>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -26,6 +27,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/files.h"
+#include "tests/support/launch.h"
 #include "tests/support/pty_session.h"
 #include "tests/support/song_fixtures.h"
 #include "tests/support/system_command.h"
@@ -127,17 +129,22 @@ class PrivateSpooler {
     const std::string config = Path("etc/cupsd.conf");
     const std::string files = Path("etc/cups-files.conf");
     const std::string output = Path("log/cupsd.out");
-    pid_ = fork();
-    if (pid_ < 0) return "fork failed";
-    if (pid_ == 0) {
-      setpgid(0, 0);  // one process group: the scheduler and all it starts
-      const int out = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      dup2(out, 1);
-      dup2(out, 2);
-      execl(cupsd.c_str(), cupsd.c_str(), "-f", "-c", config.c_str(), "-s", files.c_str(),
-            static_cast<char*>(nullptr));
-      _exit(127);
+    const int out = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (out < 0) return "cannot open " + output;
+    Launch launch;
+    launch.program = cupsd;
+    launch.args = {"-f", "-c", config, "-s", files};
+    launch.output = out;
+    launch.errors = out;
+    // One process group: the scheduler and all it starts.
+    launch.inChild = [] { return setpgid(0, 0) == 0 ? 0 : 125; };
+    try {
+      pid_ = LaunchProcess(launch);
+    } catch (const std::runtime_error& error) {
+      close(out);
+      return error.what();
     }
+    close(out);
     setpgid(pid_, pid_);
 
     const auto deadline = std::chrono::steady_clock::now() + 15s;

@@ -18,6 +18,7 @@
 #include "tests/support/files.h"
 #include "tests/support/pty_session.h"
 #include "tests/support/song_fixtures.h"
+#include "tests/support/song_record_codec.h"
 
 namespace quav::test {
 namespace {

@@ -11,6 +11,7 @@
 #include <stdexcept>
 
 #include "tests/support/cloexec_pipe.h"
+#include "tests/support/launch.h"
 
 namespace quav::test {
 namespace {
@@ -33,29 +34,23 @@ ChildProcess::ChildProcess(const std::filesystem::path& dir, std::vector<std::st
   if (!OpenCloexecPipe(in) || !OpenCloexecPipe(out)) {
     throw std::runtime_error("pipe failed");
   }
-  std::vector<char*> argv;
-  std::string binary = QUAVEDIT_BINARY;
-  argv.push_back(binary.data());
-  for (auto& arg : args) argv.push_back(arg.data());
-  argv.push_back(nullptr);
-
-  pid_ = ::fork();
-  if (pid_ < 0) throw std::runtime_error("fork failed");
-  if (pid_ == 0) {
-    ::dup2(in[0], 0);
-    ::dup2(out[1], 1);
-    ::dup2(out[1], 2);
-    if (::chdir(dir.c_str()) != 0) ::_exit(126);
-    ::signal(SIGPIPE, SIG_DFL);
-    if (options.fileSizeLimit) {
-      const rlimit limit{static_cast<rlim_t>(*options.fileSizeLimit),
-                         static_cast<rlim_t>(*options.fileSizeLimit)};
+  Launch launch;
+  launch.program = QUAVEDIT_BINARY;
+  launch.args = std::move(args);
+  launch.directory = dir;
+  launch.input = in[0];
+  launch.output = out[1];
+  launch.errors = out[1];
+  if (options.fileSizeLimit) {
+    const rlimit limit{static_cast<rlim_t>(*options.fileSizeLimit),
+                       static_cast<rlim_t>(*options.fileSizeLimit)};
+    launch.inChild = [limit] {
       ::setrlimit(RLIMIT_FSIZE, &limit);
       ::signal(SIGXFSZ, SIG_IGN);
-    }
-    ::execv(binary.c_str(), argv.data());
-    ::_exit(127);
+      return 0;
+    };
   }
+  pid_ = LaunchProcess(launch);
   ::close(in[0]);
   ::close(out[1]);
   input_ = in[1];
@@ -111,7 +106,7 @@ bool ChildProcess::WaitFor(std::string_view text, std::chrono::milliseconds time
       int status = 0;
       if (::waitpid(pid_, &status, WNOHANG) == pid_) {
         exited_ = true;
-        status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        status_ = ExitCodeOf(status);
         while (Pump(std::chrono::milliseconds(0))) {
         }
       }
@@ -127,7 +122,7 @@ int ChildProcess::Wait(std::chrono::milliseconds timeout) {
     const pid_t done = ::waitpid(pid_, &status, WNOHANG);
     if (done == pid_) {
       exited_ = true;
-      status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+      status_ = ExitCodeOf(status);
       break;
     }
     if (Remaining(deadline).count() == 0) return -1;

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "tests/support/launch.h"
 #include "tests/support/openpty.h"
 
 namespace quav::test {
@@ -36,30 +37,28 @@ PtySession::PtySession(const std::filesystem::path& dir, std::vector<std::string
   // terminal's settings can be read before the program starts and after it ends.
   if (openpty(&master_, &slave_, nullptr, nullptr, &size) != 0) throw std::runtime_error("openpty failed");
   tcgetattr(slave_, &initialSettings_);
-  pid_ = fork();
-  if (pid_ < 0) throw std::runtime_error("fork failed");
-  if (pid_ == 0) {
+  Launch launch;
+  launch.program = options.program.empty() ? QUAVEDIT_BINARY : options.program;
+  launch.args = std::move(args);
+  launch.setEnv = {{"LANG", options.locale}, {"LC_ALL", options.locale}, {"TERM", "xterm"}};
+  for (const auto& [name, value] : options.env) launch.setEnv.emplace_back(name, value);
+  launch.directory = dir;
+  const bool stdinElsewhere = !options.stdinFromPty || !options.stdinPath.empty();
+  const std::string stdinPath = options.stdinPath.empty() ? "/dev/null" : options.stdinPath;
+  // The pseudo-terminal becomes the child's controlling terminal and its
+  // standard streams, standard input perhaps a file in its place.
+  launch.inChild = [this, stdinElsewhere, &stdinPath] {
     close(master_);
-    if (login_tty(slave_) != 0) _exit(125);
-    if (chdir(dir.c_str()) != 0) _exit(126);
-    setenv("LANG", options.locale.c_str(), 1);
-    setenv("LC_ALL", options.locale.c_str(), 1);
-    setenv("TERM", "xterm", 1);
-    for (const auto& [name, value] : options.env) setenv(name.c_str(), value.c_str(), 1);
-    if (!options.stdinFromPty || !options.stdinPath.empty()) {
-      int input = open(options.stdinPath.empty() ? "/dev/null" : options.stdinPath.c_str(), O_RDONLY);
-      if (input < 0) _exit(124);
+    if (login_tty(slave_) != 0) return 125;
+    if (stdinElsewhere) {
+      const int input = open(stdinPath.c_str(), O_RDONLY);
+      if (input < 0) return 124;
       dup2(input, 0);
       close(input);
     }
-    std::vector<char*> argv;
-    std::string binary = options.program.empty() ? QUAVEDIT_BINARY : options.program;
-    argv.push_back(binary.data());
-    for (auto& arg : args) argv.push_back(arg.data());
-    argv.push_back(nullptr);
-    execv(binary.c_str(), argv.data());
-    _exit(127);
-  }
+    return 0;
+  };
+  pid_ = LaunchProcess(launch);
   fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
 }
 
@@ -125,7 +124,7 @@ bool PtySession::WaitFor(std::string_view text, std::chrono::milliseconds timeou
       int status = 0;
       if (waitpid(pid_, &status, WNOHANG) == pid_) {
         exited_ = true;
-        status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        status_ = ExitCodeOf(status);
         while (Pump(std::chrono::milliseconds(20))) {
         }
         return output_.find(text, from) != std::string::npos;
@@ -146,7 +145,7 @@ int PtySession::WaitExit(std::chrono::milliseconds timeout) {
     pid_t done = waitpid(pid_, &status, WNOHANG);
     if (done == pid_) {
       exited_ = true;
-      status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+      status_ = ExitCodeOf(status);
       break;
     }
     if (Remaining(deadline).count() == 0) return -1;

@@ -4,6 +4,7 @@
 
 #include "songfile/scramble.h"
 #include "tests/generator/song_generator.h"
+#include "tests/support/song_record_codec.h"
 
 namespace quav::test {
 

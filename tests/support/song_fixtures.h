@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "songfile/song_record.h"
+#include "tests/support/song_record_codec.h"
 
 namespace quav::test {
 

@@ -32,7 +32,7 @@ ReadOutcome ReadAllSongs(ExportFormat format, std::string_view text, const Reade
     }
     SongInput song;
     const std::size_t before = outcome.problems.size();
-    if (!reader->Next(song, outcome.problems)) break;
+    if (!NextPlainSong(*reader, song, outcome.problems)) break;
     if (outcome.problems.size() == before) {
       // Songs of a JSON array may share a line, never go back.
       EXPECT_GE(song.line, lastLine) << "songs come in the order of their lines";
@@ -41,7 +41,7 @@ ReadOutcome ReadAllSongs(ExportFormat format, std::string_view text, const Reade
     }
   }
   SongInput after;
-  EXPECT_FALSE(reader->Next(after, outcome.problems)) << "the end stays the end";
+  EXPECT_FALSE(NextPlainSong(*reader, after, outcome.problems)) << "the end stays the end";
   return outcome;
 }
 

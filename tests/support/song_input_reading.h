@@ -12,6 +12,15 @@
 namespace quav {
 
 void PrintTo(const SongInput& song, std::ostream* out);
+
+// The reader's next row, the song read back from its record as plain texts.
+inline bool NextPlainSong(SongReader& reader, SongInput& song,
+                          std::vector<InputProblem>& problems) {
+  EncodedSong encoded;
+  const bool more = reader.Next(encoded, problems);
+  song = PlainSong(encoded);
+  return more;
+}
 void PrintTo(const InputProblem& problem, std::ostream* out);
 
 namespace test {

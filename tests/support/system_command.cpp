@@ -1,5 +1,7 @@
-#include "tests/support/cloexec_pipe.h"
 #include "tests/support/system_command.h"
+
+#include "tests/support/cloexec_pipe.h"
+#include "tests/support/launch.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -10,6 +12,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <sstream>
+#include <stdexcept>
 
 namespace quav::test {
 namespace {
@@ -49,23 +52,22 @@ CommandResult RunCommand(const std::vector<std::string>& argv,
     ::close(out[1]);
     return result;
   }
-  std::vector<std::string> args = argv;
-  std::vector<char*> pointers;
-  for (auto& arg : args) pointers.push_back(arg.data());
-  pointers.push_back(nullptr);
-
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    const int input = ::open("/dev/null", O_RDONLY);
-    ::dup2(input, 0);
-    ::dup2(out[1], 1);
-    ::dup2(err[1], 2);
-    ::setenv("PATH", kSystemPath, 1);
-    for (const auto& [name, value] : env) ::setenv(name.c_str(), value.c_str(), 1);
-    ::signal(SIGPIPE, SIG_DFL);
-    ::execv(tool->c_str(), pointers.data());
-    ::_exit(127);
+  Launch launch;
+  launch.program = *tool;
+  launch.name = argv[0];
+  launch.args.assign(argv.begin() + 1, argv.end());
+  launch.setEnv.emplace_back("PATH", kSystemPath);
+  for (const auto& [name, value] : env) launch.setEnv.emplace_back(name, value);
+  const int input = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+  launch.input = input;
+  launch.output = out[1];
+  launch.errors = err[1];
+  pid_t pid = -1;
+  try {
+    pid = LaunchProcess(launch);
+  } catch (const std::runtime_error&) {
   }
+  if (input >= 0) ::close(input);
   ::close(out[1]);
   ::close(err[1]);
   if (pid < 0) {
@@ -105,11 +107,9 @@ CommandResult RunCommand(const std::vector<std::string>& argv,
     if (stream.fd >= 0) ::close(stream.fd);
   }
   if (timedOut) ::kill(pid, SIGKILL);
-  int status = 0;
-  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
+  const int status = WaitForExit(pid);
   if (timedOut) return result;
-  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  result.status = status;
   return result;
 }
 

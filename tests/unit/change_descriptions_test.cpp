@@ -18,6 +18,7 @@
 #include "usecases/check_songs.h"
 #include "usecases/numbered_deletion.h"
 #include "usecases/song_addition.h"
+#include "tests/support/song_inserting.h"
 #include "usecases/song_changes.h"
 
 namespace quav::test {

@@ -13,6 +13,7 @@
 #include "songfile/scramble.h"
 #include "songfile/song_record.h"
 #include "tests/support/song_fixtures.h"
+#include "tests/support/song_record_codec.h"
 
 namespace quav::test {
 namespace {

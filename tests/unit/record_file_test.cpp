@@ -21,6 +21,7 @@
 #include "tests/support/forwarding_file_system.h"
 #include "tests/support/in_temp_dir.h"
 #include "tests/support/raised.h"
+#include "tests/support/record_files.h"
 
 namespace quav::test {
 namespace {
@@ -63,7 +64,7 @@ TEST_F(RecordFileTest, APassOverThirtyThousandRecordsIsAHandfulOfCalls) {
 
   counting.ResetCounts();
   RecordFile file(counting, kSize, kWhere);
-  file.OpenExisting("SONGS.DAT");
+  OpenExisting(file, counting, "SONGS.DAT");
   EXPECT_EQ(file.Size(), kRecords);
   Record record;
   for (std::int64_t n = 0; n < kRecords; ++n) {
@@ -126,7 +127,7 @@ TEST_F(RecordFileTest, EachFlushOfAFileToBeSyncedIsHandedToTheDiskButNotAScratch
 TEST_F(RecordFileTest, APartialTailIsNotARecordAndTheNextAppendCoversIt) {
   WriteFileBytes("SONGS.DAT", NumberedFile(2) + std::string(100, '\x55'));
   RecordFile file(SystemFiles(), kSize, kWhere);
-  file.OpenExisting("SONGS.DAT");
+  OpenExisting(file, SystemFiles(), "SONGS.DAT");
   EXPECT_EQ(file.Size(), 2);
   Record record;
   file.Seek(2);
@@ -143,7 +144,7 @@ TEST_F(RecordFileTest, APartialTailIsNotARecordAndTheNextAppendCoversIt) {
 TEST_F(RecordFileTest, ReadingAnEmptyFileOrBeforeTheStartIsPastTheEnd) {
   WriteFileBytes("SONGS.DAT", "");
   RecordFile file(SystemFiles(), kSize, kWhere);
-  file.OpenExisting("SONGS.DAT");
+  OpenExisting(file, SystemFiles(), "SONGS.DAT");
   Record record;
   EXPECT_EQ(file.Position(), file.Size());
   EXPECT_EQ(Raised([&] { file.Read(record); }).code, 100);
@@ -154,7 +155,7 @@ TEST_F(RecordFileTest, ReadingAnEmptyFileOrBeforeTheStartIsPastTheEnd) {
 TEST_F(RecordFileTest, ABufferedWriteIsSeenByTheNextReadOfThatRecord) {
   WriteFileBytes("SONGS.DAT", NumberedFile(5));
   RecordFile file(SystemFiles(), kSize, kWhere);
-  file.OpenExisting("SONGS.DAT");
+  OpenExisting(file, SystemFiles(), "SONGS.DAT");
   Record record;
   file.Read(record);  // the whole file is in the read buffer now
   file.Seek(2);
@@ -191,7 +192,7 @@ TEST_P(RecordFileWriteFaultTest, CutsTheFileBackAndRaisesWriteFault) {
     files.ShortenWrite(1, static_cast<std::size_t>(fault.shortBytes), fault.error);
   }
   RecordFile file(files, kSize, kWhere);
-  file.OpenExisting("SONGS.DAT");
+  OpenExisting(file, files, "SONGS.DAT");
   file.Seek(2);
   file.Write(Numbered(2));
   file.Write(Numbered(3));
@@ -228,7 +229,7 @@ TEST_F(RecordFileTest, AnAppendFailingAtAnyCallLeavesOldOrNewFile) {
   const std::string after = NumberedFile(3);
   auto append = [](FileSystem& files) {
     RecordFile file(files, kSize, kWhere);
-    file.OpenExisting("SONGS.DAT");
+    OpenExisting(file, files, "SONGS.DAT");
     file.Seek(file.Size());
     file.Write(Numbered(2));
     file.Sync();
@@ -295,7 +296,7 @@ TEST_F(RecordFileTest, OpenResolvesTheNameIgnoringCaseExactSpellingFirst) {
   WriteFileBytes("songs.dat", NumberedFile(1));
   {
     RecordFile file(SystemFiles(), kSize, kWhere);
-    file.OpenExisting("SONGS.DAT");
+    OpenExisting(file, SystemFiles(), "SONGS.DAT");
     EXPECT_EQ(file.NameOnDisk(), "songs.dat");
     Record record;
     file.Read(record);
@@ -304,20 +305,20 @@ TEST_F(RecordFileTest, OpenResolvesTheNameIgnoringCaseExactSpellingFirst) {
   }
   WriteFileBytes("SONGS.DAT", NumberedFile(2));
   RecordFile file(SystemFiles(), kSize, kWhere);
-  file.OpenExisting("SONGS.DAT");
+  OpenExisting(file, SystemFiles(), "SONGS.DAT");
   EXPECT_EQ(file.NameOnDisk(), "SONGS.DAT");
   EXPECT_EQ(file.Size(), 2);
   file.Close();
-  file.OpenExisting("songs.dat");
+  OpenExisting(file, SystemFiles(), "songs.dat");
   EXPECT_EQ(file.Size(), 1);
   file.Close();
 }
 
 TEST_F(RecordFileTest, OpenFailuresGiveTheDosCode) {
   RecordFile file(SystemFiles(), kSize, kWhere);
-  EXPECT_EQ(Raised([&] { file.OpenExisting("SONGS.DAT"); }).code, 2);
+  EXPECT_EQ(Raised([&] { OpenExisting(file, SystemFiles(), "SONGS.DAT"); }).code, 2);
   std::filesystem::create_directory("Songs.dat");
-  const RunTimeError error = Raised([&] { file.OpenExisting("SONGS.DAT"); });
+  const RunTimeError error = Raised([&] { OpenExisting(file, SystemFiles(), "SONGS.DAT"); });
   EXPECT_EQ(error.code, 5);
   EXPECT_EQ(error.location, kWhere);
 }
@@ -327,7 +328,7 @@ TEST_F(RecordFileTest, AReadOnlyFileCannotBeOpenedForReadingAndWriting) {
   WriteFileBytes("SONGS.DAT", NumberedFile(1));
   std::filesystem::permissions("SONGS.DAT", std::filesystem::perms::owner_read);
   RecordFile file(SystemFiles(), kSize, kWhere);
-  EXPECT_EQ(Raised([&] { file.OpenExisting("SONGS.DAT"); }).code, 5);
+  EXPECT_EQ(Raised([&] { OpenExisting(file, SystemFiles(), "SONGS.DAT"); }).code, 5);
 }
 
 TEST_F(RecordFileTest, CreateFreshReplacesALinkWithoutTouchingItsTarget) {

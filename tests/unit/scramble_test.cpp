@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "songfile/counted_text.h"
+#include "tests/support/song_record_codec.h"
 
 namespace quav {
 namespace {

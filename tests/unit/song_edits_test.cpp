@@ -20,6 +20,7 @@
 #include "tests/support/raised.h"
 #include "tests/support/scripted_console.h"
 #include "tests/support/song_fixtures.h"
+#include "tests/support/song_inserting.h"
 #include "usecases/song_changes.h"
 
 namespace quav::test {

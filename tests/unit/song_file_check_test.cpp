@@ -10,6 +10,7 @@
 
 #include "songfile/song_record.h"
 #include "tests/support/song_fixtures.h"
+#include "tests/support/song_record_codec.h"
 
 namespace quav {
 namespace {

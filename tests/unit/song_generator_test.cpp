@@ -11,6 +11,7 @@
 
 #include "songfile/scramble.h"
 #include "tests/support/song_fixtures.h"
+#include "tests/support/song_record_codec.h"
 
 namespace quav::test {
 namespace {

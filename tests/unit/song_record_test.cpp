@@ -1,6 +1,7 @@
 #include "songfile/song_record.h"
 #include "songfile/record_walk.h"
 #include "songfile/scramble.h"
+#include "tests/support/song_record_codec.h"
 
 #include <cstdint>
 #include <string>

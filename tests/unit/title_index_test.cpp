@@ -54,11 +54,16 @@ char LevelOf(const Entry& entry) { return static_cast<char>('0' + (entry.number 
 
 void Fill(TitleIndex& index, const std::vector<Entry>& entries) {
   for (std::size_t k = 0; k < entries.size(); ++k) {
-    TitleIndex::Title title;
-    title.Assign(entries[k].title);
+    // The record's bytes as stored: the title as it is, not scrambled again.
+    RecordBytes record{};
+    const std::string& title = entries[k].title;
+    const std::size_t length = std::min(title.size(), kTitleCapacity);
+    record[kTitleOffset] = static_cast<std::uint8_t>(length);
+    std::copy_n(title.begin(), length, record.begin() + kTitleOffset + 1);
     // The level follows the entry: it is the number's last digit here.
-    index.Set(static_cast<std::int32_t>(k + 1), entries[k].number, LevelOf(entries[k]), title,
-              entries[k].position);
+    SetStoredLevel(record, LevelOf(entries[k]));
+    SetStoredNumber(record, entries[k].number);
+    index.SetFromRecord(static_cast<std::int32_t>(k + 1), record, entries[k].position);
   }
 }
 

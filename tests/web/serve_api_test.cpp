@@ -244,6 +244,32 @@ TEST_F(ServeApiTest, MoveGivesTheSongItsNewNumberAndKeepsTheOthersInOrder) {
   EXPECT_EQ(server_->Json("POST", "/api/songs/1/move", "{\"to\":2}").status, 428);
 }
 
+TEST_F(ServeApiTest, MoveRefusesABodyWithASecondToOrAnotherKeyAndMovesNothing) {
+  struct Case {
+    std::string body;
+    std::string error;
+  };
+  const std::vector<Case> cases = {
+      {"{\"to\":3,\"to\":2}", "{\"error\":\"duplicate key \\\"to\\\"\"}"},
+      {"{\"to\":2,\"to\":2}", "{\"error\":\"duplicate key \\\"to\\\"\"}"},
+      {"{\"to\":3,\"from\":1}", "{\"error\":\"unknown key \\\"from\\\"\"}"},
+      {"{\"To\":3}", "{\"error\":\"unknown key \\\"To\\\"\"}"},
+      {"{\"tag\":\"x\",\"to\":3}", "{\"error\":\"unknown key \\\"tag\\\"\"}"},
+  };
+  const std::string before = File();
+  const std::string tag = TagOf(1);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.body);
+    const Reply reply = server_->Json("POST", "/api/songs/1/move", c.body, tag);
+    EXPECT_EQ(reply.status, 400);
+    EXPECT_EQ(reply.body, c.error);
+  }
+  EXPECT_EQ(File(), before);
+  // The server goes on serving, and the one key alone still moves the song.
+  EXPECT_EQ(server_->Json("POST", "/api/songs/1/move", "{ \"to\" : 2 }", tag).status, 200);
+  EXPECT_EQ(File(), ImportedFile({kSongs[1], kSongs[0], kSongs[2], kSongs[3]}));
+}
+
 TEST_F(ServeApiTest, LevelsCountTheSongsOfEachLevel) {
   const Reply levels = server_->Api("GET", "/api/levels");
   ASSERT_EQ(levels.status, 200);

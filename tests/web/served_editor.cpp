@@ -21,6 +21,7 @@
 #include <stdexcept>
 
 #include "tests/support/cloexec_pipe.h"
+#include "tests/support/launch.h"
 
 namespace quav::test {
 namespace {
@@ -154,33 +155,27 @@ ServedEditor::ServedEditor(const std::filesystem::path& dir, std::vector<std::st
   int out[2];
   int err[2];
   if (!OpenCloexecPipe(out) || !OpenCloexecPipe(err)) throw std::runtime_error("pipe failed");
-  std::vector<std::string> args = {QUAVSONGS_BINARY, "serve", "--port", "0"};
-  args.insert(args.end(), extraArgs.begin(), extraArgs.end());
-  std::vector<char*> argv;
-  for (std::string& arg : args) argv.push_back(arg.data());
-  argv.push_back(nullptr);
-  std::string home = "HOME=" + dir.string();
-  std::vector<std::string> environment = {"PATH=/usr/bin:/bin", "LC_ALL=C.UTF-8", home};
-  std::vector<char*> envp;
-  for (std::string& entry : environment) envp.push_back(entry.data());
-  envp.push_back(nullptr);
-  pid_ = ::fork();
-  if (pid_ < 0) throw std::runtime_error("fork failed");
-  if (pid_ == 0) {
-    ::dup2(out[1], 1);
-    ::dup2(err[1], 2);
-    if (::chdir(dir.c_str()) != 0) ::_exit(126);
+  Launch launch;
+  launch.program = QUAVSONGS_BINARY;
+  launch.args = {"serve", "--port", "0"};
+  launch.args.insert(launch.args.end(), extraArgs.begin(), extraArgs.end());
+  launch.environment = {"PATH=/usr/bin:/bin", "LC_ALL=C.UTF-8", "HOME=" + dir.string()};
+  launch.directory = dir;
+  launch.output = out[1];
+  launch.errors = err[1];
+  // The limits a hostile-client test starts the server under, set in the child.
+  launch.inChild = [limits]() {
     auto limit = [](int resource, std::optional<unsigned long> value) {
-      if (!value) return;
+      if (!value) return true;
       const rlimit wanted{static_cast<rlim_t>(*value), static_cast<rlim_t>(*value)};
-      if (::setrlimit(resource, &wanted) != 0) ::_exit(125);
+      return ::setrlimit(resource, &wanted) == 0;
     };
-    limit(RLIMIT_NOFILE, limits.openFiles);
-    limit(RLIMIT_AS, limits.addressSpace);
-    ::signal(SIGPIPE, SIG_DFL);
-    ::execve(argv[0], argv.data(), envp.data());
-    ::_exit(127);
-  }
+    if (!limit(RLIMIT_NOFILE, limits.openFiles) || !limit(RLIMIT_AS, limits.addressSpace)) {
+      return 125;
+    }
+    return 0;
+  };
+  pid_ = LaunchProcess(launch);
   ::close(out[1]);
   ::close(err[1]);
   out_ = out[0];
@@ -261,7 +256,7 @@ int ServedEditor::Wait(std::chrono::milliseconds timeout) {
     const pid_t done = ::waitpid(pid_, &status, WNOHANG);
     if (done == pid_) {
       exited_ = true;
-      return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+      return ExitCodeOf(status);
     }
     if (Clock::now() >= deadline) return -1;
     ::usleep(10'000);

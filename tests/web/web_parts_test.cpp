@@ -11,6 +11,7 @@
 #include "web/request_target.h"
 #include "web/song_body.h"
 #include "web/song_json.h"
+#include "tests/support/song_record_codec.h"
 
 namespace quav::test {
 namespace {

@@ -1,56 +1,97 @@
-// The page's wiring: loads the songs and the chart, the search box and the
-// level filter, export and import, and a poll (If-None-Match) that notices
-// changes made elsewhere and offers to reload without touching an edit.
+// The page's wiring, and the only module that looks elements up: it hands
+// each part its elements, listens to the events the parts send, and loads
+// the songs and the chart. A poll (If-None-Match) notices changes made
+// elsewhere and offers to reload without touching an edit. The first draw
+// is measured as "first-draw" (performance.measure), for the developer
+// tools and the benchmarks.
 
-import { api, hasToken, problemOf } from "/api.js";
-import { drawChart } from "/chart.js";
-import { SongEditor } from "/editor.js";
-import { SongGrid } from "/grid.js";
+import { createApi, problemOf, tokenFrom } from "./api.js";
+import { drawChart } from "./chart.js";
+import { Confirmation } from "./confirm.js";
+import { SongEditor } from "./editor.js";
+import { SongGrid } from "./grid.js";
+import { ImportPanel } from "./import_panel.js";
+import { Notice } from "./notice.js";
+import { levelNames, maxSongs } from "./song-rules.js";
+import { shownText, songsText } from "./song_list.js";
 
 const pollEvery = 2000;
-const $ = (id) => document.getElementById(id);
+const noFileTag = "0000000000000000";  // the file tag while there is no SONGS.DAT
+function byId(id) {
+  const element = document.getElementById(id);
+  if (!element) throw new Error("the page has no element #" + id);
+  return element;
+}
+const token = tokenFrom(location.hash);
+const api = createApi(token);
 
-const state = { fileTag: "", count: 0, waiting: null };
-const grid = new SongGrid($("grid"), (number) => {
-  const song = grid.songNumbered(number);
-  if (song) editor.open(song);
-});
-const app = {
-  grid,
-  count: () => state.count,
-  reload,
-  notify,
+const state = { fileTag: "", count: 0, waiting: null, unreachable: false };
+const summary = byId("summary");
+const notice = new Notice({ root: byId("notice"), text: byId("notice-text"), reload: byId("notice-reload"), close: byId("notice-close") });
+const confirmation = new Confirmation({ dialog: byId("confirm"), text: byId("confirm-text"), yes: byId("confirm-yes"), no: byId("confirm-no") });
+const grid = new SongGrid({ root: byId("grid"), head: byId("grid").querySelector(".head"), viewport: byId("viewport"), spacer: byId("spacer"), empty: byId("empty") });
+const songCount = () => state.count;
+const editorElements = {
+  panel: byId("editor"), form: byId("song-form"), heading: byId("editor-heading"), level: byId("edit-level"),
+  title: byId("edit-title"), clue: byId("edit-clue"), lyrics: byId("edit-lyrics"), problemSave: byId("problem-save"),
+  save: byId("save"), cancel: byId("cancel"), moves: byId("song-moves"), moveUp: byId("move-up"), moveDown: byId("move-down"),
+  moveTo: byId("move-to"), moveGo: byId("move-go"), delete: byId("delete"), conflict: byId("conflict"),
+  conflictMine: byId("conflict-mine"), conflictStored: byId("conflict-stored"), keepMine: byId("keep-mine"),
+  takeStored: byId("take-stored"),
 };
-const editor = new SongEditor(app);
-window.quavTimings = {};
+editorElements.counters = { title: byId("count-title"), clue: byId("count-clue"), lyrics: byId("count-lyrics") };
+editorElements.problems = { title: byId("problem-title"), clue: byId("problem-clue"), lyrics: byId("problem-lyrics") };
+const editor = new SongEditor(editorElements, { api, confirmation, songCount, levelNames });
+const importRoot = byId("import-file").closest("section");
+new ImportPanel({
+  root: importRoot, file: byId("import-file"), modes: Array.from(importRoot.querySelectorAll("input[name=import-mode]")),
+  encoding: byId("import-encoding"), delimiter: byId("import-delimiter"), lossy: byId("import-lossy"),
+  button: byId("import"), result: byId("import-result"), problems: byId("import-problems"),
+}, { api, confirmation, songCount, fileTag: () => state.fileTag, levelNames, maxSongs });
 
-function notify(text, offerReload = false) {
-  $("notice-text").textContent = text;
-  $("notice-reload").hidden = !offerReload;
-  $("notice").hidden = false;
+levelNames.forEach((name, i) => byId("level-filter").append(new Option(i + 1 + " " + name, String(i + 1))));
+
+function showShown() {
+  byId("shown").textContent = shownText(grid.shown.length, state.count);
 }
 
 function showSongs(list) {
   state.fileTag = list.file;
   state.count = list.count;
-  grid.setSongs(list.songs);
-  $("summary").textContent = list.count === 1 ? "1 song" : list.count + " songs";
-  $("shown").textContent = grid.shown.length === list.count ? "" : grid.shown.length + " shown";
+  const missing = list.file === noFileTag;
+  grid.setSongs(list.songs, missing
+    ? "There is no SONGS.DAT in the folder quavsongs serve runs in. Adding a song or importing a file makes one."
+    : "SONGS.DAT holds no songs. Add a song or import a file.");
+  summary.textContent = missing ? "No SONGS.DAT yet" : songsText(list.count);
+  showShown();
 }
 
 function drawLevels(reply) {
-  if (reply.status === 200) drawChart($("chart"), reply.body.levels);
+  if (reply.status === 200) drawChart(byId("chart"), reply.body.levels, levelNames);
 }
 
-async function showLevels() {
-  drawLevels(await api.levels());
+function showLocked() {
+  summary.textContent = "This page's access token is not the server's. Open the address quavsongs serve printed when it started.";
+  grid.setSongs([], "The songs are shown once the page has the server's access token.");
 }
+
+const unreachable = "The server does not answer: is quavsongs serve still running? The page keeps trying.";
 
 // The songs and chart as the file holds them now; `select` a song number.
 async function reload(select) {
-  const [reply, levels] = await Promise.all([api.songs(), api.levels()]);
+  let reply, levels;
+  try {
+    [reply, levels] = await Promise.all([api.songs(), api.levels()]);
+  } catch {
+    notice.show(unreachable);
+    return;
+  }
+  if (reply.status === 401) {
+    showLocked();
+    return;
+  }
   if (reply.status !== 200) {
-    notify("Could not read the songs: " + problemOf(reply));
+    notice.show("Could not read the songs: " + problemOf(reply));
     return;
   }
   state.waiting = null;
@@ -66,87 +107,94 @@ async function poll() {
   try {
     // Once a change is waiting, only a newer one is fetched again.
     const reply = await api.songs(state.waiting ? state.waiting.file : state.fileTag);
+    if (state.unreachable) {
+      state.unreachable = false;
+      if (notice.showing() === unreachable) notice.hide();
+    }
     if (reply.status === 200 && reply.body.file !== state.fileTag) {
       state.waiting = reply.body;
-      notify("SONGS.DAT was changed elsewhere." + (editor.isDirty() ? " Your unsaved edit stays as it is." : ""), true);
+      notice.show("SONGS.DAT was changed elsewhere." + (editor.isDirty() ? " Your unsaved edit stays as it is." : ""), true);
     }
+  } catch {
+    if (!state.unreachable) notice.show(unreachable);
+    state.unreachable = true;
   } finally {
     setTimeout(poll, pollEvery);
   }
 }
 
-$("notice-reload").addEventListener("click", async () => {
+byId("notice").addEventListener("notice-reload", async () => {
   const waiting = state.waiting;
   state.waiting = null;
-  $("notice").hidden = true;
   if (waiting) {
     showSongs(waiting);
-    await showLevels();
+    try {
+      drawLevels(await api.levels());
+    } catch {
+      notice.show(unreachable);
+    }
   } else {
     await reload();
   }
 });
-$("notice-close").addEventListener("click", () => { $("notice").hidden = true; });
 
 const filter = () => {
-  grid.setFilter($("search").value, $("level-filter").value);
-  $("shown").textContent = grid.shown.length === state.count ? "" : grid.shown.length + " shown";
+  grid.setFilter(byId("search").value, byId("level-filter").value);
+  showShown();
 };
-$("search").addEventListener("input", filter);
-$("level-filter").addEventListener("change", filter);
-$("add").addEventListener("click", () => editor.open(null));
+byId("search").addEventListener("input", filter);
+byId("level-filter").addEventListener("change", filter);
+byId("add").addEventListener("click", () => editor.open(null));
+
+byId("grid").addEventListener("song-open", (event) => {
+  const song = grid.songNumbered(event.detail);
+  if (song) editor.open(song);
+});
+editorElements.panel.addEventListener("editor-open", (event) => grid.setEditing(event.detail));
+editorElements.panel.addEventListener("editor-close", () => {
+  grid.setEditing(0);
+  grid.focus();
+});
+editorElements.panel.addEventListener("song-changed", async (event) => {
+  await reload(event.detail.select);
+  notice.show(event.detail.message);
+});
+importRoot.addEventListener("songs-imported", () => reload());
 
 async function download(format) {
-  const reply = await api.exportFile(format);
+  const name = "songs." + format;
+  notice.show("Exporting " + songsText(state.count) + " as " + name + "…");
+  let reply;
+  try {
+    reply = await api.exportFile(format);
+  } catch {
+    notice.show(unreachable);
+    return;
+  }
   if (reply.status !== 200) {
-    notify("Export failed: " + problemOf(reply));
+    notice.show("Export failed: " + problemOf(reply));
     return;
   }
   const link = document.createElement("a");
   link.href = URL.createObjectURL(new Blob([reply.text], { type: format === "csv" ? "text/csv" : "application/x-ndjson" }));
-  link.download = "songs." + format;
+  link.download = name;
   link.click();
   setTimeout(() => URL.revokeObjectURL(link.href), 10000);
+  notice.show("Exported " + songsText(state.count) + " as " + name + ": it is in your browser's downloads.");
 }
-$("export-csv").addEventListener("click", () => download("csv"));
-$("export-jsonl").addEventListener("click", () => download("jsonl"));
-
-$("import").addEventListener("click", async () => {
-  const file = $("import-file").files[0];
-  const problems = $("import-problems");
-  problems.replaceChildren();
-  if (!file) {
-    $("import-result").textContent = "Choose a file first.";
-    return;
-  }
-  const mode = document.querySelector("input[name=import-mode]:checked").value;
-  const type = /\.(jsonl|ndjson)$/i.test(file.name) ? "application/x-ndjson" : "text/csv";
-  const reply = await api.importFile(mode, await file.text(), type, state.fileTag);
-  if (reply.status === 200) {
-    $("import-result").textContent = "Imported " + reply.body.imported + "; SONGS.DAT now holds " + reply.body.count + ".";
-    await reload();
-  } else if (reply.status === 422 && reply.body.problems) {
-    $("import-result").textContent = "Nothing was imported:";
-    for (const problem of reply.body.problems) {
-      const item = document.createElement("li");
-      item.textContent = (problem.line ? "Line " + problem.line + ": " : "") + problem.message;
-      problems.append(item);
-    }
-  } else {
-    $("import-result").textContent = "Nothing was imported: " + problemOf(reply);
-  }
-});
+byId("export-csv").addEventListener("click", () => download("csv"));
+byId("export-jsonl").addEventListener("click", () => download("jsonl"));
 
 async function start() {
-  if (!hasToken()) {
-    $("summary").textContent = "Open the address quavsongs serve printed: it carries the access token.";
-    return;
+  if (!token) {
+    summary.textContent = "Open the address quavsongs serve printed: it carries the access token.";
+    grid.setSongs([], "The songs are shown once the page has the server's access token.");
+  } else {
+    performance.mark("songs-requested");
+    await reload();
+    performance.measure("first-draw", "songs-requested");
+    setTimeout(poll, pollEvery);
   }
-  const started = performance.now();
-  await reload();
-  window.quavTimings.firstDraw = performance.now() - started;
-  window.quavTimings.sinceNavigation = performance.now();
-  document.body.dataset.ready = "true";
-  setTimeout(poll, pollEvery);
+  byId("grid").setAttribute("aria-busy", "false");
 }
 start();

@@ -1,7 +1,6 @@
 // Songs per level as an SVG bar chart drawn by the page; each bar and count
 // carries data-level for whoever reads the chart.
 
-const names = ["Beginner", "Intermediate", "Advanced", "Expert", "Bonus"];
 const svgNs = "http://www.w3.org/2000/svg";
 
 function make(name, attributes, text) {
@@ -11,10 +10,11 @@ function make(name, attributes, text) {
   return element;
 }
 
-export function drawChart(svg, levels) {
-  const counts = [1, 2, 3, 4, 5].map((level) => levels[String(level)] || 0);
+// `levels` as /api/levels gives them ({"1": n, ...}), `names` level 1's first.
+export function drawChart(svg, levels, names) {
+  const counts = names.map((_, i) => levels[String(i + 1)] || 0);
   const most = Math.max(1, ...counts);
-  const width = 320, top = 18, base = 150, slot = width / 5;
+  const width = 320, top = 18, base = 150, slot = width / names.length;
   svg.replaceChildren();
   svg.setAttribute("aria-label", "Songs per level: " + counts.map((n, i) => names[i] + " " + n).join(", "));
   counts.forEach((count, i) => {

@@ -1,130 +1,169 @@
 // Editing one song in place: live counters and a clear message for what
-// the file cannot hold before anything is sent; save, cancel (Escape),
-// delete with a confirmation, moves; and the conflict flow when the song
-// changed elsewhere since it was opened (412): what the user typed is kept
-// beside the song as stored now, and the user picks one.
+// the file cannot hold before anything is sent; save, cancel (Escape, which
+// asks before dropping what was typed), delete with a confirmation, moves;
+// and the conflict flow when the song changed elsewhere since it was opened
+// (412): what the user typed is kept beside the song as stored now, and the
+// user picks one. It tells the page what happened with events on its panel:
+// "editor-open" (detail: the song's number, 0 for a new one),
+// "editor-close", and "song-changed" (detail: {select, message}) once the
+// file holds a change.
 
-import { api, problemOf } from "/api.js";
-import { capacities, checkText, describeBad } from "/song_text.js";
+import { problemOf } from "./api.js";
+import { checkText, textProblems } from "./song_text.js";
 
 const fields = ["title", "clue", "lyrics"];
-const $ = (id) => document.getElementById(id);
 
 export class SongEditor {
-  constructor(app) {
-    this.app = app;
-    this.panel = $("editor");
-    this.form = $("song-form");
-    this.number = 0;   // 0: a new song
+  // elements: the panel's parts, by the names used below; services: {api,
+  // confirmation, songCount, levelNames}.
+  constructor(elements, services) {
+    this.e = elements;
+    this.api = services.api;
+    this.confirmation = services.confirmation;
+    this.songCount = services.songCount;
+    this.number = 0;  // 0: a new song
     this.tag = "";
     this.original = null;
     this.stored = null;  // the song as stored now, during a conflict
-    for (const field of fields) $("edit-" + field).addEventListener("input", () => this.check());
-    $("edit-level").addEventListener("change", () => this.check());
-    this.form.addEventListener("submit", (event) => {
+    const e = elements;
+    services.levelNames.forEach((name, i) => e.level.append(new Option(i + 1 + " " + name, String(i + 1))));
+    for (const field of fields) e[field].addEventListener("input", () => this.check());
+    e.level.addEventListener("change", () => this.check());
+    e.form.addEventListener("submit", (event) => {
       event.preventDefault();
       this.save();
     });
-    $("cancel").addEventListener("click", () => this.close());
-    this.panel.addEventListener("keydown", (event) => {
+    e.cancel.addEventListener("click", () => this.requestClose());
+    e.panel.addEventListener("keydown", (event) => {
       if (event.key === "Escape") {
         event.preventDefault();
-        this.close();
+        this.requestClose();
       }
     });
-    $("delete").addEventListener("click", () => this.askDelete());
-    $("confirm-yes").addEventListener("click", () => this.remove());
-    $("confirm-no").addEventListener("click", () => $("confirm-delete").close());
-    $("move-up").addEventListener("click", () => this.moveTo(this.number - 1));
-    $("move-down").addEventListener("click", () => this.moveTo(this.number + 1));
-    $("move-go").addEventListener("click", () => this.moveTo(Number($("move-to").value)));
-    $("keep-mine").addEventListener("click", () => this.keepMine());
-    $("take-stored").addEventListener("click", () => this.takeStored());
+    e.delete.addEventListener("click", () => this.askDelete());
+    e.moveUp.addEventListener("click", () => this.moveTo(this.number - 1));
+    e.moveDown.addEventListener("click", () => this.moveTo(this.number + 1));
+    e.moveGo.addEventListener("click", () => this.moveTo(Number(e.moveTo.value)));
+    e.keepMine.addEventListener("click", () => this.keepMine());
+    e.takeStored.addEventListener("click", () => this.takeStored());
+  }
+
+  tell(name, detail) {
+    this.e.panel.dispatchEvent(new CustomEvent(name, { detail }));
   }
 
   isOpen() {
-    return !this.panel.hidden;
+    return !this.e.panel.hidden;
   }
 
   values() {
-    return { level: Number($("edit-level").value), title: $("edit-title").value, clue: $("edit-clue").value, lyrics: $("edit-lyrics").value };
+    const e = this.e;
+    return { level: Number(e.level.value), title: e.title.value, clue: e.clue.value, lyrics: e.lyrics.value };
   }
 
   isDirty() {
     if (!this.isOpen()) return false;
     const now = this.values(), was = this.original;
-    return !was || now.level !== was.level || fields.some((f) => now[f] !== was[f]);
+    if (!was) return fields.some((f) => now[f] !== "");
+    return now.level !== was.level || fields.some((f) => now[f] !== was[f]);
   }
 
-  fill(song) {
-    $("edit-level").value = String(song.level >= 1 && song.level <= 5 ? song.level : 1);
-    for (const field of fields) $("edit-" + field).value = song[field];
-    this.check();
+  // Whether what was typed may go: nothing was typed, or the user says so.
+  async mayDrop() {
+    if (!this.isDirty()) return true;
+    const what = this.number === 0 ? "the new song" : "song " + this.number;
+    return this.confirmation.ask("Drop what you typed in " + what + "?", "Drop it", "Keep editing");
   }
 
-  open(song) {
+  // Opens `song` (null for a new one) once what was typed may go.
+  async open(song) {
+    if (!(await this.mayDrop())) return false;
+    this.show(song);
+    return true;
+  }
+
+  show(song) {
+    const e = this.e;
     this.number = song ? song.number : 0;
     this.tag = song ? song.tag : "";
     this.original = song ? { level: song.level, title: song.title, clue: song.clue, lyrics: song.lyrics } : null;
-    $("editor-heading").textContent = song ? "Song " + song.number : "New song";
-    $("song-moves").hidden = !song;
-    $("move-to").value = song ? String(song.number) : "";
-    $("move-to").max = String(this.app.count());
+    e.heading.textContent = song ? "Song " + song.number : "New song";
+    e.moves.hidden = !song;
+    e.moveTo.value = song ? String(song.number) : "";
+    e.moveTo.max = String(this.songCount());
     this.hideConflict();
-    $("problem-save").textContent = "";
+    e.problemSave.textContent = "";
     this.fill(song || { level: 1, title: "", clue: "", lyrics: "" });
-    this.panel.hidden = false;
-    this.app.grid.setEditing(this.number);
-    $("edit-title").focus();
+    e.panel.hidden = false;
+    this.tell("editor-open", this.number);
+    e.title.focus();
+  }
+
+  fill(song) {
+    this.e.level.value = String(song.level >= 1 && song.level <= 5 ? song.level : 1);
+    for (const field of fields) this.e[field].value = song[field];
+    this.check();
+  }
+
+  async requestClose() {
+    if (await this.mayDrop()) this.close();
   }
 
   close() {
-    this.panel.hidden = true;
-    this.app.grid.setEditing(0);
-    this.app.grid.root.focus();
+    this.e.panel.hidden = true;
+    this.tell("editor-close");
   }
 
-  // Counters and problems; Save only when the song can be stored.
+  // Counters and problems; Save refuses until the song can be stored. It
+  // stays focusable (aria-disabled), so a click on it keeps the focus there.
   check() {
     let ok = true;
     for (const field of fields) {
-      const result = checkText(field, $("edit-" + field).value);
-      const counter = $("count-" + field);
-      counter.textContent = result.count + " / " + capacities[field];
+      const text = this.e[field].value;
+      const result = checkText(field, text);
+      const counter = this.e.counters[field];
+      counter.textContent = result.count + " / " + result.capacity;
       counter.classList.toggle("over", result.over);
-      const problems = [];
-      if (result.over) problems.push(result.count + " characters, at most " + capacities[field]);
-      if (result.bad.length > 0) problems.push(describeBad(result.bad));
-      if (field === "title" && result.count === 0) problems.push("A song needs a title");
-      $("problem-" + field).textContent = problems.join(". ");
-      $("edit-" + field).setAttribute("aria-invalid", String(problems.length > 0));
+      const problems = textProblems(field, text);
+      this.e.problems[field].textContent = problems.join(". ");
+      this.e[field].setAttribute("aria-invalid", String(problems.length > 0));
       ok = ok && problems.length === 0;
     }
-    $("save").disabled = !ok;
+    this.e.save.setAttribute("aria-disabled", String(!ok));
+    if (ok && this.e.problemSave.dataset.fromCheck) {
+      this.e.problemSave.textContent = "";
+      delete this.e.problemSave.dataset.fromCheck;
+    }
     return ok;
   }
 
   async save() {
-    if (!this.check()) return;
+    const e = this.e;
+    if (!this.check()) {
+      e.problemSave.textContent = "Not saved: first correct what is marked above.";
+      e.problemSave.dataset.fromCheck = "true";
+      return;
+    }
     const song = this.values();
-    const reply = this.number === 0 ? await api.add(song) : await api.save(this.number, this.tag, song);
+    const added = this.number === 0;
+    const reply = added ? await this.api.add(song) : await this.api.save(this.number, this.tag, song);
     if (reply.status === 200 || reply.status === 201) {
       this.close();
-      await this.app.reload(reply.body.number);
-      this.app.notify((this.number === 0 ? "Added song " : "Saved song ") + reply.body.number);
+      this.tell("song-changed", { select: reply.body.number, message: (added ? "Added song " : "Saved song ") + reply.body.number });
     } else if (reply.status === 412 && reply.body) {
       this.showConflict(song, reply.body.current);
     } else if (reply.status === 422 && reply.body && reply.body.errors) {
       for (const error of reply.body.errors) {
-        const where = $("problem-" + error.field) || $("problem-save");
+        const where = e.problems[error.field] || e.problemSave;
         where.textContent = error.message;
       }
     } else {
-      $("problem-save").textContent = problemOf(reply);
+      e.problemSave.textContent = problemOf(reply);
     }
   }
 
   showConflict(mine, stored) {
+    const e = this.e;
     this.stored = stored;
     const list = (target, song) => {
       target.replaceChildren();
@@ -142,16 +181,16 @@ export class SongEditor {
         target.append(term, text);
       }
     };
-    list($("conflict-mine"), mine);
-    list($("conflict-stored"), stored);
-    $("take-stored").disabled = !stored;
-    $("keep-mine").textContent = stored ? "Keep mine" : "Add mine as a new song";
-    $("conflict").hidden = false;
-    $("keep-mine").focus();
+    list(e.conflictMine, mine);
+    list(e.conflictStored, stored);
+    e.takeStored.disabled = !stored;
+    e.keepMine.textContent = stored ? "Keep mine" : "Add mine as a new song";
+    e.conflict.hidden = false;
+    e.keepMine.focus();
   }
 
   hideConflict() {
-    $("conflict").hidden = true;
+    this.e.conflict.hidden = true;
     this.stored = null;
   }
 
@@ -169,39 +208,33 @@ export class SongEditor {
   takeStored() {
     const stored = this.stored;
     this.hideConflict();
-    this.open(stored);
+    this.show(stored);
   }
 
-  askDelete() {
-    const title = $("edit-title").value;
-    $("confirm-text").textContent = "Delete song " + this.number + ", “" + title + "”? The songs after it move up by one.";
-    $("confirm-delete").showModal();
-    $("confirm-no").focus();
-  }
-
-  async remove() {
-    $("confirm-delete").close();
-    const reply = await api.remove(this.number, this.tag);
+  async askDelete() {
+    if (this.number === 0) return;  // a new song is not in the file yet
+    const question = "Delete song " + this.number + ", “" + this.e.title.value + "”? The songs after it move up by one.";
+    if (!(await this.confirmation.ask(question, "Delete", "Keep it"))) return;
+    const number = this.number;
+    const reply = await this.api.remove(number, this.tag);
     if (reply.status === 200) {
-      const number = this.number;
       this.close();
-      await this.app.reload(Math.min(number, reply.body.count));
-      this.app.notify("Deleted song " + number);
+      this.tell("song-changed", { select: Math.min(number, reply.body.count), message: "Deleted song " + number });
     } else {
-      $("problem-save").textContent = reply.status === 412
+      this.e.problemSave.textContent = reply.status === 412
         ? "This song was changed elsewhere; it was not deleted. Cancel and open it again." : problemOf(reply);
     }
   }
 
   async moveTo(to) {
-    if (!Number.isInteger(to) || to < 1 || to > this.app.count() || to === this.number) return;
-    const reply = await api.move(this.number, this.tag, to);
+    if (this.number === 0) return;
+    if (!Number.isInteger(to) || to < 1 || to > this.songCount() || to === this.number) return;
+    const reply = await this.api.move(this.number, this.tag, to);
     if (reply.status === 200) {
-      await this.app.reload(reply.body.number);
-      this.open(reply.body);
-      this.app.notify("Moved to number " + reply.body.number);
+      this.show(reply.body);
+      this.tell("song-changed", { select: reply.body.number, message: "Moved to number " + reply.body.number });
     } else {
-      $("problem-save").textContent = reply.status === 412
+      this.e.problemSave.textContent = reply.status === 412
         ? "This song was changed elsewhere; it was not moved. Cancel and open it again." : problemOf(reply);
     }
   }

@@ -1,100 +1,104 @@
-// The song grid: all songs in memory, only the rows in view in the DOM (a
+// The song list: all songs in memory, only the rows in view in the DOM (a
 // pool of row elements moved as the list scrolls), so 32767 songs draw as
-// fast as 30. One listener on the grid for clicks and keys; texts go in
-// with textContent only.
+// fast as 30. The list's root is what scrolls and takes the focus, its head
+// staying on top; the rows sit in the viewport below the head. One listener
+// on the list for clicks and keys; texts go in with textContent only. It tells what the user asks for with an event on its
+// root element: "song-open" (detail: the song's number).
 
-import { folded, unaccented } from "/song_text.js";
+import { filterSongs, nextSort, prepareSearch, prepareTitles, rowsInView, sortSongs } from "./song_list.js";
+import { folded } from "./song_text.js";
 
-const overscan = 6;
-const levelOrder = (a, b) => a.level - b.level || a.number - b.number;
-const titleOrder = (a, b) => a.sortTitle < b.sortTitle ? -1 : a.sortTitle > b.sortTitle ? 1 : a.number - b.number;
-const orders = { number: (a, b) => a.number - b.number, level: levelOrder, title: titleOrder };
+const spare = 6;  // rows drawn beyond the view either side
 
 export class SongGrid {
-  constructor(root, onOpen) {
-    this.root = root;
-    this.viewport = root.querySelector("#viewport");
-    this.spacer = root.querySelector("#spacer");
-    this.onOpen = onOpen;
-    this.rowHeight = parseInt(getComputedStyle(document.documentElement).getPropertyValue("--row"), 10) || 28;
+  // elements: {root, head, viewport, spacer, empty}
+  constructor(elements) {
+    Object.assign(this, elements);
+    this.rowHeight = parseInt(getComputedStyle(this.root).getPropertyValue("--row"), 10) || 28;
     this.all = [];
     this.shown = [];
     this.query = "";
-    this.plain = true;   // the query has no accent
     this.level = "";
-    this.sortKey = "number";
-    this.selected = 0;   // a song number, 0 for none
+    this.sort = { key: "number", direction: "ascending" };
+    this.prepared = { search: false, titles: false };
+    this.emptyText = "";
+    this.selected = 0;  // a song number, 0 for none
     this.editing = 0;
     this.pool = [];
     this.drawPending = false;
-    this.viewport.addEventListener("scroll", () => this.scheduleDraw());
+    this.root.addEventListener("scroll", () => this.scheduleDraw());
     window.addEventListener("resize", () => this.scheduleDraw());
     this.viewport.addEventListener("click", (event) => {
       const row = event.target.closest(".row[data-number]");
       if (!row) return;
       this.select(Number(row.dataset.number));
-      this.onOpen(this.selected);
+      this.open(this.selected);
     });
-    root.querySelector(".head").addEventListener("click", (event) => {
-      const header = event.target.closest("[data-sort]");
-      if (header) this.setSort(header.dataset.sort);
+    this.head.addEventListener("click", (event) => {
+      const button = event.target.closest("[data-sort]");
+      if (button) this.setSort(nextSort(this.sort, button.dataset.sort));
     });
-    root.addEventListener("keydown", (event) => this.key(event));
+    this.root.addEventListener("keydown", (event) => this.key(event));
   }
 
-  // The rows in view are drawn first; the texts searched and sorted on are
-  // folded after that, in the next task, or when first needed.
-  setSongs(songs) {
+  open(number) {
+    this.root.dispatchEvent(new CustomEvent("song-open", { detail: number }));
+  }
+
+  // A new list from the server; `emptyText` is what an empty file shows.
+  // The rows in view are drawn first; the texts a search reads are made in
+  // the next task, so the first keystroke does not wait for them.
+  setSongs(songs, emptyText) {
     this.all = songs;
-    this.folded = false;
-    this.apply();
-    setTimeout(() => this.foldTexts(), 0);
+    this.emptyText = emptyText;
+    this.prepared = { search: false, titles: false };
+    this.apply(false);
+    setTimeout(() => this.prepareSearch(songs), 0);
   }
 
-  foldTexts() {
-    if (this.folded) return;
-    for (const song of this.all) {
-      song.hay = folded(song.title + "\n" + song.clue + "\n" + song.lyrics);
-      // The same string where there is no accent to take off, as in most songs.
-      song.plainHay = unaccented(song.hay);
-      song.sortTitle = folded(song.title);
-    }
-    this.folded = true;
+  prepareSearch(songs) {
+    if (songs !== this.all || this.prepared.search) return;
+    prepareSearch(songs);
+    this.prepared.search = true;
   }
 
   setFilter(query, level) {
     this.query = folded(query);
-    // A search without accents finds the accented letters too.
-    this.plain = unaccented(this.query) === this.query;
     this.level = level;
-    this.apply();
+    this.apply(true);
   }
 
-  setSort(key) {
-    this.sortKey = key;
-    for (const header of this.root.querySelectorAll("[data-sort]")) {
-      header.setAttribute("aria-sort", header.dataset.sort === key ? "ascending" : "none");
+  setSort(sort) {
+    this.sort = sort;
+    for (const button of this.head.querySelectorAll("[data-sort]")) {
+      const header = button.closest("[role=columnheader]");
+      if (button.dataset.sort === sort.key) header.setAttribute("aria-sort", sort.direction);
+      else header.removeAttribute("aria-sort");
     }
-    this.apply();
+    this.apply(true);
   }
 
-  apply() {
-    const query = this.query, level = this.level, plain = this.plain;
-    if ((query || this.sortKey === "title") && !this.folded) this.foldTexts();
-    let shown = this.all;
-    if (query || level) {
-      shown = shown.filter((song) => (!level || String(song.level) === level) && (!query || (plain ? song.plainHay : song.hay).includes(query)));
+  // The songs shown for the search, level and order; a new view starts at
+  // its top, a new list from the server keeps the place.
+  apply(fromTop) {
+    if (this.query) this.prepareSearch(this.all);
+    if (this.sort.key === "title" && !this.prepared.titles) {
+      prepareTitles(this.all);
+      this.prepared.titles = true;
     }
-    if (this.sortKey !== "number") shown = shown.slice().sort(orders[this.sortKey]);
+    const shown = sortSongs(filterSongs(this.all, this.query, this.level), this.sort.key, this.sort.direction);
     this.shown = shown;
     this.root.setAttribute("aria-rowcount", String(shown.length + 1));
     this.spacer.style.height = shown.length * this.rowHeight + "px";
+    if (fromTop) this.root.scrollTop = 0;
+    this.empty.textContent = this.all.length === 0 ? this.emptyText : "No song matches the search and level.";
+    this.empty.hidden = shown.length > 0;
     this.draw();
   }
 
   songNumbered(number) {
-    return this.all[number - 1] && this.all[number - 1].number === number
-      ? this.all[number - 1] : this.all.find((song) => song.number === number);
+    const song = this.all[number - 1];
+    return song && song.number === number ? song : this.all.find((s) => s.number === number);
   }
 
   select(number) {
@@ -107,20 +111,31 @@ export class SongGrid {
     this.draw();
   }
 
+  focus() {
+    this.root.focus();
+  }
+
+  // The rows' part of the list in view: how far down the rows it starts, and
+  // how high it is (the head covers the top of the scrolled box).
+  view() {
+    const head = this.head.offsetHeight;
+    return { top: Math.max(0, this.root.scrollTop), height: Math.max(0, this.root.clientHeight - head) };
+  }
+
   // Scrolls the selected song into view.
   reveal() {
     const index = this.shown.findIndex((song) => song.number === this.selected);
     if (index < 0) return;
-    const top = index * this.rowHeight, view = this.viewport;
-    if (top < view.scrollTop) view.scrollTop = top;
-    else if (top + this.rowHeight > view.scrollTop + view.clientHeight) view.scrollTop = top + this.rowHeight - view.clientHeight;
+    const top = index * this.rowHeight, view = this.view();
+    if (top < view.top) this.root.scrollTop = top;
+    else if (top + this.rowHeight > view.top + view.height) this.root.scrollTop = top + this.rowHeight - view.height;
     this.draw();
   }
 
   key(event) {
     if (event.target !== this.root) return;
     const index = this.shown.findIndex((song) => song.number === this.selected);
-    const page = Math.max(1, Math.floor(this.viewport.clientHeight / this.rowHeight) - 1);
+    const page = Math.max(1, Math.floor(this.view().height / this.rowHeight) - 1);
     const moves = { ArrowDown: 1, ArrowUp: -1, PageDown: page, PageUp: -page, Home: -Infinity, End: Infinity };
     if (event.key in moves && this.shown.length > 0) {
       event.preventDefault();
@@ -129,7 +144,7 @@ export class SongGrid {
       this.reveal();
     } else if (event.key === "Enter" && this.selected) {
       event.preventDefault();
-      this.onOpen(this.selected);
+      this.open(this.selected);
     }
   }
 
@@ -161,8 +176,8 @@ export class SongGrid {
 
   draw() {
     const height = this.rowHeight;
-    const first = Math.max(0, Math.floor(this.viewport.scrollTop / height) - overscan);
-    const last = Math.min(this.shown.length, Math.ceil((this.viewport.scrollTop + this.viewport.clientHeight) / height) + overscan);
+    const view = this.view();
+    const { first, last } = rowsInView(view.top, view.height, height, this.shown.length, spare);
     let used = 0;
     this.root.removeAttribute("aria-activedescendant");
     for (let index = first; index < last; ++index, ++used) {
