@@ -189,6 +189,12 @@ void PrintTable(const CollectingReporter& results) {
       {"process: import accented csv", "BM_QuavsongsImportAccentedCsv",
        "BM_FloorImportAccentedCsv", "floor: read + durable copy", 1.7},
       {"process: check", "BM_QuavsongsCheck", "BM_FloorCheck", "floor: read the file", 1.3},
+      {"process: set, no history", "BM_QuavsongsSetWithoutHistory", "BM_FloorOneSongChange",
+       "floor: durable copy", 0},
+      {"process: set, history kept", "BM_QuavsongsSetWithHistory", "BM_FloorOneSongChange",
+       "floor: durable copy", 1.5},
+      {"process: undo of a set", "BM_QuavsongsUndoOfASet", "BM_FloorOneSongChange",
+       "floor: durable copy", 1.5},
       // No targets: the floors above copy without writeback hints, as the
       // targets were set against; these show the same imports against a
       // copy that starts its writeback chunk by chunk, as quavsongs does.

@@ -49,11 +49,19 @@ class OutputFile {
 }  // namespace
 
 int ExportSongs(FileSystem& files, const ExportOptions& options, TextSink& out, TextSink& err) {
-  SongsToExport songs = OpenSongsForExport(files, kSongFileLocation);
+  const std::string from = QuotedForMessage(options.inputPath);
+  SongsToExport songs = options.inputPath.empty()
+                            ? OpenSongsForExport(files, kSongFileLocation)
+                            : OpenSongFileForExportAt(files, options.inputPath, from);
   switch (songs.stop) {
     case ExportStop::kOpened: break;
     case ExportStop::kNoSongFile: throw BulkFailure{MissingSongFileProblem()};
-    case ExportStop::kNoHeader: throw BulkFailure{NoHeaderProblem(songs.sizeBytes)};
+    case ExportStop::kNoHeader:
+      if (!options.inputPath.empty()) {
+        throw BulkFailure{from + ": no header record (the file is " +
+                          std::to_string(songs.sizeBytes) + " bytes)"};
+      }
+      throw BulkFailure{NoHeaderProblem(songs.sizeBytes)};
   }
   // Said before the data starts, so a terminal shows them above it.
   if (songs.partialBytes != 0) {

@@ -8,6 +8,7 @@
 #include "quavsongs/bulk_failure.h"
 #include "quavsongs/command_line.h"
 #include "quavsongs/nearest_name.h"
+#include "songfile/song_history.h"
 #include "interchange/text_encoding.h"
 #include "platform/text/message_text.h"
 #include "platform/text/text_to_integer.h"
@@ -47,6 +48,8 @@ const char kExportHelp[] =
     "                     jsonl (one JSON object a line); without it, jsonl when\n"
     "                     FILE ends in .jsonl or .ndjson, else csv\n"
     "  -o, --output FILE  write to FILE instead of standard output\n"
+    "  --from SONGFILE    read the song file SONGFILE instead of SONGS.DAT (a git\n"
+    "                     textconv: docs/history.md)\n"
     "  -h, --help         show this help and exit\n";
 
 const char kImportHelp[] =
@@ -171,6 +174,54 @@ const char kDeleteHelp[] =
     "\n"
     "  -h, --help         show this help and exit\n";
 
+const char kUndoHelp[] =
+    "Usage: quavsongs [-C DIR] undo\n"
+    "Take back the latest change of SONGS.DAT not yet undone; again, the one\n"
+    "before it. SONGS.DAT becomes byte for byte the file before that change.\n"
+    "Refused, with nothing changed, when SONGS.DAT is not the file the history\n"
+    "(SONGS.HIS) knows or there is nothing to undo.\n"
+    "\n"
+    "  -h, --help         show this help and exit\n";
+
+const char kRedoHelp[] =
+    "Usage: quavsongs [-C DIR] redo\n"
+    "Put back the latest change undone, as long as no other change was made\n"
+    "since. Refused as undo is.\n"
+    "\n"
+    "  -h, --help         show this help and exit\n";
+
+const char kRestoreHelp[] =
+    "Usage: quavsongs [-C DIR] restore ID\n"
+    "Make SONGS.DAT exactly the file as it was right after change ID of the\n"
+    "history; a change of its own, which undo takes back.\n"
+    "\n"
+    "  -h, --help         show this help and exit\n";
+
+const char kHistoryHelp[] =
+    "Usage: quavsongs [-C DIR] history [-n N] [--format text|jsonl]\n"
+    "       quavsongs [-C DIR] history show ID\n"
+    "       quavsongs [-C DIR] history [--keep N] [--max-mib M] [--on | --off]\n"
+    "List the latest changes of SONGS.DAT, newest first: number, local time,\n"
+    "what made it, user and summary, undone changes marked. 'show ID' prints\n"
+    "each song change ID touched, before and after. The limits and --on/--off\n"
+    "change what the history keeps (SONGS.HIS beside SONGS.DAT).\n"
+    "\n"
+    "  -n N               at most N changes (20 without it)\n"
+    "  --format FORMAT    text (the default) or jsonl\n"
+    "  --keep N           keep at least N changes, where --max-mib allows (1000)\n"
+    "  --max-mib M        let the history take at most M MiB (64)\n"
+    "  --off              record no more changes\n"
+    "  --on               record changes again\n"
+    "  -h, --help         show this help and exit\n";
+
+const char kDiffHelp[] =
+    "Usage: quavsongs diff FILE1 FILE2\n"
+    "Compare two song files song by song: songs added (+), deleted (-), moved\n"
+    "(>) and changed (~, field by field). Exit status 0 when the files are\n"
+    "equal, 1 when they differ, 2 when one cannot be read.\n"
+    "\n"
+    "  -h, --help         show this help and exit\n";
+
 const char kServeHelp[] =
     "Usage: quavsongs [-C DIR] serve [--port N] [--bind ADDRESS] [--mark N | --config CFGNAME]\n"
     "Serve a song editor for SONGS.DAT to a web browser. Prints the address to\n"
@@ -185,7 +236,7 @@ const char kServeHelp[] =
 constexpr OptionDefinition kGlobalOptions[] = {
     {"help", 'h', false}, {"version", 0, false}, {"", 'C', true}};
 constexpr OptionDefinition kExportOptions[] = {
-    {"help", 'h', false}, {"format", 0, true}, {"output", 'o', true}};
+    {"help", 'h', false}, {"format", 0, true}, {"output", 'o', true}, {"from", 0, true}};
 constexpr OptionDefinition kImportOptions[] = {{"help", 'h', false},        {"replace", 0, false},
                                                {"allow-empty", 0, false}, {"no-backup", 0, false},
                                                {"lossy", 0, false},       {"mark", 0, true},
@@ -207,6 +258,9 @@ constexpr OptionDefinition kAddOptions[] = {
     {"help", 'h', false},  {"level", 0, true},  {"title", 0, true}, {"clue", 0, true},
     {"lyrics", 0, true}, {"lossy", 0, false}, {"mark", 0, true},  {"config", 0, true}};
 constexpr OptionDefinition kHelpOnly[] = {{"help", 'h', false}};
+constexpr OptionDefinition kHistoryOptions[] = {
+    {"help", 'h', false}, {"", 'n', true},        {"format", 0, true}, {"keep", 0, true},
+    {"max-mib", 0, true}, {"on", 0, false},       {"off", 0, false}};
 constexpr OptionDefinition kServeOptions[] = {{"help", 'h', false}, {"port", 0, true},
                                               {"bind", 0, true},  {"mark", 0, true},
                                               {"config", 0, true}};
@@ -299,6 +353,10 @@ CommandOptions TakeExport(const ParsedArguments& parsed) {
     if (option.longName == "output") {
       if (option.value.empty()) throw UsageError{"--output needs a file name"};
       options.outputPath = option.value;
+    }
+    if (option.longName == "from") {
+      if (option.value.empty()) throw UsageError{"--from needs a song file"};
+      options.inputPath = option.value;
     }
   }
   return options;
@@ -413,6 +471,69 @@ CommandOptions TakeDelete(const ParsedArguments& parsed) {
   return DeleteOptions{SongNumberGiven(parsed.operands[0])};
 }
 
+std::uint64_t ChangeNumberGiven(const std::string& text) {
+  const std::optional<std::int32_t> number = ParseInteger(text);
+  if (!number || *number < 1) throw UsageError{"change number " + InQuotes(text) + " is not 1 or more"};
+  return static_cast<std::uint64_t>(*number);
+}
+
+std::int64_t PositiveGiven(const GivenOption& option, const char* what) {
+  const std::optional<std::int32_t> number = ParseInteger(option.value);
+  if (!number || *number < 1) {
+    throw UsageError{std::string(what) + " " + InQuotes(option.value) + " is not 1 or more"};
+  }
+  return *number;
+}
+
+CommandOptions TakeUndo(const ParsedArguments& parsed) {
+  NoOperands(parsed);
+  return StepOptions{false};
+}
+
+CommandOptions TakeRedo(const ParsedArguments& parsed) {
+  NoOperands(parsed);
+  return StepOptions{true};
+}
+
+CommandOptions TakeRestore(const ParsedArguments& parsed) {
+  TakeOperands(parsed, 1, "restore needs a change number");
+  return RestoreOptions{ChangeNumberGiven(parsed.operands[0])};
+}
+
+CommandOptions TakeHistory(const ParsedArguments& parsed) {
+  HistoryOptions options;
+  if (!parsed.operands.empty()) {
+    if (parsed.operands[0] != "show") {
+      throw UsageError{"unexpected argument " + InQuotes(parsed.operands[0])};
+    }
+    const ParsedArguments rest{
+        parsed.options, std::vector<std::string>(parsed.operands.begin() + 1, parsed.operands.end())};
+    TakeOperands(rest, 1, "history show needs a change number");
+    options.show = ChangeNumberGiven(parsed.operands[1]);
+  }
+  for (const GivenOption& option : parsed.options) {
+    if (option.shortName == 'n') options.most = PositiveGiven(option, "count");
+    if (option.longName == "format") {
+      if (option.value != "text" && option.value != "jsonl") {
+        throw UsageError{"format " + InQuotes(option.value) + " is not text or jsonl"};
+      }
+      options.jsonl = option.value == "jsonl";
+    }
+    if (option.longName == "keep") options.keep = PositiveGiven(option, "count");
+    if (option.longName == "max-mib") options.maxMebibytes = PositiveGiven(option, "size");
+    if (option.longName == "on" || option.longName == "off") {
+      if (options.on) throw UsageError{"--on and --off cannot be given together"};
+      options.on = option.longName == "on";
+    }
+  }
+  return options;
+}
+
+CommandOptions TakeDiff(const ParsedArguments& parsed) {
+  TakeOperands(parsed, 2, "diff needs two song files");
+  return DiffOptions{parsed.operands[0], parsed.operands[1]};
+}
+
 CommandOptions TakeServe(const ParsedArguments& parsed) {
   NoOperands(parsed);
   ServeOptions options;
@@ -461,6 +582,12 @@ constexpr Subcommand kSubcommands[] = {
     {"add", kAddOptions, kAddHelp, TakeAdd, "add one song after the last"},
     {"move", kHelpOnly, kMoveHelp, TakeMove, "move one song to another place"},
     {"delete", kHelpOnly, kDeleteHelp, TakeDelete, "delete one song"},
+    {"undo", kHelpOnly, kUndoHelp, TakeUndo, "take back the latest change of SONGS.DAT"},
+    {"redo", kHelpOnly, kRedoHelp, TakeRedo, "put back the latest change undone"},
+    {"restore", kHelpOnly, kRestoreHelp, TakeRestore, "make SONGS.DAT as it was after a change"},
+    {"history", kHistoryOptions, kHistoryHelp, TakeHistory,
+     "list the changes of SONGS.DAT, or show one"},
+    {"diff", kHelpOnly, kDiffHelp, TakeDiff, "compare two song files song by song"},
     {"serve", kServeOptions, kServeHelp, TakeServe,
      "edit the songs in a web browser, on a local web server"},
 };
@@ -551,6 +678,16 @@ std::string TryHelpLine(const UsageError& error) {
 
 int RunCommand(FileSystem& files, const Command& command, ByteSource& standardInput, TextSink& out,
                TextSink& err) {
+  // What the history has to say (one that was set aside, a change an
+  // interruption left unlisted) goes where the command's messages go.
+  struct NoticesToErr {
+    explicit NoticesToErr(TextSink& sink) {
+      SetHistoryNoticeSink([&sink](const std::string& line) {
+        sink.Write(std::string(kProgramPrefix) + line + "\n");
+      });
+    }
+    ~NoticesToErr() { SetHistoryNoticeSink(nullptr); }
+  } notices(err);
   try {
     if (const auto* exporting = std::get_if<ExportOptions>(&command.options)) {
       return ExportSongs(files, *exporting, out, err);
@@ -579,6 +716,18 @@ int RunCommand(FileSystem& files, const Command& command, ByteSource& standardIn
     }
     if (const auto* deleting = std::get_if<DeleteOptions>(&command.options)) {
       return DeleteOneSong(files, *deleting, out, err);
+    }
+    if (const auto* stepping = std::get_if<StepOptions>(&command.options)) {
+      return StepThroughHistory(files, *stepping, out, err);
+    }
+    if (const auto* restoring = std::get_if<RestoreOptions>(&command.options)) {
+      return RestoreVersion(files, *restoring, out, err);
+    }
+    if (const auto* listing = std::get_if<HistoryOptions>(&command.options)) {
+      return ShowHistory(files, *listing, out, err);
+    }
+    if (const auto* comparing = std::get_if<DiffOptions>(&command.options)) {
+      return DiffSongFiles(files, *comparing, out, err);
     }
     throw BulkFailure{"serve is run by the program's main, not here"};
   } catch (const BulkFailure& failure) {

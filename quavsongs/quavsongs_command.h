@@ -19,7 +19,8 @@ struct ShowText {
 struct Command {
   std::vector<std::string> directories;  // -C, in order, each from the one before
   std::variant<ExportOptions, ImportOptions, CheckOptions, ShowOptions, FindOptions, SetOptions,
-               AddOptions, MoveOptions, DeleteOptions, ServeOptions>
+               AddOptions, MoveOptions, DeleteOptions, ServeOptions, StepOptions, RestoreOptions,
+               HistoryOptions, DiffOptions>
       options;
   bool repair = false;  // CheckOptions for repair
 };

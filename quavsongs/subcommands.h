@@ -31,6 +31,7 @@ struct MarkChoice {
 struct ExportOptions {
   std::optional<ExportFormat> format;  // none: from the output's extension, else CSV
   std::string outputPath;              // empty: standard output
+  std::string inputPath;               // a song file to read; empty: SONGS.DAT
 };
 
 struct ImportOptions {
@@ -98,6 +99,33 @@ struct DeleteOptions {
   std::int32_t number = 0;
 };
 
+// undo and redo: the latest change taken back, or the latest undone put back.
+struct StepOptions {
+  bool redo = false;
+};
+
+// restore ID: SONGS.DAT as it was right after change ID.
+struct RestoreOptions {
+  std::uint64_t id = 0;
+};
+
+// history: the latest changes, one of them in full (show ID), or the
+// history's limits changed.
+struct HistoryOptions {
+  std::optional<std::uint64_t> show;  // history show ID
+  std::int64_t most = 20;             // -n
+  bool jsonl = false;
+  std::optional<std::int64_t> keep;
+  std::optional<std::int64_t> maxMebibytes;
+  std::optional<bool> on;
+};
+
+// diff FILE1 FILE2: two song files compared song by song.
+struct DiffOptions {
+  std::string first;
+  std::string second;
+};
+
 // serve: the web editor's server, run by the program's main from web/.
 inline constexpr std::uint16_t kDefaultServePort = 8437;
 struct ServeOptions {
@@ -120,5 +148,13 @@ int SetSong(FileSystem& files, const SetOptions& options, TextSink& out, TextSin
 int AddOneSong(FileSystem& files, const AddOptions& options, TextSink& out, TextSink& err);
 int MoveSong(FileSystem& files, const MoveOptions& options, TextSink& out, TextSink& err);
 int DeleteOneSong(FileSystem& files, const DeleteOptions& options, TextSink& out, TextSink& err);
+// Exit status 1, with one line, when there is nothing to take back or put
+// back, or SONGS.DAT is not the file the history knows.
+int StepThroughHistory(FileSystem& files, const StepOptions& options, TextSink& out, TextSink& err);
+int RestoreVersion(FileSystem& files, const RestoreOptions& options, TextSink& out, TextSink& err);
+int ShowHistory(FileSystem& files, const HistoryOptions& options, TextSink& out, TextSink& err);
+// Exit status 0 when the files are equal, 1 when they are not, 2 when one
+// cannot be read.
+int DiffSongFiles(FileSystem& files, const DiffOptions& options, TextSink& out, TextSink& err);
 
 }  // namespace quav

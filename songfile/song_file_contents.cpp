@@ -74,6 +74,8 @@ std::uint64_t TagOver(std::span<const std::uint8_t> bytes) {
 
 SongTag TagOfRecord(std::span<const std::uint8_t, kSongRecordSize> bytes) { return TagOver(bytes); }
 
+SongTag TagOfBytes(std::span<const std::uint8_t> bytes) { return TagOver(bytes); }
+
 SongTag TagOfFile(std::span<const std::uint8_t> bytes, std::vector<SongTag>* recordTags) {
   const std::size_t whole = bytes.size() / kSongRecordSize;
   if (recordTags) recordTags->reserve(whole);

@@ -20,6 +20,8 @@ namespace quav {
 // has a new tag). Equal bytes give equal tags, in every program and run.
 using SongTag = std::uint64_t;
 SongTag TagOfRecord(std::span<const std::uint8_t, kSongRecordSize> bytes);
+// The same mix over any bytes (a record's tag is this over its 401 bytes).
+SongTag TagOfBytes(std::span<const std::uint8_t> bytes);
 // The same for a whole file's bytes (SongFileContents::fileTag), made from
 // the tag of each whole record and the bytes of a partial one after them;
 // with `recordTags` those record tags are kept too, so a reader that needs

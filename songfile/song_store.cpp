@@ -11,6 +11,7 @@
 #include "platform/files/directory_search.h"
 #include "platform/files/file_lock.h"
 #include "platform/files/file_replace.h"
+#include "songfile/history_recording.h"
 #include "songfile/song_file.h"
 
 namespace quav {
@@ -79,7 +80,7 @@ std::optional<SongFilePlace> LocateSongFile(FileSystem& files, const std::string
 // file: false, with nothing changed, when one is there by then. The caller
 // holds the directory lock.
 bool CreateSongFile(FileSystem& files, const std::string& location,
-                    std::span<const RecordBytes> records) {
+                    std::span<const RecordBytes> records, const HistoryNote& note) {
   // The directory is searched again here: a listing that failed earlier must
   // not let a second spelling of the name be made beside an existing file.
   int listed = 0;
@@ -91,7 +92,23 @@ bool CreateSongFile(FileSystem& files, const std::string& location,
   for (const RecordBytes& record : records) fresh.Write(record);
   fresh.Sync();
   fresh.Close();
-  return LinkNewFile(files, fresh.NameOnDisk(), std::string(kSongFileName), ".", location);
+  const bool recorded = RecordReplacement(files, "", fresh.NameOnDisk(), &note, location);
+  const bool linked =
+      LinkNewFile(files, fresh.NameOnDisk(), std::string(kSongFileName), ".", location);
+  if (!linked && recorded) VoidLatestChange(files, std::string(kSongFileName), location);
+  return linked;
+}
+
+// What the history keeps of a change: its description and, for an undo,
+// redo or restore, the entry it goes back to.
+HistoryNote NoteOf(const ChangeOptions& options) {
+  HistoryNote note;
+  if (options.description) note.description = *options.description;
+  if (options.historyLink) {
+    note.kind = options.historyLink->kind;
+    note.ref = options.historyLink->ref;
+  }
+  return note;
 }
 
 // SONGS.BAK made the old file's second name. The rename that follows syncs
@@ -109,16 +126,37 @@ void KeepBackup(FileSystem& files, const SongFilePlace& place, mode_t mode,
 // appeared before the link.
 bool PlaceNewFile(FileSystem& files, const StoreLocations& locations,
                   const std::optional<SongFilePlace>& place, RecordFile* old, Backup backup,
-                  const std::string& temp) {
+                  const std::string& temp, const ChangeOptions& options) {
   const std::string& location = locations.temp;
+  // Read now, once the change has written the new file and completed its
+  // description.
+  const HistoryNote note = NoteOf(options);
   if (old) {
     const auto mode = static_cast<mode_t>(old->OpenedMode());
     old->Close();
-    if (backup == Backup::kKeepOld) KeepBackup(files, *place, mode, locations.data);
-    ReplaceFile(files, temp, place->target, place->directory, location);
+    // Listed before the rename, so that the history never misses a change
+    // that took effect; one whose rename then fails is taken off again (or,
+    // after a crash, at the next opening).
+    const bool recorded = RecordReplacement(files, place->target, temp, &note, locations.data);
+    try {
+      if (backup == Backup::kKeepOld) KeepBackup(files, *place, mode, locations.data);
+      ReplaceFile(files, temp, place->target, place->directory, location);
+    } catch (const RunTimeError&) {
+      if (recorded) VoidLatestChange(files, place->target, locations.data);
+      throw;
+    }
     return true;
   }
-  return LinkNewFile(files, temp, std::string(kSongFileName), ".", location);
+  const bool recorded = RecordReplacement(files, "", temp, &note, locations.data);
+  bool linked = false;
+  try {
+    linked = LinkNewFile(files, temp, std::string(kSongFileName), ".", location);
+  } catch (const RunTimeError&) {
+    if (recorded) VoidLatestChange(files, std::string(kSongFileName), locations.data);
+    throw;
+  }
+  if (!linked && recorded) VoidLatestChange(files, std::string(kSongFileName), locations.data);
+  return linked;
 }
 
 // The prepared file can become the new file: SONGS.DAT is where it was when
@@ -138,7 +176,8 @@ bool PreparedFits(PreparedSongFile& prepared, const std::optional<SongFilePlace>
 std::optional<bool> CompleteAndPlace(FileSystem& files, const StoreLocations& locations,
                                      SongFileChange& change,
                                      const std::optional<SongFilePlace>& place, RecordFile* old,
-                                     Backup backup, PreparedSongFile& prepared) {
+                                     Backup backup, PreparedSongFile& prepared,
+                                     const ChangeOptions& options) {
   RecordFile& fresh = prepared.Records();
   const std::string aheadLocation = prepared.Location();
   fresh.SetLocation(locations.temp);
@@ -155,7 +194,7 @@ std::optional<bool> CompleteAndPlace(FileSystem& files, const StoreLocations& lo
   }
   bool placed = false;
   try {
-    placed = PlaceNewFile(files, locations, place, old, backup, fresh.NameOnDisk());
+    placed = PlaceNewFile(files, locations, place, old, backup, fresh.NameOnDisk(), options);
   } catch (const RunTimeError&) {
     files.Unlink(fresh.NameOnDisk());  // gone already once the rename took it
     throw;
@@ -170,10 +209,10 @@ std::optional<bool> CompleteAndPlace(FileSystem& files, const StoreLocations& lo
 // missing file appeared before the link.
 bool WriteAndPlace(FileSystem& files, const StoreLocations& locations, SongFileChange& change,
                    const std::optional<SongFilePlace>& place, RecordFile* old, Backup backup,
-                   PreparedSongFile* prepared) {
+                   PreparedSongFile* prepared, const ChangeOptions& options) {
   if (prepared && PreparedFits(*prepared, place)) {
     const std::optional<bool> placed =
-        CompleteAndPlace(files, locations, change, place, old, backup, *prepared);
+        CompleteAndPlace(files, locations, change, place, old, backup, *prepared, options);
     if (placed) return *placed;
   }
   RecordFile fresh(files, kSongRecordSize, locations.temp);
@@ -188,12 +227,15 @@ bool WriteAndPlace(FileSystem& files, const StoreLocations& locations, SongFileC
   change.WriteNewFile(old, fresh);
   fresh.Sync();
   fresh.Close();
-  return PlaceNewFile(files, locations, place, old, backup, fresh.NameOnDisk());
+  return PlaceNewFile(files, locations, place, old, backup, fresh.NameOnDisk(), options);
 }
 
 }  // namespace
 
 bool SongFileChange::ShouldChange(RecordFile&) { return true; }
+bool SongFileChange::ShouldChangeAt(RecordFile& old, const std::string&) {
+  return ShouldChange(old);
+}
 bool SongFileChange::ShouldCreate() { return true; }
 bool SongFileChange::CompletePrepared(RecordFile*, RecordFile&) { return false; }
 
@@ -233,20 +275,20 @@ ChangeResult ChangeSongFile(FileSystem& files, SongFileChange& change,
         return result;
       }
       if (WriteAndPlace(files, locations, change, place, nullptr, options.backup,
-                        options.prepared)) {
+                        options.prepared, options)) {
         break;
       }
       continue;  // a file appeared meanwhile: change that one instead
     }
     RecordFile old(files, kSongRecordSize, location);
     old.OpenPath(place->target);
-    if (!change.ShouldChange(old)) {
+    if (!change.ShouldChangeAt(old, place->target)) {
       old.Close();
       lock.Release();
       return result;
     }
     old.Seek(0);
-    WriteAndPlace(files, locations, change, place, &old, options.backup, options.prepared);
+    WriteAndPlace(files, locations, change, place, &old, options.backup, options.prepared, options);
     if (options.backup == Backup::kKeepOld) {
       result.backup = BackupMade{BackupPathBeside(place->directory), place->target};
     }
@@ -299,9 +341,12 @@ AppendResult AppendSong(FileSystem& files, const std::string& location,
     // never replaces a file the search missed; the song is then appended.
     NumberByPosition(song, 1);
     const RecordBytes records[] = {EncodeHeaderRecord(*headerMark), song};
-    if (CreateSongFile(files, location, records)) {
-      // Asked for under the lock, once the number is known: what the add is.
-      const ChangeDescription description = describe(1);
+    // Asked for under the lock, once the number is known: what the add is,
+    // for the history, which lists it before the link (and takes it back
+    // should a file have appeared there).
+    HistoryNote note;
+    note.description = describe(1);
+    if (CreateSongFile(files, location, records, note)) {
       lock.Release();
       return AppendResult::kAdded;
     }
@@ -322,12 +367,16 @@ AppendResult AppendSong(FileSystem& files, const std::string& location,
     return AppendResult::kFileFull;
   }
   NumberByPosition(song, records);
-  // Asked for under the lock, once the number is known: what the add is.
-  const ChangeDescription description = describe(static_cast<std::int32_t>(records));
+  // Asked for under the lock, once the number is known: what the add is,
+  // listed in the history once the song is on disk.
+  HistoryNote note;
+  note.description = describe(static_cast<std::int32_t>(records));
+  AppendRecording recording(files, place->target, &note, location);
   file.Seek(records);
   file.Write(song);
   file.Sync();  // on disk before the user is told so
   file.Close();
+  recording.Finish(song);
   lock.Release();
   return AppendResult::kAdded;
 }

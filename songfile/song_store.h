@@ -27,6 +27,7 @@
 #include "platform/files/file_system.h"
 #include "platform/files/record_file.h"
 #include "songfile/change_description.h"
+#include "songfile/song_history.h"
 #include "songfile/song_record.h"
 
 namespace quav {
@@ -87,6 +88,9 @@ class SongFileChange {
   // says whether to go on. False: leave SONGS.DAT as it is and write nothing
   // at all. By default true.
   virtual bool ShouldChange(RecordFile& old);
+  // The same, told the path of the file `old` is (the file a link leads
+  // to); by default ShouldChange. ChangeSongFile asks this one.
+  virtual bool ShouldChangeAt(RecordFile& old, const std::string& path);
   // Says whether to make SONGS.DAT when there is none (asked only when a
   // missing file may be made), before anything is written. False: make
   // nothing. By default true.
@@ -169,10 +173,14 @@ struct ChangeOptions {
   PreparedSongFile* prepared = nullptr;
   // What the change is, kept by the store with the change it makes. Every
   // change gives one (a null one is a logic_error before the lock is taken).
-  // The store reads it only once the new file is in place, so the change may
-  // complete it from what it finds under the lock (the title of the song a
-  // delete drops).
+  // The store reads it only once the new file is written and synced (the
+  // history records it then, before the rename that puts the file in place),
+  // so the change may complete it from what it finds under the lock (the
+  // title of the song a delete drops).
   const ChangeDescription* description = nullptr;
+  // For an undo, redo or restore: which it is and the entry it goes back
+  // to, read with the description; null for any other change.
+  const HistoryLink* historyLink = nullptr;
 };
 
 struct ChangeResult {
@@ -218,6 +226,10 @@ struct ChangeResult {
 //  - The lock is released and the result returned. The prepared file is then
 //    SONGS.DAT, or still without a name, to vanish when it is closed; it is
 //    not given to a second call. `description` is no longer read.
+//  - Where a history is kept (song_history.h), the change is recorded with
+//    its description after the new file is synced and before it is put in
+//    place; an entry whose rename or link then fails is taken back while
+//    SONGS.DAT is still the file before.
 ChangeResult ChangeSongFile(FileSystem& files, SongFileChange& change,
                             const ChangeOptions& options);
 

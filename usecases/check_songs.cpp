@@ -1,5 +1,7 @@
 #include "usecases/check_songs.h"
 
+#include "songfile/song_history.h"
+
 #include "songfile/record_walk.h"
 #include "usecases/change_summaries.h"
 #include "usecases/song_file_survey.h"
@@ -87,11 +89,15 @@ CheckOutcome CheckSongFileRecords(FileSystem& files, const std::string& location
   SurveySongFile(*song->records, song->wholeRecords, song->sizeBytes, check,
                  [&](const RecordProblem& problem) { outcome.problems.push_back(problem); });
   song->records->Close();
+  outcome.historyProblem = ProbeSongHistory(files);
   return outcome;
 }
 
 RepairOutcome RepairSongFileRecords(FileSystem& files, const RepairRequest& request) {
   RepairOutcome outcome;
+  // A damaged history is set aside (with its notice) even when SONGS.DAT
+  // itself needs nothing.
+  SettleSongHistory(files);
   SongFileRepair repair(request, outcome);
   // A missing file may "be made": ShouldCreate refuses it, so that a missing
   // file is an outcome and not the store's code 2.

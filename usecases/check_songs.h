@@ -31,9 +31,11 @@ struct CheckOutcome {
   std::int64_t wholeRecords = 0;  // the header included
   long long sizeBytes = 0;
   std::vector<RecordProblem> problems;  // in file order
+  // What is wrong with the history beside it (SONGS.HIS), which repair mends.
+  std::optional<std::string> historyProblem;
 };
 
-// Opens the file read-only; `headerMark`, when known, is what its header
+// Opens the file read-only (and the history, to look at it); `headerMark`, when known, is what its header
 // should be made from.
 CheckOutcome CheckSongFileRecords(FileSystem& files, const std::string& location,
                                   std::optional<std::int32_t> headerMark);

@@ -33,6 +33,25 @@ SongsToExport OpenSongsForExport(FileSystem& files, const std::string& location)
   return songs;
 }
 
+SongsToExport OpenSongFileForExportAt(FileSystem& files, const std::string& path,
+                                      const std::string& location) {
+  SongsToExport songs;
+  OpenedSongFile opened;
+  opened.records = std::make_unique<RecordFile>(files, kSongRecordSize, location);
+  opened.records->OpenPathForReading(path);
+  opened.wholeRecords = opened.records->Size();
+  opened.sizeBytes = opened.records->SizeBytes();
+  songs.sizeBytes = opened.sizeBytes;
+  if (opened.wholeRecords == 0) {
+    songs.stop = ExportStop::kNoHeader;
+    return songs;
+  }
+  songs.songs = opened.wholeRecords - 1;
+  songs.partialBytes = PartialRecordBytes(songs.sizeBytes);
+  songs.file = std::move(opened);
+  return songs;
+}
+
 void WriteExportedSongs(SongsToExport& songs, ExportFormat format,
                         const std::function<void(std::string_view)>& write) {
   // Rows are written straight into one buffer, handed on whenever it holds

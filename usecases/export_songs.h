@@ -33,6 +33,11 @@ struct SongsToExport {
 };
 
 SongsToExport OpenSongsForExport(FileSystem& files, const std::string& location);
+// The same for a song file at `path` exactly, not SONGS.DAT (a git textconv
+// hands export a copy of the file under a name of its own); a missing one is
+// the run-time error stop at `location`, as any failed file operation.
+SongsToExport OpenSongFileForExportAt(FileSystem& files, const std::string& path,
+                                      const std::string& location);
 
 // Writes the songs counted when the file was opened, the format's first line
 // first, in pieces of about a quarter of a megabyte; closes the file.

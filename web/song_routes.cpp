@@ -17,6 +17,7 @@
 #include "usecases/song_addition.h"
 #include "usecases/song_changes.h"
 #include "web/body_source.h"
+#include "web/history_routes.h"
 #include "web/if_match.h"
 #include "web/json_body.h"
 #include "web/song_body.h"
@@ -483,6 +484,9 @@ HttpResponse AnswerSongApi(const EditorContext& context, const HttpRequest& requ
                            const RequestTarget& target) {
   const std::string_view path = target.path;
   const http::verb method = request.method();
+  if (std::optional<HttpResponse> history = AnswerHistoryApi(context, request, target)) {
+    return std::move(*history);
+  }
   if (path == "/api/songs") {
     if (method == http::verb::get) return ListSongs(context, request, target);
     if (method == http::verb::post) return AddSong(context, request);

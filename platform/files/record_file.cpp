@@ -226,6 +226,16 @@ void RecordFile::Write(std::span<const std::uint8_t> record) {
   ++position_;
 }
 
+void RecordFile::WriteTail(std::span<const std::uint8_t> bytes) {
+  if (bytes.size() >= recordSize_) throw std::invalid_argument("RecordFile::WriteTail: size");
+  if (bytes.empty()) return;
+  if (!writeBuffer_.empty() && position_ != writeStart_ + Buffered()) Flush();
+  if (writeBuffer_.empty()) writeStart_ = position_;
+  writeBuffer_.insert(writeBuffer_.end(), bytes.begin(), bytes.end());
+  Flush();
+  readCount_ = 0;  // the read buffer knows nothing of a partial record
+}
+
 void RecordFile::Flush() {
   if (writeBuffer_.empty()) return;
   const long long lengthBefore = sizeBytes_;

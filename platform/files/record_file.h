@@ -69,6 +69,10 @@ class RecordFile {
   // completed is code 101, and the file is first cut back to its length
   // before the failed write so no partial record stays behind.
   void Write(std::span<const std::uint8_t> record);
+  // Writes fewer bytes than a record at the position, as the last thing
+  // written: a partial record at the end, as a file given back byte for
+  // byte from an earlier version may have. Nothing is written after it.
+  void WriteTail(std::span<const std::uint8_t> bytes);
   // Writes buffered records and makes the file durable (fsync).
   void Sync();
   // Writes buffered records and closes.

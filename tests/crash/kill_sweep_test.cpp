@@ -43,6 +43,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/cli/quavsongs_run.h"
 #include "tests/generator/song_generator.h"
 #include "tests/support/files.h"
 #include "tests/support/launch.h"
@@ -72,6 +73,11 @@ struct KillCase {
   // An import that writes its songs ahead into the new file with no name,
   // which linkat names songs.Tmp.
   bool writesAhead = false;
+  // With a history kept (SONGS.HIS holding one change before the run): the
+  // command that must give back the old file after a kill that left the new
+  // one. After a kill that left the old file, undo gives back the file
+  // before the history's change.
+  std::vector<std::string> wayBack = {};
 };
 void PrintTo(const KillCase& c, std::ostream* out) { *out << c.name; }
 
@@ -112,7 +118,15 @@ struct RunPlace {
 // or a repair puts the file it replaces in its place, nothing else touches it.
 const std::string kOlderBackup = "an older SONGS.BAK";
 
-void PrepareRun(const RunPlace& run, const KillCase& c, const SongFileBytes& before) {
+// The history a run with one starts from: the file before its one change,
+// and SONGS.HIS after it.
+struct HistoryStart {
+  std::string base;
+  std::string history;
+};
+
+void PrepareRun(const RunPlace& run, const KillCase& c, const SongFileBytes& before,
+                const std::optional<HistoryStart>& history = std::nullopt) {
   std::filesystem::remove_all(run.root);
   std::filesystem::create_directories(run.Work());
   WriteFileBytes(run.root / "input", c.input);
@@ -122,6 +136,7 @@ void PrepareRun(const RunPlace& run, const KillCase& c, const SongFileBytes& bef
     WriteFileBytes(run.Work() / "SONGS.DAT", *before);
     WriteFileBytes(run.Work() / "SONGS.BAK", kOlderBackup);
   }
+  if (history) WriteFileBytes(run.Work() / "SONGS.HIS", history->history);
 }
 
 // Runs strace with `straceArgs` on the program; the exit status, or 128 +
@@ -196,6 +211,8 @@ struct KillOutcome {
   int status = 0;
   SongFileBytes file;
   SongFileBytes backup;
+  SongFileBytes afterWayBack;  // with a history: SONGS.DAT after undo (or wayBack)
+  int wayBackStatus = 0;
 };
 
 class KillSweepTest : public ::testing::TestWithParam<KillCase> {};
@@ -206,11 +223,23 @@ TEST_P(KillSweepTest, AKillAtEverySystemCallLeavesTheOldFileOrTheNewOne) {
   ASSERT_TRUE(strace.has_value())
       << "strace is not on PATH; bash tools/install-deps.sh test installs it";
   TempDir dir;
-  const SongFileBytes before = FixtureFile(c);
+  SongFileBytes before = FixtureFile(c);
+  std::optional<HistoryStart> history;
+  if (!c.wayBack.empty()) {
+    // One change recorded before the run, so that the run's change is the
+    // second and an undo after a kill that left the old file has one to take.
+    const auto start = dir.Path() / "start";
+    std::filesystem::create_directories(start);
+    WriteFileBytes(start / "SONGS.DAT", *before);
+    ASSERT_EQ(RunQuavsongs(start, {"history", "--on"}).status, 0);
+    ASSERT_EQ(RunQuavsongs(start, {"set", "1", "--title", "Before the kill"}).status, 0);
+    history = HistoryStart{*before, ReadFileBytes(start / "SONGS.HIS")};
+    before = ReadFileBytes(start / "SONGS.DAT");
+  }
 
   // The run to its end, counted.
   const RunPlace counted{dir / "counted"};
-  PrepareRun(counted, c, before);
+  PrepareRun(counted, c, before, history);
   const auto summary = dir.Path() / "summary";
   ASSERT_EQ(RunUnderStrace(*strace, counted, {"-f", "-c", "-o", summary.string()}, c), 0)
       << ReadFileBytes(counted.Output());
@@ -243,7 +272,7 @@ TEST_P(KillSweepTest, AKillAtEverySystemCallLeavesTheOldFileOrTheNewOne) {
     const RunPlace run{dir / ("kill" + std::to_string(worker))};
     for (std::size_t i; (i = next.fetch_add(1)) < points.size();) {
       const KillPoint& point = points[i];
-      PrepareRun(run, c, before);
+      PrepareRun(run, c, before, history);
       outcomes[i].status = RunUnderStrace(
           *strace, run,
           {"-f", "-o", "/dev/null", "-e", "trace=" + point.call, "-e",
@@ -251,6 +280,12 @@ TEST_P(KillSweepTest, AKillAtEverySystemCallLeavesTheOldFileOrTheNewOne) {
           c);
       outcomes[i].file = SongFileIn(run);
       outcomes[i].backup = FileIn(run, "SONGS.BAK");
+      if (history && (outcomes[i].file == before || outcomes[i].file == after)) {
+        const bool isNew = outcomes[i].file == after;
+        outcomes[i].wayBackStatus =
+            RunQuavsongs(run.Work(), isNew ? c.wayBack : std::vector<std::string>{"undo"}).status;
+        outcomes[i].afterWayBack = SongFileIn(run);
+      }
     }
   };
   const unsigned workers = std::clamp(std::thread::hardware_concurrency(), 2u, kMostWorkers);
@@ -277,6 +312,15 @@ TEST_P(KillSweepTest, AKillAtEverySystemCallLeavesTheOldFileOrTheNewOne) {
     EXPECT_TRUE(backupFine) << "killed at " << where << ": SONGS.BAK "
                             << (outcome.backup ? std::to_string(outcome.backup->size()) + " bytes"
                                                : std::string("missing"));
+    if (history && (outcome.file == before || outcome.file == after)) {
+      // The history agrees with the file the kill left: the way back gives
+      // the file before it, byte for byte.
+      const bool isNew = outcome.file == after;
+      EXPECT_EQ(outcome.wayBackStatus, 0) << "killed at " << where;
+      EXPECT_TRUE(outcome.afterWayBack == (isNew ? before : SongFileBytes(history->base)))
+          << "killed at " << where << " leaving the " << (isNew ? "new" : "old")
+          << " file: the way back did not give the file before";
+    }
     if (outcome.file == before) {
       ++oldFiles;
     } else if (outcome.file == after) {
@@ -323,7 +367,18 @@ INSTANTIATE_TEST_SUITE_P(
         KillCase{"AppendASongTo4", kQuavsongs, {"add", "--level", "2", "--title", "Killed"}, "",
                  Fixture::kSongs, 4},
         KillCase{"MoveSong1To4", kQuavsongs, {"move", "1", "4"}, "", Fixture::kSongs, 4},
-        KillCase{"DeleteSong2Of4", kQuavsongs, {"delete", "2"}, "", Fixture::kSongs, 4}),
+        KillCase{"DeleteSong2Of4", kQuavsongs, {"delete", "2"}, "", Fixture::kSongs, 4},
+        KillCase{"AddToAFileOf4WithHistory", kQuavedit, {"QUAV.CFG"}, kAddKeys, Fixture::kSongs, 4,
+                 false, false, {"undo"}},
+        KillCase{"DeleteFromAFileOf8WithHistory", kQuavedit, {"QUAV.CFG"}, "34\rY",
+                 Fixture::kSongs, 8, false, false, {"undo"}},
+        KillCase{"ReplaceSong2Of4WithHistory", kQuavsongs, {"set", "2", "--title", "Killed"}, "",
+                 Fixture::kSongs, 4, false, false, {"undo"}},
+        KillCase{"ImportReplacingAFileOf4WithHistory", kQuavsongs,
+                 {"import", "--replace", "new.csv"}, "", Fixture::kSongs, 4, true, true, {"undo"}},
+        // The undo of the change before: after the new file, redo gives back the old.
+        KillCase{"UndoWithHistory", kQuavsongs, {"undo"}, "", Fixture::kSongs, 4, false, false,
+                 {"redo"}}),
     [](const auto& instance) { return std::string(instance.param.name); });
 
 }  // namespace

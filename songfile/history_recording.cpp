@@ -1,0 +1,125 @@
+#include "songfile/history_recording.h"
+
+#include "platform/errors/run_time_error.h"
+#include "songfile/file_delta.h"
+
+namespace quav {
+namespace {
+
+std::string Songs(std::size_t records) {
+  const std::size_t songs = records == 0 ? 0 : records - 1;
+  return std::to_string(songs) + (songs == 1 ? " song" : " songs");
+}
+
+void Describe(HistoryEntry& entry, const HistoryNote* note, const FileScan& before,
+              const FileScan& after) {
+  if (note) {
+    entry.kind = note->kind;
+    entry.ref = note->ref;
+    entry.by = note->description.by;
+    entry.summary = note->description.summary;
+  }
+  // A change no caller described still says what it did to the file.
+  if (entry.summary.empty()) {
+    entry.summary = before.exists ? "SONGS.DAT changed: " + Songs(before.keys.size()) + " -> " +
+                                        Songs(after.keys.size())
+                                  : "SONGS.DAT made: " + Songs(after.keys.size());
+  }
+}
+
+}  // namespace
+
+bool RecordReplacement(FileSystem& files, const std::string& oldPath, const std::string& newPath,
+                       const HistoryNote* note, const std::string& location) {
+  SongHistory history(files, location);
+  history.Load();
+  if (!history.Recording()) return false;
+  const FileScan before = oldPath.empty() ? FileScan{} : ScanSongFileAt(files, oldPath, location);
+  history.Settle(before);
+  const FileScan after = ScanSongFileAt(files, newPath, location);
+  HistoryEntry entry;
+  Describe(entry, note, before, after);
+  entry.before = before.State();
+  entry.after = after.State();
+  FileBytes old(files, location);
+  if (before.exists && !old.Open(oldPath)) return false;
+  if (before.exists) {
+    entry.back = PlanDelta(after, before);
+    // Most of the file changed: the file before is kept whole, which reads
+    // back faster and takes hardly more room.
+    if (entry.back.StoredBytes() > static_cast<std::size_t>(before.Length() / 2 + 4096)) {
+      entry.keptWhole = true;
+      entry.back = {};
+    } else {
+      FillLiterals(entry.back, [&](std::uint32_t k, RecordBytes& out) {
+        old.ReadAt(static_cast<long long>(k) * static_cast<long long>(kSongRecordSize), out);
+      });
+    }
+  }
+  // The new file keeps its inode and time through the rename.
+  entry.afterIdentity = IdentityOf(files, newPath);
+  history.Prune(entry.keptWhole ? entry.before.length
+                                : static_cast<long long>(entry.back.StoredBytes()) + 256);
+  history.Append(entry, entry.keptWhole ? &old : nullptr);
+  if (before.exists) old.Close();
+  return true;
+}
+
+void VoidLatestChange(FileSystem& files, const std::string& path, const std::string& location) {
+  // Only when SONGS.DAT is still the file before: a failure after the
+  // rename (the directory's sync) leaves a change that took effect. Any
+  // failure here is left for the next opening to settle, so that the
+  // failure of the change is the one told.
+  try {
+    SongHistory history(files, location);
+    history.Load();
+    history.Settle(ScanSongFileAt(files, path, location));
+  } catch (const RunTimeError&) {
+  }
+}
+
+AppendRecording::AppendRecording(FileSystem& files, const std::string& path,
+                                 const HistoryNote* note, const std::string& location)
+    : files_(files), path_(path), history_(files, location), note_(note) {
+  history_.Load();
+  on_ = history_.Recording();
+  if (!on_) return;
+  // SONGS.DAT untouched since the latest entry (the same file, size and
+  // time) is the file it names: one append after another reads nothing.
+  const std::vector<HistoryEntry>& entries = history_.Entries();
+  const FileIdentity identity = IdentityOf(files, path);
+  if (!entries.empty() && identity.Known() && entries.back().afterIdentity == identity &&
+      entries.back().after.exists &&
+      entries.back().after.length % static_cast<long long>(kSongRecordSize) == 0) {
+    before_ = entries.back().after;
+    records_ = static_cast<std::size_t>(before_.length / static_cast<long long>(kSongRecordSize));
+    return;
+  }
+  const FileScan scan = ScanSongFileAt(files, path, location);
+  history_.Settle(scan);
+  before_ = scan.State();
+  records_ = scan.keys.size();
+  tail_ = scan.tail;
+}
+
+void AppendRecording::Finish(const RecordBytes& song) {
+  if (!on_) return;
+  HistoryEntry entry;
+  if (note_) {
+    entry.by = note_->description.by;
+    entry.summary = note_->description.summary;
+  }
+  if (entry.summary.empty()) {
+    entry.summary = "SONGS.DAT changed: " + Songs(records_) + " -> " + Songs(records_ + 1);
+  }
+  entry.before = before_;
+  entry.after = StateAfterAppend(before_, song);
+  entry.afterIdentity = IdentityOf(files_, path_);
+  entry.back.records = static_cast<std::uint32_t>(records_);
+  entry.back.runs.push_back({DeltaRun::Kind::kKeepNumber, 0, entry.back.records, 0});
+  entry.back.tail = tail_;
+  history_.Prune(1024);
+  history_.Append(entry);
+}
+
+}  // namespace quav

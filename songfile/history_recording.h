@@ -1,0 +1,45 @@
+#pragma once
+// How the song store puts each change it makes into the history, under the
+// lock it holds for the change: a whole-file change is recorded after the
+// new file is synced and before it is renamed in; an append after the song
+// is on disk. A change the history is turned off for is not recorded.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "platform/files/file_system.h"
+#include "songfile/song_file_scan.h"
+#include "songfile/song_history.h"
+#include "songfile/song_record.h"
+
+namespace quav {
+
+// The file at `oldPath` (empty: there is none) is about to be replaced by
+// the finished file at `newPath`. True when an entry was written, which
+// VoidLatestChange takes back when the file at `path` (SONGS.DAT) is still
+// the file before after a failure to put the new file in place.
+bool RecordReplacement(FileSystem& files, const std::string& oldPath, const std::string& newPath,
+                       const HistoryNote* note, const std::string& location);
+void VoidLatestChange(FileSystem& files, const std::string& path, const std::string& location);
+
+// An append: Begin before the song is written (the file as it is), Finish
+// once it is on disk.
+class AppendRecording {
+ public:
+  AppendRecording(FileSystem& files, const std::string& path, const HistoryNote* note,
+                  const std::string& location);
+  void Finish(const RecordBytes& song);
+
+ private:
+  FileSystem& files_;
+  std::string path_;
+  SongHistory history_;
+  const HistoryNote* note_;
+  FileState before_;
+  std::size_t records_ = 0;         // whole records before the append
+  std::vector<std::uint8_t> tail_;  // the partial record it writes over
+  bool on_ = false;
+};
+
+}  // namespace quav

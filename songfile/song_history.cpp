@@ -1,0 +1,786 @@
+#include "songfile/song_history.h"
+
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+#include <stdexcept>
+
+#include "platform/errors/dos_error.h"
+#include "platform/errors/run_time_error.h"
+#include "platform/files/file_lock.h"
+#include "platform/files/file_replace.h"
+#include "platform/files/write_all.h"
+#include "songfile/song_file_contents.h"
+
+namespace quav {
+namespace {
+
+constexpr char kMagic[8] = {'Q', 'U', 'A', 'V', 'H', 'I', 'S', '1'};
+constexpr std::size_t kHeaderBytes = 24;
+constexpr std::uint32_t kFrameMagic = 0x31454851;  // "QHE1"
+constexpr std::size_t kFrameHeadBytes = 16;
+constexpr std::size_t kFrameTagBytes = 8;
+constexpr std::uint32_t kMostMetaBytes = 256u * 1024 * 1024;
+constexpr std::string_view kRewriteName = "songs.Hnw";
+constexpr mode_t kNewFileMode = 0666;
+constexpr int kMostSetAside = 99;
+
+enum class FrameType : std::uint8_t { kEntry = 1, kVoid = 2, kSettings = 3 };
+
+std::function<void(const std::string&)>& NoticeSink() {
+  static std::function<void(const std::string&)> sink;
+  return sink;
+}
+
+// Bytes laid down little-endian, and read back with a flag for bytes that
+// run out or do not fit.
+class Out {
+ public:
+  void U8(std::uint8_t v) { bytes.push_back(v); }
+  void Word(std::uint64_t v, int n) {
+    for (int i = 0; i < n; ++i) bytes.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+  }
+  void U16(std::uint16_t v) { Word(v, 2); }
+  void U32(std::uint32_t v) { Word(v, 4); }
+  void U64(std::uint64_t v) { Word(v, 8); }
+  void I64(std::int64_t v) { Word(static_cast<std::uint64_t>(v), 8); }
+  void Bytes(std::span<const std::uint8_t> b) {
+    U32(static_cast<std::uint32_t>(b.size()));
+    bytes.insert(bytes.end(), b.begin(), b.end());
+  }
+  void Text(const std::string& s) {
+    Bytes({reinterpret_cast<const std::uint8_t*>(s.data()), s.size()});
+  }
+  std::vector<std::uint8_t> bytes;
+};
+
+class In {
+ public:
+  explicit In(std::span<const std::uint8_t> b) : bytes_(b) {}
+  std::uint64_t Word(int n) {
+    if (at_ + static_cast<std::size_t>(n) > bytes_.size()) {
+      bad_ = true;
+      return 0;
+    }
+    std::uint64_t v = 0;
+    for (int i = 0; i < n; ++i) v |= std::uint64_t{bytes_[at_++]} << (8 * i);
+    return v;
+  }
+  std::uint8_t U8() { return static_cast<std::uint8_t>(Word(1)); }
+  std::uint16_t U16() { return static_cast<std::uint16_t>(Word(2)); }
+  std::uint32_t U32() { return static_cast<std::uint32_t>(Word(4)); }
+  std::uint64_t U64() { return Word(8); }
+  std::int64_t I64() { return static_cast<std::int64_t>(Word(8)); }
+  std::span<const std::uint8_t> Bytes() {
+    const std::uint32_t n = U32();
+    if (bad_ || at_ + n > bytes_.size()) {
+      bad_ = true;
+      return {};
+    }
+    const auto b = bytes_.subspan(at_, n);
+    at_ += n;
+    return b;
+  }
+  std::string Text() {
+    const auto b = Bytes();
+    return {reinterpret_cast<const char*>(b.data()), b.size()};
+  }
+  // A count of items of `size` bytes each that the rest can hold.
+  std::uint32_t Count(std::size_t size) {
+    const std::uint32_t n = U32();
+    if (static_cast<std::size_t>(n) * size > bytes_.size() - std::min(at_, bytes_.size()))
+      bad_ = true;
+    return bad_ ? 0 : n;
+  }
+  bool Good() const { return !bad_ && at_ == bytes_.size(); }
+  bool Bad() const { return bad_; }
+
+ private:
+  std::span<const std::uint8_t> bytes_;
+  std::size_t at_ = 0;
+  bool bad_ = false;
+};
+
+void PutState(Out& out, const FileState& state) {
+  out.U8(state.exists ? 1 : 0);
+  out.I64(state.length);
+  out.U64(state.check);
+  out.U64(state.chain);
+}
+
+FileState TakeState(In& in) {
+  FileState state;
+  state.exists = in.U8() != 0;
+  state.length = in.I64();
+  state.check = in.U64();
+  state.chain = in.U64();
+  return state;
+}
+
+void PutIdentity(Out& out, const FileIdentity& identity) {
+  out.U64(identity.device);
+  out.U64(identity.inode);
+  out.I64(identity.size);
+  out.I64(identity.modifiedSeconds);
+  out.I64(identity.modifiedNanoseconds);
+}
+
+FileIdentity TakeIdentity(In& in) {
+  FileIdentity identity;
+  identity.device = in.U64();
+  identity.inode = in.U64();
+  identity.size = in.I64();
+  identity.modifiedSeconds = in.I64();
+  identity.modifiedNanoseconds = in.I64();
+  return identity;
+}
+
+std::vector<std::uint8_t> EntryMeta(const HistoryEntry& entry) {
+  Out out;
+  out.U8(static_cast<std::uint8_t>(FrameType::kEntry));
+  out.U64(entry.id);
+  out.U8(static_cast<std::uint8_t>(entry.kind));
+  out.U64(entry.ref);
+  out.I64(entry.time);
+  out.Text(entry.by);
+  out.Text(entry.user);
+  out.Text(entry.summary);
+  PutState(out, entry.before);
+  PutState(out, entry.after);
+  PutIdentity(out, entry.afterIdentity);
+  out.U8(entry.keptWhole ? 1 : 0);
+  if (!entry.keptWhole) {
+    const FileDelta& delta = entry.back;
+    out.U32(delta.records);
+    out.U32(static_cast<std::uint32_t>(delta.runs.size()));
+    for (const DeltaRun& run : delta.runs) {
+      out.U8(static_cast<std::uint8_t>(run.kind));
+      out.U32(run.start);
+      out.U32(run.count);
+      out.U32(run.source);
+    }
+    out.U32(static_cast<std::uint32_t>(delta.literals.size()));
+    for (const RecordBytes& record : delta.literals) {
+      out.bytes.insert(out.bytes.end(), record.begin(), record.end());
+    }
+    out.U32(static_cast<std::uint32_t>(delta.numbers.size()));
+    for (const auto& [k, number] : delta.numbers) {
+      out.U32(k);
+      out.U16(number);
+    }
+    out.Bytes(delta.tail);
+  }
+  return out.bytes;
+}
+
+// The runs of a stored delta must cover the records in order, each taking
+// only what is there, so that reading it back can go nowhere wrong.
+bool DeltaHolds(const FileDelta& delta) {
+  std::uint64_t next = 0;
+  for (const DeltaRun& run : delta.runs) {
+    if (run.start != next || run.count == 0) return false;
+    if (run.kind == DeltaRun::Kind::kLiteral &&
+        std::uint64_t{run.source} + run.count > delta.literals.size()) {
+      return false;
+    }
+    if (static_cast<std::uint8_t>(run.kind) > 2) return false;
+    next += run.count;
+  }
+  return next == delta.records && delta.tail.size() < kSongRecordSize;
+}
+
+bool TakeEntry(In& in, HistoryEntry& entry) {
+  entry.id = in.U64();
+  const std::uint8_t kind = in.U8();
+  if (kind < 1 || kind > 4) return false;
+  entry.kind = static_cast<HistoryKind>(kind);
+  entry.ref = in.U64();
+  entry.time = in.I64();
+  entry.by = in.Text();
+  entry.user = in.Text();
+  entry.summary = in.Text();
+  entry.before = TakeState(in);
+  entry.after = TakeState(in);
+  entry.afterIdentity = TakeIdentity(in);
+  entry.keptWhole = in.U8() != 0;
+  if (!entry.keptWhole) {
+    FileDelta& delta = entry.back;
+    delta.records = in.U32();
+    const std::uint32_t runs = in.Count(13);
+    for (std::uint32_t i = 0; i < runs; ++i) {
+      DeltaRun run;
+      run.kind = static_cast<DeltaRun::Kind>(in.U8());
+      run.start = in.U32();
+      run.count = in.U32();
+      run.source = in.U32();
+      delta.runs.push_back(run);
+    }
+    const std::uint32_t literals = in.Count(kSongRecordSize);
+    delta.literals.resize(literals);
+    for (RecordBytes& record : delta.literals) {
+      for (std::uint8_t& byte : record) byte = in.U8();
+    }
+    const std::uint32_t numbers = in.Count(6);
+    for (std::uint32_t i = 0; i < numbers; ++i) {
+      const std::uint32_t k = in.U32();
+      delta.numbers.emplace_back(k, in.U16());
+    }
+    const auto tail = in.Bytes();
+    delta.tail.assign(tail.begin(), tail.end());
+    if (!in.Bad() && !DeltaHolds(delta)) return false;
+  }
+  return in.Good();
+}
+
+// The errno of a WriteAll that did not write everything, 0 when it did.
+int WriteFailure(int written) {
+  if (written == kWriteTookNothing) return ENOSPC;
+  return -written;
+}
+
+std::string SetAsideName(int n) {
+  std::string name = "SONGS.H00";
+  name[7] = static_cast<char>('0' + n / 10);
+  name[8] = static_cast<char>('0' + n % 10);
+  return name;
+}
+
+}  // namespace
+
+void SetHistoryNoticeSink(std::function<void(const std::string&)> sink) {
+  NoticeSink() = std::move(sink);
+}
+
+void TellHistoryNotice(const std::string& line) {
+  if (NoticeSink()) NoticeSink()(line);
+}
+
+std::optional<std::string> ProbeSongHistory(FileSystem& files) {
+  const std::string location(kHistoryFileName);
+  DirectoryLock lock(files, location);
+  std::optional<std::string> problem = SongHistory(files, location).Probe();
+  lock.Release();
+  return problem;
+}
+
+void SettleSongHistory(FileSystem& files) {
+  const std::string location(kHistoryFileName);
+  DirectoryLock lock(files, location);
+  SongHistory(files, location).Load();
+  lock.Release();
+}
+
+std::string LoginName() {
+  std::vector<char> buffer(16384);
+  passwd entry{};
+  passwd* found = nullptr;
+  if (::getpwuid_r(::geteuid(), &entry, buffer.data(), buffer.size(), &found) == 0 &&
+      found != nullptr && found->pw_name != nullptr) {
+    return found->pw_name;
+  }
+  return {};
+}
+
+SongHistory::SongHistory(FileSystem& files, std::string location)
+    : files_(files), location_(std::move(location)) {}
+
+void SongHistory::Load() {
+  entries_.clear();
+  settings_ = {};
+  nextId_ = 1;
+  exists_ = false;
+  size_ = 0;
+  reader_.reset();
+  name_ = std::string(kHistoryFileName);
+  auto bytes = std::make_unique<FileBytes>(files_, location_);
+  if (!bytes->Open(name_)) {
+    Recount();
+    return;
+  }
+  exists_ = true;
+  size_ = bytes->Size();
+  std::uint8_t header[kHeaderBytes];
+  if (size_ < static_cast<long long>(kHeaderBytes)) {
+    // A history begun and cut off before its header was whole is empty.
+    std::vector<std::uint8_t> start(static_cast<std::size_t>(size_));
+    bytes->ReadAt(0, start);
+    if (std::memcmp(start.data(), kMagic, std::min(start.size(), sizeof kMagic)) == 0) {
+      bytes->Close();
+      if (!probing_) Cut(0);
+      Recount();
+      return;
+    }
+    bytes->Close();
+    SetAside("it is not a history of SONGS.DAT");
+    return;
+  }
+  bytes->ReadAt(0, header);
+  In head(header);
+  for (char c : kMagic) {
+    if (head.U8() != static_cast<std::uint8_t>(c)) {
+      bytes->Close();
+      SetAside("it is not a history of SONGS.DAT");
+      return;
+    }
+  }
+  if (head.U32() != 1) {
+    bytes->Close();
+    SetAside("it is of a version this program does not know");
+    return;
+  }
+  head.U32();
+  nextId_ = std::max<std::uint64_t>(1, head.U64());
+  std::set<std::uint64_t> voided;
+  long long at = static_cast<long long>(kHeaderBytes);
+  while (at < size_) {
+    std::uint8_t frameHead[kFrameHeadBytes];
+    if (!bytes->ReadAt(at, frameHead)) break;  // cut short: below
+    In in(frameHead);
+    const std::uint32_t magic = in.U32();
+    const std::uint32_t metaBytes = in.U32();
+    const std::uint64_t blobBytes = in.U64();
+    if (magic != kFrameMagic || metaBytes > kMostMetaBytes ||
+        blobBytes > static_cast<std::uint64_t>(size_)) {
+      bytes->Close();
+      SetAside("an entry at byte " + std::to_string(at) + " is damaged");
+      return;
+    }
+    const long long frameBytes =
+        static_cast<long long>(kFrameHeadBytes + metaBytes + kFrameTagBytes) +
+        static_cast<long long>(blobBytes);
+    if (at + frameBytes > size_) break;
+    std::vector<std::uint8_t> meta(metaBytes);
+    std::uint8_t tagBytes[kFrameTagBytes];
+    bytes->ReadAt(at + static_cast<long long>(kFrameHeadBytes), meta);
+    bytes->ReadAt(at + static_cast<long long>(kFrameHeadBytes + metaBytes), tagBytes);
+    In tagIn(tagBytes);
+    In body(meta);
+    const auto type = static_cast<FrameType>(body.U8());
+    bool good = tagIn.U64() == TagOfBytes(meta);
+    if (good && type == FrameType::kEntry) {
+      HistoryEntry entry;
+      good = TakeEntry(body, entry);
+      if (good && entry.keptWhole != (blobBytes > 0)) good = false;
+      if (good && entry.keptWhole && static_cast<long long>(blobBytes) != entry.before.length)
+        good = false;
+      if (good) {
+        entry.frameOffset = at;
+        entry.frameBytes = frameBytes;
+        entry.blobOffset =
+            at + static_cast<long long>(kFrameHeadBytes + metaBytes + kFrameTagBytes);
+        nextId_ = std::max(nextId_, entry.id + 1);
+        entries_.push_back(std::move(entry));
+      }
+    } else if (good && type == FrameType::kVoid) {
+      const std::uint64_t id = body.U64();
+      good = body.Good();
+      voided.insert(id);
+      nextId_ = std::max(nextId_, id + 1);
+    } else if (good && type == FrameType::kSettings) {
+      settings_.on = body.U8() != 0;
+      settings_.keep = body.I64();
+      settings_.maxBytes = body.I64();
+      good = body.Good() && settings_.keep > 0 && settings_.maxBytes > 0;
+    } else {
+      good = false;
+    }
+    if (!good) {
+      bytes->Close();
+      SetAside("an entry at byte " + std::to_string(at) + " is damaged");
+      return;
+    }
+    at += frameBytes;
+  }
+  bytes->Close();
+  if (at < size_ && probing_) {
+    problem_ =
+        "SONGS.HIS: an entry left unfinished at its end (an interrupted change); the next "
+        "change cuts it off";
+  } else if (at < size_) {
+    TellHistoryNotice(
+        "SONGS.HIS: an entry left unfinished at its end (an interrupted change) was cut off");
+    Cut(at);
+  }
+  std::erase_if(entries_, [&](const HistoryEntry& e) { return voided.count(e.id) != 0; });
+  Recount();
+}
+
+void SongHistory::Recount() {
+  undoable_.clear();
+  redoable_.clear();
+  std::set<std::uint64_t> undone;
+  const HistoryEntry* previous = nullptr;
+  for (const HistoryEntry& entry : entries_) {
+    // An entry that does not start from the file the one before it left:
+    // SONGS.DAT was changed between them, so nothing before can be reached.
+    if (previous && !(previous->after == entry.before)) {
+      undoable_.clear();
+      redoable_.clear();
+    }
+    switch (entry.kind) {
+      case HistoryKind::kChange:
+      case HistoryKind::kRestore:
+        undoable_.push_back(entry.id);
+        redoable_.clear();
+        break;
+      case HistoryKind::kUndo:
+        std::erase(undoable_, entry.ref);
+        redoable_.push_back(entry.ref);
+        undone.insert(entry.ref);
+        break;
+      case HistoryKind::kRedo:
+        std::erase(redoable_, entry.ref);
+        undoable_.push_back(entry.ref);
+        undone.erase(entry.ref);
+        break;
+    }
+    previous = &entry;
+  }
+  for (HistoryEntry& entry : entries_) entry.undone = undone.count(entry.id) != 0;
+}
+
+std::optional<std::uint64_t> SongHistory::Undoable() const {
+  if (undoable_.empty()) return std::nullopt;
+  return undoable_.back();
+}
+
+std::optional<std::uint64_t> SongHistory::Redoable() const {
+  if (redoable_.empty()) return std::nullopt;
+  return redoable_.back();
+}
+
+const HistoryEntry* SongHistory::Find(std::uint64_t id) const {
+  for (const HistoryEntry& entry : entries_) {
+    if (entry.id == id) return &entry;
+  }
+  return nullptr;
+}
+
+std::optional<std::string> SongHistory::Probe() {
+  probing_ = true;
+  problem_.reset();
+  Load();
+  probing_ = false;
+  return problem_;
+}
+
+void SongHistory::SetAside(const std::string& why) {
+  if (probing_) {
+    problem_ = "SONGS.HIS is damaged (" + why + "); the next change sets it aside";
+    entries_.clear();
+    Recount();
+    return;
+  }
+  for (int n = 1; n <= kMostSetAside; ++n) {
+    const std::string name = SetAsideName(n);
+    struct stat info {};
+    if (files_.Lstat(name, &info) == 0) continue;
+    const int renamed = files_.Rename(name_, name);
+    if (renamed < 0) RaiseRunTimeError(DosCodeForErrno(-renamed), location_);
+    SyncDirectory(files_, ".", location_);
+    TellHistoryNotice("SONGS.HIS is damaged (" + why + "); it is set aside as " + name +
+                      " and a new history is begun");
+    entries_.clear();
+    settings_ = {};
+    exists_ = false;
+    size_ = 0;
+    name_ = std::string(kHistoryFileName);
+    EnsureFile();  // the new history, so that changes go on being recorded
+    Recount();
+    return;
+  }
+  RaiseRunTimeError(DosCodeForErrno(EEXIST), location_);
+}
+
+void SongHistory::Cut(long long at) {
+  const int fd = files_.Open(name_, O_RDWR | O_CLOEXEC, 0);
+  if (fd < 0) RaiseRunTimeError(DosCodeForErrno(-fd), location_);
+  int failed = files_.Ftruncate(fd, at);
+  if (failed == 0) failed = files_.Fsync(fd);
+  files_.Close(fd);
+  if (failed < 0) RaiseRunTimeError(DosCodeForWriteErrno(-failed), location_);
+  size_ = at;
+}
+
+void SongHistory::EnsureFile() {
+  if (exists_ && size_ >= static_cast<long long>(kHeaderBytes)) return;
+  // A new history: its header on disk and its name in the directory before
+  // any entry is added, so an entry never lands in a file that is not there.
+  const int fd = files_.Open(name_, O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, kNewFileMode);
+  if (fd < 0) RaiseRunTimeError(DosCodeForErrno(-fd), location_);
+  Out out;
+  for (char c : kMagic) out.U8(static_cast<std::uint8_t>(c));
+  out.U32(1);
+  out.U32(0);
+  out.U64(nextId_);
+  int failed = WriteFailure(WriteAll(files_, fd, out.bytes.data(), out.bytes.size()));
+  if (failed == 0) failed = -files_.Fsync(fd);
+  files_.Close(fd);
+  if (failed != 0) RaiseRunTimeError(DosCodeForWriteErrno(failed), location_);
+  SyncDirectory(files_, ".", location_);
+  exists_ = true;
+  size_ = static_cast<long long>(kHeaderBytes);
+}
+
+void SongHistory::WriteFrame(const std::vector<std::uint8_t>& meta, FileBytes* whole,
+                             long long blobBytes) {
+  EnsureFile();
+  reader_.reset();
+  Out head;
+  head.U32(kFrameMagic);
+  head.U32(static_cast<std::uint32_t>(meta.size()));
+  head.U64(static_cast<std::uint64_t>(blobBytes));
+  std::vector<std::uint8_t> bytes = head.bytes;
+  bytes.insert(bytes.end(), meta.begin(), meta.end());
+  Out tag;
+  tag.U64(TagOfBytes(meta));
+  bytes.insert(bytes.end(), tag.bytes.begin(), tag.bytes.end());
+  const int fd = files_.Open(name_, O_RDWR | O_CLOEXEC, 0);
+  if (fd < 0) RaiseRunTimeError(DosCodeForErrno(-fd), location_);
+  const long long start = size_;
+  int failed = 0;
+  auto put = [&](const std::uint8_t* data, std::size_t length) {
+    if (failed == 0) failed = WriteFailure(WriteAll(files_, fd, data, length));
+  };
+  const long long moved = files_.Seek(fd, start, SEEK_SET);
+  if (moved < 0) failed = static_cast<int>(-moved);
+  put(bytes.data(), bytes.size());
+  std::vector<std::uint8_t> chunk(1 << 20);
+  try {
+    for (long long copied = 0; failed == 0 && copied < blobBytes;) {
+      const auto count = static_cast<std::size_t>(
+          std::min<long long>(static_cast<long long>(chunk.size()), blobBytes - copied));
+      whole->ReadAt(copied, std::span(chunk.data(), count));
+      put(chunk.data(), count);
+      copied += static_cast<long long>(count);
+    }
+  } catch (const RunTimeError&) {
+    // The file before could not be read whole: no part of the entry stays.
+    files_.Ftruncate(fd, start);
+    files_.Close(fd);
+    throw;
+  }
+  if (failed == 0) {
+    const int synced = files_.Fsync(fd);
+    if (synced < 0) failed = -synced;
+  }
+  if (failed != 0) {
+    // No part of an entry stays behind a failed write.
+    files_.Ftruncate(fd, start);
+    files_.Close(fd);
+    RaiseRunTimeError(DosCodeForWriteErrno(failed), location_);
+  }
+  const int closed = files_.Close(fd);
+  if (closed < 0) RaiseRunTimeError(DosCodeForErrno(-closed), location_);
+  size_ = start + static_cast<long long>(bytes.size()) + blobBytes;
+}
+
+void SongHistory::Append(HistoryEntry& entry, FileBytes* whole) {
+  entry.id = nextId_;
+  if (entry.time == 0) entry.time = static_cast<std::int64_t>(std::time(nullptr));
+  entry.user = LoginName();
+  if (entry.keptWhole && entry.before.length == 0) entry.keptWhole = false;
+  const std::vector<std::uint8_t> meta = EntryMeta(entry);
+  const long long blob = entry.keptWhole ? entry.before.length : 0;
+  const long long start = std::max(size_, static_cast<long long>(kHeaderBytes));
+  WriteFrame(meta, entry.keptWhole ? whole : nullptr, blob);
+  entry.frameOffset = start;
+  entry.frameBytes = size_ - start;
+  entry.blobOffset = size_ - blob;
+  nextId_ = entry.id + 1;
+  entries_.push_back(entry);
+  Recount();
+}
+
+void SongHistory::VoidLatest() {
+  if (entries_.empty()) return;
+  Out out;
+  out.U8(static_cast<std::uint8_t>(FrameType::kVoid));
+  out.U64(entries_.back().id);
+  WriteFrame(out.bytes, nullptr, 0);
+  entries_.pop_back();
+  Recount();
+}
+
+void SongHistory::WriteSettings(const HistorySettings& settings) {
+  Out out;
+  out.U8(static_cast<std::uint8_t>(FrameType::kSettings));
+  out.U8(settings.on ? 1 : 0);
+  out.I64(settings.keep);
+  out.I64(settings.maxBytes);
+  WriteFrame(out.bytes, nullptr, 0);
+  settings_ = settings;
+}
+
+void SongHistory::Prune(long long comingBytes) {
+  const auto count = static_cast<std::int64_t>(entries_.size()) + 1;
+  const long long total = size_ + comingBytes;
+  if (count <= settings_.keep + settings_.keep / 4 && total <= settings_.maxBytes) return;
+  // Down to the count kept and three quarters of the bytes, so that the
+  // history is not written anew at every change.
+  std::size_t first = 0;
+  long long kept = total;
+  auto left = count;
+  while (first < entries_.size() && (left > settings_.keep || kept > settings_.maxBytes / 4 * 3)) {
+    kept -= entries_[first].frameBytes;
+    --left;
+    ++first;
+  }
+  if (first == 0) return;
+  reader_.reset();
+  FileBytes from(files_, location_);
+  if (!from.Open(name_)) return;
+  const std::string temp(kRewriteName);
+  files_.Unlink(temp);
+  const int fd = files_.Open(temp, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, kNewFileMode);
+  if (fd < 0) RaiseRunTimeError(DosCodeForErrno(-fd), location_);
+  Out head;
+  for (char c : kMagic) head.U8(static_cast<std::uint8_t>(c));
+  head.U32(1);
+  head.U32(0);
+  head.U64(nextId_);
+  if (!(settings_ == HistorySettings{})) {
+    Out settings;
+    settings.U8(static_cast<std::uint8_t>(FrameType::kSettings));
+    settings.U8(settings_.on ? 1 : 0);
+    settings.I64(settings_.keep);
+    settings.I64(settings_.maxBytes);
+    head.U32(kFrameMagic);
+    head.U32(static_cast<std::uint32_t>(settings.bytes.size()));
+    head.U64(0);
+    head.bytes.insert(head.bytes.end(), settings.bytes.begin(), settings.bytes.end());
+    head.U64(TagOfBytes(settings.bytes));
+  }
+  int failed = 0;
+  auto put = [&](const std::uint8_t* data, std::size_t length) {
+    if (failed == 0) failed = WriteFailure(WriteAll(files_, fd, data, length));
+  };
+  put(head.bytes.data(), head.bytes.size());
+  long long at = static_cast<long long>(head.bytes.size());
+  std::vector<std::uint8_t> chunk(1 << 20);
+  for (std::size_t i = first; i < entries_.size() && failed == 0; ++i) {
+    HistoryEntry& entry = entries_[i];
+    const long long shift = at - entry.frameOffset;
+    for (long long copied = 0; copied < entry.frameBytes && failed == 0;) {
+      const auto n = static_cast<std::size_t>(
+          std::min<long long>(static_cast<long long>(chunk.size()), entry.frameBytes - copied));
+      from.ReadAt(entry.frameOffset + copied, std::span(chunk.data(), n));
+      put(chunk.data(), n);
+      copied += static_cast<long long>(n);
+    }
+    entry.frameOffset += shift;
+    entry.blobOffset += shift;
+    at += entry.frameBytes;
+  }
+  from.Close();
+  if (failed == 0) {
+    const int synced = files_.Fsync(fd);
+    if (synced < 0) failed = -synced;
+  }
+  files_.Close(fd);
+  if (failed != 0) {
+    files_.Unlink(temp);
+    RaiseRunTimeError(DosCodeForWriteErrno(failed), location_);
+  }
+  ReplaceFile(files_, temp, name_, ".", location_);
+  entries_.erase(entries_.begin(), entries_.begin() + static_cast<std::ptrdiff_t>(first));
+  size_ = at;
+  Recount();
+}
+
+void SongHistory::Settle(const FileScan& current) {
+  if (entries_.empty() || !settings_.on) return;
+  const FileState now = current.State();
+  const HistoryEntry& last = entries_.back();
+  if (last.after == now) return;
+  if (last.before == now) {
+    const std::uint64_t id = last.id;
+    VoidLatest();
+    TellHistoryNotice("SONGS.HIS: change " + std::to_string(id) +
+                      " did not take effect (it was interrupted); it is left out");
+    return;
+  }
+  // Songs appended after the last file listed: an add whose entry the crash
+  // kept from being written.
+  const auto known =
+      static_cast<std::size_t>(last.after.length / static_cast<long long>(kSongRecordSize));
+  if (!last.after.exists || !now.exists ||
+      last.after.length % static_cast<long long>(kSongRecordSize) != 0 ||
+      current.keys.size() <= known || !(current.StateOfFirst(known) == last.after)) {
+    return;
+  }
+  HistoryEntry entry;
+  entry.by = "(found on opening the history)";
+  const std::size_t added = current.keys.size() - known;
+  entry.summary = added == 1 ? "added song " + std::to_string(known)
+                             : "added songs " + std::to_string(known) + " to " +
+                                   std::to_string(current.keys.size() - 1);
+  entry.before = last.after;
+  entry.after = now;
+  entry.back.records = static_cast<std::uint32_t>(known);
+  entry.back.runs.push_back({DeltaRun::Kind::kKeepNumber, 0, static_cast<std::uint32_t>(known), 0});
+  Append(entry);
+  TellHistoryNotice("SONGS.HIS: change " + std::to_string(entries_.back().id) + " (" +
+                    entry.summary +
+                    ") took effect but was not listed (it was interrupted); it is listed now");
+}
+
+std::optional<SongHistory::Version> SongHistory::VersionBefore(std::size_t index,
+                                                               const FileState& current) const {
+  if (entries_.empty() || index > entries_.size()) return std::nullopt;
+  if (!(entries_.back().after == current)) return std::nullopt;
+  Version version;
+  version.expected = index == entries_.size() ? current : entries_[index].before;
+  for (std::size_t m = entries_.size(); m-- > index;) {
+    const HistoryEntry& entry = entries_[m];
+    if (m + 1 < entries_.size() && !(entry.after == entries_[m + 1].before)) return std::nullopt;
+    if (!entry.before.exists) return std::nullopt;
+    if (entry.keptWhole) {
+      version.blobOffset = entry.blobOffset;
+      version.steps.clear();
+      version.records =
+          static_cast<std::uint32_t>(entry.before.length / static_cast<long long>(kSongRecordSize));
+      version.tail.clear();
+    } else {
+      version.steps.push_back(&entry.back);
+      version.records = entry.back.records;
+      version.tail = entry.back.tail;
+    }
+  }
+  if (index == entries_.size()) {
+    version.records =
+        static_cast<std::uint32_t>(current.length / static_cast<long long>(kSongRecordSize));
+  }
+  return version;
+}
+
+void SongHistory::ReadBlobRecord(const Version& version, std::uint32_t k, RecordBytes& out) {
+  if (k >= version.records) throw std::out_of_range("history: a record past the file held whole");
+  ReadBlobBytes(version, static_cast<long long>(k) * static_cast<long long>(kSongRecordSize), out);
+}
+
+void SongHistory::ReadBlobBytes(const Version& version, long long offset,
+                                std::span<std::uint8_t> out) {
+  if (!reader_) {
+    reader_ = std::make_unique<FileBytes>(files_, location_);
+    if (!reader_->Open(name_)) RaiseRunTimeError(DosCodeForErrno(ENOENT), location_);
+  }
+  if (!version.blobOffset ||
+      offset + static_cast<long long>(out.size()) > version.expected.length ||
+      !reader_->ReadAt(*version.blobOffset + offset, out)) {
+    throw std::out_of_range("history: bytes past the file held whole");
+  }
+}
+
+void SongHistory::CloseReading() {
+  if (reader_) reader_->Close();
+  reader_.reset();
+}
+
+}  // namespace quav

@@ -1,0 +1,316 @@
+#include "usecases/history_steps.h"
+
+#include <stdexcept>
+
+#include "platform/files/directory_search.h"
+#include "platform/files/file_lock.h"
+#include "songfile/file_delta.h"
+#include "songfile/song_file.h"
+#include "songfile/song_file_contents.h"
+#include "songfile/song_history.h"
+
+namespace quav {
+namespace {
+
+const std::string kHistoryLocation(kHistoryFileName);
+
+enum class Step { kUndo, kRedo, kRestore };
+
+// Reads a version of the file record by record, from SONGS.DAT as it is now
+// (`current`, with `currentRecords` whole records) or a file held whole.
+class VersionReader {
+ public:
+  VersionReader(SongHistory& history, SongHistory::Version version,
+                std::function<void(std::uint32_t, RecordBytes&)> current)
+      : history_(history),
+        version_(std::move(version)),
+        chain_(
+            [this, current](std::uint32_t k, RecordBytes& out) {
+              if (version_.blobOffset) {
+                history_.ReadBlobRecord(version_, k, out);
+              } else {
+                current(k, out);
+              }
+            },
+            version_.steps) {}
+
+  void Read(std::uint32_t k, RecordBytes& out) const { chain_.Read(k, out); }
+  const SongHistory::Version& Version() const { return version_; }
+  // The partial record at the end: a delta's, or the one of a file held whole.
+  std::vector<std::uint8_t> Tail() {
+    if (!version_.steps.empty() || !version_.blobOffset) return version_.tail;
+    const auto length = static_cast<std::size_t>(version_.expected.length %
+                                                 static_cast<long long>(kSongRecordSize));
+    std::vector<std::uint8_t> tail(length);
+    history_.ReadBlobBytes(version_, version_.expected.length - static_cast<long long>(length),
+                           tail);
+    return tail;
+  }
+
+ private:
+  SongHistory& history_;
+  SongHistory::Version version_;
+  DeltaChain chain_;
+};
+
+class VersionWrite final : public SongFileChange {
+ public:
+  VersionWrite(FileSystem& files, Step step, std::uint64_t id,
+               std::optional<std::uint64_t> expected)
+      : files_(files),
+        step_(step),
+        id_(id),
+        expectedTag_(expected),
+        history_(files, kHistoryLocation) {}
+
+  bool ShouldChangeAt(RecordFile& old, const std::string& path) override {
+    if (expectedTag_ && FileTagAt(files_, path, kHistoryLocation) != *expectedTag_) {
+      return Refuse(HistoryStepOutcome::kFileChanged);
+    }
+    history_.Load();
+    if (!history_.Recording()) return Refuse(HistoryStepOutcome::kHistoryOff);
+    const FileScan now = ScanSongFileAt(files_, path, kHistoryLocation);
+    history_.Settle(now);
+    const std::vector<HistoryEntry>& entries = history_.Entries();
+    std::optional<std::size_t> index;  // the version wanted is the one before entries[index]
+    auto indexOf = [&](std::uint64_t id) -> std::optional<std::size_t> {
+      for (std::size_t i = 0; i < entries.size(); ++i) {
+        if (entries[i].id == id) return i;
+      }
+      return std::nullopt;
+    };
+    // The file the history knows, or it with a partial record an append
+    // cut short left behind: the versions are made from its records alone.
+    FileState current = now.State();
+    if (!entries.empty() && now.IsButPartialTail(entries.back().after))
+      current = entries.back().after;
+    if (!entries.empty() && !(entries.back().after == current)) {
+      return Refuse(HistoryStepOutcome::kNotTheFileKnown);
+    }
+    if (step_ == Step::kUndo) {
+      const auto id = history_.Undoable();
+      if (!id) return Refuse(HistoryStepOutcome::kNothingToUndo);
+      result_.target = *id;
+      index = indexOf(*id);
+      expected_ = history_.Find(*id)->before;
+    } else if (step_ == Step::kRedo) {
+      const auto id = history_.Redoable();
+      if (!id) return Refuse(HistoryStepOutcome::kNothingToRedo);
+      result_.target = *id;
+      // The file after the change is the one its latest undo found.
+      for (std::size_t i = entries.size(); i-- > 0;) {
+        if (entries[i].kind == HistoryKind::kUndo && entries[i].ref == *id) {
+          index = i;
+          break;
+        }
+      }
+      if (!index) return Refuse(HistoryStepOutcome::kCannotGoBack);
+      expected_ = history_.Find(*id)->after;
+    } else {
+      result_.target = id_;
+      const auto at = indexOf(id_);
+      if (!at) return Refuse(HistoryStepOutcome::kNoSuchChange);
+      index = *at + 1;
+      expected_ = entries[*at].after;
+      if (*index == entries.size()) return Refuse(HistoryStepOutcome::kAlreadyThere);
+    }
+    if (const HistoryEntry* target = history_.Find(result_.target)) {
+      result_.targetSummary = target->summary;
+    }
+    if (!index) return Refuse(HistoryStepOutcome::kNoSuchChange);
+    std::optional<SongHistory::Version> version = history_.VersionBefore(*index, current);
+    if (!version || !(version->expected == expected_) || !expected_.exists) {
+      return Refuse(HistoryStepOutcome::kCannotGoBack);
+    }
+    currentRecords_ = now.keys.size();
+    reader_ = std::make_unique<VersionReader>(
+        history_, *version, [this](std::uint32_t k, RecordBytes& out) {
+          if (k >= currentRecords_)
+            throw std::out_of_range("history: a record SONGS.DAT does not have");
+          old_->Seek(k);
+          old_->Read(out);
+        });
+    old_ = &old;
+    // Made once whole and checked before a byte is written.
+    try {
+      FileScan made;
+      made.exists = true;
+      RecordBytes record;
+      for (std::uint32_t k = 0; k < reader_->Version().records; ++k) {
+        reader_->Read(k, record);
+        made.Add(record);
+      }
+      made.tail = reader_->Tail();
+      if (!(made.State() == expected_)) return Refuse(HistoryStepOutcome::kCannotGoBack);
+    } catch (const std::out_of_range&) {
+      return Refuse(HistoryStepOutcome::kCannotGoBack);
+    }
+    return true;
+  }
+
+  void WriteNewFile(RecordFile* old, RecordFile& fresh) override {
+    old_ = old;
+    RecordBytes record;
+    for (std::uint32_t k = 0; k < reader_->Version().records; ++k) {
+      reader_->Read(k, record);
+      fresh.Write(record);
+    }
+    fresh.WriteTail(reader_->Tail());
+    history_.CloseReading();
+  }
+
+  HistoryStepResult& Result() { return result_; }
+
+ private:
+  bool Refuse(HistoryStepOutcome outcome) {
+    result_.outcome = outcome;
+    history_.CloseReading();
+    return false;
+  }
+
+  FileSystem& files_;
+  Step step_;
+  std::uint64_t id_;
+  std::optional<std::uint64_t> expectedTag_;
+  SongHistory history_;
+  FileState expected_;
+  std::size_t currentRecords_ = 0;
+  RecordFile* old_ = nullptr;
+  std::unique_ptr<VersionReader> reader_;
+  HistoryStepResult result_;
+};
+
+std::string SummaryOf(Step step, const HistoryStepResult& result) {
+  const std::string id = std::to_string(result.target);
+  switch (step) {
+    case Step::kUndo: return "undid " + id + ": " + result.targetSummary;
+    case Step::kRedo: return "redid " + id + ": " + result.targetSummary;
+    case Step::kRestore: break;
+  }
+  return "restored the file as after " + id + ": " + result.targetSummary;
+}
+
+HistoryStepResult Run(FileSystem& files, const StoreLocations& locations, Step step,
+                      std::uint64_t id, const std::string& by,
+                      std::optional<std::uint64_t> expectedTag = std::nullopt) {
+  VersionWrite change(files, step, id, expectedTag);
+  // The description and the link are completed once the change knows what
+  // it goes back to; the store reads them after the new file is written.
+  struct Noting final : SongFileChange {
+    VersionWrite& inner;
+    ChangeDescription& description;
+    HistoryLink& link;
+    Step step;
+    Noting(VersionWrite& i, ChangeDescription& d, HistoryLink& l, Step s)
+        : inner(i), description(d), link(l), step(s) {}
+    bool ShouldChangeAt(RecordFile& old, const std::string& path) override {
+      if (!inner.ShouldChangeAt(old, path)) return false;
+      link.ref = inner.Result().target;
+      description.summary = SummaryOf(step, inner.Result());
+      return true;
+    }
+    bool ShouldCreate() override {
+      inner.Result().outcome = HistoryStepOutcome::kNoSongFile;
+      return false;
+    }
+    void WriteNewFile(RecordFile* old, RecordFile& fresh) override {
+      inner.WriteNewFile(old, fresh);
+    }
+  };
+  ChangeDescription description;
+  description.by = by;
+  HistoryLink link;
+  link.kind = step == Step::kUndo   ? HistoryKind::kUndo
+              : step == Step::kRedo ? HistoryKind::kRedo
+                                    : HistoryKind::kRestore;
+  Noting noting(change, description, link, step);
+  const ChangeResult done = ChangeSongFile(files, noting,
+                                           {.locations = locations,
+                                            .createIfMissing = true,
+                                            .description = &description,
+                                            .historyLink = &link});
+  HistoryStepResult result = change.Result();
+  if (done.written) {
+    SongHistory history(files, kHistoryLocation);
+    DirectoryLock lock(files, kHistoryLocation);
+    history.Load();
+    if (!history.Entries().empty()) result.entry = history.Entries().back().id;
+    lock.Release();
+  }
+  return result;
+}
+
+// Every record of a version, and its tail.
+FileVersion ReadWhole(VersionReader& reader) {
+  FileVersion version;
+  version.exists = true;
+  version.records.resize(reader.Version().records);
+  for (std::uint32_t k = 0; k < reader.Version().records; ++k) reader.Read(k, version.records[k]);
+  version.tail = reader.Tail();
+  return version;
+}
+
+}  // namespace
+
+VersionsOutcome VersionsOfChange(FileSystem& files, std::uint64_t id, FileVersion& before,
+                                 FileVersion& after) {
+  DirectoryLock lock(files, kHistoryLocation);
+  SongHistory history(files, kHistoryLocation);
+  history.Load();
+  const std::optional<std::string> name = ResolveEntryName(files, kSongFileName);
+  const std::string path = name && !name->empty() ? *name : std::string(kSongFileName);
+  const FileScan now = ScanSongFileAt(files, path, kHistoryLocation);
+  history.Settle(now);
+  const std::vector<HistoryEntry>& entries = history.Entries();
+  std::optional<std::size_t> index;
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    if (entries[i].id == id) index = i;
+  }
+  if (!index) return VersionsOutcome::kNoSuchChange;
+  FileBytes current(files, kHistoryLocation);
+  if (now.exists) current.Open(path);
+  auto readCurrent = [&](std::uint32_t k, RecordBytes& out) {
+    if (k >= now.keys.size()) throw std::out_of_range("history: a record SONGS.DAT does not have");
+    current.ReadAt(static_cast<long long>(k) * static_cast<long long>(kSongRecordSize), out);
+  };
+  FileState state = now.State();
+  if (now.IsButPartialTail(entries.back().after)) state = entries.back().after;
+  const auto madeBefore = history.VersionBefore(*index, state);
+  const auto madeAfter = history.VersionBefore(*index + 1, state);
+  if (!madeAfter) return VersionsOutcome::kNotTheFileKnown;
+  try {
+    VersionReader afterReader(history, *madeAfter, readCurrent);
+    after = ReadWhole(afterReader);
+    after.exists = entries[*index].after.exists;
+    before = {};
+    if (madeBefore && entries[*index].before.exists) {
+      VersionReader beforeReader(history, *madeBefore, readCurrent);
+      before = ReadWhole(beforeReader);
+    }
+  } catch (const std::out_of_range&) {
+    return VersionsOutcome::kNotTheFileKnown;
+  }
+  history.CloseReading();
+  if (now.exists) current.Close();
+  lock.Release();
+  return VersionsOutcome::kDone;
+}
+
+HistoryStepResult UndoLatestChange(FileSystem& files, const StoreLocations& locations,
+                                   const std::string& by,
+                                   std::optional<std::uint64_t> expectedFileTag) {
+  return Run(files, locations, Step::kUndo, 0, by, expectedFileTag);
+}
+
+HistoryStepResult RedoLatestUndone(FileSystem& files, const StoreLocations& locations,
+                                   const std::string& by,
+                                   std::optional<std::uint64_t> expectedFileTag) {
+  return Run(files, locations, Step::kRedo, 0, by, expectedFileTag);
+}
+
+HistoryStepResult RestoreAfterChange(FileSystem& files, const StoreLocations& locations,
+                                     std::uint64_t id, const std::string& by) {
+  return Run(files, locations, Step::kRestore, id, by);
+}
+
+}  // namespace quav

@@ -1,0 +1,62 @@
+#pragma once
+// Undo, redo and restore: each makes SONGS.DAT an earlier version the
+// history holds, as a change of its own (recorded, so it can be undone in
+// turn). The version is made from the file as it is now through the
+// entries after it, checked whole against the check its entry gives, and
+// only then written; a file the history does not know is left untouched.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "platform/files/file_system.h"
+#include "songfile/change_description.h"
+#include "songfile/song_store.h"
+
+namespace quav {
+
+enum class HistoryStepOutcome {
+  kDone,
+  kNothingToUndo,
+  kNothingToRedo,
+  kNoSongFile,
+  kNotTheFileKnown,  // SONGS.DAT is not the file the history's latest entry left
+  kNoSuchChange,     // restore: no entry of that number is held
+  kCannotGoBack,     // the version cannot be made whole (a change that made the file, damage)
+  kAlreadyThere,     // restore: SONGS.DAT is that version already
+  kHistoryOff,
+  kFileChanged,  // SONGS.DAT is not the file the caller read (its expected tag)
+};
+
+struct HistoryStepResult {
+  HistoryStepOutcome outcome = HistoryStepOutcome::kDone;
+  std::uint64_t entry = 0;   // kDone: the entry this step was recorded as
+  std::uint64_t target = 0;  // the change undone, redone or restored to
+  std::string targetSummary;
+};
+
+// `by` says what asked (e.g. "quavsongs undo"); the summary is made here.
+// With `expectedFileTag` (the fileTag of SONGS.DAT as the caller read it,
+// song_edits.h) a file changed since is kFileChanged, compared under the lock.
+HistoryStepResult UndoLatestChange(FileSystem& files, const StoreLocations& locations,
+                                   const std::string& by,
+                                   std::optional<std::uint64_t> expectedFileTag = std::nullopt);
+HistoryStepResult RedoLatestUndone(FileSystem& files, const StoreLocations& locations,
+                                   const std::string& by,
+                                   std::optional<std::uint64_t> expectedFileTag = std::nullopt);
+HistoryStepResult RestoreAfterChange(FileSystem& files, const StoreLocations& locations,
+                                     std::uint64_t id, const std::string& by);
+
+// The versions of SONGS.DAT before and after entry `id`, each as its records
+// (the header first) and its partial record at the end. False when they
+// cannot be made (no such entry, or the file is not the one known).
+struct FileVersion {
+  std::vector<RecordBytes> records;
+  std::vector<std::uint8_t> tail;
+  bool exists = false;
+};
+enum class VersionsOutcome { kDone, kNoSuchChange, kNotTheFileKnown };
+VersionsOutcome VersionsOfChange(FileSystem& files, std::uint64_t id, FileVersion& before,
+                                 FileVersion& after);
+
+}  // namespace quav
