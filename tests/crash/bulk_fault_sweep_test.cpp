@@ -170,7 +170,7 @@ TEST_P(BulkFaultSweepTest, EveryFailedCallStopsAndLeavesTheOldFileOrTheNewOne) {
   const std::optional<std::size_t> commitAt = LastCallOf(trace, c.committing);
   ASSERT_TRUE(commitAt.has_value());
   // The way the case means to test is the way the run went.
-  const long namedOpenFiles = std::count(trace.begin(), trace.end(), FileCall::kLinkOpenFile);
+  const auto namedOpenFiles = std::count(trace.begin(), trace.end(), FileCall::kLinkOpenFile);
   EXPECT_EQ(namedOpenFiles, way == NewFile::kWrittenAhead ? 1 : 0);
   EXPECT_EQ(StrayNames(NewFile::kWrittenAhead), std::vector<std::string>{});
 

@@ -1,7 +1,5 @@
 #include "tests/crash/crash_loops.h"
 
-#include <signal.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <random>
@@ -11,6 +9,11 @@
 #include "tests/support/files.h"
 
 namespace quav::test {
+namespace {
+// A run killed by SIGKILL (9 on every POSIX system) as a shell shows its status;
+// named here so that the fault sweeps build where there are no signals.
+constexpr int kKilledStatus = 128 + 9;
+}  // namespace
 
 int ErrnoFor(FileCall kind) {
   switch (kind) {
@@ -134,7 +137,7 @@ KillTally KillAtRandomMoments(const std::filesystem::path& dir, int kills, std::
     SCOPED_TRACE("kill " + std::to_string(kill) + " after " + std::to_string(delay.count()) +
                  " us, window " + std::to_string(static_cast<long>(window)) + " us");
     const int status = run(delay);
-    EXPECT_TRUE(status == 128 + SIGKILL || status == 0) << status;
+    EXPECT_TRUE(status == kKilledStatus || status == 0) << status;
     if (!std::filesystem::exists(songFile)) {
       ADD_FAILURE() << "no SONGS.DAT after the kill";
       break;
