@@ -129,7 +129,9 @@ async function poll() {
     }
     if (reply.status === 200 && reply.body.file !== state.fileTag) {
       state.waiting = reply.body;
-      notice.show("SONGS.DAT was changed elsewhere." + (editor.isDirty() ? " Your unsaved edit stays as it is." : ""), true);
+      // An Undo still offered stays: it can say what came after its change.
+      notice.show("SONGS.DAT was changed elsewhere." + (editor.isDirty() ? " Your unsaved edit stays as it is." : ""), true,
+        notice.pendingUndo());
     }
     if (reply.status === 200 || reply.status === 304) await readHistory(reply.status === 200 ? reply.body.file : asked);
   } catch {

@@ -30,6 +30,11 @@ export class Notice {
     this.e.root.hidden = false;
   }
 
+  // What the Undo button shown now would take back, or null.
+  pendingUndo() {
+    return this.e.root.hidden ? null : this.undo;
+  }
+
   hide() {
     this.e.root.hidden = true;
   }
