@@ -810,7 +810,9 @@ class BrowserTest(PageTest):
         old = self.server.api("GET", "/api/songs/40")["title"]
         self.quavsongs_set(40, "History From the Shell")
         first = "#history-list li:first-child button"
-        page.until(lambda d: "History From the Shell" in page.text(first), "the change in the History panel")
+        # Read in one script: the panel redraws its list whenever the file changes.
+        newest = lambda: page.script("const b = document.querySelector(arguments[0]); return b ? b.innerText : '';", first)
+        page.until(lambda d: "History From the Shell" in newest(), "the change in the History panel")
         for width in WIDTHS:
             page.set_width(width)
             page.script("document.getElementById('history').scrollIntoView({block: 'start'});")
