@@ -62,8 +62,10 @@ void BM_WebListSongsOverSocket(benchmark::State& state) {
   WriteFileSynced("SONGS.DAT", SongFileBytes(kMaxSongs));
   HttpServer server("127.0.0.1", 0, ServerLimits{}, false);
   const EditorContext context = Context(server.Port());
-  std::thread runner(
-      [&] { server.Run([&](const HttpRequest& r) { return HandleRequest(context, r); }); });
+  RequestHandlers handlers;
+  handlers.fromHeader = [&](const HttpRequest& header) { return AnswerFromHeader(context, header); };
+  handlers.answer = [&](const HttpRequest& r) { return HandleRequest(context, r); };
+  std::thread runner([&] { server.Run(handlers); });
   {
     net::io_context io;
     boost::beast::tcp_stream stream(io);

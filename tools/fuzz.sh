@@ -3,7 +3,8 @@
 # the fuzzer's coverage, AddressSanitizer and UBSan) and runs every target at
 # once, each for SECONDS seconds (default 60) from its committed seed corpus
 # in tests/fuzz/corpus/<target>/. New inputs go to build-fuzz/corpus/<target>/,
-# a failing input to build-fuzz/artifacts/<target>/.
+# a failing input to build-fuzz/artifacts/<target>/ (named by its full path:
+# the targets run each input inside a scratch directory).
 #
 #   bash tools/fuzz.sh          # the bounded run of the test command
 #   bash tools/fuzz.sh 3600     # a longer run: an hour per target
@@ -30,7 +31,7 @@ for target in "${targets[@]}"; do
   mkdir -p "build-fuzz/corpus/$target" "build-fuzz/artifacts/$target"
   "build-fuzz/$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
     -max_len="$(max_len "$target")" -print_final_stats=1 \
-    -artifact_prefix="build-fuzz/artifacts/$target/" \
+    -artifact_prefix="$PWD/build-fuzz/artifacts/$target/" \
     "build-fuzz/corpus/$target" "tests/fuzz/corpus/$target" >"build-fuzz/$target.log" 2>&1 &
   pids+=($!)
 done

@@ -17,6 +17,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -80,6 +81,8 @@ struct SweepCase {
   std::function<SongFileBytes()> before;
   FileCall committing;  // the call after which the new file stands
   NewFile newFile = NewFile::kWrittenUnderTheLock;
+  // Under Windows's rules every import stages (no files without a name).
+  FileRules rules = FileRules::kPosix;
 };
 void PrintTo(const SweepCase& c, std::ostream* out) { *out << c.name; }
 
@@ -155,11 +158,13 @@ std::string Describe(const SongFileBytes& file) {
 TEST_P(BulkFaultSweepTest, EveryFailedCallStopsAndLeavesTheOldFileOrTheNewOne) {
   const SweepCase& c = GetParam();
   // Where the file system gives no files without a name the import stages.
-  const NewFile way =
-      c.newFile == NewFile::kWrittenAhead && !UnnamedFilesIn(".") ? NewFile::kStaged : c.newFile;
+  const NewFile way = c.newFile == NewFile::kWrittenAhead &&
+                             (!UnnamedFilesIn(".") || c.rules == FileRules::kWindows)
+                         ? NewFile::kStaged
+                         : c.newFile;
   before_ = c.before();
   const FileCallSweep sweep{[this] { Prepare(); },
-                            [this](FileSystem& files) { return Run(files); }};
+                            [this](FileSystem& files) { return Run(files); }, c.rules};
 
   const CleanRun clean = RunCounted(sweep);
   ASSERT_EQ(clean.error, std::nullopt);
@@ -170,7 +175,7 @@ TEST_P(BulkFaultSweepTest, EveryFailedCallStopsAndLeavesTheOldFileOrTheNewOne) {
   const std::optional<std::size_t> commitAt = LastCallOf(trace, c.committing);
   ASSERT_TRUE(commitAt.has_value());
   // The way the case means to test is the way the run went.
-  const long namedOpenFiles = std::count(trace.begin(), trace.end(), FileCall::kLinkOpenFile);
+  const auto namedOpenFiles = std::count(trace.begin(), trace.end(), FileCall::kLinkOpenFile);
   EXPECT_EQ(namedOpenFiles, way == NewFile::kWrittenAhead ? 1 : 0);
   EXPECT_EQ(StrayNames(NewFile::kWrittenAhead), std::vector<std::string>{});
 
@@ -198,9 +203,8 @@ int Quavsongs(FileSystem& files, std::vector<std::string> args) {
   return QuavsongsInProcess(files, args);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Operations, BulkFaultSweepTest,
-    ::testing::Values(
+std::vector<SweepCase> Operations() {
+  return {
         SweepCase{"ImportAppendingTo3000", [](FileSystem& f) { return Import(f, false); },
                   Songs3000, FileCall::kRename, NewFile::kWrittenAhead},
         SweepCase{"ImportReplacing3000", [](FileSystem& f) { return Import(f, true); }, Songs3000,
@@ -232,7 +236,63 @@ INSTANTIATE_TEST_SUITE_P(
                   [](FileSystem& f) {
                     return Quavsongs(f, {"delete", "1500"});
                   },
-                  Songs3000, FileCall::kRename}),
+                  Songs3000, FileCall::kRename}};
+}
+
+// The same under Windows's rules, where every import stages its songs.
+std::vector<SweepCase> UnderWindowsRules() {
+  std::vector<SweepCase> cases;
+  for (SweepCase c : Operations()) {
+    if (std::string_view(c.name).ends_with("Staged")) continue;
+    c.rules = FileRules::kWindows;
+    cases.push_back(c);
+  }
+  return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Operations, BulkFaultSweepTest, ::testing::ValuesIn(Operations()),
+                         [](const auto& instance) { return std::string(instance.param.name); });
+INSTANTIATE_TEST_SUITE_P(WindowsRules, BulkFaultSweepTest,
+                         ::testing::ValuesIn(UnderWindowsRules()),
+                         [](const auto& instance) { return std::string(instance.param.name); });
+
+// Another program (the game) holds SONGS.DAT open, refusing its
+// replacement, under Windows's rules: each operation stops with the sharing
+// violation, which the program words as "open in another program", and
+// leaves SONGS.DAT as it was with nothing beside it, no songs.Tmp nor a
+// staging file; and so does each run in which one more file call fails.
+class HeldSongFileTest : public BulkFaultSweepTest {};
+
+TEST_P(HeldSongFileTest, TheChangeStopsAndLeavesNothingBehind) {
+  const SweepCase& c = GetParam();
+  before_ = c.before();
+  ASSERT_TRUE(before_.has_value());
+  const FileCallSweep sweep{[this] { Prepare(); },
+                            [this](FileSystem& files) { return Run(files); },
+                            FileRules::kWindows, true};
+  const CleanRun held = RunCounted(sweep);
+  ASSERT_TRUE(held.error.has_value());
+  EXPECT_EQ(held.error->code, kSharingViolation) << held.error->location;
+  EXPECT_TRUE(Now() == before_) << Describe(Now());
+  EXPECT_EQ(StrayNames(NewFile::kWrittenAhead), std::vector<std::string>{});
+
+  FailEveryCall(sweep, held.trace, [&](std::size_t, const std::optional<RunTimeError>& error) {
+    EXPECT_TRUE(error.has_value());
+    EXPECT_TRUE(Now() == before_) << Describe(Now());
+    EXPECT_EQ(StrayNames(c.newFile == NewFile::kWrittenAhead ? NewFile::kStaged : c.newFile),
+              std::vector<std::string>{});
+  });
+}
+
+std::vector<SweepCase> WithASongFile() {
+  std::vector<SweepCase> cases;
+  for (const SweepCase& c : UnderWindowsRules()) {
+    if (c.before()) cases.push_back(c);
+  }
+  return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowsRules, HeldSongFileTest, ::testing::ValuesIn(WithASongFile()),
     [](const auto& instance) { return std::string(instance.param.name); });
 
 }  // namespace

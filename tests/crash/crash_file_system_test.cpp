@@ -2,9 +2,11 @@
 // power cut could leave, each of them seen, and nothing else.
 
 #include <fcntl.h>
+#include <sys/stat.h>
 
 #include <cerrno>
 #include <cstdint>
+#include <filesystem>
 #include <set>
 #include <string>
 
@@ -135,6 +137,71 @@ TEST_F(CrashFileSystemTest, TheCrashPointThrowsAndLaterCallsDoNothing) {
   files.Close(fd);
   EXPECT_EQ(ReadFileBytes("f"), "kept");
   EXPECT_EQ(Disks(files), (std::set<std::string>{"f=kept;"}));
+}
+
+// Windows's rules: what is refused while a file is open, and that each
+// refusal ends with the last close (or, for POSIX, never happens).
+TEST_F(CrashFileSystemTest, WindowsRefusesToReplaceOrForgetAnOpenFile) {
+  for (const FileRules rules : {FileRules::kPosix, FileRules::kWindows}) {
+    const bool windows = rules == FileRules::kWindows;
+    SCOPED_TRACE(windows ? "Windows" : "POSIX");
+    WriteFileBytes("old", "o");
+    WriteFileBytes("new", "n");
+    WriteFileBytes("gone", "g");
+    {
+      CrashFileSystem files(SystemFiles(), rules);
+      const int old = files.Open("old", O_RDONLY, 0);
+      const int gone = files.Open("gone", O_RDONLY, 0);
+      ASSERT_GE(old, 0);
+      ASSERT_GE(gone, 0);
+      EXPECT_EQ(files.Rename("new", "old"), windows ? -EBUSY : 0);
+      // Removed while open: under Windows the name stays and refuses every
+      // call until the last handle goes.
+      EXPECT_EQ(files.Unlink("gone"), 0);
+      EXPECT_EQ(std::filesystem::exists("gone"), windows);
+      struct stat info {};
+      EXPECT_EQ(files.Lstat("gone", &info), windows ? -EACCES : -ENOENT);
+      const int again = files.Open("gone", O_WRONLY | O_CREAT | O_EXCL, 0644);
+      EXPECT_EQ(again < 0, windows);
+      if (again >= 0) files.Close(again);
+      files.Close(gone);
+      files.Close(old);
+      EXPECT_EQ(std::filesystem::exists("gone"), !windows);
+      // Closed: the rename goes through.
+      if (windows) {
+        EXPECT_EQ(files.Rename("new", "old"), 0);
+      }
+      // No files without a name.
+      const int unnamed = files.Open(".", O_RDWR | O_TMPFILE, 0644);
+      EXPECT_EQ(unnamed < 0, windows);
+      if (unnamed >= 0) files.Close(unnamed);
+    }
+    EXPECT_EQ(ReadFileBytes("old"), "n");
+    std::filesystem::remove_all("gone");
+  }
+}
+
+// A file another program holds, as the game holds SONGS.DAT: neither
+// replaced nor removed, though it can be read; and the removal of a file
+// still open that power cuts before its close never reaches the disk.
+TEST_F(CrashFileSystemTest, WindowsKeepsAHeldFileAndAPendingRemovalOnTheDisk) {
+  WriteFileBytes("SONGS.DAT", "old");
+  WriteFileBytes("songs.Tmp", "new");
+  WriteFileBytes("x", "x");
+  CrashFileSystem files(SystemFiles(), FileRules::kWindows);
+  files.HoldAsAnotherProgram("SONGS.DAT");
+  EXPECT_EQ(files.Rename("songs.Tmp", "SONGS.DAT"), -EBUSY);
+  EXPECT_EQ(files.Unlink("SONGS.DAT"), -EBUSY);
+  const int read = files.Open("SONGS.DAT", O_RDONLY, 0);
+  EXPECT_GE(read, 0);
+  files.Close(read);
+  const int x = files.Open("x", O_RDONLY, 0);
+  ASSERT_EQ(files.Unlink("x"), 0);
+  EXPECT_EQ(Disks(files), (std::set<std::string>{"SONGS.DAT=old;songs.Tmp=new;x=x;"}));
+  files.Close(x);
+  EXPECT_EQ(Disks(files),
+            (std::set<std::string>{"SONGS.DAT=old;songs.Tmp=new;x=x;",
+                                   "SONGS.DAT=old;songs.Tmp=new;"}));
 }
 
 }  // namespace

@@ -1,7 +1,5 @@
 #include "tests/crash/crash_loops.h"
 
-#include <signal.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <random>
@@ -11,6 +9,11 @@
 #include "tests/support/files.h"
 
 namespace quav::test {
+namespace {
+// A run killed by SIGKILL (9 on every POSIX system) as a shell shows its status;
+// named here so that the fault sweeps build where there are no signals.
+constexpr int kKilledStatus = 128 + 9;
+}  // namespace
 
 int ErrnoFor(FileCall kind) {
   switch (kind) {
@@ -27,9 +30,29 @@ int ErrnoFor(FileCall kind) {
   }
 }
 
+namespace {
+
+// The files a sweep's run works on, once the directory is prepared: the real
+// ones, or the crash model of them under Windows's rules.
+class SweepFiles {
+ public:
+  explicit SweepFiles(const FileCallSweep& sweep) {
+    sweep.prepare();
+    if (sweep.rules == FileRules::kPosix) return;
+    model_.emplace(SystemFiles(), sweep.rules);
+    if (sweep.songFileHeld) model_->HoldAsAnotherProgram("SONGS.DAT");
+  }
+  FileSystem& Files() { return model_ ? static_cast<FileSystem&>(*model_) : SystemFiles(); }
+
+ private:
+  std::optional<CrashFileSystem> model_;
+};
+
+}  // namespace
+
 CleanRun RunCounted(const FileCallSweep& sweep) {
-  sweep.prepare();
-  FaultyFileSystem counting(SystemFiles());
+  SweepFiles below(sweep);
+  FaultyFileSystem counting(below.Files());
   CleanRun clean;
   clean.error = sweep.run(counting);
   clean.trace = counting.Trace();
@@ -43,8 +66,8 @@ void FailEveryCall(
   for (std::size_t at = 0; at < trace.size(); ++at) {
     SCOPED_TRACE("call " + std::to_string(at + 1) + " of " + std::to_string(trace.size()) + ": " +
                  FileCallName(trace[at]));
-    sweep.prepare();
-    FaultyFileSystem files(SystemFiles());
+    SweepFiles below(sweep);
+    FaultyFileSystem files(below.Files());
     files.FailCall(FileCall::kAny, static_cast<long>(at + 1), ErrnoFor(trace[at]));
     const std::optional<RunTimeError> error = sweep.run(files);
     if (!files.Injected()) {
@@ -59,8 +82,8 @@ void CutEveryWrite(const FileCallSweep& sweep, long writes,
                    const std::function<void(const std::optional<RunTimeError>&)>& judge) {
   for (long write = 1; write <= writes; ++write) {
     SCOPED_TRACE("write " + std::to_string(write) + " cut short");
-    sweep.prepare();
-    FaultyFileSystem files(SystemFiles());
+    SweepFiles below(sweep);
+    FaultyFileSystem files(below.Files());
     files.ShortenWrite(write, 100, ENOSPC);
     judge(sweep.run(files));
   }
@@ -114,7 +137,7 @@ KillTally KillAtRandomMoments(const std::filesystem::path& dir, int kills, std::
     SCOPED_TRACE("kill " + std::to_string(kill) + " after " + std::to_string(delay.count()) +
                  " us, window " + std::to_string(static_cast<long>(window)) + " us");
     const int status = run(delay);
-    EXPECT_TRUE(status == 128 + SIGKILL || status == 0) << status;
+    EXPECT_TRUE(status == kKilledStatus || status == 0) << status;
     if (!std::filesystem::exists(songFile)) {
       ADD_FAILURE() << "no SONGS.DAT after the kill";
       break;

@@ -16,6 +16,7 @@
 
 #include "platform/errors/run_time_error.h"
 #include "platform/files/file_system.h"
+#include "tests/support/crash_file_system.h"
 #include "tests/support/faulty_file_system.h"
 
 namespace quav::test {
@@ -27,6 +28,11 @@ struct FileCallSweep {
   std::function<void()> prepare;  // the directory as the operation finds it
   // The run-time error the operation stopped with, if any.
   std::function<std::optional<RunTimeError>(FileSystem&)> run;
+  // The directory's rules: under Windows's, the run goes through the crash
+  // model that keeps them (tests/support/crash_file_system.h), below the
+  // failing calls, with SONGS.DAT held by another program when asked.
+  FileRules rules = FileRules::kPosix;
+  bool songFileHeld = false;
 };
 
 struct CleanRun {

@@ -18,6 +18,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -63,6 +64,9 @@ struct PowerCutCase {
   bool keepsBackup = false;
   // An import that writes its songs ahead into the new file with no name.
   bool writesAhead = false;
+  // The directory's rules: under Windows's no file without a name, no
+  // replacing an open file, and a removed open file keeps its name.
+  FileRules rules = FileRules::kPosix;
 };
 void PrintTo(const PowerCutCase& c, std::ostream* out) { *out << c.name; }
 
@@ -123,9 +127,9 @@ std::string Describe(const SongFileBytes& file) {
 
 // SONGS.DAT after an add on a clean copy of `songFile`, through a file system
 // that keeps nothing from the real disk's syncs.
-SongFileBytes AfterNextAdd(const SongFileBytes& songFile) {
+SongFileBytes AfterNextAdd(const SongFileBytes& songFile, FileRules rules) {
   Prepare(songFile);
-  CrashFileSystem files(SystemFiles());
+  CrashFileSystem files(SystemFiles(), rules);
   RunKeys(files, AddSong, kAddKeys);
   return RawSongFile();
 }
@@ -135,12 +139,13 @@ class PowerCutTest : public InTempDir, public ::testing::WithParamInterface<Powe
 TEST_P(PowerCutTest, EveryCrashPointLeavesTheOldFileOrTheNewOne) {
   const PowerCutCase& c = GetParam();
   const SongFileBytes before = c.before();
-  const bool writesAhead = c.writesAhead && UnnamedFilesIn(".");
+  const bool writesAhead =
+      c.writesAhead && UnnamedFilesIn(".") && c.rules == FileRules::kPosix;
 
   Prepare(before);
   long calls = 0;
   {
-    CrashFileSystem counting(SystemFiles());
+    CrashFileSystem counting(SystemFiles(), c.rules);
     FaultyFileSystem kinds(counting);
     ASSERT_EQ(c.run(kinds), 0);
     calls = counting.Calls();
@@ -150,8 +155,8 @@ TEST_P(PowerCutTest, EveryCrashPointLeavesTheOldFileOrTheNewOne) {
   const SongFileBytes after = RawSongFile();
   ASSERT_TRUE(after.has_value());
   ASSERT_NE(after, before);
-  const SongFileBytes nextAfterOld = AfterNextAdd(before);
-  const SongFileBytes nextAfterNew = AfterNextAdd(after);
+  const SongFileBytes nextAfterOld = AfterNextAdd(before, c.rules);
+  const SongFileBytes nextAfterNew = AfterNextAdd(after, c.rules);
 
   int oldFiles = 0;
   int newFiles = 0;
@@ -163,7 +168,7 @@ TEST_P(PowerCutTest, EveryCrashPointLeavesTheOldFileOrTheNewOne) {
   for (long point = 1; point <= calls + 1; ++point) {
     SCOPED_TRACE("crash at call " + std::to_string(point) + " of " + std::to_string(calls));
     Prepare(before);
-    CrashFileSystem files(SystemFiles());
+    CrashFileSystem files(SystemFiles(), c.rules);
     files.CrashAt(point);
     bool cut = false;
     try {
@@ -229,7 +234,7 @@ TEST_P(PowerCutTest, EveryCrashPointLeavesTheOldFileOrTheNewOne) {
       if (std::find(tried.begin(), tried.end(), disk) != tried.end()) continue;
       tried.push_back(disk);
       ++disksTried;
-      CrashFileSystem next(SystemFiles());
+      CrashFileSystem next(SystemFiles(), c.rules);
       RunKeys(next, AddSong, kAddKeys);
       EXPECT_EQ(RawSongFile(), found == after ? nextAfterNew : nextAfterOld)
           << "the next add after " << Describe(raw);
@@ -255,9 +260,8 @@ TEST_P(PowerCutTest, EveryCrashPointLeavesTheOldFileOrTheNewOne) {
   EXPECT_GT(pointsWithBoth, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Operations, PowerCutTest,
-    ::testing::Values(
+std::vector<PowerCutCase> Operations() {
+  return {
         PowerCutCase{"AddCreatingTheFile",
                      [](FileSystem& files) { return RunKeys(files, AddSong, kAddKeys); }, NoFile,
                      false},
@@ -295,7 +299,23 @@ INSTANTIATE_TEST_SUITE_P(
                      [](FileSystem& files) {
                        return QuavsongsInProcess(files, {"delete", "3"});
                      },
-                     [] { return SongsOf(4); }, false}),
+                     [] { return SongsOf(4); }, false}};
+}
+
+// The same under Windows's rules, where every import stages its songs.
+std::vector<PowerCutCase> UnderWindowsRules() {
+  std::vector<PowerCutCase> cases;
+  for (PowerCutCase c : Operations()) {
+    if (std::string_view(c.name).ends_with("Staged")) continue;
+    c.rules = FileRules::kWindows;
+    cases.push_back(c);
+  }
+  return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Operations, PowerCutTest, ::testing::ValuesIn(Operations()),
+                         [](const auto& instance) { return std::string(instance.param.name); });
+INSTANTIATE_TEST_SUITE_P(WindowsRules, PowerCutTest, ::testing::ValuesIn(UnderWindowsRules()),
     [](const auto& instance) { return std::string(instance.param.name); });
 
 }  // namespace

@@ -116,8 +116,9 @@ Exchanged Exchange(std::uint16_t port, std::string_view bytes) {
   Exchanged exchanged;
   for (;;) {
     pollfd ready{fd, POLLIN, 0};
-    // The server's own timeouts end every exchange well before this.
-    if (::poll(&ready, 1, 5000) <= 0) {
+    // The server's own timeouts end every exchange well before this (and
+    // before libFuzzer's -timeout of tools/fuzz.sh).
+    if (::poll(&ready, 1, 8000) <= 0) {
       exchanged.hung = true;
       break;
     }

@@ -53,7 +53,8 @@ void ApplyTornWrite(std::string& bytes, long long offset, std::string_view data,
 
 }  // namespace
 
-CrashFileSystem::CrashFileSystem(FileSystem& inner) : inner_(inner) {
+CrashFileSystem::CrashFileSystem(FileSystem& inner, FileRules rules)
+    : inner_(inner), rules_(rules) {
   for (const auto& entry : std::filesystem::directory_iterator(".")) {
     const std::string name = entry.path().filename().string();
     if (!entry.is_regular_file() || entry.is_symlink()) {
@@ -74,6 +75,48 @@ CrashFileSystem::CrashFileSystem(FileSystem& inner) : inner_(inner) {
 CrashFileSystem::~CrashFileSystem() {
   for (const auto& [fd, file] : openFiles_) inner_.Close(fd);
   for (const int fd : openDirectories_) inner_.Close(fd);
+  openFiles_.clear();
+  heldByAnotherProgram_.clear();
+  // The last handles are gone: removals that waited for them are done, on the
+  // real disk as on Windows's (after a power cut none is: its disk is kept).
+  if (!crashed_) {
+    for (const auto& [name, file] : std::map<std::string, int>(removedWhileOpen_)) {
+      FinishRemovals(file);
+    }
+  }
+}
+
+void CrashFileSystem::HoldAsAnotherProgram(const std::string& name) {
+  if (!Windows()) throw std::logic_error("only Windows's rules let a program hold a file so");
+  const int file = FileNamed(name);
+  if (file == 0) throw std::logic_error("no file to hold: " + name);
+  heldByAnotherProgram_.push_back(file);
+}
+
+bool CrashFileSystem::IsOpen(int file) const {
+  if (std::find(heldByAnotherProgram_.begin(), heldByAnotherProgram_.end(), file) !=
+      heldByAnotherProgram_.end()) {
+    return true;
+  }
+  return std::any_of(openFiles_.begin(), openFiles_.end(),
+                     [file](const auto& open) { return open.second == file; });
+}
+
+int CrashFileSystem::DeletePending(const std::string& name) const {
+  return Windows() && removedWhileOpen_.contains(name) ? -EACCES : 0;
+}
+
+void CrashFileSystem::FinishRemovals(int file) {
+  if (IsOpen(file)) return;
+  for (auto entry = removedWhileOpen_.begin(); entry != removedWhileOpen_.end();) {
+    if (entry->second != file) {
+      ++entry;
+      continue;
+    }
+    if (inner_.Unlink(entry->first) != 0) throw std::logic_error("cannot remove " + entry->first);
+    unsyncedEntries_.push_back(EntryChange{EntryKind::kUnlink, entry->first, {}, file});
+    entry = removedWhileOpen_.erase(entry);
+  }
 }
 
 bool CrashFileSystem::Enter() {
@@ -107,6 +150,7 @@ std::size_t CrashFileSystem::UnsyncedFileChanges() const {
 int CrashFileSystem::Open(const std::string& path, int flags, mode_t mode) {
   if (!Enter()) return -EIO;
 #ifdef O_TMPFILE
+  if (Windows() && (flags & O_TMPFILE) == O_TMPFILE) return -EOPNOTSUPP;
   if (path == "." && (flags & O_TMPFILE) == O_TMPFILE) {
     // A file with no name: kept as a file no entry leads to, so a power cut
     // loses it unless LinkOpenFile names it and the directory is synced.
@@ -127,6 +171,7 @@ int CrashFileSystem::Open(const std::string& path, int flags, mode_t mode) {
     return fd;
   }
   CheckPlainName(path);
+  if (const int refused = DeletePending(path)) return refused;
   struct stat before {};
   const bool existed = inner_.Lstat(path, &before) == 0;
   const int fd = inner_.Open(path, flags, mode);
@@ -230,17 +275,31 @@ int CrashFileSystem::Close(int fd) {
   // leaves what a cut at the next call does, and destructors close, where
   // nothing may be thrown. The descriptor is closed after the crash too, so
   // a test that crashes thousands of runs keeps none open.
+  const int file = FileOfDescriptor(fd);
   openFiles_.erase(fd);
   std::erase(openDirectories_, fd);
-  return inner_.Close(fd);
+  const int closed = inner_.Close(fd);
+  if (file != 0 && !crashed_) FinishRemovals(file);
+  return closed;
 }
 
 int CrashFileSystem::Rename(const std::string& from, const std::string& to) {
   if (!Enter()) return -EIO;
   CheckPlainName(from);
   CheckPlainName(to);
+  for (const std::string* name : {&from, &to}) {
+    if (const int refused = DeletePending(*name)) return refused;
+  }
   const int moved = FileNamed(from);
   const int replaced = FileNamed(to);
+  if (Windows() && moved != 0 && replaced != 0 && moved != replaced && IsOpen(replaced)) {
+    return -EBUSY;
+  }
+  if (Windows() && moved != 0 &&
+      std::find(heldByAnotherProgram_.begin(), heldByAnotherProgram_.end(), moved) !=
+          heldByAnotherProgram_.end()) {
+    return -EBUSY;
+  }
   const int renamed = inner_.Rename(from, to);
   // Two names of one file: rename does nothing.
   if (renamed == 0 && moved != replaced) {
@@ -252,7 +311,19 @@ int CrashFileSystem::Rename(const std::string& from, const std::string& to) {
 int CrashFileSystem::Unlink(const std::string& path) {
   if (!Enter()) return -EIO;
   CheckPlainName(path);
+  if (const int refused = DeletePending(path)) return refused;
   const int file = FileNamed(path);
+  if (Windows() && file != 0) {
+    if (std::find(heldByAnotherProgram_.begin(), heldByAnotherProgram_.end(), file) !=
+        heldByAnotherProgram_.end()) {
+      return -EBUSY;
+    }
+    if (IsOpen(file)) {
+      // The name stays, refusing every call, until the last handle goes.
+      removedWhileOpen_[path] = file;
+      return 0;
+    }
+  }
   const int removed = inner_.Unlink(path);
   if (removed == 0) unsyncedEntries_.push_back(EntryChange{EntryKind::kUnlink, path, {}, file});
   return removed;
@@ -262,6 +333,9 @@ int CrashFileSystem::Link(const std::string& from, const std::string& to) {
   if (!Enter()) return -EIO;
   CheckPlainName(from);
   CheckPlainName(to);
+  for (const std::string* name : {&from, &to}) {
+    if (const int refused = DeletePending(*name)) return refused;
+  }
   const int linked = inner_.Link(from, to);
   if (linked == 0) {
     unsyncedEntries_.push_back(EntryChange{EntryKind::kLink, to, {}, FileNamed(to)});
@@ -272,6 +346,7 @@ int CrashFileSystem::Link(const std::string& from, const std::string& to) {
 int CrashFileSystem::LinkOpenFile(int fd, const std::string& to) {
   if (!Enter()) return -EIO;
   CheckPlainName(to);
+  if (Windows()) return -ENOSYS;  // Windows cannot name a file that has none
   const int file = FileOfDescriptor(fd);
   if (file == 0) throw std::logic_error("a descriptor CrashFileSystem never opened");
   const int linked = inner_.LinkOpenFile(fd, to);
@@ -286,6 +361,7 @@ int CrashFileSystem::Readlink(const std::string& path, std::string& target) {
 
 int CrashFileSystem::Lstat(const std::string& path, struct stat* info) {
   if (!Enter()) return -EIO;
+  if (const int refused = DeletePending(path)) return refused;
   return inner_.Lstat(path, info);
 }
 

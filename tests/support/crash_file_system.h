@@ -25,6 +25,17 @@
 // name leads to: a power cut loses it unless LinkOpenFile gave it a name and
 // that name reached the disk (a directory sync, or the draw).
 //
+// Under the Windows rules it also refuses what Windows refuses, so the code
+// above the file layer is tried against them on any system: there are no
+// files without a name (O_TMPFILE refused, LinkOpenFile ENOSYS); a rename
+// over a file that is open fails with the sharing error, EBUSY, as the
+// Windows layer reports it once its wait is over (a rename that cannot use
+// POSIX semantics, as on FAT, is refused even by the caller's own handles); a
+// removed file that is still open keeps its name until its last close, and
+// meanwhile every call naming it fails with EACCES (Windows's "delete
+// pending"); and another program (the game) can hold a file open without
+// sharing its removal, so renaming over it or removing it fails with EBUSY.
+//
 // Only plain names in the current directory are kept (the program's own
 // SONGS.DAT and songs.Tmp); another path is a mistake in the test and throws
 // std::logic_error.
@@ -45,6 +56,9 @@ namespace quav::test {
 // no run-time error stop or handler of std::exception can take it for theirs.
 struct PowerCut {};
 
+// Whose rules the directory keeps beside the real calls' own.
+enum class FileRules { kPosix, kWindows };
+
 // The directory after a power cut: each name and the bytes of its file; names
 // of one file (hard links) share a group number.
 struct DiskAfterPowerCut {
@@ -57,10 +71,15 @@ class CrashFileSystem final : public FileSystem {
  public:
   // What the current directory holds now counts as on the disk; it must hold
   // regular files only.
-  explicit CrashFileSystem(FileSystem& inner);
+  explicit CrashFileSystem(FileSystem& inner, FileRules rules = FileRules::kPosix);
   ~CrashFileSystem() override;  // closes what the crashed run left open
   CrashFileSystem(const CrashFileSystem&) = delete;
   CrashFileSystem& operator=(const CrashFileSystem&) = delete;
+
+  // Under the Windows rules: another program holds the file `name` leads to
+  // now open, sharing reads and writes but not its removal, for as long as
+  // this lives.
+  void HoldAsAnotherProgram(const std::string& name);
 
   // The `k`-th call from 1 (closes not counted) throws PowerCut; 0: none does.
   void CrashAt(long k) { crashAt_ = k; }
@@ -119,8 +138,17 @@ class CrashFileSystem final : public FileSystem {
   // The kept file a plain name in the directory leads to now, or 0.
   int FileNamed(const std::string& name) const;
   int FileOfDescriptor(int fd) const;
+  bool Windows() const { return rules_ == FileRules::kWindows; }
+  bool IsOpen(int file) const;
+  // Under the Windows rules: the refusal of a call that names `name`, or 0.
+  int DeletePending(const std::string& name) const;
+  // The removals waiting for `file`'s last close, done now.
+  void FinishRemovals(int file);
 
   FileSystem& inner_;
+  FileRules rules_;
+  std::vector<int> heldByAnotherProgram_;          // kept files
+  std::map<std::string, int> removedWhileOpen_;   // name -> kept file
   long calls_ = 0;
   long crashAt_ = 0;
   bool crashed_ = false;

@@ -5,7 +5,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <sstream>
 #include <stdexcept>
 
 extern char** environ;
@@ -30,11 +32,37 @@ std::vector<std::string> InheritedEnvironment(
   return entries;
 }
 
+// The words of a setting, split at spaces; none when it is unset or empty.
+std::vector<std::string> SettingWords(const char* name) {
+  std::vector<std::string> words;
+  const char* value = std::getenv(name);
+  std::istringstream text(value == nullptr ? "" : value);
+  for (std::string word; text >> word;) words.push_back(word);
+  return words;
+}
+
 }  // namespace
 
+ExecCommand ExecCommandOf(const Launch& launch) {
+  ExecCommand command;
+  const char* replacement = std::getenv("QUAV_QUAVSONGS");
+  if (launch.program == QUAVSONGS_BINARY && replacement != nullptr && *replacement != '\0') {
+    // Another build's quavsongs, through its wrapper: argv[0] is the path of
+    // the program the wrapper starts, as a shell would give it.
+    command.argv = SettingWords("QUAV_QUAVSONGS_WRAPPER");
+    command.argv.emplace_back(replacement);
+    command.path = command.argv.front();
+  } else {
+    command.path = launch.program;
+    command.argv.push_back(launch.name.empty() ? launch.program : launch.name);
+  }
+  command.argv.insert(command.argv.end(), launch.args.begin(), launch.args.end());
+  return command;
+}
+
 pid_t LaunchProcess(const Launch& launch) {
-  std::vector<std::string> words = launch.args;
-  words.insert(words.begin(), launch.name.empty() ? launch.program : launch.name);
+  ExecCommand command = ExecCommandOf(launch);
+  std::vector<std::string>& words = command.argv;
   std::vector<char*> argv;
   for (std::string& word : words) argv.push_back(word.data());
   argv.push_back(nullptr);
@@ -60,7 +88,7 @@ pid_t LaunchProcess(const Launch& launch) {
     }
     if (!directory.empty() && ::chdir(directory.c_str()) != 0) ::_exit(126);
     ::signal(SIGPIPE, SIG_DFL);
-    ::execve(launch.program.c_str(), argv.data(), envp.data());
+    ::execve(command.path.c_str(), argv.data(), envp.data());
     ::_exit(127);
   }
   return pid;

@@ -4,6 +4,16 @@
 // a pseudo-terminal, a file for the output, a process group) is data here.
 // Everything the child needs is made before the fork, so between fork and
 // exec it only makes system calls, as a threaded test process must.
+//
+// The quavsongs a test starts (QUAVSONGS_BINARY, this build's) can be another
+// build of it, named by the run: QUAV_QUAVSONGS, the program to run in its
+// place, and QUAV_QUAVSONGS_WRAPPER, the words it is started through (words
+// split at spaces, the first a full path), as
+//   QUAV_QUAVSONGS=build/windows/quavsongs.exe
+//   QUAV_QUAVSONGS_WRAPPER="/usr/bin/env WINEPREFIX=... /usr/bin/wine"
+// so the same suites run the Windows build under Wine. The wrapper's words
+// come before the test's environment is taken, so they can set what the
+// wrapper needs in an environment the test keeps bare.
 
 #include <sys/types.h>
 
@@ -34,6 +44,13 @@ struct Launch {
   // Returns 0 to go on, or the status the child is to exit with.
   std::function<int()> inChild;
 };
+
+// What execve is given for `launch`: the path run and argv.
+struct ExecCommand {
+  std::string path;
+  std::vector<std::string> argv;
+};
+ExecCommand ExecCommandOf(const Launch& launch);
 
 // Starts the program; the child's pid. Throws when fork fails. The child
 // exits 125 when its descriptors, 126 when its directory, 127 when the exec

@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <future>
 #include <string>
 #include <thread>
@@ -139,6 +140,8 @@ TEST_F(HostileClientTest, EndlessLinesInAChunkedBodyAreCutOffAtTheHeaderLimit) {
                 Status(flooded.answer) == "HTTP/1.1 431")
         << flooded.answer;
     EXPECT_TRUE(flooded.closed);
+    std::printf("%s: %zu bytes sent, peak %ld KiB more\n", c.what, flooded.sent,
+                server_->PeakRssKib() - before);
     EXPECT_LT(server_->PeakRssKib() - before, 16 * 1024) << "KiB more at the peak";
   }
   EXPECT_EQ(server_->Api("GET", "/api/levels").status, 200);
@@ -164,6 +167,7 @@ TEST_F(HostileClientTest, NoBodyIsReadBeforeTheHostAndTokenChecks) {
     EXPECT_EQ(Status(flooded.answer), "HTTP/1.1 421");
     EXPECT_TRUE(flooded.closed);
   }
+  std::printf("40 bodies to a foreign Host: peak %ld KiB more\n", server_->PeakRssKib() - before);
   EXPECT_LT(server_->PeakRssKib() - before, 32 * 1024) << "KiB more at the peak";
 
   // A client waiting on 100-continue is told no before it sends a byte.
@@ -312,7 +316,19 @@ TEST_F(HostileClientTest, SigtermDoesNotWaitForAnotherProgramsLock) {
   EXPECT_EQ(reply.bytes, "");
 }
 
+// Whether this test and the server it starts are built with AddressSanitizer,
+// which the limits of the memory and descriptor tests cannot hold.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kBuiltWithAddressSanitizer = true;
+#else
+constexpr bool kBuiltWithAddressSanitizer = false;
+#endif
+
 TEST(ServeDescriptorsTest, OutOfFileDescriptorsTheAcceptLoopWaitsInsteadOfSpinning) {
+  if (kBuiltWithAddressSanitizer) {
+    GTEST_SKIP() << "AddressSanitizer reserves terabytes of address space and descriptors of its "
+                    "own, so a server under these limits cannot start; the Release pass runs it";
+  }
   TempDir dir;
   WriteGeneratedSongFile(dir / "SONGS.DAT", 5, 4242, 5);
   ServedEditor server(dir.Path(), {}, ServeLimits{.openFiles = 32, .addressSpace = {}});
@@ -322,6 +338,7 @@ TEST(ServeDescriptorsTest, OutOfFileDescriptorsTheAcceptLoopWaitsInsteadOfSpinni
   const double before = server.CpuSeconds();
   std::this_thread::sleep_for(1s);
   const double used = server.CpuSeconds() - before;
+  std::printf("out of descriptors: %.2f s of processor time in one idle second\n", used);
   EXPECT_LT(used, 0.25) << "seconds of processor time in one idle second";
   for (const int fd : idle) ::close(fd);
   // Once the descriptors are free again it serves.
@@ -338,6 +355,10 @@ TEST(ServeDescriptorsTest, OutOfFileDescriptorsTheAcceptLoopWaitsInsteadOfSpinni
 }
 
 TEST(ServeMemoryTest, AnExceptionOtherThanARunTimeErrorIsThatRequestsAnswer) {
+  if (kBuiltWithAddressSanitizer) {
+    GTEST_SKIP() << "AddressSanitizer reserves terabytes of address space and descriptors of its "
+                    "own, so a server under these limits cannot start; the Release pass runs it";
+  }
   TempDir dir;
   // A damaged SONGS.DAT of 1 GiB (sparse: no disk is used) under an address
   // space of 512 MiB: reading it runs out of memory.
@@ -354,6 +375,10 @@ TEST(ServeMemoryTest, AnExceptionOtherThanARunTimeErrorIsThatRequestsAnswer) {
 }
 
 TEST(ServeMemoryTest, ASearchOfAHugeDamagedFileReservesNoRoomForSongsItDoesNotList) {
+  if (kBuiltWithAddressSanitizer) {
+    GTEST_SKIP() << "AddressSanitizer reserves terabytes of address space and descriptors of its "
+                    "own, so a server under these limits cannot start; the Release pass runs it";
+  }
   TempDir dir;
   // 200 MiB of records (half a million, all zeros past the first songs)
   // under an address space of 512 MiB: the file fits, room for the JSON of
@@ -394,7 +419,12 @@ TEST(ServeMemoryTest, SlowReadersOfTheWholeListHoldBoundedMemory) {
   EXPECT_EQ(answered, 40);
   EXPECT_GT(busy, 0) << "every answer was held";
   std::printf("slow readers: %d of 40 told 503, peak %ld KiB\n", busy, server.PeakRssKib());
-  EXPECT_LT(server.PeakRssKib(), 330 * 1024) << "KiB at the peak";
+  // AddressSanitizer's shadow memory and its quarantine of freed blocks add
+  // hundreds of megabytes to a server that moves 20 MB answers; the bound is
+  // judged where the server is built as users run it, the refusals in both.
+  if (!kBuiltWithAddressSanitizer) {
+    EXPECT_LT(server.PeakRssKib(), 330 * 1024) << "KiB at the peak";
+  }
   for (const int fd : readers) ::close(fd);
   EXPECT_EQ(server.Api("GET", "/api/levels").status, 200);
 }

@@ -47,7 +47,10 @@ port=${port%/}
 
 status_of() { curl -s -o /dev/null -w '%{http_code}' --max-time 10 "$@"; }
 [ "$(status_of "$base")" = 200 ] || fail "the page"
-curl -s --max-time 10 "$base" | grep -qi '<html' || fail "the page is not HTML"
+# Read whole before it is searched: grep -q leaving early would end curl by
+# SIGPIPE, which pipefail takes for a failure.
+page=$(curl -s --max-time 10 "$base")
+grep -qi '<html' <<<"$page" || fail "the page is not HTML"
 [ "$(status_of "${base}api/songs")" = 401 ] || fail "the API without the token"
 
 # Not HTTP at all: a 4xx, and the server keeps serving.

@@ -114,6 +114,24 @@ bool ReplaceableFileAt(const std::wstring& path) {
          (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) == 0;
 }
 
+// Windows says "path not found" both where a folder on the way is missing
+// and where one is a file; POSIX tells them apart (ENOENT, ENOTDIR), and so
+// does the message a user gets. The nearest part of the path that is there
+// decides.
+int MissingPathErrno(const std::wstring& path) {
+  std::wstring part = path;
+  for (;;) {
+    const std::size_t slash = part.find_last_of(L"/\\");
+    if (slash == std::wstring::npos || slash == 0) return ENOENT;
+    part.resize(slash);
+    if (!part.empty() && part.back() == L':') return ENOENT;  // a drive's root
+    const DWORD attributes = GetFileAttributesW(part.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES) {
+      return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? ENOENT : ENOTDIR;
+    }
+  }
+}
+
 mode_t ModeOf(DWORD attributes) {
   const mode_t type = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? S_IFDIR : S_IFREG;
   const mode_t permissions = (attributes & FILE_ATTRIBUTE_READONLY) != 0 ? 0444 : 0666;
@@ -158,6 +176,7 @@ class WindowsFileSystem final : public FileSystem {
           GetFileAttributesW(wide.c_str()) != INVALID_FILE_ATTRIBUTES) {
         return -EISDIR;
       }
+      if (error == ERROR_PATH_NOT_FOUND) return -MissingPathErrno(wide);
       return -ErrnoForWindowsError(error);
     }
     if (directory) {
@@ -362,8 +381,10 @@ class WindowsFileSystem final : public FileSystem {
 
   int Lstat(const std::string& path, struct stat* info) override {
     WIN32_FILE_ATTRIBUTE_DATA data{};
-    if (GetFileAttributesExW(WidePath(path).c_str(), GetFileExInfoStandard, &data) == 0) {
-      return -LastErrno();
+    const std::wstring wide = WidePath(path);
+    if (GetFileAttributesExW(wide.c_str(), GetFileExInfoStandard, &data) == 0) {
+      const DWORD error = GetLastError();
+      return error == ERROR_PATH_NOT_FOUND ? -MissingPathErrno(wide) : -ErrnoForWindowsError(error);
     }
     *info = {};
     info->st_mode = ModeOf(data.dwFileAttributes);
