@@ -73,7 +73,7 @@ void VoidLatestChange(FileSystem& files, const std::string& path, const std::str
   try {
     SongHistory history(files, location);
     history.Load();
-    history.Settle(ScanSongFileAt(files, path, location));
+    history.Settle(ScanSongFileAt(files, path, location), true);
   } catch (const RunTimeError&) {
   }
 }

@@ -684,7 +684,7 @@ void SongHistory::Prune(long long comingBytes) {
   Recount();
 }
 
-void SongHistory::Settle(const FileScan& current) {
+void SongHistory::Settle(const FileScan& current, bool quietly) {
   if (entries_.empty() || !settings_.on) return;
   const FileState now = current.State();
   const HistoryEntry& last = entries_.back();
@@ -692,6 +692,7 @@ void SongHistory::Settle(const FileScan& current) {
   if (last.before == now) {
     const std::uint64_t id = last.id;
     VoidLatest();
+    if (quietly) return;
     TellHistoryNotice("SONGS.HIS: change " + std::to_string(id) +
                       " did not take effect (it was interrupted); it is left out");
     return;

@@ -95,7 +95,8 @@ class SongHistory {
   std::optional<std::string> Probe();
   // With the song file as it is now: an entry whose change never took
   // effect is made void, one for songs appended and not listed is made.
-  void Settle(const FileScan& current);
+  // `quietly`: for the run whose own change failed, which tells its failure.
+  void Settle(const FileScan& current, bool quietly = false);
 
   const std::vector<HistoryEntry>& Entries() const { return entries_; }
   const HistorySettings& Settings() const { return settings_; }

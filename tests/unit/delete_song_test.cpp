@@ -11,6 +11,7 @@
 
 #include "quavedit/operations.h"
 #include "platform/errors/run_time_error.h"
+#include "songfile/song_history.h"
 #include "songfile/song_record.h"
 #include "tests/support/faulty_file_system.h"
 #include "tests/support/files.h"
@@ -106,8 +107,17 @@ TEST_F(DeleteSongTest, FailedRenameKeepsOriginalAndCompleteTempFile) {
   const std::string original = MakeSongFile(kMark, Songs(4));
   Prepare(original);
   faulty_.FailCall(FileCall::kRename, 1, EACCES);
+  std::vector<std::string> notices;
+  SetHistoryNoticeSink([&](const std::string& line) { notices.push_back(line); });
   const RunTimeError error = RunExpectingError("4\rY");
+  SetHistoryNoticeSink({});
   EXPECT_EQ(error.code, 5);
+  // The failure is the one thing told: the history's entry for the change
+  // that did not take effect is left out without a notice of its own.
+  EXPECT_EQ(notices, std::vector<std::string>{});
+  SongHistory history(SystemFiles(), "SONGS.HIS");
+  history.Load();
+  EXPECT_TRUE(history.Entries().empty());
   EXPECT_EQ(ReadFileBytes("SONGS.DAT"), original);
   EXPECT_EQ(ReadFileBytes("songs.Tmp"), MakeSongFile(kMark, Songs(3)));
 }

@@ -56,6 +56,10 @@ run() {
 folder_listing() {
   (cd "$scratch/$1" && find . -type f | LC_ALL=C sort | while read -r file; do
     echo "== $file"
+    # The history's bytes hold the time, the user and the file system's
+    # stamp of SONGS.DAT, which differ between any two runs; what it gives
+    # back is compared by the undo and redo steps.
+    case "$file" in ./SONGS.HIS) continue ;; esac
     od -An -c "$file"
   done)
 }
