@@ -29,6 +29,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -107,7 +108,20 @@ Exchanged Exchange(std::uint16_t port, std::string_view bytes) {
   address.sin_port = htons(port);
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-    Fail("connect failed");
+    // A connect that libFuzzer's SIGALRM (below) interrupts goes on in the
+    // background: wait until it is done and take its outcome.
+    int error = errno;
+    if (error == EINTR) {
+      pollfd done{fd, POLLOUT, 0};
+      int polled = 0;
+      do {
+        polled = ::poll(&done, 1, 8000);
+      } while (polled < 0 && errno == EINTR);
+      if (polled == 0) Fail("connect did not finish in 8 s");
+      socklen_t length = sizeof error;
+      ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length);
+    }
+    if (error != 0) Fail(std::string("connect failed: ") + std::strerror(error));
   }
   // Inputs are small (-max_len): they fit the socket's buffer.
   std::size_t sent = 0;
