@@ -399,7 +399,12 @@ TEST(ServeMemoryTest, SlowReadersOfTheWholeListHoldBoundedMemory) {
   EXPECT_EQ(answered, 40);
   EXPECT_GT(busy, 0) << "every answer was held";
   std::printf("slow readers: %d of 40 told 503, peak %ld KiB\n", busy, server.PeakRssKib());
+#if !defined(__SANITIZE_ADDRESS__)
+  // AddressSanitizer's shadow memory and its quarantine of freed blocks add
+  // hundreds of megabytes to a server that moves 20 MB answers; the bound is
+  // judged where the server is built as users run it, the refusals in both.
   EXPECT_LT(server.PeakRssKib(), 330 * 1024) << "KiB at the peak";
+#endif
   for (const int fd : readers) ::close(fd);
   EXPECT_EQ(server.Api("GET", "/api/levels").status, 200);
 }
