@@ -27,13 +27,17 @@ namespace {
 
 const std::string kHistoryLocation(kHistoryFileName);
 
-std::string UtcTime(std::int64_t seconds) {
+// A moment as the calendar has it, in UTC (the JSON's ISO 8601) or in the
+// local zone (what a person reads).
+std::string CalendarText(std::int64_t seconds, bool utc, const char* format) {
   const auto time = static_cast<std::time_t>(seconds);
-  const std::tm utc = UtcCalendarTime(time);
+  const std::tm calendar = utc ? UtcCalendarTime(time) : LocalCalendarTime(time);
   char text[32];
-  std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
+  std::strftime(text, sizeof text, format, &calendar);
   return text;
 }
+
+std::string UtcTime(std::int64_t seconds) { return CalendarText(seconds, true, "%Y-%m-%dT%H:%M:%SZ"); }
 
 }  // namespace
 
@@ -170,11 +174,7 @@ std::optional<FileVersion> ReadVersion(FileSystem& files, const std::string& pat
 }
 
 std::string LocalTime(std::int64_t seconds) {
-  const auto time = static_cast<std::time_t>(seconds);
-  const std::tm local = LocalCalendarTime(time);
-  char text[32];
-  std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
-  return text;
+  return CalendarText(seconds, false, "%Y-%m-%d %H:%M:%S");
 }
 
 std::string OrDash(const std::string& text) { return text.empty() ? "-" : text; }

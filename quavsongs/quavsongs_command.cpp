@@ -3,6 +3,8 @@
 #include <quav_version.h>
 
 #include <string_view>
+#include <type_traits>
+#include <variant>
 #include <vector>
 
 #include "quavsongs/bulk_failure.h"
@@ -689,47 +691,42 @@ int RunCommand(FileSystem& files, const Command& command, ByteSource& standardIn
     ~NoticesToErr() { SetHistoryNoticeSink(nullptr); }
   } notices(err);
   try {
-    if (const auto* exporting = std::get_if<ExportOptions>(&command.options)) {
-      return ExportSongs(files, *exporting, out, err);
-    }
-    if (const auto* importing = std::get_if<ImportOptions>(&command.options)) {
-      return ImportSongs(files, *importing, standardInput, out, err);
-    }
-    if (const auto* checking = std::get_if<CheckOptions>(&command.options)) {
-      return command.repair ? RepairSongs(files, *checking, out, err)
-                            : CheckSongs(files, *checking, out, err);
-    }
-    if (const auto* showing = std::get_if<ShowOptions>(&command.options)) {
-      return ShowSong(files, *showing, out, err);
-    }
-    if (const auto* finding = std::get_if<FindOptions>(&command.options)) {
-      return FindSongs(files, *finding, out, err);
-    }
-    if (const auto* setting = std::get_if<SetOptions>(&command.options)) {
-      return SetSong(files, *setting, out, err);
-    }
-    if (const auto* adding = std::get_if<AddOptions>(&command.options)) {
-      return AddOneSong(files, *adding, out, err);
-    }
-    if (const auto* moving = std::get_if<MoveOptions>(&command.options)) {
-      return MoveSong(files, *moving, out, err);
-    }
-    if (const auto* deleting = std::get_if<DeleteOptions>(&command.options)) {
-      return DeleteOneSong(files, *deleting, out, err);
-    }
-    if (const auto* stepping = std::get_if<StepOptions>(&command.options)) {
-      return StepThroughHistory(files, *stepping, out, err);
-    }
-    if (const auto* restoring = std::get_if<RestoreOptions>(&command.options)) {
-      return RestoreVersion(files, *restoring, out, err);
-    }
-    if (const auto* listing = std::get_if<HistoryOptions>(&command.options)) {
-      return ShowHistory(files, *listing, out, err);
-    }
-    if (const auto* comparing = std::get_if<DiffOptions>(&command.options)) {
-      return DiffSongFiles(files, *comparing, out, err);
-    }
-    throw BulkFailure{"serve is run by the program's main, not here"};
+    // One subcommand a kind of options; serve is the program's main's.
+    auto run = [&](const auto& options) -> int {
+      using Options = std::decay_t<decltype(options)>;
+      if constexpr (std::is_same_v<Options, ExportOptions>) return ExportSongs(files, options, out, err);
+      if constexpr (std::is_same_v<Options, ImportOptions>) {
+        return ImportSongs(files, options, standardInput, out, err);
+      }
+      if constexpr (std::is_same_v<Options, CheckOptions>) {
+        return command.repair ? RepairSongs(files, options, out, err)
+                              : CheckSongs(files, options, out, err);
+      }
+      if constexpr (std::is_same_v<Options, ShowOptions>) return ShowSong(files, options, out, err);
+      if constexpr (std::is_same_v<Options, FindOptions>) return FindSongs(files, options, out, err);
+      if constexpr (std::is_same_v<Options, SetOptions>) return SetSong(files, options, out, err);
+      if constexpr (std::is_same_v<Options, AddOptions>) return AddOneSong(files, options, out, err);
+      if constexpr (std::is_same_v<Options, MoveOptions>) return MoveSong(files, options, out, err);
+      if constexpr (std::is_same_v<Options, DeleteOptions>) {
+        return DeleteOneSong(files, options, out, err);
+      }
+      if constexpr (std::is_same_v<Options, StepOptions>) {
+        return StepThroughHistory(files, options, out, err);
+      }
+      if constexpr (std::is_same_v<Options, RestoreOptions>) {
+        return RestoreVersion(files, options, out, err);
+      }
+      if constexpr (std::is_same_v<Options, HistoryOptions>) {
+        return ShowHistory(files, options, out, err);
+      }
+      if constexpr (std::is_same_v<Options, DiffOptions>) {
+        return DiffSongFiles(files, options, out, err);
+      }
+      if constexpr (std::is_same_v<Options, ServeOptions>) {
+        throw BulkFailure{"serve is run by the program's main, not here"};
+      }
+    };
+    return std::visit(run, command.options);
   } catch (const BulkFailure& failure) {
     out.Flush();
     err.Write(std::string(kProgramPrefix) + failure.what + "\n");

@@ -45,7 +45,10 @@ HttpResponse List(const EditorContext& context, const RequestTarget& target) {
   }
   const SongHistory history = LoadedHistory(context.files);
   const std::vector<HistoryEntry>& entries = history.Entries();
-  std::string body = "{\"changes\":[";
+  // Whether changes are recorded now, so a client can tell a history turned
+  // off (or never begun) from one with nothing in it yet.
+  std::string body = std::string("{\"recording\":") + (history.Recording() ? "true" : "false") +
+                     ",\"changes\":[";
   std::int64_t shown = 0;
   for (auto entry = entries.rbegin(); entry != entries.rend() && shown < most; ++entry, ++shown) {
     if (shown > 0) body += ",";

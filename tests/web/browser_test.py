@@ -3,7 +3,7 @@
 chromedriver through Selenium, on a real `quavsongs serve` over a file of
 32767 songs, and a second one over a folder with no SONGS.DAT for the imports.
 After every flow (a search, a level filter, a sort, a delete, a move, an add,
-an import) it reads the list as a person sees it, at 1280 and at 400 pixels
+an import, an undo) it reads the list as a person sees it, at 1280 and at 400 pixels
 wide: the rows on screen, their numbers and titles as drawn (innerText), and
 that a click at each row reaches that row; they must be exactly the songs
 that should be there, once each. axe-core checks every view and dialog.
@@ -258,6 +258,9 @@ def setUpModule():
         os.mkdir(directory)
     os.makedirs(f.screenshots, exist_ok=True)
     subprocess.run([f.gensongs, str(SONGS), str(MARK), os.path.join(f.songs_dir, "SONGS.DAT")], env=f.env, check=True)
+    # Whatever the default, the big file keeps a history and the empty folder none.
+    for directory, switch in ((f.songs_dir, "--on"), (f.empty_dir, "--off")):
+        subprocess.run([f.quavsongs, "history", switch], cwd=directory, env=f.env, check=True, capture_output=True)
     f.server = f.empty_server = f.driver = None
     try:
         f.server = Server(f.quavsongs, f.songs_dir, f.env)
@@ -705,6 +708,141 @@ class BrowserTest(PageTest):
             self.assert_no_axe_violations("an open song at %d px" % width)
         page.element("#cancel").click()
 
+    def song_file(self):
+        with open(os.path.join(self.songs_dir, "SONGS.DAT"), "rb") as data:
+            return data.read()
+
+    def quavsongs_set(self, number, title):
+        subprocess.run([self.quavsongs, "set", str(number), "--title", title], cwd=self.songs_dir, env=self.env,
+                       check=True, capture_output=True)
+
+    def delete_in_the_page(self, number):
+        page = self.page
+        page.open_song(number)
+        page.element("#delete").click()
+        page.confirm("Delete")
+        page.until(lambda d: page.text("#notice-text") == "Deleted song %d" % number)
+        page.until(lambda d: page.element("#notice-undo").is_displayed(), "the notice's Undo")
+
+    def test_16_the_notices_undo_brings_a_deleted_song_back_once(self):
+        page = self.page
+        page.load()
+        before, songs = self.song_file(), self.all_songs()
+        self.delete_in_the_page(7)
+        self.assertNotEqual(self.song_file(), before)
+        self.assertEqual(page.text("#summary"), "%d songs" % (len(songs) - 1))
+        for width in WIDTHS:
+            page.set_width(width)
+            self.assert_no_axe_violations("the notice with its Undo at %d px" % width)
+            page.screenshot("deleted-with-undo-%d" % width)
+        page.set_width(1280)
+        page.element("#notice-undo").click()
+        page.until(lambda d: page.text("#notice-text").startswith("Undid "), "the undo's notice")
+        self.assertRegex(page.text("#notice-text"), r'^Undid \d+: deleted song 7 "')
+        self.assertFalse(page.element("#notice-undo").is_displayed(), "a second Undo of the same change")
+        self.assertEqual(self.song_file(), before)
+        page.until(lambda d: page.text("#summary") == "%d songs" % len(songs))
+        self.assertEqual(self.all_songs(), songs)
+        self.assert_list_shows(songs, "undo-delete")
+        # Once: song 7 is there one time, and the one after it is still 8.
+        page.search(songs[6]["title"])
+        expected = [s for s in songs if songs[6]["title"] in s["title"]]
+        page.until(lambda d: page.text("#shown") == "%d shown" % len(expected))
+        self.assert_list_shows(expected, "undo-delete-found")
+        page.search("")
+
+    def test_17_undo_after_a_later_change_says_what_came_after_and_changes_nothing(self):
+        page = self.page
+        page.load()
+        self.delete_in_the_page(8)
+        self.quavsongs_set(21, "Set on the Command Line")
+        later = self.song_file()
+        # The page's poll says the file changed elsewhere, and keeps the Undo.
+        page.until(lambda d: "changed elsewhere" in page.text("#notice-text"))
+        self.assertTrue(page.element("#notice-undo").is_displayed())
+        page.element("#notice-undo").click()
+        page.until(lambda d: page.text("#notice-text").startswith("Not undone"), "the refusal")
+        self.assertRegex(page.text("#notice-text"), r'^Not undone: a change came after it: \d+: set song 21: '
+                         r'title ".*" -> "Set on the Command Line" \(quavsongs set\)\.$')
+        self.assertEqual(self.song_file(), later)
+        for width in WIDTHS:
+            page.set_width(width)
+            self.assert_no_axe_violations("the refused undo at %d px" % width)
+            page.screenshot("undo-refused-%d" % width)
+        page.set_width(1280)
+
+    def test_18_ctrl_z_undoes_and_ctrl_shift_z_redoes_outside_a_text_field(self):
+        page = self.page
+        stored = self.server.api("GET", "/api/songs/30")
+        before = self.song_file()
+        self.server.api("PUT", "/api/songs/30", dict(stored, title="Keyed Away"), {"If-Match": '"%s"' % stored["tag"]})
+        after = self.song_file()
+        page.load()
+        keys = lambda *sent: ActionChains(page.driver).key_down(Keys.CONTROL).send_keys(*sent).key_up(Keys.CONTROL).perform()
+        shifted = lambda: ActionChains(page.driver).key_down(Keys.CONTROL).key_down(Keys.SHIFT).send_keys("z") \
+            .key_up(Keys.SHIFT).key_up(Keys.CONTROL).perform()
+        # In the search box Ctrl+Z is the text's.
+        page.element("#search").click()
+        keys("z")
+        page.next_frame()
+        time.sleep(1)
+        self.assertEqual(self.song_file(), after)
+        page.search("")
+
+        def row_title():
+            page.scroll_to(29 * ROW)
+            return page.script("const t = document.querySelector('.viewport .row[data-number=\"30\"] .title');"
+                               "return t ? t.innerText : null;")
+        page.script("document.getElementById('grid').focus();")
+        keys("z")
+        page.until(lambda d: page.text("#notice-text").startswith("Undid "), "Ctrl+Z's notice")
+        self.assertEqual(self.song_file(), before)
+        page.until(lambda d: row_title() == shown_title(stored["title"]), "song 30 back in the list")
+        shifted()
+        page.until(lambda d: page.text("#notice-text").startswith("Redid "), "Ctrl+Shift+Z's notice")
+        self.assertEqual(self.song_file(), after)
+        page.until(lambda d: row_title() == "Keyed Away", "song 30 changed again in the list")
+        self.assert_list_shows(self.all_songs(), "redo")
+
+    def test_19_the_history_shows_a_change_made_on_the_command_line_and_opens_it(self):
+        page = self.page
+        page.load()
+        old = self.server.api("GET", "/api/songs/40")["title"]
+        self.quavsongs_set(40, "History From the Shell")
+        first = "#history-list li:first-child button"
+        # Read in one script: the panel redraws its list whenever the file changes.
+        newest = lambda: page.script("const b = document.querySelector(arguments[0]); return b ? b.innerText : '';", first)
+        page.until(lambda d: "History From the Shell" in newest(), "the change in the History panel")
+        for width in WIDTHS:
+            page.set_width(width)
+            page.script("document.getElementById('history').scrollIntoView({block: 'start'});")
+            page.next_frame()
+            seen = page.script(
+                "const b = document.querySelector(arguments[0]), r = b.getBoundingClientRect();"
+                "const hit = document.elementFromPoint(r.left + Math.min(r.width / 2, 60), r.top + r.height / 2);"
+                "return {text: b.innerText, reached: Boolean(hit && b.contains(hit)),"
+                " inside: r.left >= 0 && r.right <= document.documentElement.clientWidth};", first)
+            where = "the History panel at %d px" % width
+            self.assertRegex(seen["text"], r'^\d+: set song 40: title ".*" -> "History From the Shell"\n'
+                             r'\d{4}-\d\d-\d\d \d\d:\d\d · quavsongs set', where)
+            self.assertTrue(seen["reached"] and seen["inside"], where)
+            self.assert_no_axe_violations(where)
+            page.screenshot("history-%d" % width)
+        page.set_width(1280)
+        page.element(first).click()
+        page.until(lambda d: page.element("#change").is_displayed())
+        page.until(lambda d: "Changed song 40" in page.text("#change-songs"), "the change's songs")
+        shown = page.text("#change-songs")
+        self.assertRegex(shown, r"Before\s+Level\s+\d\s+Title\s+%s" % re.escape(shown_title(old)))
+        self.assertRegex(shown, r"After\s+Level\s+\d\s+Title\s+History From the Shell")
+        for width in WIDTHS:
+            page.set_width(width)
+            self.assert_no_axe_violations("a change's before and after at %d px" % width)
+            page.screenshot("history-change-%d" % width)
+        page.set_width(1280)
+        page.element("#change-close").click()
+        page.until(lambda d: not page.element("#change").is_displayed())
+
 
 class ImportTest(PageTest):
     """The import panel, on a server over a folder that has no SONGS.DAT yet."""
@@ -731,6 +869,10 @@ class ImportTest(PageTest):
         self.assertEqual(self.server.api("GET", "/api/songs")["file"], NO_FILE_TAG)
         self.assertEqual(page.text("#summary"), "No SONGS.DAT yet")
         self.assertIn("There is no SONGS.DAT", page.text("#empty"))
+        # A folder that keeps no history says so calmly, and offers no undo.
+        page.until(lambda d: "keeps no history" in page.text("#history-status"))
+        self.assertFalse(page.element("#undo").is_enabled())
+        self.assertFalse(page.element("#redo").is_enabled())
         self.assert_no_axe_violations("the page with no SONGS.DAT")
         for width in WIDTHS:
             page.set_width(width)
@@ -751,6 +893,7 @@ class ImportTest(PageTest):
         page.until(lambda d: page.text("#import-result").startswith("Added 4200 songs from big.csv"),
                    "the import's result")
         page.until(lambda d: page.text("#summary") == "4200 songs")
+        self.assertFalse(page.element("#notice-undo").is_displayed(), "an Undo where no history is kept")
         expected = export_rows(Fixture.quavsongs, source, self.env)
         self.assertEqual([s["title"] for s in self.all_songs()], [s["title"] for s in expected])
         self.assert_list_shows(self.all_songs(), "import")

@@ -122,7 +122,7 @@ TEST_F(HistoryApiTest, ListsTheChangesAndShowsOneBeforeAndAfter) {
   ASSERT_EQ(RunQuavsongs(dir_.Path(), {"delete", "1"}).status, 0);  // another front end
   const Reply list = server_->Api("GET", "/api/history?n=5");
   ASSERT_EQ(list.status, 200) << list.body;
-  EXPECT_EQ(list.body.rfind("{\"changes\":[{\"id\":2,", 0), 0u) << list.body;
+  EXPECT_EQ(list.body.rfind("{\"recording\":true,\"changes\":[{\"id\":2,", 0), 0u) << list.body;
   EXPECT_NE(list.body.find("},{\"id\":1,"), std::string::npos) << list.body;
   EXPECT_EQ(server_->Api("GET", "/api/history?n=0").status, 400);
   const Reply one = server_->Api("GET", "/api/history/1");
@@ -135,6 +135,10 @@ TEST_F(HistoryApiTest, ListsTheChangesAndShowsOneBeforeAndAfter) {
             std::string::npos)
       << one.body;
   EXPECT_EQ(server_->Api("GET", "/api/history/99").status, 404);
+  // Turned off, what was recorded is still listed, and the list says so.
+  ASSERT_EQ(RunQuavsongs(dir_.Path(), {"history", "--off"}).status, 0);
+  const Reply off = server_->Api("GET", "/api/history");
+  EXPECT_EQ(off.body.rfind("{\"recording\":false,\"changes\":[{\"id\":2,", 0), 0u) << off.body;
 }
 
 }  // namespace

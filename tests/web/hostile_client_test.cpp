@@ -316,7 +316,19 @@ TEST_F(HostileClientTest, SigtermDoesNotWaitForAnotherProgramsLock) {
   EXPECT_EQ(reply.bytes, "");
 }
 
+// Whether this test and the server it starts are built with AddressSanitizer,
+// which the limits of the memory and descriptor tests cannot hold.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kBuiltWithAddressSanitizer = true;
+#else
+constexpr bool kBuiltWithAddressSanitizer = false;
+#endif
+
 TEST(ServeDescriptorsTest, OutOfFileDescriptorsTheAcceptLoopWaitsInsteadOfSpinning) {
+  if (kBuiltWithAddressSanitizer) {
+    GTEST_SKIP() << "AddressSanitizer reserves terabytes of address space and descriptors of its "
+                    "own, so a server under these limits cannot start; the Release pass runs it";
+  }
   TempDir dir;
   WriteGeneratedSongFile(dir / "SONGS.DAT", 5, 4242, 5);
   ServedEditor server(dir.Path(), {}, ServeLimits{.openFiles = 32, .addressSpace = {}});
@@ -343,6 +355,10 @@ TEST(ServeDescriptorsTest, OutOfFileDescriptorsTheAcceptLoopWaitsInsteadOfSpinni
 }
 
 TEST(ServeMemoryTest, AnExceptionOtherThanARunTimeErrorIsThatRequestsAnswer) {
+  if (kBuiltWithAddressSanitizer) {
+    GTEST_SKIP() << "AddressSanitizer reserves terabytes of address space and descriptors of its "
+                    "own, so a server under these limits cannot start; the Release pass runs it";
+  }
   TempDir dir;
   // A damaged SONGS.DAT of 1 GiB (sparse: no disk is used) under an address
   // space of 512 MiB: reading it runs out of memory.
@@ -359,6 +375,10 @@ TEST(ServeMemoryTest, AnExceptionOtherThanARunTimeErrorIsThatRequestsAnswer) {
 }
 
 TEST(ServeMemoryTest, ASearchOfAHugeDamagedFileReservesNoRoomForSongsItDoesNotList) {
+  if (kBuiltWithAddressSanitizer) {
+    GTEST_SKIP() << "AddressSanitizer reserves terabytes of address space and descriptors of its "
+                    "own, so a server under these limits cannot start; the Release pass runs it";
+  }
   TempDir dir;
   // 200 MiB of records (half a million, all zeros past the first songs)
   // under an address space of 512 MiB: the file fits, room for the JSON of
@@ -399,12 +419,12 @@ TEST(ServeMemoryTest, SlowReadersOfTheWholeListHoldBoundedMemory) {
   EXPECT_EQ(answered, 40);
   EXPECT_GT(busy, 0) << "every answer was held";
   std::printf("slow readers: %d of 40 told 503, peak %ld KiB\n", busy, server.PeakRssKib());
-#if !defined(__SANITIZE_ADDRESS__)
   // AddressSanitizer's shadow memory and its quarantine of freed blocks add
   // hundreds of megabytes to a server that moves 20 MB answers; the bound is
   // judged where the server is built as users run it, the refusals in both.
-  EXPECT_LT(server.PeakRssKib(), 330 * 1024) << "KiB at the peak";
-#endif
+  if (!kBuiltWithAddressSanitizer) {
+    EXPECT_LT(server.PeakRssKib(), 330 * 1024) << "KiB at the peak";
+  }
   for (const int fd : readers) ::close(fd);
   EXPECT_EQ(server.Api("GET", "/api/levels").status, 200);
 }

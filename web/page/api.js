@@ -43,6 +43,10 @@ export function createApi(token, fetcher = fetch) {
     add: (song) => call("POST", "/api/songs", json(song)),
     remove: (number, tag) => call("DELETE", "/api/songs/" + number, { headers: { "If-Match": quoted(tag) } }),
     move: (number, tag, to) => call("POST", "/api/songs/" + number + "/move", { ...json({ to }), headers: { "If-Match": quoted(tag) } }),
+    history: (n) => call("GET", "/api/history?n=" + n),
+    change: (id) => call("GET", "/api/history/" + id),
+    undo: (fileTag) => call("POST", "/api/undo", { headers: { "If-Match": quoted(fileTag) } }),
+    redo: (fileTag) => call("POST", "/api/redo", { headers: { "If-Match": quoted(fileTag) } }),
     exportFile: (format) => call("GET", "/api/export?format=" + format),
     // `bytes` (a File or Blob) is sent as it is: the server reads it in the
     // encoding the options name.

@@ -10,10 +10,12 @@ import { drawChart } from "./chart.js";
 import { Confirmation } from "./confirm.js";
 import { SongEditor } from "./editor.js";
 import { SongGrid } from "./grid.js";
+import { HistoryPanel } from "./history_panel.js";
 import { ImportPanel } from "./import_panel.js";
 import { Notice } from "./notice.js";
 import { levelNames, maxSongs } from "./song-rules.js";
 import { shownText, songsText } from "./song_list.js";
+import { undoKey } from "./undo_keys.js";
 
 const pollEvery = 2000;
 const noFileTag = "0000000000000000";  // the file tag while there is no SONGS.DAT
@@ -25,9 +27,10 @@ function byId(id) {
 const token = tokenFrom(location.hash);
 const api = createApi(token);
 
-const state = { fileTag: "", count: 0, waiting: null, unreachable: false };
+// historyTag: the file's tag when the History panel was last read.
+const state = { fileTag: "", count: 0, waiting: null, unreachable: false, historyTag: "" };
 const summary = byId("summary");
-const notice = new Notice({ root: byId("notice"), text: byId("notice-text"), reload: byId("notice-reload"), close: byId("notice-close") });
+const notice = new Notice({ root: byId("notice"), text: byId("notice-text"), reload: byId("notice-reload"), undo: byId("notice-undo"), close: byId("notice-close") });
 const confirmation = new Confirmation({ dialog: byId("confirm"), text: byId("confirm-text"), yes: byId("confirm-yes"), no: byId("confirm-no") });
 const grid = new SongGrid({ root: byId("grid"), head: byId("grid").querySelector(".head"), viewport: byId("viewport"), spacer: byId("spacer"), empty: byId("empty") });
 const songCount = () => state.count;
@@ -48,6 +51,11 @@ new ImportPanel({
   encoding: byId("import-encoding"), delimiter: byId("import-delimiter"), lossy: byId("import-lossy"),
   button: byId("import"), result: byId("import-result"), problems: byId("import-problems"),
 }, { api, confirmation, songCount, fileTag: () => state.fileTag, levelNames, maxSongs });
+
+const historyPanel = new HistoryPanel({
+  root: byId("history"), status: byId("history-status"), list: byId("history-list"), undo: byId("undo"), redo: byId("redo"),
+  dialog: byId("change"), dialogHeading: byId("change-heading"), dialogSongs: byId("change-songs"), dialogClose: byId("change-close"),
+}, { api, fileTag: () => state.fileTag });
 
 levelNames.forEach((name, i) => byId("level-filter").append(new Option(i + 1 + " " + name, String(i + 1))));
 
@@ -103,18 +111,29 @@ async function reload(select) {
   drawLevels(levels);
 }
 
+// The History panel read again when the file is not the one it was read with.
+async function readHistory(fileTag) {
+  if (fileTag === state.historyTag) return;
+  state.historyTag = fileTag;
+  await historyPanel.refresh();
+}
+
 async function poll() {
   try {
     // Once a change is waiting, only a newer one is fetched again.
-    const reply = await api.songs(state.waiting ? state.waiting.file : state.fileTag);
+    const asked = state.waiting ? state.waiting.file : state.fileTag;
+    const reply = await api.songs(asked);
     if (state.unreachable) {
       state.unreachable = false;
       if (notice.showing() === unreachable) notice.hide();
     }
     if (reply.status === 200 && reply.body.file !== state.fileTag) {
       state.waiting = reply.body;
-      notice.show("SONGS.DAT was changed elsewhere." + (editor.isDirty() ? " Your unsaved edit stays as it is." : ""), true);
+      // An Undo still offered stays: it can say what came after its change.
+      notice.show("SONGS.DAT was changed elsewhere." + (editor.isDirty() ? " Your unsaved edit stays as it is." : ""), true,
+        notice.pendingUndo());
     }
+    if (reply.status === 200 || reply.status === 304) await readHistory(reply.status === 200 ? reply.body.file : asked);
   } catch {
     if (!state.unreachable) notice.show(unreachable);
     state.unreachable = true;
@@ -155,11 +174,30 @@ editorElements.panel.addEventListener("editor-close", () => {
   grid.setEditing(0);
   grid.focus();
 });
-editorElements.panel.addEventListener("song-changed", async (event) => {
-  await reload(event.detail.select);
-  notice.show(event.detail.message);
+// After a change the page made: the list and the history as they are now,
+// and a notice with an Undo that takes back that change only: the undo
+// carries the file's tag from right after it, so anything later is refused.
+async function changed(message, select) {
+  await reload(select);
+  await readHistory(state.fileTag);
+  const undo = historyPanel.isRecording() && state.fileTag !== noFileTag ? { tag: state.fileTag, id: historyPanel.latestId() } : null;
+  notice.show(message, false, undo);
+}
+editorElements.panel.addEventListener("song-changed", (event) => changed(event.detail.message, event.detail.select));
+importRoot.addEventListener("songs-imported", (event) => changed(event.detail));
+byId("notice").addEventListener("notice-undo", (event) => historyPanel.step(false, event.detail.tag, event.detail.id));
+byId("history").addEventListener("history-step", async (event) => {
+  if (!event.detail.offerReload) await reload();
+  await readHistory(state.fileTag);
+  notice.show(event.detail.message, event.detail.offerReload);
 });
-importRoot.addEventListener("songs-imported", () => reload());
+// Ctrl+Z and Ctrl+Shift+Z anywhere but in a text field or a question.
+document.addEventListener("keydown", (event) => {
+  const step = undoKey(event);
+  if (!step || document.querySelector("dialog[open]")) return;
+  event.preventDefault();
+  historyPanel.step(step === "redo");
+});
 
 async function download(format) {
   const name = "songs." + format;
@@ -193,6 +231,7 @@ async function start() {
     performance.mark("songs-requested");
     await reload();
     performance.measure("first-draw", "songs-requested");
+    readHistory(state.fileTag);
     setTimeout(poll, pollEvery);
   }
   byId("grid").setAttribute("aria-busy", "false");

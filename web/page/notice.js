@@ -1,9 +1,10 @@
 // The notice bar: one message at a time over the page's foot, so showing it
 // moves nothing else. It can offer to reload the songs, which it tells with
-// a "notice-reload" event on its root.
+// a "notice-reload" event on its root, and to take back the change it tells
+// of, with a "notice-undo" event (detail: what show() was given as `undo`).
 
 export class Notice {
-  // elements: {root, text, reload, close}
+  // elements: {root, text, reload, undo, close}
   constructor(elements) {
     this.e = elements;
     elements.close.addEventListener("click", () => this.hide());
@@ -11,12 +12,27 @@ export class Notice {
       this.hide();
       elements.root.dispatchEvent(new CustomEvent("notice-reload"));
     });
+    this.undo = null;
+    elements.undo.addEventListener("click", () => {
+      const undo = this.undo;
+      this.undo = null;
+      elements.undo.hidden = true;  // one click takes it back once
+      if (undo) elements.root.dispatchEvent(new CustomEvent("notice-undo", { detail: undo }));
+    });
   }
 
-  show(text, offerReload = false) {
+  // `undo`: what names the change told of, for its Undo button; none, no button.
+  show(text, offerReload = false, undo = null) {
     this.e.text.textContent = text;
     this.e.reload.hidden = !offerReload;
+    this.undo = undo;
+    this.e.undo.hidden = !undo;
     this.e.root.hidden = false;
+  }
+
+  // What the Undo button shown now would take back, or null.
+  pendingUndo() {
+    return this.e.root.hidden ? null : this.undo;
   }
 
   hide() {

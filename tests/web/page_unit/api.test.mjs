@@ -60,6 +60,22 @@ test("every call carries the token, and changes their preconditions", async () =
   assert.equal(append.headers["Content-Type"], "application/x-ndjson");
 });
 
+test("undo and redo carry the file's tag as If-Match; the history is read with GET", async () => {
+  const fetcher = recorder();
+  const api = createApi("TOKEN", fetcher);
+  await api.undo("0011223344556677");
+  await api.redo("8899aabbccddeeff");
+  await api.history(30);
+  await api.change(14);
+  const seen = fetcher.calls.map((c) => [c.method, c.path, c.headers["If-Match"], c.headers.Authorization]);
+  assert.deepEqual(seen, [
+    ["POST", "/api/undo", '"0011223344556677"', "Bearer TOKEN"],
+    ["POST", "/api/redo", '"8899aabbccddeeff"', "Bearer TOKEN"],
+    ["GET", "/api/history?n=30", undefined, "Bearer TOKEN"],
+    ["GET", "/api/history/14", undefined, "Bearer TOKEN"],
+  ]);
+});
+
 test("an answer's JSON is read only when it says it is JSON, and a broken one is no crash", async () => {
   const cases = [
     [recorder(422, "application/json", '{"problems":["x"]}'), { problems: ["x"] }],
