@@ -22,10 +22,14 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <boost/beast/http/parser.hpp>
 #include <boost/beast/http/string_body.hpp>
+#include <cerrno>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -37,6 +41,7 @@
 #include "tests/fuzz/scratch_directory.h"
 #include "web/http_server.h"
 #include "web/request_handler.h"
+#include "web/request_limits.h"
 #include "web/request_parser.h"
 
 namespace quav::fuzz {
@@ -103,29 +108,55 @@ Exchanged Exchange(std::uint16_t port, std::string_view bytes) {
   address.sin_port = htons(port);
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-    Fail("connect failed");
+    // A connect that libFuzzer's SIGALRM (below) interrupts goes on in the
+    // background: wait until it is done and take its outcome.
+    int error = errno;
+    if (error == EINTR) {
+      pollfd done{fd, POLLOUT, 0};
+      int polled = 0;
+      do {
+        polled = ::poll(&done, 1, 8000);
+      } while (polled < 0 && errno == EINTR);
+      if (polled == 0) Fail("connect did not finish in 8 s");
+      socklen_t length = sizeof error;
+      ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length);
+    }
+    if (error != 0) Fail(std::string("connect failed: ") + std::strerror(error));
   }
   // Inputs are small (-max_len): they fit the socket's buffer.
   std::size_t sent = 0;
   while (sent < bytes.size()) {
     const ssize_t put = ::send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
-    if (put <= 0) break;  // the server closed early
+    if (put < 0 && errno == EINTR) continue;  // libFuzzer's SIGALRM, as below
+    if (put <= 0) break;                      // the server closed early
     sent += static_cast<std::size_t>(put);
   }
   ::shutdown(fd, SHUT_WR);
   Exchanged exchanged;
+  // Nothing from the server for this long is a hang.
+  constexpr std::chrono::seconds kQuiet{8};
+  auto deadline = std::chrono::steady_clock::now() + kQuiet;
   for (;;) {
     pollfd ready{fd, POLLIN, 0};
     // The server's own timeouts end every exchange well before this (and
-    // before libFuzzer's -timeout of tools/fuzz.sh).
-    if (::poll(&ready, 1, 8000) <= 0) {
+    // before libFuzzer's -timeout of tools/fuzz.sh). With -timeout, libFuzzer
+    // raises SIGALRM every few seconds and poll returns EINTR whenever the
+    // signal lands while it waits, which is no sign of the server: the wait
+    // goes on for what is left of it.
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    const int polled = ::poll(&ready, 1, static_cast<int>(std::max<long long>(left.count(), 0)));
+    if (polled < 0 && errno == EINTR) continue;
+    if (polled <= 0) {
       exchanged.hung = true;
       break;
     }
     char buffer[4096];
     const ssize_t got = ::recv(fd, buffer, sizeof buffer, 0);
+    if (got < 0 && errno == EINTR) continue;
     if (got <= 0) break;
     exchanged.answers.append(buffer, static_cast<std::size_t>(got));
+    deadline = std::chrono::steady_clock::now() + kQuiet;
   }
   // A reset, not a close: the server closed first, and its side of the
   // connection would otherwise wait out TIME_WAIT holding this port, until
@@ -141,11 +172,21 @@ Exchanged Exchange(std::uint16_t port, std::string_view bytes) {
 std::vector<http::verb> MethodsSent(std::string_view bytes) {
   std::vector<http::verb> methods;
   while (!bytes.empty()) {
+    // The header first, then the body within its target's limit, as the
+    // server reads them: a declared length over the limit is refused there,
+    // and here it would have the parser reserve that many bytes.
     RequestParser parser;
-    parser.eager(true);
     boost::beast::error_code error;
-    const std::size_t used = parser.put(boost::asio::buffer(bytes.data(), bytes.size()), error);
-    if (parser.is_header_done()) methods.push_back(parser.get().method());
+    std::size_t used = parser.put(boost::asio::buffer(bytes.data(), bytes.size()), error);
+    if (error || !parser.is_header_done()) break;
+    methods.push_back(parser.get().method());
+    const std::uint64_t limit = BodyLimitFor(AsView(parser.get().target()));
+    if (parser.content_length().value_or(0) > limit) break;
+    parser.body_limit(limit);
+    parser.eager(true);
+    if (!parser.is_done()) {
+      used += parser.put(boost::asio::buffer(bytes.data() + used, bytes.size() - used), error);
+    }
     if (error || !parser.is_done()) break;
     bytes.remove_prefix(used);
   }

@@ -107,7 +107,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
        {"Content-Security-Policy", "X-Content-Type-Options", "Referrer-Policy"}) {
     if (response[header].empty()) Fail(std::string("no ") + header);
   }
-  if (response[http::field::content_type].starts_with("application/json") &&
+  // An answer to HEAD is GET's header, its JSON Content-Type too, with no body.
+  if (request->method() != http::verb::head &&
+      response[http::field::content_type].starts_with("application/json") &&
       !ParseJsonObject(response.body()).object) {
     Fail("a JSON answer that is not one JSON object: " + response.body().substr(0, 200));
   }
