@@ -9,8 +9,8 @@
 
 #include "bench/bench_console.h"
 #include "bench/bench_files.h"
-#include "quavedit/operations.h"
 #include "platform/files/file_system.h"
+#include "quavedit/operations.h"
 #include "songfile/song_record.h"
 
 namespace quav::bench {
@@ -22,9 +22,9 @@ void BM_AddSong(benchmark::State& state) {
   const std::string& bytes = SongFileBytes(songs);
   WriteFileSynced("SONGS.DAT", bytes);
   const auto length = static_cast<long long>(bytes.size());
-  BenchConsole console("3A", {"Their first number one", "in the summer of love",
-                              "Golden Summer Night", "Dancing on the river",
-                              "under a silver moon"});
+  BenchConsole console("3A",
+                       {"Their first number one", "in the summer of love", "Golden Summer Night",
+                        "Dancing on the river", "under a silver moon"});
   Workspace workspace{console, SystemFiles(), kHeaderMark, {}};
   for (auto _ : state) {
     state.PauseTiming();

@@ -81,8 +81,7 @@ double Median(std::vector<double> values) {
 
 double Median(const Collected& collected, bool cpu) {
   if (cpu) {
-    return collected.cpuSeconds.empty() ? collected.medianCpuSeconds
-                                        : Median(collected.cpuSeconds);
+    return collected.cpuSeconds.empty() ? collected.medianCpuSeconds : Median(collected.cpuSeconds);
   }
   return collected.seconds.empty() ? collected.medianSeconds : Median(collected.seconds);
 }
@@ -104,8 +103,8 @@ struct Row {
   const char* benchmark;
   const char* reference;  // nullptr: absolute
   const char* referenceLabel;
-  double limit;           // ratio to stay within; 0: shown only
-  bool cpu = false;       // compare CPU time instead of real time
+  double limit;      // ratio to stay within; 0: shown only
+  bool cpu = false;  // compare CPU time instead of real time
 };
 
 struct MemoryRow {
@@ -131,8 +130,8 @@ void PrintMemoryRows(const CollectingReporter& results, const char* heading, int
       std::snprintf(target, sizeof target, "< %d MiB %s", limitMiB,
                     figure->peakKiB < limitMiB * 1024.0 ? "met" : "MISSED");
     }
-    std::printf("%-34s %11s  %-30s %11s\n", row.figure, peak,
-                Time(Median(*figure, false)).c_str(), target);
+    std::printf("%-34s %11s  %-30s %11s\n", row.figure, peak, Time(Median(*figure, false)).c_str(),
+                target);
   }
 }
 
@@ -145,22 +144,21 @@ void PrintTable(const CollectingReporter& results) {
       {"alphabetical listing, 499 songs", "BM_ListAlphabetical/499", nullptr, "", 0},
       {"delete 1 of 32767 songs", "BM_DeleteSong/32767", "BM_DeleteFloor/32767",
        "floor: copy + fsyncs + rename", 1.5},
-      {"delete, CPU time", "BM_DeleteSong/32767", "BM_DeleteFloor/32767",
-       "floor, CPU time", 0, true},
+      {"delete, CPU time", "BM_DeleteSong/32767", "BM_DeleteFloor/32767", "floor, CPU time", 0,
+       true},
       {"add to 10 songs", "BM_AddSong/10", "BM_AddFloor/10", "floor: append + fsync", 0},
       {"add to 1000 songs", "BM_AddSong/1000", "BM_AddFloor/1000", "floor: append + fsync", 0},
       {"add to 32766 songs (largest)", "BM_AddSong/32766", "BM_AddFloor/32766",
        "floor: append + fsync", 0},
       {"add to 1000 songs", "BM_AddSong/1000", "BM_AddSong/10", "add to 10 songs", 0},
-      {"add to 32766 songs (largest)", "BM_AddSong/32766", "BM_AddSong/10", "add to 10 songs",
-       1.5},
+      {"add to 32766 songs (largest)", "BM_AddSong/32766", "BM_AddSong/10", "add to 10 songs", 1.5},
       // Without the wait for the disk, which dominates the real time above.
       {"add to 1000 songs, CPU time", "BM_AddSong/1000", "BM_AddSong/10",
        "add to 10 songs, CPU time", 0, true},
       {"add to 32766 songs, CPU time", "BM_AddSong/32766", "BM_AddSong/10",
        "add to 10 songs, CPU time", 0, true},
-      {"export csv, 32767 songs", "BM_Export/csv", "BM_ExportFloor/csv",
-       "floor: read + write text", 2.0},
+      {"export csv, 32767 songs", "BM_Export/csv", "BM_ExportFloor/csv", "floor: read + write text",
+       2.0},
       {"export jsonl, 32767 songs", "BM_Export/jsonl", "BM_ExportFloor/jsonl",
        "floor: read + write text", 2.0},
       {"import --replace csv, 32767", "BM_ImportReplace/csv", "BM_DeleteFloor/32767",
@@ -186,8 +184,8 @@ void PrintTable(const CollectingReporter& results) {
        "floor: read + durable copy", 1.7},
       {"process: import jsonl from stdin", "BM_QuavsongsImportJsonlStdin",
        "BM_FloorImportJsonlStdin", "floor: read + durable copy", 1.7},
-      {"process: import accented csv", "BM_QuavsongsImportAccentedCsv",
-       "BM_FloorImportAccentedCsv", "floor: read + durable copy", 1.7},
+      {"process: import accented csv", "BM_QuavsongsImportAccentedCsv", "BM_FloorImportAccentedCsv",
+       "floor: read + durable copy", 1.7},
       {"process: check", "BM_QuavsongsCheck", "BM_FloorCheck", "floor: read the file", 1.3},
       {"process: set, no history", "BM_QuavsongsSetWithoutHistory", "BM_FloorOneSongChange",
        "floor: durable copy", 0},
@@ -219,8 +217,8 @@ void PrintTable(const CollectingReporter& results) {
     }
     const Collected* reference = results.Find(row.reference);
     if (reference == nullptr) {
-      std::printf("%-34s %11s  %-30s %11s\n", row.figure, Time(seconds).c_str(),
-                  row.referenceLabel, "no result");
+      std::printf("%-34s %11s  %-30s %11s\n", row.figure, Time(seconds).c_str(), row.referenceLabel,
+                  "no result");
       continue;
     }
     const double base = Median(*reference, row.cpu);

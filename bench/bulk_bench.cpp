@@ -13,11 +13,11 @@
 
 #include "bench/bench_console.h"
 #include "bench/bench_files.h"
-#include "quavsongs/subcommands.h"
-#include "quavsongs/text_sink.h"
 #include "interchange/byte_source.h"
 #include "interchange/export_format.h"
 #include "platform/files/file_system.h"
+#include "quavsongs/subcommands.h"
+#include "quavsongs/text_sink.h"
 #include "songfile/song_record.h"
 
 namespace quav::bench {

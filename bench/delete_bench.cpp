@@ -9,8 +9,8 @@
 
 #include "bench/bench_console.h"
 #include "bench/bench_files.h"
-#include "quavedit/operations.h"
 #include "platform/files/file_system.h"
+#include "quavedit/operations.h"
 #include "songfile/song_record.h"
 
 namespace quav::bench {

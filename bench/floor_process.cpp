@@ -64,9 +64,8 @@ void WriteBytes(int fd, long long total, const char* name, bool hinted = false) 
   const std::vector<char> chunk(kChunk, 'x');
   long long offset = 0;
   while (total > 0) {
-    const std::size_t size = total < static_cast<long long>(kChunk)
-                                 ? static_cast<std::size_t>(total)
-                                 : kChunk;
+    const std::size_t size =
+        total < static_cast<long long>(kChunk) ? static_cast<std::size_t>(total) : kChunk;
     WriteAll(fd, chunk.data(), size, name);
 #if QUAV_HAVE_SYNC_FILE_RANGE
     if (hinted) ::sync_file_range(fd, offset, static_cast<off_t>(size), SYNC_FILE_RANGE_WRITE);

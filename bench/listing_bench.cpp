@@ -9,9 +9,9 @@
 
 #include "bench/bench_console.h"
 #include "bench/bench_files.h"
+#include "platform/files/file_system.h"
 #include "quavedit/operations.h"
 #include "quavedit/title_index.h"
-#include "platform/files/file_system.h"
 
 namespace quav::bench {
 namespace {
@@ -28,7 +28,8 @@ void RunListing(benchmark::State& state, const char* keys) {
     console.Rewind();
     PrintSongList(workspace, ProgramTitleIndex());
   }
-  state.counters["text_bytes"] = static_cast<double>(console.Sink().Bytes()) / static_cast<double>(state.iterations());
+  state.counters["text_bytes"] =
+      static_cast<double>(console.Sink().Bytes()) / static_cast<double>(state.iterations());
 }
 
 void BM_ListNumeric(benchmark::State& state) { RunListing(state, "NS"); }
@@ -59,7 +60,8 @@ void BM_ListFloor(benchmark::State& state) {
     benchmark::DoNotOptimize(ReadWhole("SONGS.DAT"));
     for (std::string_view line : lines) sink.Take(line);
   }
-  state.counters["text_bytes"] = static_cast<double>(sink.Bytes()) / static_cast<double>(state.iterations());
+  state.counters["text_bytes"] =
+      static_cast<double>(sink.Bytes()) / static_cast<double>(state.iterations());
 }
 
 BENCHMARK(BM_ListFloor)->Arg(32767)->Unit(benchmark::kMillisecond);

@@ -63,7 +63,9 @@ void BM_WebListSongsOverSocket(benchmark::State& state) {
   HttpServer server("127.0.0.1", 0, ServerLimits{}, false);
   const EditorContext context = Context(server.Port());
   RequestHandlers handlers;
-  handlers.fromHeader = [&](const HttpRequest& header) { return AnswerFromHeader(context, header); };
+  handlers.fromHeader = [&](const HttpRequest& header) {
+    return AnswerFromHeader(context, header);
+  };
   handlers.answer = [&](const HttpRequest& r) { return HandleRequest(context, r); };
   std::thread runner([&] { server.Run(handlers); });
   {

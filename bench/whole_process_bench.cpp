@@ -72,12 +72,9 @@ const std::string& SongFile(Setup setup) {
   static const std::string damaged = DamagedLargestFile();
   static const std::string accented = AccentedLargestFile();
   switch (setup) {
-    case Setup::kDamagedSongFile:
-      return damaged;
-    case Setup::kAccentedSongFile:
-      return accented;
-    case Setup::kSongFile:
-      break;
+    case Setup::kDamagedSongFile: return damaged;
+    case Setup::kAccentedSongFile: return accented;
+    case Setup::kSongFile: break;
   }
   return plain;
 }
@@ -97,9 +94,9 @@ void RunProcess(benchmark::State& state, const char* program, const std::string&
   WriteFileSynced("SONGS.DAT", songFile);
   WriteFileSynced("empty.txt", "");
   for (const char* format : {"csv", "jsonl"}) {
-    const ProcessRun run = RunMeasured("empty.txt", "out.txt", QUAVSONGS_BINARY,
-                                       std::string("export --format ") + format + " -o songs." +
-                                           format);
+    const ProcessRun run =
+        RunMeasured("empty.txt", "out.txt", QUAVSONGS_BINARY,
+                    std::string("export --format ") + format + " -o songs." + format);
     const std::string marker = std::string("{") + format + "}";
     if (run.status != 0 || FileSize(std::string("songs.") + format) < 0) {
       state.SkipWithError("the export that makes the inputs failed");
@@ -114,9 +111,9 @@ void RunProcess(benchmark::State& state, const char* program, const std::string&
     if (setup == Setup::kDamagedSongFile) WriteFileSynced("SONGS.DAT", songFile);
     const ProcessRun run = RunMeasured(input, "out.txt", program, args);
     if (run.status != 0) {
-      state.SkipWithError((std::string(program) + " " + args + " ended with status " +
-                           std::to_string(run.status))
-                              .c_str());
+      state.SkipWithError(
+          (std::string(program) + " " + args + " ended with status " + std::to_string(run.status))
+              .c_str());
       return;
     }
     state.SetIterationTime(run.seconds);

@@ -19,8 +19,7 @@ class BufferedBytes {
  public:
   static constexpr int kEnd = -1;
 
-  explicit BufferedBytes(ByteSource& source)
-      : source_(source), buffer_(new char[kBufferSize]) {}
+  explicit BufferedBytes(ByteSource& source) : source_(source), buffer_(new char[kBufferSize]) {}
 
   // Called before each read into the buffer, which moves or overwrites the
   // bytes taken: a reader copies what it still views.

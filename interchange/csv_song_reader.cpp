@@ -247,9 +247,10 @@ bool CsvSongReader::Next(EncodedSong& song, std::vector<InputProblem>& problems)
     return true;
   }
   if (row_.count != columns_.size()) {
-    problems.push_back({row_.line, std::string(row_.count < columns_.size() ? "too few" : "too many") +
-                                       " fields (" + std::to_string(row_.count) + ", expected " +
-                                       std::to_string(columns_.size()) + ")"});
+    problems.push_back(
+        {row_.line, std::string(row_.count < columns_.size() ? "too few" : "too many") +
+                        " fields (" + std::to_string(row_.count) + ", expected " +
+                        std::to_string(columns_.size()) + ")"});
     return true;
   }
   SongFieldValues values;

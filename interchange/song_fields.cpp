@@ -13,13 +13,13 @@ namespace quav {
 namespace {
 
 constexpr std::array<std::string_view, kSongFieldCount> kFieldNames = {"number", "level", "title",
-                                                                      "clue", "lyrics"};
+                                                                       "clue", "lyrics"};
 
 // Converts one text field straight into its place in `record`, empty when
 // it is null or wrong; a problem names the field.
 bool StoreText(SongField field, const FieldText* value, SongTextField place, bool lossy,
-               TextOrigin origin, std::int64_t line, RecordBytes& record,
-               Cp437StandIns& standIns, std::vector<InputProblem>& problems) {
+               TextOrigin origin, std::int64_t line, RecordBytes& record, Cp437StandIns& standIns,
+               std::vector<InputProblem>& problems) {
   if (value == nullptr) {
     SetStoredTextLength(record, place, 0);
     return true;
@@ -118,7 +118,8 @@ std::optional<SongField> SongFieldNamed(std::string_view name, bool ignoreCase) 
     };
     switch (name.size()) {
       case 4: return is("clue", SongField::kClue);
-      case 5: return name[0] == 'l' ? is("level", SongField::kLevel) : is("title", SongField::kTitle);
+      case 5:
+        return name[0] == 'l' ? is("level", SongField::kLevel) : is("title", SongField::kTitle);
       case 6:
         return name[0] == 'n' ? is("number", SongField::kNumber) : is("lyrics", SongField::kLyrics);
       default: return std::nullopt;
@@ -178,8 +179,8 @@ std::string BadLevelText(std::string_view typed) {
 
 std::string BadLevelProblem(const FieldText& level) { return BadLevelText(level.Text()); }
 
-bool SongFromFields(const SongFieldValues& values, std::int64_t line, bool lossy,
-                    EncodedSong& song, std::vector<InputProblem>& problems, TextOrigin origin) {
+bool SongFromFields(const SongFieldValues& values, std::int64_t line, bool lossy, EncodedSong& song,
+                    std::vector<InputProblem>& problems, TextOrigin origin) {
   song.line = line;
   song.standIns = {};
   bool ok = true;

@@ -111,9 +111,8 @@ struct SongFieldValues {
   const FieldText* clue = nullptr;
   const FieldText* lyrics = nullptr;
 };
-bool SongFromFields(const SongFieldValues& values, std::int64_t line, bool lossy,
-                    EncodedSong& song, std::vector<InputProblem>& problems,
-                    TextOrigin origin = TextOrigin::kFile);
+bool SongFromFields(const SongFieldValues& values, std::int64_t line, bool lossy, EncodedSong& song,
+                    std::vector<InputProblem>& problems, TextOrigin origin = TextOrigin::kFile);
 
 // The words a problem of `kind` ends with for texts from `origin`: empty, or
 // "; save the file as UTF-8, or name its encoding with --encoding", or

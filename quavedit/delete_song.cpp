@@ -6,14 +6,14 @@
 #include <optional>
 #include <string>
 
-#include "quavedit/operations.h"
-#include "usecases/numbered_deletion.h"
-#include "usecases/song_deletion.h"
 #include "platform/errors/dos_error.h"
 #include "platform/errors/run_time_error.h"
 #include "platform/files/record_file.h"
 #include "platform/text/text_to_integer.h"
+#include "quavedit/operations.h"
 #include "songfile/song_store.h"
+#include "usecases/numbered_deletion.h"
+#include "usecases/song_deletion.h"
 
 namespace quav {
 namespace {
@@ -28,7 +28,8 @@ struct CountedFile {
 };
 
 CountedFile CountRecords(FileSystem& files) {
-  const std::optional<OpenedSongFile> data = OpenSongFileForReading(files, kDataLocation, kSongRecordSize, SongFileAccess::kReadWrite);
+  const std::optional<OpenedSongFile> data =
+      OpenSongFileForReading(files, kDataLocation, kSongRecordSize, SongFileAccess::kReadWrite);
   if (!data) RaiseForErrno(ENOENT, kDataLocation);
   const CountedFile counted{data->wholeRecords, data->records->OpenedIdentity()};
   data->records->Close();

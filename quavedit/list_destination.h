@@ -14,7 +14,7 @@ namespace quav {
 class ListDestination {
  public:
   virtual ~ListDestination() = default;
-  virtual void Write(std::string_view text) = 0;         // the program's own text; "\n" ends a line
+  virtual void Write(std::string_view text) = 0;  // the program's own text; "\n" ends a line
   // Bytes from the data file (ASCII included), then a line end: one call
   // for a whole song line.
   virtual void WriteStoredLine(std::string_view cp437) = 0;

@@ -3,10 +3,10 @@
 #include <cstdint>
 #include <string>
 
-#include "quavedit/operations.h"
 #include "platform/errors/run_time_error.h"
 #include "platform/text/text_to_integer.h"
 #include "quavedit/configuration.h"
+#include "quavedit/operations.h"
 
 namespace quav {
 

@@ -13,11 +13,11 @@
 #include <string>
 #include <string_view>
 
+#include "platform/errors/dos_error.h"
+#include "platform/errors/run_time_error.h"
 #include "quavedit/list_destination.h"
 #include "quavedit/operations.h"
 #include "quavedit/title_index.h"
-#include "platform/errors/dos_error.h"
-#include "platform/errors/run_time_error.h"
 #include "songfile/record_walk.h"
 #include "songfile/scramble.h"
 #include "songfile/song_file.h"
@@ -58,7 +58,8 @@ ListExtent OpenSongs(Workspace& workspace, OpenedSongFile& file, TitleIndex& ind
   file = std::move(*opened);
   const std::int64_t records = file.wholeRecords;
   ListExtent extent;
-  extent.records = static_cast<std::int32_t>(std::min<std::int64_t>(records, TitleIndex::kCapacity));
+  extent.records =
+      static_cast<std::int32_t>(std::min<std::int64_t>(records, TitleIndex::kCapacity));
   extent.cut = records > TitleIndex::kCapacity;
   if (alphabetical) {
     workspace.console.WriteLine("sorting songlist....");
@@ -175,7 +176,8 @@ void WriteList(Workspace& workspace, ListDestination& destination, RecordFile& f
   destination.WriteLine(kHyphenLine);
   destination.WriteLine("     Report:  Number of songs in each level.");
   for (std::size_t level = 0; level < kLevelLabels.size(); ++level) {
-    destination.WriteLine(std::string(kLevelLabels[level]) + std::to_string(lines.LevelCount(level)));
+    destination.WriteLine(std::string(kLevelLabels[level]) +
+                          std::to_string(lines.LevelCount(level)));
   }
 }
 

@@ -76,7 +76,8 @@ void TitleIndex::SortByTitle(std::int32_t count) {
   // where every item has the same byte are skipped.
   std::array<std::array<std::uint32_t, 256>, kKeyBytes> counts{};
   for (std::size_t k = 0; k < n; ++k) {
-    for (std::size_t digit = 0; digit < kKeyBytes; ++digit) ++counts[digit][DigitOf(items_[k], digit)];
+    for (std::size_t digit = 0; digit < kKeyBytes; ++digit)
+      ++counts[digit][DigitOf(items_[k], digit)];
   }
   SortItem* from = items_.data();
   SortItem* to = spareItems_.data();

@@ -67,7 +67,7 @@ class TitleIndex {
     return entries_[static_cast<std::size_t>(order_[Index(entry)])];
   }
   Entry& At(std::int32_t entry) { return entries_[static_cast<std::size_t>(order_[Index(entry)])]; }
-    bool Before(const SortItem& a, const SortItem& b) const;
+  bool Before(const SortItem& a, const SortItem& b) const;
 
   std::array<Entry, kCapacity> entries_{};
   // Entry j is entries_[order_[j - 1]]: set to j - 1 when the entry is set,

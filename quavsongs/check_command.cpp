@@ -22,8 +22,8 @@ int CheckSongs(FileSystem& files, const CheckOptions& options, TextSink& out, Te
     out.Write(DescribeRecordProblem(problem) + "\n");
   }
   if (checked.historyProblem) out.Write(*checked.historyProblem + "\n");
-  const auto problems = static_cast<std::int64_t>(checked.problems.size()) +
-                        (checked.historyProblem ? 1 : 0);
+  const auto problems =
+      static_cast<std::int64_t>(checked.problems.size()) + (checked.historyProblem ? 1 : 0);
   out.Write(
       "SONGS.DAT: " + Counted(checked.wholeRecords - 1, "song", "songs") + ", " +
       (problems == 0 ? std::string("no problems") : Counted(problems, "problem", "problems")) +

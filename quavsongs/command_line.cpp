@@ -1,7 +1,7 @@
 #include "quavsongs/command_line.h"
 
-#include "quavsongs/nearest_name.h"
 #include "platform/text/message_text.h"
+#include "quavsongs/nearest_name.h"
 
 namespace quav {
 namespace {

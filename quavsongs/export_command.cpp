@@ -3,15 +3,15 @@
 
 #include <memory>
 
+#include "platform/errors/dos_error.h"
+#include "platform/errors/run_time_error.h"
+#include "platform/files/open_flags.h"
+#include "platform/text/message_text.h"
 #include "quavsongs/bulk_failure.h"
 #include "quavsongs/format_choice.h"
 #include "quavsongs/song_file_reading.h"
 #include "quavsongs/subcommands.h"
-#include "platform/errors/dos_error.h"
-#include "platform/errors/run_time_error.h"
-#include "platform/text/message_text.h"
 #include "songfile/song_record.h"
-#include "platform/files/open_flags.h"
 #include "usecases/export_songs.h"
 
 namespace quav {

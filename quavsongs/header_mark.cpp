@@ -1,10 +1,10 @@
 #include "quavsongs/header_mark.h"
 
-#include "quavsongs/bulk_failure.h"
 #include "configuration/configuration_file.h"
 #include "platform/files/directory_search.h"
 #include "platform/files/text_file.h"
 #include "platform/text/message_text.h"
+#include "quavsongs/bulk_failure.h"
 
 namespace quav {
 

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <optional>
 
-#include "quavsongs/subcommands.h"
 #include "platform/files/file_system.h"
+#include "quavsongs/subcommands.h"
 
 namespace quav {
 

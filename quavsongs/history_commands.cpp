@@ -5,22 +5,22 @@
 #include <string>
 
 #include "interchange/json_writer.h"
-#include "platform/files/system_services.h"
 #include "platform/files/directory_search.h"
 #include "platform/files/file_lock.h"
+#include "platform/files/system_services.h"
 #include "platform/text/code_page.h"
 #include "platform/text/message_text.h"
 #include "quavsongs/bulk_failure.h"
 #include "quavsongs/history_text.h"
 #include "quavsongs/song_file_reading.h"
 #include "quavsongs/subcommands.h"
-#include "usecases/history_steps.h"
 #include "songfile/record_walk.h"
 #include "songfile/scramble.h"
 #include "songfile/song_file.h"
 #include "songfile/song_file_diff.h"
 #include "songfile/song_file_scan.h"
 #include "songfile/song_history.h"
+#include "usecases/history_steps.h"
 
 namespace quav {
 namespace {
@@ -37,7 +37,9 @@ std::string CalendarText(std::int64_t seconds, bool utc, const char* format) {
   return text;
 }
 
-std::string UtcTime(std::int64_t seconds) { return CalendarText(seconds, true, "%Y-%m-%dT%H:%M:%SZ"); }
+std::string UtcTime(std::int64_t seconds) {
+  return CalendarText(seconds, true, "%Y-%m-%dT%H:%M:%SZ");
+}
 
 }  // namespace
 

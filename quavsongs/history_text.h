@@ -5,8 +5,8 @@
 #include <string>
 
 #include "platform/files/file_system.h"
-#include "usecases/history_steps.h"
 #include "songfile/song_history.h"
+#include "usecases/history_steps.h"
 
 namespace quav {
 

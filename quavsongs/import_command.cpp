@@ -8,6 +8,7 @@
 #include "interchange/song_fields.h"
 #include "platform/errors/dos_error.h"
 #include "platform/errors/run_time_error.h"
+#include "platform/files/open_flags.h"
 #include "platform/text/message_text.h"
 #include "quavsongs/backup_line.h"
 #include "quavsongs/bulk_failure.h"
@@ -18,7 +19,6 @@
 #include "quavsongs/stand_in_line.h"
 #include "quavsongs/subcommands.h"
 #include "songfile/song_record.h"
-#include "platform/files/open_flags.h"
 #include "usecases/import_songs.h"
 
 namespace quav {

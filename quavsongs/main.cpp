@@ -12,16 +12,16 @@
 #include <string>
 #include <vector>
 
-#include "quavsongs/command_line.h"
-#include "quavsongs/descriptor_source.h"
-#include "quavsongs/quavsongs_command.h"
-#include "quavsongs/run_time_message.h"
-#include "quavsongs/text_sink.h"
 #include "platform/errors/run_time_error.h"
 #include "platform/errors/system_error_text.h"
 #include "platform/files/file_system.h"
 #include "platform/text/message_text.h"
+#include "quavsongs/command_line.h"
+#include "quavsongs/descriptor_source.h"
+#include "quavsongs/quavsongs_command.h"
+#include "quavsongs/run_time_message.h"
 #include "quavsongs/serve_command.h"
+#include "quavsongs/text_sink.h"
 
 namespace {
 

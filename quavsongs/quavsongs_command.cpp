@@ -7,13 +7,13 @@
 #include <variant>
 #include <vector>
 
+#include "interchange/text_encoding.h"
+#include "platform/text/message_text.h"
+#include "platform/text/text_to_integer.h"
 #include "quavsongs/bulk_failure.h"
 #include "quavsongs/command_line.h"
 #include "quavsongs/nearest_name.h"
 #include "songfile/song_history.h"
-#include "interchange/text_encoding.h"
-#include "platform/text/message_text.h"
-#include "platform/text/text_to_integer.h"
 
 namespace quav {
 namespace {
@@ -75,7 +75,8 @@ const char kImportHelp[] =
     "                     else csv\n"
     "  --delimiter DELIM  what splits CSV fields: ',' (the default), ';' or tab\n"
     "  --encoding ENCODING  the input's character set: utf-8 (the default),\n"
-    "                     windows-1252, latin-1 or cp437\n"    "  --ignore-column NAME  do not read the column (CSV, any case) or key (JSON,\n"
+    "                     windows-1252, latin-1 or cp437\n"
+    "  --ignore-column NAME  do not read the column (CSV, any case) or key (JSON,\n"
     "                     exactly) NAME; given more than once, none of them. Any\n"
     "                     other column or key not a song's rejects the input\n"
     "  -h, --help         show this help and exit\n"
@@ -239,32 +240,35 @@ constexpr OptionDefinition kGlobalOptions[] = {
     {"help", 'h', false}, {"version", 0, false}, {"", 'C', true}};
 constexpr OptionDefinition kExportOptions[] = {
     {"help", 'h', false}, {"format", 0, true}, {"output", 'o', true}, {"from", 0, true}};
-constexpr OptionDefinition kImportOptions[] = {{"help", 'h', false},        {"replace", 0, false},
-                                               {"allow-empty", 0, false}, {"no-backup", 0, false},
-                                               {"lossy", 0, false},       {"mark", 0, true},
-                                               {"config", 0, true},       {"format", 0, true},
-                                               {"delimiter", 0, true},    {"encoding", 0, true},
-                                               {"ignore-column", 0, true}};
+constexpr OptionDefinition kImportOptions[] = {
+    {"help", 'h', false},    {"replace", 0, false},     {"allow-empty", 0, false},
+    {"no-backup", 0, false}, {"lossy", 0, false},       {"mark", 0, true},
+    {"config", 0, true},     {"format", 0, true},       {"delimiter", 0, true},
+    {"encoding", 0, true},   {"ignore-column", 0, true}};
 constexpr OptionDefinition kCheckOptions[] = {
     {"help", 'h', false}, {"mark", 0, true}, {"config", 0, true}};
 constexpr OptionDefinition kRepairOptions[] = {
     {"help", 'h', false}, {"mark", 0, true}, {"config", 0, true}, {"no-backup", 0, false}};
 constexpr OptionDefinition kShowOptions[] = {{"help", 'h', false}, {"format", 0, true}};
-constexpr OptionDefinition kFindOptions[] = {{"help", 'h', false}, {"level", 0, true},
-                                             {"format", 0, true}, {"field", 0, true},
+constexpr OptionDefinition kFindOptions[] = {{"help", 'h', false},
+                                             {"level", 0, true},
+                                             {"format", 0, true},
+                                             {"field", 0, true},
                                              {"word", 0, false}};
-constexpr OptionDefinition kSetOptions[] = {{"help", 'h', false},  {"level", 0, true},
-                                            {"title", 0, true},  {"clue", 0, true},
-                                            {"lyrics", 0, true}, {"lossy", 0, false}};
+constexpr OptionDefinition kSetOptions[] = {{"help", 'h', false}, {"level", 0, true},
+                                            {"title", 0, true},   {"clue", 0, true},
+                                            {"lyrics", 0, true},  {"lossy", 0, false}};
 constexpr OptionDefinition kAddOptions[] = {
-    {"help", 'h', false},  {"level", 0, true},  {"title", 0, true}, {"clue", 0, true},
-    {"lyrics", 0, true}, {"lossy", 0, false}, {"mark", 0, true},  {"config", 0, true}};
+    {"help", 'h', false}, {"level", 0, true},  {"title", 0, true}, {"clue", 0, true},
+    {"lyrics", 0, true},  {"lossy", 0, false}, {"mark", 0, true},  {"config", 0, true}};
 constexpr OptionDefinition kHelpOnly[] = {{"help", 'h', false}};
 constexpr OptionDefinition kHistoryOptions[] = {
-    {"help", 'h', false}, {"", 'n', true},        {"format", 0, true}, {"keep", 0, true},
-    {"max-mib", 0, true}, {"on", 0, false},       {"off", 0, false}};
-constexpr OptionDefinition kServeOptions[] = {{"help", 'h', false}, {"port", 0, true},
-                                              {"bind", 0, true},  {"mark", 0, true},
+    {"help", 'h', false}, {"", 'n', true},  {"format", 0, true}, {"keep", 0, true},
+    {"max-mib", 0, true}, {"on", 0, false}, {"off", 0, false}};
+constexpr OptionDefinition kServeOptions[] = {{"help", 'h', false},
+                                              {"port", 0, true},
+                                              {"bind", 0, true},
+                                              {"mark", 0, true},
                                               {"config", 0, true}};
 
 using CommandOptions = decltype(Command::options);
@@ -475,7 +479,8 @@ CommandOptions TakeDelete(const ParsedArguments& parsed) {
 
 std::uint64_t ChangeNumberGiven(const std::string& text) {
   const std::optional<std::int32_t> number = ParseInteger(text);
-  if (!number || *number < 1) throw UsageError{"change number " + InQuotes(text) + " is not 1 or more"};
+  if (!number || *number < 1)
+    throw UsageError{"change number " + InQuotes(text) + " is not 1 or more"};
   return static_cast<std::uint64_t>(*number);
 }
 
@@ -508,8 +513,8 @@ CommandOptions TakeHistory(const ParsedArguments& parsed) {
     if (parsed.operands[0] != "show") {
       throw UsageError{"unexpected argument " + InQuotes(parsed.operands[0])};
     }
-    const ParsedArguments rest{
-        parsed.options, std::vector<std::string>(parsed.operands.begin() + 1, parsed.operands.end())};
+    const ParsedArguments rest{parsed.options, std::vector<std::string>(parsed.operands.begin() + 1,
+                                                                        parsed.operands.end())};
     TakeOperands(rest, 1, "history show needs a change number");
     options.show = ChangeNumberGiven(parsed.operands[1]);
   }
@@ -694,7 +699,8 @@ int RunCommand(FileSystem& files, const Command& command, ByteSource& standardIn
     // One subcommand a kind of options; serve is the program's main's.
     auto run = [&](const auto& options) -> int {
       using Options = std::decay_t<decltype(options)>;
-      if constexpr (std::is_same_v<Options, ExportOptions>) return ExportSongs(files, options, out, err);
+      if constexpr (std::is_same_v<Options, ExportOptions>)
+        return ExportSongs(files, options, out, err);
       if constexpr (std::is_same_v<Options, ImportOptions>) {
         return ImportSongs(files, options, standardInput, out, err);
       }
@@ -703,9 +709,11 @@ int RunCommand(FileSystem& files, const Command& command, ByteSource& standardIn
                               : CheckSongs(files, options, out, err);
       }
       if constexpr (std::is_same_v<Options, ShowOptions>) return ShowSong(files, options, out, err);
-      if constexpr (std::is_same_v<Options, FindOptions>) return FindSongs(files, options, out, err);
+      if constexpr (std::is_same_v<Options, FindOptions>)
+        return FindSongs(files, options, out, err);
       if constexpr (std::is_same_v<Options, SetOptions>) return SetSong(files, options, out, err);
-      if constexpr (std::is_same_v<Options, AddOptions>) return AddOneSong(files, options, out, err);
+      if constexpr (std::is_same_v<Options, AddOptions>)
+        return AddOneSong(files, options, out, err);
       if constexpr (std::is_same_v<Options, MoveOptions>) return MoveSong(files, options, out, err);
       if constexpr (std::is_same_v<Options, DeleteOptions>) {
         return DeleteOneSong(files, options, out, err);

@@ -3,12 +3,12 @@
 // line for each kind of change. A file that needs nothing is not written at
 // all.
 
+#include "platform/text/message_text.h"
 #include "quavsongs/backup_line.h"
 #include "quavsongs/bulk_failure.h"
 #include "quavsongs/header_mark.h"
 #include "quavsongs/song_file_reading.h"
 #include "quavsongs/subcommands.h"
-#include "platform/text/message_text.h"
 #include "usecases/check_songs.h"
 
 namespace quav {

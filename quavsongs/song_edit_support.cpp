@@ -2,10 +2,10 @@
 
 #include <vector>
 
-#include "quavsongs/bulk_failure.h"
-#include "quavsongs/song_file_reading.h"
 #include "interchange/song_fields.h"
 #include "platform/text/message_text.h"
+#include "quavsongs/bulk_failure.h"
+#include "quavsongs/song_file_reading.h"
 
 namespace quav {
 namespace {

@@ -7,9 +7,9 @@
 #include <optional>
 #include <string>
 
+#include "platform/files/file_system.h"
 #include "quavsongs/subcommands.h"
 #include "quavsongs/text_sink.h"
-#include "platform/files/file_system.h"
 #include "usecases/song_changes.h"
 
 namespace quav {

@@ -11,12 +11,12 @@
 #include <string>
 #include <vector>
 
-#include "quavsongs/text_sink.h"
 #include "interchange/byte_source.h"
 #include "interchange/export_format.h"
 #include "interchange/text_encoding.h"
 #include "platform/files/file_system.h"
 #include "platform/text/cp437_conversion.h"
+#include "quavsongs/text_sink.h"
 #include "songfile/song_file_contents.h"
 #include "songfile/song_matcher.h"
 

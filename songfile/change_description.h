@@ -8,8 +8,9 @@
 namespace quav {
 
 struct ChangeDescription {
-  std::string by;       // the program and its command: "quavedit add", "quavsongs set", "web PUT"
-  std::string summary;  // one line: "deleted song 6 \"Morning Tram\"", "import --replace: 20 songs -> 19"
+  std::string by;  // the program and its command: "quavedit add", "quavsongs set", "web PUT"
+  std::string
+      summary;  // one line: "deleted song 6 \"Morning Tram\"", "import --replace: 20 songs -> 19"
 };
 
 }  // namespace quav

@@ -23,9 +23,7 @@ class CountedText {
     std::fill(end, chars_.end(), std::uint8_t{0});
   }
   std::size_t Length() const { return length_; }
-  std::string_view View() const {
-    return {reinterpret_cast<const char*>(chars_.data()), length_};
-  }
+  std::string_view View() const { return {reinterpret_cast<const char*>(chars_.data()), length_}; }
   std::array<std::uint8_t, Capacity>& Chars() { return chars_; }
   const std::array<std::uint8_t, Capacity>& Chars() const { return chars_; }
   // Sets the length from a stored length byte, clamped to the capacity so no

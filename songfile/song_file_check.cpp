@@ -108,13 +108,10 @@ void SongFileCheck::CheckRecord(std::span<const std::uint8_t, kSongRecordSize> b
 bool SongFileCheck::Mends(RecordProblemKind kind) const {
   switch (kind) {
     case RecordProblemKind::kLevel:
-    case RecordProblemKind::kTooManySongs:
-      return false;
+    case RecordProblemKind::kTooManySongs: return false;
     case RecordProblemKind::kWrongHeaderLevel:
-    case RecordProblemKind::kWrongHeaderNumber:
-      return headerMark_.has_value();
-    default:
-      return true;
+    case RecordProblemKind::kWrongHeaderNumber: return headerMark_.has_value();
+    default: return true;
   }
 }
 

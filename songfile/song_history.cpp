@@ -10,11 +10,11 @@
 #include <ctime>
 #include <stdexcept>
 
-#include "platform/files/open_flags.h"
 #include "platform/errors/dos_error.h"
 #include "platform/errors/run_time_error.h"
 #include "platform/files/file_lock.h"
 #include "platform/files/file_replace.h"
+#include "platform/files/open_flags.h"
 #include "platform/files/system_services.h"
 #include "platform/files/write_all.h"
 #include "songfile/song_file_contents.h"

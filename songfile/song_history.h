@@ -61,9 +61,9 @@ struct HistoryEntry {
   std::string summary;
   FileState before;
   FileState after;
-  FileStamp afterStamp;  // SONGS.DAT once the change took effect, where known
-  bool keptWhole = false;      // the file before is held whole, at blobOffset
-  FileDelta back;              // otherwise: the file before made from the file after
+  FileStamp afterStamp;    // SONGS.DAT once the change took effect, where known
+  bool keptWhole = false;  // the file before is held whole, at blobOffset
+  FileDelta back;          // otherwise: the file before made from the file after
   long long blobOffset = 0;
   long long frameOffset = 0;
   long long frameBytes = 0;

@@ -145,8 +145,7 @@ inline std::int16_t StoredNumber(std::span<const std::uint8_t, kSongRecordSize> 
 // as every reader of the file clamps it.
 class StoredSongFields {
  public:
-  explicit StoredSongFields(std::span<const std::uint8_t, kSongRecordSize> bytes)
-      : bytes_(bytes) {}
+  explicit StoredSongFields(std::span<const std::uint8_t, kSongRecordSize> bytes) : bytes_(bytes) {}
   char Level() const { return static_cast<char>(bytes_[kLevelOffset]); }
   std::int16_t Number() const { return StoredNumber(bytes_); }
   // The texts as stored, still scrambled.

@@ -45,8 +45,8 @@ std::string FollowLinks(FileSystem& files, std::string path, const std::string& 
     std::string target;
     const int read = files.Readlink(path, target);
     if (read < 0) RaiseForErrno(-read, location);
-    path = !target.empty() && target[0] == '/' ? target
-                                                : PathInDirectory(DirectoryOf(path), target);
+    path =
+        !target.empty() && target[0] == '/' ? target : PathInDirectory(DirectoryOf(path), target);
   }
 }
 
@@ -283,8 +283,8 @@ ChangeResult ChangeSongFile(FileSystem& files, SongFileChange& change,
         lock.Release();
         return result;
       }
-      if (WriteAndPlace(files, locations, change, place, nullptr, options.backup,
-                        options.prepared, options)) {
+      if (WriteAndPlace(files, locations, change, place, nullptr, options.backup, options.prepared,
+                        options)) {
         break;
       }
       continue;  // a file appeared meanwhile: change that one instead

@@ -35,8 +35,8 @@ struct CheckOutcome {
   std::optional<std::string> historyProblem;
 };
 
-// Opens the file read-only (and the history, to look at it); `headerMark`, when known, is what its header
-// should be made from.
+// Opens the file read-only (and the history, to look at it); `headerMark`, when known, is what its
+// header should be made from.
 CheckOutcome CheckSongFileRecords(FileSystem& files, const std::string& location,
                                   std::optional<std::int32_t> headerMark);
 

@@ -6,9 +6,9 @@
 #include "interchange/json_writer.h"
 #include "quavsongs/history_text.h"
 #include "quavsongs/song_file_reading.h"
-#include "usecases/history_steps.h"
 #include "songfile/song_file_contents.h"
 #include "songfile/song_file_diff.h"
+#include "usecases/history_steps.h"
 #include "web/if_match.h"
 #include "web/song_json.h"
 
@@ -47,8 +47,8 @@ HttpResponse List(const EditorContext& context, const RequestTarget& target) {
   const std::vector<HistoryEntry>& entries = history.Entries();
   // Whether changes are recorded now, so a client can tell a history turned
   // off (or never begun) from one with nothing in it yet.
-  std::string body = std::string("{\"recording\":") + (history.Recording() ? "true" : "false") +
-                     ",\"changes\":[";
+  std::string body =
+      std::string("{\"recording\":") + (history.Recording() ? "true" : "false") + ",\"changes\":[";
   std::int64_t shown = 0;
   for (auto entry = entries.rbegin(); entry != entries.rend() && shown < most; ++entry, ++shown) {
     if (shown > 0) body += ",";

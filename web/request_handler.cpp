@@ -4,9 +4,9 @@
 #include <charconv>
 #include <limits>
 
-#include "quavsongs/run_time_message.h"
 #include "platform/errors/run_time_error.h"
 #include "platform/text/message_text.h"
+#include "quavsongs/run_time_message.h"
 #include "web/access_token.h"
 #include "web/lock_wait.h"
 #include "web/page_assets.h"
@@ -97,9 +97,9 @@ Ruled ApplyRules(const EditorContext& context, const HttpRequest& request) {
       forms.absolute ? forms.scheme == "http" && context.names.HostAllowed(forms.authority)
                      : host != request.end() && context.names.HostAllowed(AsView(host->value()));
   if (!hostAllowed) {
-    return refuse(http::status::misdirected_request,
-                  "this server answers only to " + context.names.BaseUrl() +
-                      " and the loopback names at its port");
+    return refuse(http::status::misdirected_request, "this server answers only to " +
+                                                         context.names.BaseUrl() +
+                                                         " and the loopback names at its port");
   }
   if (request.count(http::field::origin) > 1) {
     return refuse(http::status::bad_request, "more than one Origin header");
@@ -141,9 +141,9 @@ HttpResponse AnswerApi(const EditorContext& context, const HttpRequest& request,
   } catch (const RunTimeError& error) {
     return ErrorResponse(StatusFor(error), RunTimeErrorLine(error));
   } catch (const LockWaitExpired&) {
-    HttpResponse response = ErrorResponse(
-        http::status::service_unavailable,
-        "another program is changing SONGS.DAT (the directory is locked); try again");
+    HttpResponse response =
+        ErrorResponse(http::status::service_unavailable,
+                      "another program is changing SONGS.DAT (the directory is locked); try again");
     response.set(http::field::retry_after, "2");
     return response;
   }

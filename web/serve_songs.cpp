@@ -2,9 +2,9 @@
 
 #include <stdexcept>
 
+#include "platform/files/system_services.h"
 #include "quavsongs/bulk_failure.h"
 #include "quavsongs/header_mark.h"
-#include "platform/files/system_services.h"
 #include "web/access_token.h"
 #include "web/editor_context.h"
 #include "web/http_server.h"

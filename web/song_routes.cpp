@@ -454,31 +454,32 @@ HttpResponse Import(const EditorContext& context, const HttpRequest& request,
     import.expectedFileTag = precondition.tag;
   }
   BodySource body(request.body());
-  import.openInput = [&]() -> ByteSource& { return body; };
-  const ImportOutcome outcome = ImportSongsFrom(context.files, import);
-  switch (outcome.stop) {
-    case ImportStop::kImported: break;
-    case ImportStop::kProblems: return ImportProblems(outcome);
-    case ImportStop::kFileChanged:
-      return ErrorResponse(
-          http::status::precondition_failed,
-          "SONGS.DAT was changed since it was read; read it again before replacing it");
-    case ImportStop::kNoHeader: return AddRefused(SongEditOutcome::kNoHeader);
-    case ImportStop::kNoSongFile: return AddRefused(SongEditOutcome::kNoSongFile);
-    case ImportStop::kNoRoomNow:
-      return ErrorResponse(http::status::conflict,
-                           "SONGS.DAT now holds " + Counted(outcome.songsNow, "song", "songs") +
-                               " and " + Counted(outcome.accepted, "song", "songs") +
-                               " more do not fit (" + std::to_string(kMaxSongs) +
-                               " in all); nothing imported");
-  }
-  const SongFileContents after = ReadSongFile(context.files, kSongFileLocation);
-  return JsonResponse(http::status::ok, "{\"imported\":" + std::to_string(outcome.accepted) +
-                                            ",\"count\":" + std::to_string(outcome.songsNow) +
-                                            ",\"file\":\"" + TagText(after.fileTag) + "\"}");
+  import.openInput = [&]()->ByteSource & { return body;
+};
+const ImportOutcome outcome = ImportSongsFrom(context.files, import);
+switch (outcome.stop) {
+  case ImportStop::kImported: break;
+  case ImportStop::kProblems: return ImportProblems(outcome);
+  case ImportStop::kFileChanged:
+    return ErrorResponse(
+        http::status::precondition_failed,
+        "SONGS.DAT was changed since it was read; read it again before replacing it");
+  case ImportStop::kNoHeader: return AddRefused(SongEditOutcome::kNoHeader);
+  case ImportStop::kNoSongFile: return AddRefused(SongEditOutcome::kNoSongFile);
+  case ImportStop::kNoRoomNow:
+    return ErrorResponse(http::status::conflict,
+                         "SONGS.DAT now holds " + Counted(outcome.songsNow, "song", "songs") +
+                             " and " + Counted(outcome.accepted, "song", "songs") +
+                             " more do not fit (" + std::to_string(kMaxSongs) +
+                             " in all); nothing imported");
 }
-
+const SongFileContents after = ReadSongFile(context.files, kSongFileLocation);
+return JsonResponse(http::status::ok, "{\"imported\":" + std::to_string(outcome.accepted) +
+                                          ",\"count\":" + std::to_string(outcome.songsNow) +
+                                          ",\"file\":\"" + TagText(after.fileTag) + "\"}");
 }  // namespace
+
+}  // namespace quav
 
 HttpResponse AnswerSongApi(const EditorContext& context, const HttpRequest& request,
                            const RequestTarget& target) {

@@ -13,31 +13,22 @@ namespace quav {
 // access denied, the code DOS itself gives for most refusals.
 int DosCodeForErrno(int error) {
   switch (error) {
-    case ENOENT:
-      return 2;
+    case ENOENT: return 2;
     case ENOTDIR:
     case ENAMETOOLONG:
-    case ELOOP:
-      return 3;
+    case ELOOP: return 3;
     case EMFILE:
-    case ENFILE:
-      return 4;
+    case ENFILE: return 4;
     case EACCES:
     case EPERM:
     case EISDIR:
     case EROFS:
-    case ETXTBSY:
-      return 5;
-    case EBADF:
-      return 6;
-    case ENOMEM:
-      return 8;
-    case EXDEV:
-      return 17;
-    case EEXIST:
-      return 80;
-    default:
-      return 5;
+    case ETXTBSY: return 5;
+    case EBADF: return 6;
+    case ENOMEM: return 8;
+    case EXDEV: return 17;
+    case EEXIST: return 80;
+    default: return 5;
   }
 }
 

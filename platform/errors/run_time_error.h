@@ -15,7 +15,7 @@ namespace quav {
 inline constexpr int kSharingViolation = 32;
 inline constexpr int kReadPastEnd = 100;
 inline constexpr int kWriteFault = 101;
-inline constexpr int kDeviceErrorBase = 150;      // 150 + device error number
+inline constexpr int kDeviceErrorBase = 150;                     // 150 + device error number
 inline constexpr int kDeviceWriteFault = kDeviceErrorBase + 10;  // printer could not be written
 
 struct RunTimeError {

@@ -13,8 +13,7 @@ constexpr unsigned kDirectoryAttribute = 0x10;
 
 }  // namespace
 
-std::optional<std::vector<std::string>> MatchingEntryNames(FileSystem& files,
-                                                           std::string_view name,
+std::optional<std::vector<std::string>> MatchingEntryNames(FileSystem& files, std::string_view name,
                                                            int* listError) {
   std::vector<std::string> matches;
   if (name.empty() || name.find('/') != std::string_view::npos) return matches;

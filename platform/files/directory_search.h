@@ -31,8 +31,7 @@ std::optional<std::string> ResolveEntryName(FileSystem& files, std::string_view 
 // the exact spelling first, the others in byte order. Empty for a name with a
 // directory part; nullopt when the directory cannot be read.
 // `listError`, when given, receives the listing's -errno on that failure.
-std::optional<std::vector<std::string>> MatchingEntryNames(FileSystem& files,
-                                                           std::string_view name,
+std::optional<std::vector<std::string>> MatchingEntryNames(FileSystem& files, std::string_view name,
                                                            int* listError = nullptr);
 
 }  // namespace quav

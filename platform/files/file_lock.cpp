@@ -1,6 +1,5 @@
 #include "platform/files/file_lock.h"
 
-
 #include <utility>
 
 #include "platform/errors/dos_error.h"

@@ -13,8 +13,8 @@ namespace quav {
 // the rename itself is durable. `from` should already be synced. Failures
 // raise the run-time error stop at `location`: the DOS code of the rename
 // (32, sharing violation, when another program holds `to` open and shares
-// it with none, as Windows allows), or 101 when the directory cannot be synced. A file system that cannot sync a
-// directory at all (EINVAL) is taken as having nothing to sync.
+// it with none, as Windows allows), or 101 when the directory cannot be synced. A file system that
+// cannot sync a directory at all (EINVAL) is taken as having nothing to sync.
 void ReplaceFile(FileSystem& files, const std::string& from, const std::string& to,
                  const std::string& directory, const std::string& location);
 

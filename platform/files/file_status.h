@@ -10,7 +10,7 @@
 #define S_IFLNK 0xA000
 #endif
 #ifndef S_ISLNK
-#define S_ISLNK(mode) (((mode) & S_IFMT) == S_IFLNK)
+#define S_ISLNK(mode) (((mode)&S_IFMT) == S_IFLNK)
 #endif
 
 // The nanoseconds within its second of a file's last write, where the system

@@ -17,7 +17,9 @@ class ForwardingFileSystem : public FileSystem {
   int Open(const std::string& path, int flags, mode_t mode) override {
     return inner_.Open(path, flags, mode);
   }
-  long Read(int fd, void* buffer, std::size_t size) override { return inner_.Read(fd, buffer, size); }
+  long Read(int fd, void* buffer, std::size_t size) override {
+    return inner_.Read(fd, buffer, size);
+  }
   long Write(int fd, const void* buffer, std::size_t size) override {
     return inner_.Write(fd, buffer, size);
   }
@@ -39,13 +41,19 @@ class ForwardingFileSystem : public FileSystem {
     return inner_.Rename(from, to);
   }
   int Unlink(const std::string& path) override { return inner_.Unlink(path); }
-  int Link(const std::string& from, const std::string& to) override { return inner_.Link(from, to); }
+  int Link(const std::string& from, const std::string& to) override {
+    return inner_.Link(from, to);
+  }
   int LinkOpenFile(int fd, const std::string& to) override { return inner_.LinkOpenFile(fd, to); }
   int Readlink(const std::string& path, std::string& target) override {
     return inner_.Readlink(path, target);
   }
-  int Lstat(const std::string& path, struct stat* info) override { return inner_.Lstat(path, info); }
-  int ListDirectory(std::vector<std::string>& names) override { return inner_.ListDirectory(names); }
+  int Lstat(const std::string& path, struct stat* info) override {
+    return inner_.Lstat(path, info);
+  }
+  int ListDirectory(std::vector<std::string>& names) override {
+    return inner_.ListDirectory(names);
+  }
   int Lock(int fd) override { return inner_.Lock(fd); }
   int TryLock(int fd) override { return inner_.TryLock(fd); }
 

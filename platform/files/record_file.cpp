@@ -170,8 +170,8 @@ std::span<const std::uint8_t> RecordFile::ReadInPlace(std::int64_t most) {
   const std::int64_t count = std::clamp<std::int64_t>(most, 1, readStart_ + readCount_ - position_);
   const auto from = static_cast<std::size_t>(position_ - readStart_) * recordSize_;
   position_ += count;
-  return std::span<const std::uint8_t>(readBuffer_).subspan(
-      from, static_cast<std::size_t>(count) * recordSize_);
+  return std::span<const std::uint8_t>(readBuffer_)
+      .subspan(from, static_cast<std::size_t>(count) * recordSize_);
 }
 
 // Loads the records from the position on. A read that fails outright is
@@ -219,8 +219,7 @@ void RecordFile::Write(std::span<const std::uint8_t> record) {
   writeBuffer_.insert(writeBuffer_.end(), record.begin(), record.end());
   if (position_ >= readStart_ && position_ < readStart_ + readCount_) {
     const auto at = static_cast<std::size_t>(position_ - readStart_) * recordSize_;
-    std::copy(record.begin(), record.end(),
-              readBuffer_.begin() + static_cast<std::ptrdiff_t>(at));
+    std::copy(record.begin(), record.end(), readBuffer_.begin() + static_cast<std::ptrdiff_t>(at));
   }
   ++position_;
 }

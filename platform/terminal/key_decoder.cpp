@@ -19,22 +19,56 @@ struct EscapeKey {
 };
 constexpr EscapeKey kEscapeKeys[] = {
     // Cursor keys, normal and application mode.
-    {"[A", 72}, {"[B", 80}, {"[C", 77}, {"[D", 75},
-    {"OA", 72}, {"OB", 80}, {"OC", 77}, {"OD", 75},
+    {"[A", 72},
+    {"[B", 80},
+    {"[C", 77},
+    {"[D", 75},
+    {"OA", 72},
+    {"OB", 80},
+    {"OC", 77},
+    {"OD", 75},
     // Home and End: xterm, application mode, VT220 and rxvt forms.
-    {"[H", 71}, {"[F", 79}, {"OH", 71}, {"OF", 79},
-    {"[1~", 71}, {"[4~", 79}, {"[7~", 71}, {"[8~", 79},
+    {"[H", 71},
+    {"[F", 79},
+    {"OH", 71},
+    {"OF", 79},
+    {"[1~", 71},
+    {"[4~", 79},
+    {"[7~", 71},
+    {"[8~", 79},
     // Editing keypad.
-    {"[2~", 82}, {"[3~", 83}, {"[5~", 73}, {"[6~", 81},
+    {"[2~", 82},
+    {"[3~", 83},
+    {"[5~", 73},
+    {"[6~", 81},
     // F1-F4: VT100 form, and xterm's form with a modifier (ESC [ 1 ; 2 P).
-    {"OP", 59}, {"OQ", 60}, {"OR", 61}, {"OS", 62},
-    {"[P", 59}, {"[Q", 60}, {"[R", 61}, {"[S", 62},
+    {"OP", 59},
+    {"OQ", 60},
+    {"OR", 61},
+    {"OS", 62},
+    {"[P", 59},
+    {"[Q", 60},
+    {"[R", 61},
+    {"[S", 62},
     // F1-F12: VT220 form.
-    {"[11~", 59}, {"[12~", 60}, {"[13~", 61}, {"[14~", 62}, {"[15~", 63},
-    {"[17~", 64}, {"[18~", 65}, {"[19~", 66}, {"[20~", 67}, {"[21~", 68},
-    {"[23~", 133}, {"[24~", 134},
+    {"[11~", 59},
+    {"[12~", 60},
+    {"[13~", 61},
+    {"[14~", 62},
+    {"[15~", 63},
+    {"[17~", 64},
+    {"[18~", 65},
+    {"[19~", 66},
+    {"[20~", 67},
+    {"[21~", 68},
+    {"[23~", 133},
+    {"[24~", 134},
     // F1-F5: Linux console form.
-    {"[[A", 59}, {"[[B", 60}, {"[[C", 61}, {"[[D", 62}, {"[[E", 63},
+    {"[[A", 59},
+    {"[[B", 60},
+    {"[[C", 61},
+    {"[[D", 62},
+    {"[[E", 63},
 };
 
 int ScanCodeOf(std::string_view sequence) {
@@ -80,9 +114,7 @@ bool IsFinal(unsigned char byte) { return byte >= 0x40 && byte <= 0x7E; }
 
 void KeyDecoder::Feed(unsigned char byte) {
   switch (state_) {
-    case State::kGround:
-      FeedGround(byte);
-      return;
+    case State::kGround: FeedGround(byte); return;
     case State::kEscape:
       if (byte == '[') return StartSequence(State::kCsi, '[');
       if (byte == 'O') return StartSequence(State::kSs3, 'O');
@@ -160,9 +192,7 @@ void KeyDecoder::FeedGround(unsigned char byte) {
   lastWasCr_ = false;
   if (utf8_ && (byte >= 0x80 || utf8Decoder_.Pending())) return FeedUtf8(byte);
   switch (byte) {
-    case 0x1B:
-      state_ = State::kEscape;
-      return;
+    case 0x1B: state_ = State::kEscape; return;
     case '\r':
       lastWasCr_ = true;
       keys_.push_back(kKeyEnter);
@@ -171,11 +201,8 @@ void KeyDecoder::FeedGround(unsigned char byte) {
       if (!afterCr) keys_.push_back('\n');  // CR LF is one Enter
       return;
     case 0x7F:
-    case 0x08:
-      keys_.push_back(kKeyBackspace);
-      return;
-    default:
-      keys_.push_back(byte);
+    case 0x08: keys_.push_back(kKeyBackspace); return;
+    default: keys_.push_back(byte);
   }
 }
 

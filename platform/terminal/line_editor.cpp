@@ -32,20 +32,11 @@ std::string ReadEditedLine(Console& console, std::size_t maxChars, bool echo) {
     LineEdit edit = editor.Feed(console.ReadKey());
     if (echo) {
       switch (edit.kind) {
-        case LineEdit::kIgnored:
-          break;
-        case LineEdit::kAdded:
-          console.WriteStored(std::string_view(&edit.character, 1));
-          break;
-        case LineEdit::kErased:
-          console.Write(kEraseEcho);
-          break;
-        case LineEdit::kRefused:
-          console.Write(kBellEcho);
-          break;
-        case LineEdit::kEnded:
-          console.Write(kEnterEcho);
-          break;
+        case LineEdit::kIgnored: break;
+        case LineEdit::kAdded: console.WriteStored(std::string_view(&edit.character, 1)); break;
+        case LineEdit::kErased: console.Write(kEraseEcho); break;
+        case LineEdit::kRefused: console.Write(kBellEcho); break;
+        case LineEdit::kEnded: console.Write(kEnterEcho); break;
       }
     }
     if (edit.kind == LineEdit::kEnded) return editor.Text();

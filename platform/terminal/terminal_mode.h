@@ -8,8 +8,8 @@ namespace quav {
 // echo and input translation (signals and output processing stay on), so
 // each key arrives as typed. Arranges for RestoreTerminal to run at exit and
 // on SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGPIPE and SIGABRT; Ctrl-Z (SIGTSTP) restores
-// them while the program is stopped and key mode returns on continuing. False, and nothing changed, when `fd` is not
-// a terminal.
+// them while the program is stopped and key mode returns on continuing. False, and nothing changed,
+// when `fd` is not a terminal.
 bool EnterKeyMode(int fd);
 
 // Restores the saved settings and the previous signal handlers. Safe to call

@@ -45,7 +45,8 @@ std::optional<std::int32_t> ParseInteger(std::string_view text) {
 std::int32_t TextToInteger(std::string_view text) { return ParseInteger(text).value_or(0); }
 
 std::int16_t Low16(std::int32_t value) {
-  return static_cast<std::int16_t>(static_cast<std::uint16_t>(static_cast<std::uint32_t>(value) & 0xFFFFu));
+  return static_cast<std::int16_t>(
+      static_cast<std::uint16_t>(static_cast<std::uint32_t>(value) & 0xFFFFu));
 }
 
 }  // namespace quav

@@ -55,7 +55,7 @@ class Utf8Decoder {
 
  private:
   char32_t value_ = 0;
-  int needed_ = 0;           // continuation bytes still to come
+  int needed_ = 0;            // continuation bytes still to come
   unsigned char low_ = 0x80;  // allowed range of the next continuation byte
   unsigned char high_ = 0xBF;
 };

@@ -77,10 +77,8 @@ TEST(QuavsongsCommandLineTest, ProgramHelpListsEveryCommandOnce) {
         "\n  repair   mend what check reports, where that needs no guessing\n",
         "\n  show     write one song as export writes it\n",
         "\n  find     write the songs whose title, clue or lyrics hold a text\n",
-        "\n  set      change fields of one song\n",
-        "\n  add      add one song after the last\n",
-        "\n  move     move one song to another place\n",
-        "\n  delete   delete one song\n",
+        "\n  set      change fields of one song\n", "\n  add      add one song after the last\n",
+        "\n  move     move one song to another place\n", "\n  delete   delete one song\n",
         "\n  serve    edit the songs in a web browser, on a local web server\n",
         "\n  help     describe a command: quavsongs help COMMAND\n"}) {
     const std::size_t at = help.find(line);

@@ -44,15 +44,15 @@ constexpr int kImportedEach = 40;
 const std::string kQuavsongs = QUAVSONGS_BINARY;
 
 SongFixture ImportedSong(int round, int import, int song) {
-  const std::string tag = std::to_string(round) + "." + std::to_string(import) + "." +
-                          std::to_string(song);
+  const std::string tag =
+      std::to_string(round) + "." + std::to_string(import) + "." + std::to_string(song);
   return {static_cast<char>('1' + (song + import) % 5), "Import " + tag, "clue " + tag,
           "lyrics, " + tag};
 }
 
 SongFixture TypedSong(int round, int editor, int song) {
-  const std::string tag = std::to_string(round) + "." + std::to_string(editor) + "." +
-                          std::to_string(song);
+  const std::string tag =
+      std::to_string(round) + "." + std::to_string(editor) + "." + std::to_string(song);
   return {static_cast<char>('1' + (song + editor) % 5), "Typed " + tag, "clue " + tag,
           "lyrics " + tag};
 }
@@ -106,7 +106,8 @@ TEST(ConcurrentImportTest, ImportsAndQuaveditAddsAtOnceLoseNothing) {
     }
     std::vector<std::unique_ptr<PtySession>> editors;
     for (int e = 1; e <= kEditors; ++e) {
-      editors.push_back(std::make_unique<PtySession>(dir.Path(), std::vector<std::string>{"QUAV.CFG"}));
+      editors.push_back(
+          std::make_unique<PtySession>(dir.Path(), std::vector<std::string>{"QUAV.CFG"}));
     }
     for (auto& editor : editors) ASSERT_TRUE(editor->WaitFor("4. Exit Program.\r\n", 10s));
 
@@ -122,7 +123,8 @@ TEST(ConcurrentImportTest, ImportsAndQuaveditAddsAtOnceLoseNothing) {
       const auto elapsed = std::chrono::steady_clock::now() - start;
       if (editorsStarted < kEditors && elapsed >= 100ms + 250ms * editorsStarted) {
         std::string keys;
-        for (int s = 1; s <= kAddsEach; ++s) keys += AddKeys(TypedSong(round, editorsStarted + 1, s));
+        for (int s = 1; s <= kAddsEach; ++s)
+          keys += AddKeys(TypedSong(round, editorsStarted + 1, s));
         editors[static_cast<std::size_t>(editorsStarted++)]->Send(keys + "4");
       }
       if (importsStarted < kImports && elapsed >= 200ms * importsStarted) {
@@ -177,8 +179,10 @@ TEST(ConcurrentImportTest, ImportsAndQuaveditAddsAtOnceLoseNothing) {
       EXPECT_LT(expectAt(TypedSong(round, e, 1)), expectAt(TypedSong(round, e, 2)))
           << "quavedit " << e;
     }
-    EXPECT_EQ(positions.size(), static_cast<std::size_t>(kImports * kImportedEach + kEditors * kAddsEach));
-    EXPECT_EQ(EntryNames(dir.Path()), (std::set<std::string>{"QUAV.CFG", "SONGS.DAT", "SONGS.HIS"}));
+    EXPECT_EQ(positions.size(),
+              static_cast<std::size_t>(kImports * kImportedEach + kEditors * kAddsEach));
+    EXPECT_EQ(EntryNames(dir.Path()),
+              (std::set<std::string>{"QUAV.CFG", "SONGS.DAT", "SONGS.HIS"}));
     before = after;
   }
 }

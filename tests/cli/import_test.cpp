@@ -24,7 +24,8 @@ std::string ExistingFile() { return MakeSongFile(kMark, {{'1', "Old One"}, {'2',
 
 // The line every rejection ends with, for ExistingFile.
 const char kUnchanged[] = "quavsongs: nothing changed; SONGS.DAT holds 2 songs\n";
-const char kBackupLine[] = "the old file is kept as SONGS.BAK; to go back: mv SONGS.BAK SONGS.DAT\n";
+const char kBackupLine[] =
+    "the old file is kept as SONGS.BAK; to go back: mv SONGS.BAK SONGS.DAT\n";
 
 struct RejectCase {
   const char* name;
@@ -64,12 +65,14 @@ INSTANTIATE_TEST_SUITE_P(
                    "s.csv",
                    "title,level\nGood,1\nBad,7\n",
                    {},
-                   "quavsongs: s.csv:3: level \"7\" is not 1 to 5, Beginner, Intermediate, Advanced, Expert or Bonus\n"},
+                   "quavsongs: s.csv:3: level \"7\" is not 1 to 5, Beginner, Intermediate, "
+                   "Advanced, Expert or Bonus\n"},
         RejectCase{"BadLevelName",
                    "s.csv",
                    "title,level\nBad,Master\n",
                    {},
-                   "quavsongs: s.csv:2: level \"Master\" is not 1 to 5, Beginner, Intermediate, Advanced, Expert or Bonus\n"},
+                   "quavsongs: s.csv:2: level \"Master\" is not 1 to 5, Beginner, Intermediate, "
+                   "Advanced, Expert or Bonus\n"},
         RejectCase{"Title76",
                    "s.csv",
                    "title,level\n" + k76 + ",1\n",
@@ -89,13 +92,15 @@ INSTANTIATE_TEST_SUITE_P(
                    "s.csv",
                    "title,level\nA,1\nEuro \xe2\x82\xac,1\n",
                    {},
-                   "quavsongs: s.csv:3: title: character 6 \"\xe2\x82\xac\" (U+20AC) has no CP437 form (--lossy stores a plain look-alike, or ?)\n"},
+                   "quavsongs: s.csv:3: title: character 6 \"\xe2\x82\xac\" (U+20AC) has no CP437 "
+                   "form (--lossy stores a plain look-alike, or ?)\n"},
         // --lossy stores '?' for such a character but never mends bad bytes.
         RejectCase{"InvalidUtf8EvenLossy",
                    "s.csv",
                    "title,level\nBad \xff,1\n",
                    {"--lossy"},
-                   "quavsongs: s.csv:2: title: invalid UTF-8 at character 5 (byte 0xFF); save the file as UTF-8, or name its encoding with --encoding\n"},
+                   "quavsongs: s.csv:2: title: invalid UTF-8 at character 5 (byte 0xFF); save the "
+                   "file as UTF-8, or name its encoding with --encoding\n"},
         // Nothing was stored, so no count of look-alikes.
         RejectCase{"LossyButRejected",
                    "s.csv",
@@ -161,7 +166,8 @@ INSTANTIATE_TEST_SUITE_P(
         // A JSON key is named exactly, as JSON names it.
         RejectCase{"UnknownJsonKeyInOtherCase",
                    "s.jsonl",
-                   "{\"title\":\"A\",\"level\":1,\"genre\":1}\n{\"title\":\"B\",\"level\":1,\"Genre\":1}\n",
+                   "{\"title\":\"A\",\"level\":1,\"genre\":1}\n{\"title\":\"B\",\"level\":1,"
+                   "\"Genre\":1}\n",
                    {"--ignore-column", "genre"},
                    "quavsongs: s.jsonl:2: unknown key \"Genre\" (--ignore-column \"Genre\" skips "
                    "it)\n"},
@@ -186,22 +192,24 @@ INSTANTIATE_TEST_SUITE_P(
                    {},
                    "quavsongs: s.tsv:1: the header row is split by tabs, not ','; give --delimiter "
                    "tab\n"},
-        RejectCase{"Utf16",
-                   "s.csv",
-                   std::string("\xff\xfet\0i\0t\0l\0e\0", 12),
-                   {},
-                   "quavsongs: s.csv:1: the file is UTF-16 text (it starts with a UTF-16 byte order "
-                   "mark), not UTF-8; save it as CSV UTF-8 (LibreOffice Calc: File, Save As, file "
-                   "type Text CSV, character set Unicode (UTF-8); Excel: File, Save As, CSV UTF-8 "
-                   "(Comma delimited))\n"},
-        RejectCase{"SpreadsheetFile",
-                   "s.xlsx",
-                   std::string("PK\x03\x04\x14\0\x06\0\x08\0\0\0!\0", 14),
-                   {},
-                   "quavsongs: s.xlsx:1: the file is a ZIP archive, such as a spreadsheet saved as "
-                   ".xlsx or .ods, not text; save it as CSV UTF-8 (LibreOffice Calc: File, Save As, "
-                   "file type Text CSV, character set Unicode (UTF-8); Excel: File, Save As, CSV "
-                   "UTF-8 (Comma delimited))\n"},
+        RejectCase{
+            "Utf16",
+            "s.csv",
+            std::string("\xff\xfet\0i\0t\0l\0e\0", 12),
+            {},
+            "quavsongs: s.csv:1: the file is UTF-16 text (it starts with a UTF-16 byte order "
+            "mark), not UTF-8; save it as CSV UTF-8 (LibreOffice Calc: File, Save As, file "
+            "type Text CSV, character set Unicode (UTF-8); Excel: File, Save As, CSV UTF-8 "
+            "(Comma delimited))\n"},
+        RejectCase{
+            "SpreadsheetFile",
+            "s.xlsx",
+            std::string("PK\x03\x04\x14\0\x06\0\x08\0\0\0!\0", 14),
+            {},
+            "quavsongs: s.xlsx:1: the file is a ZIP archive, such as a spreadsheet saved as "
+            ".xlsx or .ods, not text; save it as CSV UTF-8 (LibreOffice Calc: File, Save As, "
+            "file type Text CSV, character set Unicode (UTF-8); Excel: File, Save As, CSV "
+            "UTF-8 (Comma delimited))\n"},
         // Windows-1252 read as UTF-8: the byte and where, and what to do.
         RejectCase{"Windows1252WithoutTheOption",
                    "s.csv",
@@ -215,7 +223,8 @@ INSTANTIATE_TEST_SUITE_P(
                    "s.csv",
                    "title,level\n" + k76 + ",\x1b[2J\n",
                    {},
-                   "quavsongs: s.csv:2: level \"\\x1b[2J\" is not 1 to 5, Beginner, Intermediate, Advanced, Expert or Bonus\n"
+                   "quavsongs: s.csv:2: level \"\\x1b[2J\" is not 1 to 5, Beginner, Intermediate, "
+                   "Advanced, Expert or Bonus\n"
                    "quavsongs: s.csv:2: title is 76 characters, at most 75\n"}),
     [](const auto& instance) { return std::string(instance.param.name); });
 
@@ -231,34 +240,64 @@ TEST(QuavsongsImportTest, ReadsWhatOtherToolsWrite) {
     std::vector<SongFixture> songs;
     std::string err = {};
   } cases[] = {
-      {"semicolons", "s.csv", "\"title\";\"level\";clue\r\n\"a; b\";1;x, y\r\n", {"--delimiter", ";"},
+      {"semicolons",
+       "s.csv",
+       "\"title\";\"level\";clue\r\n\"a; b\";1;x, y\r\n",
+       {"--delimiter", ";"},
        {{'1', "a; b", "x, y", ""}}},
       {"tabs", "s.tsv", "title\tlevel\nA\t2\n", {"--delimiter", "tab"}, {{'2', "A", "", ""}}},
-      {"windows-1252", "s.csv", "title,level\nCaf\xe9 \x93Hi\x94,1\n",
-       {"--encoding", "windows-1252", "--lossy"}, {{'1', "Caf\x82 \"Hi\"", "", ""}},
+      {"windows-1252",
+       "s.csv",
+       "title,level\nCaf\xe9 \x93Hi\x94,1\n",
+       {"--encoding", "windows-1252", "--lossy"},
+       {{'1', "Caf\x82 \"Hi\"", "", ""}},
        "quavsongs: 2 characters code page 437 lacks stored as look-alikes\n"},
-      {"latin-1", "s.csv", "title,level\nCaf\xe9,1\n", {"--encoding", "latin-1"},
+      {"latin-1",
+       "s.csv",
+       "title,level\nCaf\xe9,1\n",
+       {"--encoding", "latin-1"},
        {{'1', "Caf\x82", "", ""}}},
-      {"cp437", "s.csv", "title,level\nCaf\x82 \xb0,1\n", {"--encoding", "cp437"},
+      {"cp437",
+       "s.csv",
+       "title,level\nCaf\x82 \xb0,1\n",
+       {"--encoding", "cp437"},
        {{'1', "Caf\x82 \xb0", "", ""}}},
-      {"lines named .json", "s.json", "{\"title\":\"A\",\"level\":1.0}\n{\"title\":2,\"level\":\"2\"}\n", {},
+      {"lines named .json",
+       "s.json",
+       "{\"title\":\"A\",\"level\":1.0}\n{\"title\":2,\"level\":\"2\"}\n",
+       {},
        {{'1', "A", "", ""}, {'2', "2", "", ""}}},
-      {"an array", "s.json", "[{\"title\":\"A\",\"level\":1,\"clue\":null,\"number\":\"x\"}]", {},
+      {"an array",
+       "s.json",
+       "[{\"title\":\"A\",\"level\":1,\"clue\":null,\"number\":\"x\"}]",
+       {},
        {{'1', "A", "", ""}}},
-      {"look-alikes", "s.csv",
-       "title,level,clue\n\"Don\xe2\x80\x99t Stop \xe2\x80\x94 \xe2\x80\x9cLive\xe2\x80\x9d\xe2\x80\xa6\",1,5 \xe2\x82\xac\n",
-       {"--lossy"}, {{'1', "Don't Stop - \"Live\"...", "5 ?", ""}},
+      {"look-alikes",
+       "s.csv",
+       "title,level,clue\n\"Don\xe2\x80\x99t Stop \xe2\x80\x94 "
+       "\xe2\x80\x9cLive\xe2\x80\x9d\xe2\x80\xa6\",1,5 \xe2\x82\xac\n",
+       {"--lossy"},
+       {{'1', "Don't Stop - \"Live\"...", "5 ?", ""}},
        "quavsongs: 6 characters code page 437 lacks stored: 5 as look-alikes, 1 as \"?\"\n"},
       // Counted over every row and field, once for the whole input.
-      {"look-alikes in rows", "s.jsonl",
-       "{\"title\":\"\xe2\x80\x9c" "A\xe2\x80\x9d\",\"level\":1,\"lyrics\":\"\xe2\x80\x99\"}\n"
+      {"look-alikes in rows",
+       "s.jsonl",
+       "{\"title\":\"\xe2\x80\x9c"
+       "A\xe2\x80\x9d\",\"level\":1,\"lyrics\":\"\xe2\x80\x99\"}\n"
        "{\"title\":\"B\xe2\x80\xa6\",\"level\":2,\"clue\":\"\xe2\x80\x93\"}\n",
-       {"--lossy"}, {{'1', "\"A\"", "", "'"}, {'2', "B...", "-", ""}},
+       {"--lossy"},
+       {{'1', "\"A\"", "", "'"}, {'2', "B...", "-", ""}},
        "quavsongs: 5 characters code page 437 lacks stored as look-alikes\n"},
-      {"one look-alike", "s.csv", "title,level\nDon\xe2\x80\x99t,1\n", {"--lossy"},
+      {"one look-alike",
+       "s.csv",
+       "title,level\nDon\xe2\x80\x99t,1\n",
+       {"--lossy"},
        {{'1', "Don't", "", ""}},
        "quavsongs: 1 character code page 437 lacks stored as a look-alike\n"},
-      {"lossy with nothing to replace", "s.csv", "title,level\nCaf\xc3\xa9,1\n", {"--lossy"},
+      {"lossy with nothing to replace",
+       "s.csv",
+       "title,level\nCaf\xc3\xa9,1\n",
+       {"--lossy"},
        {{'1', "Caf\x82", "", ""}}},
   };
   for (const Case& c : cases) {
@@ -284,23 +323,41 @@ TEST(QuavsongsImportTest, IgnoreColumnSkipsTheColumnsAndKeysItNames) {
     std::vector<std::string> options;
     std::vector<SongFixture> songs;
   } cases[] = {
-      {"two columns, in any case", "s.csv", "title,level,Notes,genre\nA,1,n,g\nB,2,,\n",
+      {"two columns, in any case",
+       "s.csv",
+       "title,level,Notes,genre\nA,1,n,g\nB,2,,\n",
        {"--ignore-column", "notes", "--ignore-column", "GENRE"},
        {{'1', "A", "", ""}, {'2', "B", "", ""}}},
-      {"between the song's, quoted", "s.csv", "title,notes,level\nA,\"x, \"\"y\"\"\n z\",2\n",
-       {"--ignore-column", "notes"}, {{'2', "A", "", ""}}},
+      {"between the song's, quoted",
+       "s.csv",
+       "title,notes,level\nA,\"x, \"\"y\"\"\n z\",2\n",
+       {"--ignore-column", "notes"},
+       {{'2', "A", "", ""}}},
       // Not read at all: a value over the clue's capacity is no problem.
-      {"a song's own column", "s.csv", "title,level,clue\nA,1," + std::string(200, 'c') + "\n",
-       {"--ignore-column", "clue"}, {{'1', "A", "", ""}}},
-      {"keys of any value", "s.jsonl",
+      {"a song's own column",
+       "s.csv",
+       "title,level,clue\nA,1," + std::string(200, 'c') + "\n",
+       {"--ignore-column", "clue"},
+       {{'1', "A", "", ""}}},
+      {"keys of any value",
+       "s.jsonl",
        "{\"genre\":\"x\",\"title\":\"A\",\"tags\":[1,{\"a\":null}],\"level\":1}\n",
-       {"--ignore-column", "genre", "--ignore-column", "tags"}, {{'1', "A", "", ""}}},
-      {"a song's own key", "s.jsonl",
+       {"--ignore-column", "genre", "--ignore-column", "tags"},
+       {{'1', "A", "", ""}}},
+      {"a song's own key",
+       "s.jsonl",
        "{\"title\":\"A\",\"level\":1,\"lyrics\":\"" + std::string(200, 'l') + "\"}\n",
-       {"--ignore-column", "lyrics"}, {{'1', "A", "", ""}}},
-      {"in an array", "s.json", "[{\"title\":\"A\",\"level\":3,\"id\":7},{\"id\":8,\"title\":\"B\",\"level\":4}]",
-       {"--ignore-column", "id"}, {{'3', "A", "", ""}, {'4', "B", "", ""}}},
-      {"named but not there", "s.csv", "title,level\nA,5\n", {"--ignore-column", "notes"},
+       {"--ignore-column", "lyrics"},
+       {{'1', "A", "", ""}}},
+      {"in an array",
+       "s.json",
+       "[{\"title\":\"A\",\"level\":3,\"id\":7},{\"id\":8,\"title\":\"B\",\"level\":4}]",
+       {"--ignore-column", "id"},
+       {{'3', "A", "", ""}, {'4', "B", "", ""}}},
+      {"named but not there",
+       "s.csv",
+       "title,level\nA,5\n",
+       {"--ignore-column", "notes"},
        {{'5', "A", "", ""}}},
   };
   for (const Case& c : cases) {
@@ -324,8 +381,9 @@ TEST(QuavsongsImportTest, DelimiterAndEncodingAreChecked) {
             UsageLines("delimiter \"|\" is not ',', ';' or tab", "import"));
   const RunResult encoding = RunQuavsongs(dir.Path(), {"import", "--encoding", "utf-16", "x.csv"});
   EXPECT_EQ(encoding.status, 2);
-  EXPECT_EQ(encoding.err,
-            UsageLines("encoding \"utf-16\" is not utf-8, windows-1252, latin-1 or cp437", "import"));
+  EXPECT_EQ(
+      encoding.err,
+      UsageLines("encoding \"utf-16\" is not utf-8, windows-1252, latin-1 or cp437", "import"));
 }
 
 TEST(QuavsongsImportTest, MoreThanTwentyProblemsEndWithTheirCount) {
@@ -338,7 +396,8 @@ TEST(QuavsongsImportTest, MoreThanTwentyProblemsEndWithTheirCount) {
     input += "Song " + std::to_string(row) + ",9\n";
     if (row < 20) {
       expected +=
-          "quavsongs: many.csv:" + std::to_string(row + 2) + ": level \"9\" is not 1 to 5, Beginner, Intermediate, Advanced, Expert or Bonus\n";
+          "quavsongs: many.csv:" + std::to_string(row + 2) +
+          ": level \"9\" is not 1 to 5, Beginner, Intermediate, Advanced, Expert or Bonus\n";
     }
   }
   input += "Fine,1\n";
@@ -404,7 +463,8 @@ TEST(QuavsongsImportTest, ReplaceKeepsOnlyTheHeader) {
   const RunResult run = RunQuavsongs(dir.Path(), {"import", "--replace", "--format", "jsonl", "-"},
                                      "{\"level\":\"3\",\"title\":\"Only\",\"clue\":\"c\"}\n");
   EXPECT_EQ(run.err, "");
-  EXPECT_EQ(run.out, "replaced 2 songs with 1; SONGS.DAT now holds 1 song\n" + std::string(kBackupLine));
+  EXPECT_EQ(run.out,
+            "replaced 2 songs with 1; SONGS.DAT now holds 1 song\n" + std::string(kBackupLine));
   EXPECT_TRUE(SongFileBytes(dir) ==
               before.substr(0, kSongRecordSize) +
                   MakeSongFile(kMark, {{'3', "Only", "c", ""}}).substr(kSongRecordSize));
@@ -439,7 +499,8 @@ TEST(QuavsongsImportTest, TheNewFileKeepsThePermissionsAndTheLink) {
     std::vector<SongFixture> songs = replace ? std::vector<SongFixture>{} : kept;
     songs.push_back({'3', "New", "", ""});
     EXPECT_TRUE(ReadFileBytes(dir / "game" / "songs.dat") == MakeSongFile(kMark, songs));
-    EXPECT_EQ(EntryNames(dir.Path()), (std::set<std::string>{"SONGS.DAT", "SONGS.HIS", "game", "new.csv"}));
+    EXPECT_EQ(EntryNames(dir.Path()),
+              (std::set<std::string>{"SONGS.DAT", "SONGS.HIS", "game", "new.csv"}));
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir / "game"),
                             std::filesystem::directory_iterator()),
               1);
@@ -514,10 +575,13 @@ TEST(QuavsongsImportTest, ReplaceByNoSongsNeedsAllowEmpty) {
     EXPECT_TRUE(SongFileBytes(dir) == before);
     EXPECT_FALSE(std::filesystem::exists(dir / "SONGS.BAK"));
   }
-  const RunResult piped = RunQuavsongs(dir.Path(), {"import", "--replace", "--format", "jsonl", "-"}, "");
+  const RunResult piped =
+      RunQuavsongs(dir.Path(), {"import", "--replace", "--format", "jsonl", "-"}, "");
   EXPECT_EQ(piped.status, 1);
-  EXPECT_EQ(piped.err, "quavsongs: (standard input): no songs to import, and --replace would leave "
-                       "SONGS.DAT with none (--allow-empty does that)\n" + std::string(kUnchanged));
+  EXPECT_EQ(piped.err,
+            "quavsongs: (standard input): no songs to import, and --replace would leave "
+            "SONGS.DAT with none (--allow-empty does that)\n" +
+                std::string(kUnchanged));
   EXPECT_TRUE(SongFileBytes(dir) == before);
 
   // Appending nothing changes no song.
@@ -527,8 +591,8 @@ TEST(QuavsongsImportTest, ReplaceByNoSongsNeedsAllowEmpty) {
   const RunResult emptied =
       RunQuavsongs(dir.Path(), {"import", "--replace", "--allow-empty", "header.csv"});
   EXPECT_EQ(emptied.status, 0);
-  EXPECT_EQ(emptied.out, "replaced 2 songs with 0; SONGS.DAT now holds 0 songs\n" +
-                             std::string(kBackupLine));
+  EXPECT_EQ(emptied.out,
+            "replaced 2 songs with 0; SONGS.DAT now holds 0 songs\n" + std::string(kBackupLine));
   EXPECT_TRUE(SongFileBytes(dir) == before.substr(0, kSongRecordSize));
   EXPECT_TRUE(ReadFileBytes(dir / "SONGS.BAK") == before);
 }
@@ -545,8 +609,8 @@ TEST(QuavsongsImportTest, BackupIsTheFileEachReplaceReplaced) {
   const std::string second = SongFileBytes(dir);
   EXPECT_TRUE(ReadFileBytes(dir / "SONGS.BAK") == first);
   const RunResult run = RunQuavsongs(dir.Path(), {"import", "--replace", "b.csv"});
-  EXPECT_EQ(run.out, "replaced 1 song with 2; SONGS.DAT now holds 2 songs\n" +
-                         std::string(kBackupLine));
+  EXPECT_EQ(run.out,
+            "replaced 1 song with 2; SONGS.DAT now holds 2 songs\n" + std::string(kBackupLine));
   EXPECT_TRUE(ReadFileBytes(dir / "SONGS.BAK") == second);
   EXPECT_EQ(EntryNames(dir.Path()),
             (std::set<std::string>{"SONGS.DAT", "SONGS.BAK", "SONGS.HIS", "a.csv", "b.csv"}));
@@ -568,9 +632,10 @@ TEST(QuavsongsImportTest, BackupOfALinkedFileLiesBesideItsTarget) {
   std::filesystem::create_symlink("game/SONGS.DAT", dir / "SONGS.DAT");
   WriteFileBytes(dir / "a.csv", "title,level\nA,1\n");
   const RunResult run = RunQuavsongs(dir.Path(), {"import", "--replace", "a.csv"});
-  EXPECT_EQ(run.out, "replaced 2 songs with 1; SONGS.DAT now holds 1 song\n"
-                     "the old file is kept as game/SONGS.BAK; to go back: mv game/SONGS.BAK "
-                     "game/SONGS.DAT\n");
+  EXPECT_EQ(run.out,
+            "replaced 2 songs with 1; SONGS.DAT now holds 1 song\n"
+            "the old file is kept as game/SONGS.BAK; to go back: mv game/SONGS.BAK "
+            "game/SONGS.DAT\n");
   EXPECT_TRUE(ReadFileBytes(dir / "game" / "SONGS.BAK") == before);
   EXPECT_TRUE(std::filesystem::is_symlink(dir / "SONGS.DAT"));
   EXPECT_FALSE(std::filesystem::exists(dir / "SONGS.BAK"));
@@ -581,7 +646,10 @@ TEST(QuavsongsImportTest, PartialRecordAtTheEndIsDroppedWithAWarning) {
   WriteFileBytes(dir / "SONGS.DAT", ExistingFile() + std::string(100, '\x07'));
   WriteFileBytes(dir / "bad.csv", "title,level\nA,0\n");
   const RunResult rejected = RunQuavsongs(dir.Path(), {"import", "bad.csv"});
-  EXPECT_EQ(rejected.err, "quavsongs: bad.csv:2: level \"0\" is not 1 to 5, Beginner, Intermediate, Advanced, Expert or Bonus\n" + std::string(kUnchanged));
+  EXPECT_EQ(rejected.err,
+            "quavsongs: bad.csv:2: level \"0\" is not 1 to 5, Beginner, Intermediate, Advanced, "
+            "Expert or Bonus\n" +
+                std::string(kUnchanged));
   EXPECT_EQ(SongFileBytes(dir).size(), 3 * kSongRecordSize + 100);
   WriteFileBytes(dir / "new.csv", "title,level\nNew,3\n");
   const RunResult run = RunQuavsongs(dir.Path(), {"import", "new.csv"});

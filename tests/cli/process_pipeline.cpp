@@ -30,7 +30,8 @@ ProcessPipeline::ProcessPipeline(const std::filesystem::path& dir,
     int link[2] = {-1, -1};
     int output = -1;
     if (last) {
-      output = ::open((captures_ / "stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+      output =
+          ::open((captures_ / "stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     } else if (OpenCloexecPipe(link)) {
       output = link[1];
     }

@@ -68,8 +68,9 @@ void ExportAndReimport(const std::filesystem::path& dir, const std::string& orig
   const ino_t before = Inode(dir / "SONGS.DAT");
   std::set<std::string> expectedEntries = EntryNames(dir);
   if (route == Route::kPipe) {
-    ProcessPipeline pipeline(dir, {{kQuavsongs, "export", "--format", format},
-                                   {kQuavsongs, "import", "--replace", "--allow-empty", "--format", format, "-"}});
+    ProcessPipeline pipeline(
+        dir, {{kQuavsongs, "export", "--format", format},
+              {kQuavsongs, "import", "--replace", "--allow-empty", "--format", format, "-"}});
     ASSERT_TRUE(pipeline.Wait()) << "export | import did not end in time";
     EXPECT_EQ(pipeline.Status(0), 0) << pipeline.Errors(0);
     EXPECT_EQ(pipeline.Status(1), 0) << pipeline.Errors(1);
@@ -81,15 +82,17 @@ void ExportAndReimport(const std::filesystem::path& dir, const std::string& orig
     // is taken inside it; the import finds the format from the name.
     TempDir elsewhere;
     const std::string name = "songs." + format;
-    const ProcessResult exported = RunProcess(
-        elsewhere.Path(), {kQuavsongs, "-C", dir.string(), "export", "--format", format, "-o", name});
+    const ProcessResult exported =
+        RunProcess(elsewhere.Path(),
+                   {kQuavsongs, "-C", dir.string(), "export", "--format", format, "-o", name});
     ASSERT_EQ(exported.status, 0) << exported.errors;
     EXPECT_EQ(exported.output, "");
     EXPECT_EQ(exported.errors, "");
     ASSERT_TRUE(std::filesystem::exists(dir / name));
     expectedEntries.insert(name);
     const ProcessResult imported =
-        RunProcess(elsewhere.Path(), {kQuavsongs, "-C", dir.string(), "import", "--replace", "--allow-empty", name});
+        RunProcess(elsewhere.Path(),
+                   {kQuavsongs, "-C", dir.string(), "import", "--replace", "--allow-empty", name});
     EXPECT_EQ(imported.status, 0) << imported.errors;
     EXPECT_EQ(imported.errors, "");
     EXPECT_EQ(imported.output, ImportedLine(songs));
@@ -134,11 +137,10 @@ std::vector<RoundTrip> Trips() {
   return trips;
 }
 
-INSTANTIATE_TEST_SUITE_P(Sizes, RoundTripTest, ::testing::ValuesIn(Trips()),
-                         [](const auto& trip) {
-                           return std::to_string(trip.param.songs) + "_" + trip.param.format +
-                                  (trip.param.route == Route::kPipe ? "_pipe" : "_file");
-                         });
+INSTANTIATE_TEST_SUITE_P(Sizes, RoundTripTest, ::testing::ValuesIn(Trips()), [](const auto& trip) {
+  return std::to_string(trip.param.songs) + "_" + trip.param.format +
+         (trip.param.route == Route::kPipe ? "_pipe" : "_file");
+});
 
 // Songs typed at a terminal into the real quavedit, which makes the file.
 struct TypedSong {
@@ -151,8 +153,12 @@ TEST(RoundTripQuaveditTest, SongsAddedByQuaveditComeBackByteForByte) {
   WriteConfig(dir.Path(), kOddMark);
   const std::vector<TypedSong> songs = {
       // Accented letters typed in UTF-8 are stored as their CP437 bytes.
-      {'2', "Caf\xC3\xA9 con leche, \"doble\"\rse\xC3\xB1or\r" "Fa\xC3\xA7" "ade \xC3\xBC" "ber\r"
-            "la la, la\r\"end\"\r"},
+      {'2',
+       "Caf\xC3\xA9 con leche, \"doble\"\rse\xC3\xB1or\r"
+       "Fa\xC3\xA7"
+       "ade \xC3\xBC"
+       "ber\r"
+       "la la, la\r\"end\"\r"},
       // Blanks at either end and a title at full length.
       {'5', " leading\rtrailing \r" + std::string(75, 'T') + "\r\rsecond line only\r"},
       {'1', "one\rtwo\rPlain Title\rverse\rchorus\r"},

@@ -49,7 +49,8 @@ TEST_P(SongChangeTest, LeavesTheEditedListByteForByte) {
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.out, c.out);
   EXPECT_TRUE(SongFileBytes(dir) == MakeSongFile(kMark, c.after));
-  EXPECT_EQ(EntryNames(dir.Path()), (std::set<std::string>{"SONGS.DAT", "SONGS.HIS"}));  // and its history
+  EXPECT_EQ(EntryNames(dir.Path()),
+            (std::set<std::string>{"SONGS.DAT", "SONGS.HIS"}));  // and its history
 }
 
 std::vector<SongFixture> Edited(std::vector<SongFixture> songs, std::size_t number,
@@ -146,7 +147,8 @@ TEST_P(SongRefusalTest, SaysWhyInOneLineAndChangesNothing) {
   EXPECT_EQ(run.out, "");
   EXPECT_EQ(run.err, c.err);
   EXPECT_TRUE(SongFileBytes(dir) == before);
-  EXPECT_EQ(EntryNames(dir.Path()), std::set<std::string>{"SONGS.DAT"});  // a refusal records nothing
+  EXPECT_EQ(EntryNames(dir.Path()),
+            std::set<std::string>{"SONGS.DAT"});  // a refusal records nothing
 }
 
 const std::string kNoSong6 = "quavsongs: no song 6: SONGS.DAT holds 5 songs, numbered 1 to 5\n";
@@ -199,12 +201,15 @@ INSTANTIATE_TEST_SUITE_P(
                     "quavsongs: level \"Master\" is not 1 to 5, Beginner, Intermediate, "
                     "Advanced, Expert or Bonus\n"},
         RefusalCase{"FindNothing", {"find", "zebra"}, 1, "quavsongs: no song matches \"zebra\"\n"},
-        RefusalCase{
-            "NotANumber", {"show", "two"}, 2, UsageLines("song number \"two\" is not an integer", "show")},
-        RefusalCase{"SetWithoutAField",
-                    {"set", "1", "--lossy"},
+        RefusalCase{"NotANumber",
+                    {"show", "two"},
                     2,
-                    UsageLines("set needs at least one of --level, --title, --clue and --lyrics", "set")},
+                    UsageLines("song number \"two\" is not an integer", "show")},
+        RefusalCase{
+            "SetWithoutAField",
+            {"set", "1", "--lossy"},
+            2,
+            UsageLines("set needs at least one of --level, --title, --clue and --lyrics", "set")},
         RefusalCase{"AddWithoutATitle",
                     {"add", "--level", "1"},
                     2,
@@ -213,7 +218,10 @@ INSTANTIATE_TEST_SUITE_P(
                     {"move", "1"},
                     2,
                     UsageLines("move needs the song number and its new place", "move")},
-        RefusalCase{"DeleteTwo", {"delete", "1", "2"}, 2, UsageLines("unexpected argument \"2\"", "delete")}),
+        RefusalCase{"DeleteTwo",
+                    {"delete", "1", "2"},
+                    2,
+                    UsageLines("unexpected argument \"2\"", "delete")}),
     [](const auto& instance) { return std::string(instance.param.name); });
 
 TEST(SongShowTest, WritesTheSongAsExportDoes) {
@@ -264,22 +272,22 @@ TEST(SongFindTest, FoldsCaseAndAccentsLooksInTheFieldsAskedAndSaysWhenNoneMatche
       {{"\xC3\xA9T\xC3\x89"}, "1", ""},  // éTÉ finds Été
       {{"\xC3\xA4rger"}, "2", ""},       // ärger finds ÄRGER
       {{"SE\xC3\x91OR"}, "3", ""},       // SEÑOR finds señor
-      {{"ete"}, "14", ""},                // no accent typed: e finds é (and cafeteria)
-      {{"cafe"}, "45", ""},               // Café, the clue's cafeteria, and Cafe
-      {{"caf\xC3\xA9"}, "4", ""},         // café: only Café
-      {{"CAF\xC3\x89"}, "4", ""},         // CAFÉ too
+      {{"ete"}, "14", ""},               // no accent typed: e finds é (and cafeteria)
+      {{"cafe"}, "45", ""},              // Café, the clue's cafeteria, and Cafe
+      {{"caf\xC3\xA9"}, "4", ""},        // café: only Café
+      {{"CAF\xC3\x89"}, "4", ""},        // CAFÉ too
       {{"caf\xC3\xA8"}, "", none + "\"caf\xC3\xA8\"\n"},  // è is not é
       {{"cafe", "--field", "clue"}, "4", ""},
       {{"cafe", "--field", "title"}, "45", ""},
       {{"paris", "--field", "title"}, "1", ""},
       {{"paris", "--field", "clue", "--field", "lyrics"}, "5", ""},
       {{"night", "--field", "lyrics"}, "4", ""},
-      {{"cafe", "--word"}, "45", ""},      // "cafeteria" is not the word
+      {{"cafe", "--word"}, "45", ""},  // "cafeteria" is not the word
       {{"cafe", "--word", "--field", "clue"}, "", none + "\"cafe\"\n"},
       {{"ferry", "--word"}, "5", ""},
       {{"boat", "--word"}, "", none + "\"boat\"\n"},  // only "boats"
       {{"boat"}, "5", ""},
-      {{"at", "--word"}, "5", ""},         // in "Paris at night", not in "Été à"
+      {{"at", "--word"}, "5", ""},  // in "Paris at night", not in "Été à"
       {{"zebra"}, "", none + "\"zebra\"\n"},
       {{"cafe", "--level", "Bonus"}, "5", ""},
       {{"cafe", "--level", "2"}, "", none + "\"cafe\" at level 2\n"},

@@ -22,11 +22,11 @@
 
 #include <gtest/gtest.h>
 
+#include "interchange/byte_source.h"
+#include "platform/errors/run_time_error.h"
 #include "quavsongs/bulk_failure.h"
 #include "quavsongs/subcommands.h"
 #include "quavsongs/text_sink.h"
-#include "interchange/byte_source.h"
-#include "platform/errors/run_time_error.h"
 #include "tests/crash/crash_loops.h"
 #include "tests/crash/in_process_runs.h"
 #include "tests/generator/song_generator.h"
@@ -34,8 +34,8 @@
 #include "tests/support/files.h"
 #include "tests/support/in_temp_dir.h"
 #include "tests/support/no_unnamed_files.h"
-#include "tests/support/unnamed_files.h"
 #include "tests/support/song_fixtures.h"
+#include "tests/support/unnamed_files.h"
 
 namespace quav::test {
 namespace {
@@ -92,8 +92,7 @@ void PrintTo(const SweepCase& c, std::ostream* out) { *out << c.name; }
 // staging file, whose data nobody reads after them (the new file's close
 // comes after its fsync, which is what makes it durable).
 bool MayPassUnreported(FileCall kind) {
-  return kind == FileCall::kFchmod || kind == FileCall::kListDirectory ||
-         kind == FileCall::kClose;
+  return kind == FileCall::kFchmod || kind == FileCall::kListDirectory || kind == FileCall::kClose;
 }
 
 class BulkFaultSweepTest : public InTempDir, public ::testing::WithParamInterface<SweepCase> {
@@ -159,12 +158,12 @@ TEST_P(BulkFaultSweepTest, EveryFailedCallStopsAndLeavesTheOldFileOrTheNewOne) {
   const SweepCase& c = GetParam();
   // Where the file system gives no files without a name the import stages.
   const NewFile way = c.newFile == NewFile::kWrittenAhead &&
-                             (!UnnamedFilesIn(".") || c.rules == FileRules::kWindows)
-                         ? NewFile::kStaged
-                         : c.newFile;
+                              (!UnnamedFilesIn(".") || c.rules == FileRules::kWindows)
+                          ? NewFile::kStaged
+                          : c.newFile;
   before_ = c.before();
-  const FileCallSweep sweep{[this] { Prepare(); },
-                            [this](FileSystem& files) { return Run(files); }, c.rules};
+  const FileCallSweep sweep{[this] { Prepare(); }, [this](FileSystem& files) { return Run(files); },
+                            c.rules};
 
   const CleanRun clean = RunCounted(sweep);
   ASSERT_EQ(clean.error, std::nullopt);
@@ -205,38 +204,36 @@ int Quavsongs(FileSystem& files, std::vector<std::string> args) {
 
 std::vector<SweepCase> Operations() {
   return {
-        SweepCase{"ImportAppendingTo3000", [](FileSystem& f) { return Import(f, false); },
-                  Songs3000, FileCall::kRename, NewFile::kWrittenAhead},
-        SweepCase{"ImportReplacing3000", [](FileSystem& f) { return Import(f, true); }, Songs3000,
-                  FileCall::kRename, NewFile::kWrittenAhead},
-        SweepCase{"ImportCreatingTheFile", [](FileSystem& f) { return Import(f, false); },
-                  [] { return SongFileBytes(); }, FileCall::kLink, NewFile::kWrittenAhead},
-        SweepCase{"ImportAppendingTo3000Staged",
-                  [](FileSystem& f) { return ImportStaged(f, false); }, Songs3000,
-                  FileCall::kRename, NewFile::kStaged},
-        SweepCase{"ImportReplacing3000Staged", [](FileSystem& f) { return ImportStaged(f, true); },
-                  Songs3000, FileCall::kRename, NewFile::kStaged},
-        SweepCase{"ImportCreatingTheFileStaged",
-                  [](FileSystem& f) { return ImportStaged(f, false); },
-                  [] { return SongFileBytes(); }, FileCall::kLink, NewFile::kStaged},
-        SweepCase{"RepairOf3000", Repair, Damaged, FileCall::kRename},
-        SweepCase{"ReplaceSong1500Of3000",
-                  [](FileSystem& f) {
-                    return Quavsongs(f, {"set", "1500", "--title", "Set"});
-                  },
-                  Songs3000, FileCall::kRename},
-        SweepCase{"InsertAtSong2Of3000", [](FileSystem& f) { return InsertSong(f, 2); }, Songs3000,
-                  FileCall::kRename},
-        SweepCase{"MoveSong1To3000",
-                  [](FileSystem& f) {
-                    return Quavsongs(f, {"move", "1", "3000"});
-                  },
-                  Songs3000, FileCall::kRename},
-        SweepCase{"DeleteSong1500Of3000",
-                  [](FileSystem& f) {
-                    return Quavsongs(f, {"delete", "1500"});
-                  },
-                  Songs3000, FileCall::kRename}};
+      SweepCase{"ImportAppendingTo3000", [](FileSystem& f) { return Import(f, false); }, Songs3000,
+                FileCall::kRename, NewFile::kWrittenAhead},
+      SweepCase{"ImportReplacing3000", [](FileSystem& f) { return Import(f, true); }, Songs3000,
+                FileCall::kRename, NewFile::kWrittenAhead},
+      SweepCase{"ImportCreatingTheFile", [](FileSystem& f) { return Import(f, false); },
+                [] { return SongFileBytes(); }, FileCall::kLink, NewFile::kWrittenAhead},
+      SweepCase{"ImportAppendingTo3000Staged", [](FileSystem& f) { return ImportStaged(f, false); },
+                Songs3000, FileCall::kRename, NewFile::kStaged},
+      SweepCase{"ImportReplacing3000Staged", [](FileSystem& f) { return ImportStaged(f, true); },
+                Songs3000, FileCall::kRename, NewFile::kStaged},
+      SweepCase{"ImportCreatingTheFileStaged", [](FileSystem& f) { return ImportStaged(f, false); },
+                [] { return SongFileBytes(); }, FileCall::kLink, NewFile::kStaged},
+      SweepCase{"RepairOf3000", Repair, Damaged, FileCall::kRename},
+      SweepCase{"ReplaceSong1500Of3000",
+                [](FileSystem& f) {
+                  return Quavsongs(f, {"set", "1500", "--title", "Set"});
+                },
+                Songs3000, FileCall::kRename},
+      SweepCase{"InsertAtSong2Of3000", [](FileSystem& f) { return InsertSong(f, 2); }, Songs3000,
+                FileCall::kRename},
+      SweepCase{"MoveSong1To3000",
+                [](FileSystem& f) {
+                  return Quavsongs(f, {"move", "1", "3000"});
+                },
+                Songs3000, FileCall::kRename},
+      SweepCase{"DeleteSong1500Of3000",
+                [](FileSystem& f) {
+                  return Quavsongs(f, {"delete", "1500"});
+                },
+                Songs3000, FileCall::kRename}};
 }
 
 // The same under Windows's rules, where every import stages its songs.
@@ -252,8 +249,7 @@ std::vector<SweepCase> UnderWindowsRules() {
 
 INSTANTIATE_TEST_SUITE_P(Operations, BulkFaultSweepTest, ::testing::ValuesIn(Operations()),
                          [](const auto& instance) { return std::string(instance.param.name); });
-INSTANTIATE_TEST_SUITE_P(WindowsRules, BulkFaultSweepTest,
-                         ::testing::ValuesIn(UnderWindowsRules()),
+INSTANTIATE_TEST_SUITE_P(WindowsRules, BulkFaultSweepTest, ::testing::ValuesIn(UnderWindowsRules()),
                          [](const auto& instance) { return std::string(instance.param.name); });
 
 // Another program (the game) holds SONGS.DAT open, refusing its
@@ -267,8 +263,7 @@ TEST_P(HeldSongFileTest, TheChangeStopsAndLeavesNothingBehind) {
   const SweepCase& c = GetParam();
   before_ = c.before();
   ASSERT_TRUE(before_.has_value());
-  const FileCallSweep sweep{[this] { Prepare(); },
-                            [this](FileSystem& files) { return Run(files); },
+  const FileCallSweep sweep{[this] { Prepare(); }, [this](FileSystem& files) { return Run(files); },
                             FileRules::kWindows, true};
   const CleanRun held = RunCounted(sweep);
   ASSERT_TRUE(held.error.has_value());
@@ -293,7 +288,7 @@ std::vector<SweepCase> WithASongFile() {
 }
 
 INSTANTIATE_TEST_SUITE_P(WindowsRules, HeldSongFileTest, ::testing::ValuesIn(WithASongFile()),
-    [](const auto& instance) { return std::string(instance.param.name); });
+                         [](const auto& instance) { return std::string(instance.param.name); });
 
 }  // namespace
 }  // namespace quav::test

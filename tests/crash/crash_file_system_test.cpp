@@ -199,9 +199,8 @@ TEST_F(CrashFileSystemTest, WindowsKeepsAHeldFileAndAPendingRemovalOnTheDisk) {
   ASSERT_EQ(files.Unlink("x"), 0);
   EXPECT_EQ(Disks(files), (std::set<std::string>{"SONGS.DAT=old;songs.Tmp=new;x=x;"}));
   files.Close(x);
-  EXPECT_EQ(Disks(files),
-            (std::set<std::string>{"SONGS.DAT=old;songs.Tmp=new;x=x;",
-                                   "SONGS.DAT=old;songs.Tmp=new;"}));
+  EXPECT_EQ(Disks(files), (std::set<std::string>{"SONGS.DAT=old;songs.Tmp=new;x=x;",
+                                                 "SONGS.DAT=old;songs.Tmp=new;"}));
 }
 
 }  // namespace

@@ -5,8 +5,8 @@
 #include "quavsongs/quavsongs_command.h"
 #include "quavsongs/subcommands.h"
 #include "quavsongs/text_sink.h"
-#include "tests/support/string_source.h"
 #include "tests/support/song_inserting.h"
+#include "tests/support/string_source.h"
 #include "usecases/song_changes.h"
 
 namespace quav::test {

@@ -26,8 +26,8 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <csignal>
 #include <atomic>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -88,8 +88,12 @@ SongFileBytes FixtureFile(const KillCase& c) {
     case Fixture::kNone: return std::nullopt;
     case Fixture::kSongs: return GenerateSongFile(c.songs, kMark);
     case Fixture::kMisnumbered:  // the third song carries number 9: a repair renumbers it
-      return MakeSongFile(kMark, {{.title = "One"}, {.title = "Two"}, {.title = "Three", .number = 9},
-                                  {.title = "Four"}, {.title = "Five"}, {.title = "Six"}});
+      return MakeSongFile(kMark, {{.title = "One"},
+                                  {.title = "Two"},
+                                  {.title = "Three", .number = 9},
+                                  {.title = "Four"},
+                                  {.title = "Five"},
+                                  {.title = "Six"}});
   }
   return std::nullopt;
 }
@@ -141,8 +145,8 @@ void PrepareRun(const RunPlace& run, const KillCase& c, const SongFileBytes& bef
 
 // Runs strace with `straceArgs` on the program; the exit status, or 128 +
 // the signal that ended strace (it ends itself with the tracee's signal).
-int RunUnderStrace(const std::string& strace, const RunPlace& run, std::vector<std::string> straceArgs,
-                   const KillCase& c) {
+int RunUnderStrace(const std::string& strace, const RunPlace& run,
+                   std::vector<std::string> straceArgs, const KillCase& c) {
   std::vector<std::string> args{strace};
   args.insert(args.end(), straceArgs.begin(), straceArgs.end());
   args.push_back("--");
@@ -305,9 +309,9 @@ TEST_P(KillSweepTest, AKillAtEverySystemCallLeavesTheOldFileOrTheNewOne) {
     bool backupFine = !outcome.backup;
     if (before && !c.keepsBackup) backupFine = outcome.backup == kOlderBackup;
     if (before && c.keepsBackup) {
-      backupFine = outcome.file == after
-                       ? outcome.backup == before
-                       : !outcome.backup || outcome.backup == kOlderBackup || outcome.backup == before;
+      backupFine = outcome.file == after ? outcome.backup == before
+                                         : !outcome.backup || outcome.backup == kOlderBackup ||
+                                               outcome.backup == before;
     }
     EXPECT_TRUE(backupFine) << "killed at " << where << ": SONGS.BAK "
                             << (outcome.backup ? std::to_string(outcome.backup->size()) + " bytes"
@@ -352,32 +356,91 @@ INSTANTIATE_TEST_SUITE_P(
         KillCase{"AddCreatingTheFile", kQuavedit, {"QUAV.CFG"}, kAddKeys, Fixture::kNone, 0},
         KillCase{"AddToAFileOf4", kQuavedit, {"QUAV.CFG"}, kAddKeys, Fixture::kSongs, 4},
         KillCase{"DeleteFromAFileOf8", kQuavedit, {"QUAV.CFG"}, "34\rY", Fixture::kSongs, 8},
-        KillCase{"ImportCreatingTheFile", kQuavsongs,
-                 {"import", "--mark", std::to_string(kMark), "new.csv"}, "", Fixture::kNone, 0,
-                 false, true},
-        KillCase{"ImportIntoAFileOf4", kQuavsongs,
-                 {"import", "--mark", std::to_string(kMark), "new.csv"}, "", Fixture::kSongs, 4,
-                 false, true},
-        KillCase{"ImportReplacingAFileOf4", kQuavsongs, {"import", "--replace", "new.csv"}, "",
-                 Fixture::kSongs, 4, true, true},
-        KillCase{"RepairAMisnumberedSong", kQuavsongs, {"repair"}, "", Fixture::kMisnumbered, 0,
+        KillCase{"ImportCreatingTheFile",
+                 kQuavsongs,
+                 {"import", "--mark", std::to_string(kMark), "new.csv"},
+                 "",
+                 Fixture::kNone,
+                 0,
+                 false,
                  true},
-        KillCase{"ReplaceSong2Of4", kQuavsongs, {"set", "2", "--title", "Killed"}, "",
-                 Fixture::kSongs, 4},
-        KillCase{"AppendASongTo4", kQuavsongs, {"add", "--level", "2", "--title", "Killed"}, "",
-                 Fixture::kSongs, 4},
+        KillCase{"ImportIntoAFileOf4",
+                 kQuavsongs,
+                 {"import", "--mark", std::to_string(kMark), "new.csv"},
+                 "",
+                 Fixture::kSongs,
+                 4,
+                 false,
+                 true},
+        KillCase{"ImportReplacingAFileOf4",
+                 kQuavsongs,
+                 {"import", "--replace", "new.csv"},
+                 "",
+                 Fixture::kSongs,
+                 4,
+                 true,
+                 true},
+        KillCase{
+            "RepairAMisnumberedSong", kQuavsongs, {"repair"}, "", Fixture::kMisnumbered, 0, true},
+        KillCase{"ReplaceSong2Of4",
+                 kQuavsongs,
+                 {"set", "2", "--title", "Killed"},
+                 "",
+                 Fixture::kSongs,
+                 4},
+        KillCase{"AppendASongTo4",
+                 kQuavsongs,
+                 {"add", "--level", "2", "--title", "Killed"},
+                 "",
+                 Fixture::kSongs,
+                 4},
         KillCase{"MoveSong1To4", kQuavsongs, {"move", "1", "4"}, "", Fixture::kSongs, 4},
         KillCase{"DeleteSong2Of4", kQuavsongs, {"delete", "2"}, "", Fixture::kSongs, 4},
-        KillCase{"AddToAFileOf4WithHistory", kQuavedit, {"QUAV.CFG"}, kAddKeys, Fixture::kSongs, 4,
-                 false, false, {"undo"}},
-        KillCase{"DeleteFromAFileOf8WithHistory", kQuavedit, {"QUAV.CFG"}, "34\rY",
-                 Fixture::kSongs, 8, false, false, {"undo"}},
-        KillCase{"ReplaceSong2Of4WithHistory", kQuavsongs, {"set", "2", "--title", "Killed"}, "",
-                 Fixture::kSongs, 4, false, false, {"undo"}},
-        KillCase{"ImportReplacingAFileOf4WithHistory", kQuavsongs,
-                 {"import", "--replace", "new.csv"}, "", Fixture::kSongs, 4, true, true, {"undo"}},
+        KillCase{"AddToAFileOf4WithHistory",
+                 kQuavedit,
+                 {"QUAV.CFG"},
+                 kAddKeys,
+                 Fixture::kSongs,
+                 4,
+                 false,
+                 false,
+                 {"undo"}},
+        KillCase{"DeleteFromAFileOf8WithHistory",
+                 kQuavedit,
+                 {"QUAV.CFG"},
+                 "34\rY",
+                 Fixture::kSongs,
+                 8,
+                 false,
+                 false,
+                 {"undo"}},
+        KillCase{"ReplaceSong2Of4WithHistory",
+                 kQuavsongs,
+                 {"set", "2", "--title", "Killed"},
+                 "",
+                 Fixture::kSongs,
+                 4,
+                 false,
+                 false,
+                 {"undo"}},
+        KillCase{"ImportReplacingAFileOf4WithHistory",
+                 kQuavsongs,
+                 {"import", "--replace", "new.csv"},
+                 "",
+                 Fixture::kSongs,
+                 4,
+                 true,
+                 true,
+                 {"undo"}},
         // The undo of the change before: after the new file, redo gives back the old.
-        KillCase{"UndoWithHistory", kQuavsongs, {"undo"}, "", Fixture::kSongs, 4, false, false,
+        KillCase{"UndoWithHistory",
+                 kQuavsongs,
+                 {"undo"},
+                 "",
+                 Fixture::kSongs,
+                 4,
+                 false,
+                 false,
                  {"redo"}}),
     [](const auto& instance) { return std::string(instance.param.name); });
 

@@ -15,13 +15,13 @@
 
 #include <gtest/gtest.h>
 
-#include "quavedit/operations.h"
 #include "platform/errors/run_time_error.h"
+#include "quavedit/operations.h"
 #include "songfile/song_record.h"
 #include "tests/crash/crash_loops.h"
+#include "tests/crash/in_process_runs.h"
 #include "tests/generator/song_generator.h"
 #include "tests/support/faulty_file_system.h"
-#include "tests/crash/in_process_runs.h"
 #include "tests/support/files.h"
 #include "tests/support/in_temp_dir.h"
 #include "tests/support/scripted_console.h"

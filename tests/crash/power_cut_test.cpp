@@ -23,21 +23,21 @@
 
 #include <gtest/gtest.h>
 
-#include "quavsongs/subcommands.h"
-#include "quavsongs/text_sink.h"
 #include "interchange/byte_source.h"
 #include "quavedit/operations.h"
+#include "quavsongs/subcommands.h"
+#include "quavsongs/text_sink.h"
 #include "songfile/song_record.h"
 #include "tests/crash/in_process_runs.h"
 #include "tests/generator/song_generator.h"
 #include "tests/support/crash_file_system.h"
-#include "tests/support/files.h"
 #include "tests/support/faulty_file_system.h"
+#include "tests/support/files.h"
 #include "tests/support/in_temp_dir.h"
 #include "tests/support/no_unnamed_files.h"
-#include "tests/support/unnamed_files.h"
 #include "tests/support/scripted_console.h"
 #include "tests/support/song_fixtures.h"
+#include "tests/support/unnamed_files.h"
 
 namespace quav::test {
 namespace {
@@ -104,8 +104,12 @@ SongFileBytes NoFile() { return std::nullopt; }
 SongFileBytes SongsOf(std::int32_t songs) { return GenerateSongFile(songs, kMark); }
 // The third song carries number 9: a repair renumbers it by position.
 SongFileBytes MisnumberedSongs() {
-  return MakeSongFile(kMark, {{.title = "One"}, {.title = "Two"}, {.title = "Three", .number = 9},
-                              {.title = "Four"}, {.title = "Five"}, {.title = "Six"}});
+  return MakeSongFile(kMark, {{.title = "One"},
+                              {.title = "Two"},
+                              {.title = "Three", .number = 9},
+                              {.title = "Four"},
+                              {.title = "Five"},
+                              {.title = "Six"}});
 }
 
 SongFileBytes RawFile(const char* name) {
@@ -139,8 +143,7 @@ class PowerCutTest : public InTempDir, public ::testing::WithParamInterface<Powe
 TEST_P(PowerCutTest, EveryCrashPointLeavesTheOldFileOrTheNewOne) {
   const PowerCutCase& c = GetParam();
   const SongFileBytes before = c.before();
-  const bool writesAhead =
-      c.writesAhead && UnnamedFilesIn(".") && c.rules == FileRules::kPosix;
+  const bool writesAhead = c.writesAhead && UnnamedFilesIn(".") && c.rules == FileRules::kPosix;
 
   Prepare(before);
   long calls = 0;
@@ -183,9 +186,8 @@ TEST_P(PowerCutTest, EveryCrashPointLeavesTheOldFileOrTheNewOne) {
     std::vector<DiskAfterPowerCut> tried;
     for (int choice = 0; choice < kChoices; ++choice) {
       SCOPED_TRACE("choice " + std::to_string(choice));
-      const DiskAfterPowerCut disk =
-          files.PowerCutDisk(kSeed ^ (static_cast<std::uint64_t>(point) << 20) ^
-                             static_cast<std::uint64_t>(choice));
+      const DiskAfterPowerCut disk = files.PowerCutDisk(
+          kSeed ^ (static_cast<std::uint64_t>(point) << 20) ^ static_cast<std::uint64_t>(choice));
       CrashFileSystem::Restore(disk);
       const SongFileBytes raw = RawSongFile();
       const SongFileBytes found = WholeRecords(raw);
@@ -249,10 +251,10 @@ TEST_P(PowerCutTest, EveryCrashPointLeavesTheOldFileOrTheNewOne) {
     }
     if (sawOld && sawNew) ++pointsWithBoth;
   }
-  std::printf("%s: %ld crash points x %d choices: %d old files, %d new ones (%d with a partial "
-              "record behind), %d different disks, %d points that can leave either\n",
-              c.name, calls + 1, kChoices, oldFiles, newFiles, partialTails, disksTried,
-              pointsWithBoth);
+  std::printf(
+      "%s: %ld crash points x %d choices: %d old files, %d new ones (%d with a partial "
+      "record behind), %d different disks, %d points that can leave either\n",
+      c.name, calls + 1, kChoices, oldFiles, newFiles, partialTails, disksTried, pointsWithBoth);
   RecordProperty("crash_points", static_cast<int>(calls + 1));
   RecordProperty("choices", kChoices);
   // Some cut must have lost what a later one kept, or the disks built show
@@ -261,45 +263,44 @@ TEST_P(PowerCutTest, EveryCrashPointLeavesTheOldFileOrTheNewOne) {
 }
 
 std::vector<PowerCutCase> Operations() {
-  return {
-        PowerCutCase{"AddCreatingTheFile",
-                     [](FileSystem& files) { return RunKeys(files, AddSong, kAddKeys); }, NoFile,
-                     false},
-        PowerCutCase{"AddToAFileOf4",
-                     [](FileSystem& files) { return RunKeys(files, AddSong, kAddKeys); },
-                     [] { return SongsOf(4); }, true},
-        PowerCutCase{"DeleteFromAFileOf8",
-                     [](FileSystem& files) { return RunKeys(files, DeleteSong, "4\rY"); },
-                     [] { return SongsOf(8); }, false},
-        PowerCutCase{"DeleteTheOnlySong",
-                     [](FileSystem& files) { return RunKeys(files, DeleteSong, "1\rY"); },
-                     [] { return SongsOf(1); }, false},
-        PowerCutCase{"ImportCreatingTheFile", Import, NoFile, false, false, true},
-        PowerCutCase{"ImportIntoAFileOf4", Import, [] { return SongsOf(4); }, false, false, true},
-        PowerCutCase{"ImportReplacingAFileOf4", ImportReplacing, [] { return SongsOf(4); }, false,
-                     true, true},
-        PowerCutCase{"ImportCreatingTheFileStaged", ImportStaged, NoFile, false},
-        PowerCutCase{"ImportIntoAFileOf4Staged", ImportStaged, [] { return SongsOf(4); }, false},
-        PowerCutCase{"ImportReplacingAFileOf4Staged", ImportReplacingStaged,
-                     [] { return SongsOf(4); }, false, true},
-        PowerCutCase{"RepairAMisnumberedSong", Repair, MisnumberedSongs, false, true},
-        PowerCutCase{"ReplaceSong2Of4",
-                     [](FileSystem& files) {
-                       return QuavsongsInProcess(files, {"set", "2", "--title", "Cut"});
-                     },
-                     [] { return SongsOf(4); }, false},
-        PowerCutCase{"InsertAtSong2Of4", [](FileSystem& files) { return InsertSong(files, 2); },
-                     [] { return SongsOf(4); }, false},
-        PowerCutCase{"MoveSong4To1",
-                     [](FileSystem& files) {
-                       return QuavsongsInProcess(files, {"move", "4", "1"});
-                     },
-                     [] { return SongsOf(4); }, false},
-        PowerCutCase{"DeleteSong3Of4",
-                     [](FileSystem& files) {
-                       return QuavsongsInProcess(files, {"delete", "3"});
-                     },
-                     [] { return SongsOf(4); }, false}};
+  return {PowerCutCase{"AddCreatingTheFile",
+                       [](FileSystem& files) { return RunKeys(files, AddSong, kAddKeys); }, NoFile,
+                       false},
+          PowerCutCase{"AddToAFileOf4",
+                       [](FileSystem& files) { return RunKeys(files, AddSong, kAddKeys); },
+                       [] { return SongsOf(4); }, true},
+          PowerCutCase{"DeleteFromAFileOf8",
+                       [](FileSystem& files) { return RunKeys(files, DeleteSong, "4\rY"); },
+                       [] { return SongsOf(8); }, false},
+          PowerCutCase{"DeleteTheOnlySong",
+                       [](FileSystem& files) { return RunKeys(files, DeleteSong, "1\rY"); },
+                       [] { return SongsOf(1); }, false},
+          PowerCutCase{"ImportCreatingTheFile", Import, NoFile, false, false, true},
+          PowerCutCase{"ImportIntoAFileOf4", Import, [] { return SongsOf(4); }, false, false, true},
+          PowerCutCase{"ImportReplacingAFileOf4", ImportReplacing, [] { return SongsOf(4); }, false,
+                       true, true},
+          PowerCutCase{"ImportCreatingTheFileStaged", ImportStaged, NoFile, false},
+          PowerCutCase{"ImportIntoAFileOf4Staged", ImportStaged, [] { return SongsOf(4); }, false},
+          PowerCutCase{"ImportReplacingAFileOf4Staged", ImportReplacingStaged,
+                       [] { return SongsOf(4); }, false, true},
+          PowerCutCase{"RepairAMisnumberedSong", Repair, MisnumberedSongs, false, true},
+          PowerCutCase{"ReplaceSong2Of4",
+                       [](FileSystem& files) {
+                         return QuavsongsInProcess(files, {"set", "2", "--title", "Cut"});
+                       },
+                       [] { return SongsOf(4); }, false},
+          PowerCutCase{"InsertAtSong2Of4", [](FileSystem& files) { return InsertSong(files, 2); },
+                       [] { return SongsOf(4); }, false},
+          PowerCutCase{"MoveSong4To1",
+                       [](FileSystem& files) {
+                         return QuavsongsInProcess(files, {"move", "4", "1"});
+                       },
+                       [] { return SongsOf(4); }, false},
+          PowerCutCase{"DeleteSong3Of4",
+                       [](FileSystem& files) {
+                         return QuavsongsInProcess(files, {"delete", "3"});
+                       },
+                       [] { return SongsOf(4); }, false}};
 }
 
 // The same under Windows's rules, where every import stages its songs.
@@ -316,7 +317,7 @@ std::vector<PowerCutCase> UnderWindowsRules() {
 INSTANTIATE_TEST_SUITE_P(Operations, PowerCutTest, ::testing::ValuesIn(Operations()),
                          [](const auto& instance) { return std::string(instance.param.name); });
 INSTANTIATE_TEST_SUITE_P(WindowsRules, PowerCutTest, ::testing::ValuesIn(UnderWindowsRules()),
-    [](const auto& instance) { return std::string(instance.param.name); });
+                         [](const auto& instance) { return std::string(instance.param.name); });
 
 }  // namespace
 }  // namespace quav::test

@@ -107,8 +107,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // Columns and keys not read: an unknown one and a song's own.
   for (quav::ExportFormat format : {quav::ExportFormat::kCsv, quav::ExportFormat::kJsonl}) {
     quav::fuzz::ReadAll(
-        input, format,
-        {.lossy = false, .delimiter = std::nullopt, .ignoredColumns = {"x", "clue"}}, chunk);
+        input, format, {.lossy = false, .delimiter = std::nullopt, .ignoredColumns = {"x", "clue"}},
+        chunk);
   }
   return 0;
 }

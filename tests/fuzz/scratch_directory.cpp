@@ -25,10 +25,10 @@ void RemoveScratch() {
 const std::filesystem::path& MakeScratch() {
   if (!ScratchPath().empty()) return ScratchPath();
   std::error_code error;
-  std::string base = std::filesystem::is_directory("/dev/shm", error) &&
-                             ::access("/dev/shm", W_OK) == 0
-                         ? "/dev/shm"
-                         : std::filesystem::temp_directory_path().string();
+  std::string base =
+      std::filesystem::is_directory("/dev/shm", error) && ::access("/dev/shm", W_OK) == 0
+          ? "/dev/shm"
+          : std::filesystem::temp_directory_path().string();
   std::string pattern = base + "/quavfuzz-XXXXXX";
   if (::mkdtemp(pattern.data()) == nullptr) Fail("cannot make a scratch directory in " + base);
   ScratchPath() = pattern;
@@ -38,7 +38,8 @@ const std::filesystem::path& MakeScratch() {
 
 }  // namespace
 
-InScratchDirectory::InScratchDirectory() : previous_(::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+InScratchDirectory::InScratchDirectory()
+    : previous_(::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
   if (previous_ < 0) Fail("cannot open the current directory");
   if (::chdir(MakeScratch().c_str()) != 0) Fail("cannot enter the scratch directory");
 }

@@ -20,9 +20,9 @@
 #include <string_view>
 #include <vector>
 
-#include "quavedit/operations.h"
 #include "platform/errors/run_time_error.h"
 #include "platform/files/file_system.h"
+#include "quavedit/operations.h"
 #include "tests/fuzz/scratch_directory.h"
 #include "tests/support/scripted_console.h"
 
@@ -46,8 +46,8 @@ std::string_view RecordAt(std::string_view file, std::size_t position) {
 }
 
 std::string_view StoredTitle(std::string_view record) {
-  const std::size_t length = std::min<std::size_t>(
-      static_cast<unsigned char>(record[kTitleOffset]), kTitleCapacity);
+  const std::size_t length =
+      std::min<std::size_t>(static_cast<unsigned char>(record[kTitleOffset]), kTitleCapacity);
   return record.substr(kTitleOffset + 1, length);
 }
 
@@ -57,11 +57,9 @@ std::int16_t NumberOf(std::string_view record) {
 }
 
 bool TitleLess(std::string_view a, std::string_view b) {
-  return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
-                                      [](char x, char y) {
-                                        return static_cast<unsigned char>(x) <
-                                               static_cast<unsigned char>(y);
-                                      });
+  return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+    return static_cast<unsigned char>(x) < static_cast<unsigned char>(y);
+  });
 }
 
 // The order of positions 1..records-1 the alphabetical listing follows: all
@@ -79,9 +77,8 @@ std::vector<std::size_t> AlphabeticalOrder(std::string_view file, std::size_t re
       }
     }
   } else {
-    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-      return TitleLess(title(a), title(b));
-    });
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::size_t a, std::size_t b) { return TitleLess(title(a), title(b)); });
   }
   order.erase(std::find(order.begin(), order.end(), std::size_t{0}));
   return order;
@@ -101,7 +98,8 @@ std::string ExpectedListing(std::string_view file, const std::vector<std::size_t
     std::string number = std::to_string(NumberOf(record));
     if (number.size() < 4) number.append(4 - number.size(), ' ');
     out += "     " + number + record[0] + " ";
-    for (char c : StoredTitle(record)) out += static_cast<char>(static_cast<unsigned char>(c) - kScrambleOffset);
+    for (char c : StoredTitle(record))
+      out += static_cast<char>(static_cast<unsigned char>(c) - kScrambleOffset);
     out += "\n";
     if (record[0] >= '1' && record[0] <= '5') ++levels[static_cast<std::size_t>(record[0] - '1')];
     if (++lines == 22) {
@@ -110,9 +108,9 @@ std::string ExpectedListing(std::string_view file, const std::vector<std::size_t
     }
   }
   out += "\n" + kHyphens + "\n     Report:  Number of songs in each level.\n";
-  const char* labels[] = {"                 Beginner: ", "             Intermediate: ",
-                          "                 Advanced: ", "                   Expert: ",
-                          "                    Bonus: "};
+  const char* labels[] = {
+      "                 Beginner: ", "             Intermediate: ", "                 Advanced: ",
+      "                   Expert: ", "                    Bonus: "};
   for (std::size_t level = 0; level < 5; ++level) {
     out += labels[level] + std::to_string(levels[level]) + "\n";
   }
@@ -152,8 +150,8 @@ void CheckListing(std::string_view file, bool alphabetical) {
         seen.begin());
     const std::size_t from = at > 60 ? at - 60 : 0;
     Fail(std::string(order) + " listing differs from the file's records at byte " +
-         std::to_string(at) + "\nseen:     ..." + seen.substr(from, 120) +
-         "\nexpected: ..." + expected.substr(from, 120));
+         std::to_string(at) + "\nseen:     ..." + seen.substr(from, 120) + "\nexpected: ..." +
+         expected.substr(from, 120));
   }
   if (ReadWholeFile(kSongFile) != std::string(file)) Fail("a listing changed SONGS.DAT");
 }

@@ -34,23 +34,23 @@ class Random {
 };
 
 constexpr std::array<std::string_view, 64> kTitleWords = {
-    "Love",     "Heart",   "Night",   "Blue",     "Moon",    "River",    "Summer",  "Rain",
-    "Dancing",  "Midnight", "Fire",   "Baby",     "Home",    "Road",     "Dream",   "Little",
-    "Sweet",    "Highway", "Golden",  "Lonely",   "Train",   "Stars",    "Wild",    "Forever",
-    "Tonight",  "Morning", "Rock",    "Roll",     "Woman",   "Man",      "Angel",   "Sun",
-    "Street",   "City",    "Shadow",  "Memories", "Yesterday", "Tomorrow", "Crazy", "Song",
-    "Heaven",   "Ocean",   "Winter",  "Silver",   "Window",  "Diamond",  "Thunder", "Paradise",
-    "Radio",    "Kiss",    "Tears",   "Hold",     "Run",     "Falling",  "Waiting", "Talking",
-    "Walking",  "Dark",    "Light",   "Time",     "Girl",    "Boy",      "Heartbeat", "Echo"};
-constexpr std::array<std::string_view, 16> kLinkWords = {
-    "the", "of", "in", "on", "my", "your", "and", "to", "a", "me", "you", "is", "with", "all",
-    "for", "at"};
+    "Love",    "Heart",    "Night",  "Blue",     "Moon",      "River",    "Summer",    "Rain",
+    "Dancing", "Midnight", "Fire",   "Baby",     "Home",      "Road",     "Dream",     "Little",
+    "Sweet",   "Highway",  "Golden", "Lonely",   "Train",     "Stars",    "Wild",      "Forever",
+    "Tonight", "Morning",  "Rock",   "Roll",     "Woman",     "Man",      "Angel",     "Sun",
+    "Street",  "City",     "Shadow", "Memories", "Yesterday", "Tomorrow", "Crazy",     "Song",
+    "Heaven",  "Ocean",    "Winter", "Silver",   "Window",    "Diamond",  "Thunder",   "Paradise",
+    "Radio",   "Kiss",     "Tears",  "Hold",     "Run",       "Falling",  "Waiting",   "Talking",
+    "Walking", "Dark",     "Light",  "Time",     "Girl",      "Boy",      "Heartbeat", "Echo"};
+constexpr std::array<std::string_view, 16> kLinkWords = {"the",  "of",  "in",  "on", "my",  "your",
+                                                         "and",  "to",  "a",   "me", "you", "is",
+                                                         "with", "all", "for", "at"};
 // CP437 letters a typed title may hold: e acute, u umlaut, n tilde, a grave.
 constexpr std::array<char, 4> kAccented = {'\x82', '\x81', '\xA4', '\x85'};
 
 constexpr std::array<std::string_view, 24> kSentenceWords = {
-    "she",   "sang",  "about", "a",      "long",   "night", "on",    "the",
-    "road",  "when",  "this",  "band",   "played", "first", "their", "hit",
+    "she",    "sang", "about", "a",      "long",   "night", "on",    "the",
+    "road",   "when", "this",  "band",   "played", "first", "their", "hit",
     "record", "went", "gold",  "summer", "of",     "love",  "every", "radio"};
 
 std::string Capitalised(std::string_view word) {
@@ -90,7 +90,8 @@ std::string MakeTitle(Random& random) {
     }
     title += word;
   }
-  if (random.OneIn(40)) title[random.Below(title.size())] = kAccented[random.Below(kAccented.size())];
+  if (random.OneIn(40))
+    title[random.Below(title.size())] = kAccented[random.Below(kAccented.size())];
   if (title.size() > 75) title.resize(75);
   return title;
 }

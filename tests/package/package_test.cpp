@@ -45,7 +45,8 @@ class PackageTest : public ::testing::Test {
     deb_ = std::filesystem::path(QUAVEDIT_PACKAGE_DIR) /
            ("quavedit_" + std::string(QUAVEDIT_VERSION) + "_" + architecture_ + ".deb");
     ASSERT_TRUE(std::filesystem::is_regular_file(deb_)) << deb_ << " was not made";
-    const CommandResult unpacked = RunCommand({"dpkg-deb", "-x", deb_.string(), root_.Path().string()});
+    const CommandResult unpacked =
+        RunCommand({"dpkg-deb", "-x", deb_.string(), root_.Path().string()});
     ASSERT_EQ(unpacked.status, 0) << "dpkg-deb -x: " << unpacked.err;
   }
 
@@ -96,15 +97,17 @@ TEST_F(PackageTest, HoldsTheProgramsManualPagesAndReadme) {
   // The pages of the source tree, compressed, and carrying the version.
   const std::string editPage = Uncompressed(Installed("usr/share/man/man1/quavedit.1.gz"));
   EXPECT_EQ(editPage, Source("man/quavedit.1"));
-  EXPECT_EQ(editPage.substr(0, editPage.find('\n')),
-            ".TH QUAVEDIT 1 2026 \"quavedit " + std::string(QUAVEDIT_VERSION) + "\" \"User Commands\"");
+  EXPECT_EQ(
+      editPage.substr(0, editPage.find('\n')),
+      ".TH QUAVEDIT 1 2026 \"quavedit " + std::string(QUAVEDIT_VERSION) + "\" \"User Commands\"");
   const std::string songsPage = Uncompressed(Installed("usr/share/man/man1/quavsongs.1.gz"));
   EXPECT_EQ(songsPage, Source("man/quavsongs.1"));
-  EXPECT_EQ(songsPage.substr(0, songsPage.find('\n')),
-            ".TH QUAVSONGS 1 2026 \"quavsongs " + std::string(QUAVEDIT_VERSION) +
-                "\" \"User Commands\"");
+  EXPECT_EQ(
+      songsPage.substr(0, songsPage.find('\n')),
+      ".TH QUAVSONGS 1 2026 \"quavsongs " + std::string(QUAVEDIT_VERSION) + "\" \"User Commands\"");
   EXPECT_EQ(ReadFileBytes(Installed("usr/share/doc/quavedit/README.md")), Source("README.md"));
-  EXPECT_EQ(ReadFileBytes(Installed("usr/share/doc/quavedit/copyright")), Source("packaging/copyright"));
+  EXPECT_EQ(ReadFileBytes(Installed("usr/share/doc/quavedit/copyright")),
+            Source("packaging/copyright"));
   // The changelog's newest entry is this version.
   const std::string changelog = Uncompressed(Installed("usr/share/doc/quavedit/changelog.gz"));
   EXPECT_EQ(changelog, Source("packaging/changelog"));

@@ -23,7 +23,6 @@ using namespace std::chrono_literals;
 
 constexpr std::int32_t kMark = 0x12345678;  // only the low 16 bits reach the file
 
-
 const std::string kLevelPrompt = std::string(kClearScreen) +
                                  "Add a Song to the Database.\r\n"
                                  "Choose difficulty Level:\r\n"
@@ -43,8 +42,8 @@ std::string DialogueAfterLevel(const TypedSong& song) {
   return std::string(1, song.level) + "\r\n" +
          "Enter Song Clue. 2 lines.  Press Enter when done.\r\n" + song.clue1 + "\r\n" +
          song.clue2 + "\r\n" + "\r\n" +
-         "Enter Song Title. 75 Characters max. Press Enter when done.\r\n" + song.title +
-         "\r\n" + "\r\n" + "Enter Lyrics. 2 lines. Press Enter when Done.\r\n" +
+         "Enter Song Title. 75 Characters max. Press Enter when done.\r\n" + song.title + "\r\n" +
+         "\r\n" + "Enter Lyrics. 2 lines. Press Enter when Done.\r\n" +
          "note: lyrics will not be shown in Bonus Round.\r\n" + song.lyrics1 + "\r\n" +
          song.lyrics2 + "\r\n" + "\r\n" + "Press A to add this song or D to discard.\r\n";
 }
@@ -132,9 +131,9 @@ TEST(AddSongTest, FirstSongCreatesTheFileWithHeaderAndSongOne) {
   header[0] = 'R';
   header[399] = '\x78';
   header[400] = '\x56';
-  const std::string record = std::string("3") + StoredText("Sung by a quartet", 160) +
-                             StoredText("Four Seasons", 75) +
-                             StoredText("Spring comes then summer", 160) + std::string("\x01\x00", 2);
+  const std::string record =
+      std::string("3") + StoredText("Sung by a quartet", 160) + StoredText("Four Seasons", 75) +
+      StoredText("Spring comes then summer", 160) + std::string("\x01\x00", 2);
   ASSERT_EQ(record.size(), kSongRecordSize);
   const std::string file = ReadFileBytes(dir / "SONGS.DAT");
   EXPECT_EQ(file.size(), 802u);

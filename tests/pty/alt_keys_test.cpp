@@ -40,7 +40,15 @@ TEST(AltKeysTest, AltAAndAltDAtTheAddQuestionDoNothingAndPlainAAdds) {
   ASSERT_TRUE(atPrompt.ends_with(kAddPrompt));
 
   // Each is one write, so ESC and its key arrive together as a terminal sends them.
-  for (std::string_view alt : {"\x1b" "a", "\x1b" "A", "\x1b" "d", "\x1b" "D"}) session.Send(alt);
+  for (std::string_view alt : {"\x1b"
+                               "a",
+                               "\x1b"
+                               "A",
+                               "\x1b"
+                               "d",
+                               "\x1b"
+                               "D"})
+    session.Send(alt);
   session.Settle(300ms);
   EXPECT_EQ(session.Output(), atPrompt);  // nothing written: the question still waits
   EXPECT_EQ(ReadFileBytes(dir / "SONGS.DAT"), before);
@@ -66,7 +74,15 @@ TEST(AltKeysTest, AltWithTheMenuDigitsDoesNothing) {
   // Alt+1 to Alt+4 give 0 then 120 to 123 ("x" to "{"), and Alt with a
   // punctuation key 0 then 255: none of them is a menu choice, where ESC
   // then "4" taken as two keys would end the program.
-  for (std::string_view alt : {"\x1b" "1", "\x1b" "2", "\x1b" "3", "\x1b" "4", "\x1b.", "\x1b "}) {
+  for (std::string_view alt : {"\x1b"
+                               "1",
+                               "\x1b"
+                               "2",
+                               "\x1b"
+                               "3",
+                               "\x1b"
+                               "4",
+                               "\x1b.", "\x1b "}) {
     session.Send(alt);
   }
   session.Settle(300ms);

@@ -43,7 +43,8 @@ std::string Title(int instance, int song) {
 void RunTogether(const TempDir& dir, const std::vector<std::string>& scripts) {
   std::vector<std::unique_ptr<ChildProcess>> children;
   for (std::size_t i = 0; i < scripts.size(); ++i) {
-    children.push_back(std::make_unique<ChildProcess>(dir.Path(), std::vector<std::string>{"QUAV.CFG"}));
+    children.push_back(
+        std::make_unique<ChildProcess>(dir.Path(), std::vector<std::string>{"QUAV.CFG"}));
   }
   for (auto& child : children) ASSERT_TRUE(child->WaitFor("4. Exit Program.", 10s));
   for (std::size_t i = 0; i < scripts.size(); ++i) {
@@ -65,7 +66,8 @@ void ExpectNumberedByPosition(const std::string& file) {
 // The titles of records from..end, in file order.
 std::vector<std::string> TitlesFrom(const std::string& file, std::size_t from) {
   std::vector<std::string> titles;
-  for (std::size_t k = from; k < Records(file); ++k) titles.push_back(PlainTitle(RecordAt(file, k)));
+  for (std::size_t k = from; k < Records(file); ++k)
+    titles.push_back(PlainTitle(RecordAt(file, k)));
   return titles;
 }
 

@@ -46,7 +46,9 @@ INSTANTIATE_TEST_SUITE_P(
         QuotedValueCase{"UnterminatedOsc", "; quavedit\nHeaderMark = 7\x1b]2;title\nPrinter = x\n",
                         kBadMark + "7\\x1b]2;title\" is not an integer."},
         // The C1 form of CSI, as UTF-8, then "2J": an erase of the screen.
-        QuotedValueCase{"C1Csi", "; quavedit\nHeaderMark = 5\xc2\x9b" "2J\n",
+        QuotedValueCase{"C1Csi",
+                        "; quavedit\nHeaderMark = 5\xc2\x9b"
+                        "2J\n",
                         kBadMark + "5\\xc2\\x9b2J\" is not an integer."},
         QuotedValueCase{"HundredThousandCharacters",
                         "; quavedit\nHeaderMark = " + std::string(100000, 'x') + "\n",
@@ -64,7 +66,8 @@ TEST(QuotedNameTest, ConfigFileNameInTheProblemLine) {
 
 TEST(QuotedNameTest, ConfigFileNameInTheNotFoundMessage) {
   TempDir dir;
-  PtySession session(dir.Path(), {"q\x9b" "2j.cfg"});
+  PtySession session(dir.Path(), {"q\x9b"
+                                  "2j.cfg"});
   ASSERT_TRUE(session.WaitFor("continue\r\n"));
   session.Settle();
   EXPECT_EQ(session.Output(),
@@ -76,8 +79,13 @@ TEST(QuotedNameTest, ConfigFileNameInTheNotFoundMessage) {
 
 TEST(QuotedNameTest, ConfigFileNameInTheRunTimeError) {
   TempDir dir;
-  ASSERT_EQ(mkdir((dir / "C\x7f" "DIR").c_str(), 0755), 0);
-  PtySession session(dir.Path(), {"c\x7f" "dir"});
+  ASSERT_EQ(mkdir((dir / "C\x7f"
+                         "DIR")
+                      .c_str(),
+                  0755),
+            0);
+  PtySession session(dir.Path(), {"c\x7f"
+                                  "dir"});
   EXPECT_EQ(session.WaitExit(), 5);
   EXPECT_EQ(session.Output(), "Runtime error 5 at ReadConfiguration, C\\x7fDIR.\r\n");
 }

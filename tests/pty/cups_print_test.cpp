@@ -48,10 +48,9 @@ const fs::path kCupsPdfConfigDir = "/etc/cups";
 // Where Debian and other systems keep the scheduler's backends and filters,
 // and the cups-pdf printer description.
 const std::vector<fs::path> kServerBinDirs = {"/usr/lib/cups", "/usr/libexec/cups"};
-const std::vector<fs::path> kCupsPdfPpds = {"/usr/share/ppd/cups-pdf/CUPS-PDF_opt.ppd",
-                                            "/usr/share/ppd/cups-pdf/CUPS-PDF_noopt.ppd",
-                                            "/usr/share/cups/model/CUPS-PDF_opt.ppd",
-                                            "/usr/share/cups/model/CUPS-PDF_noopt.ppd"};
+const std::vector<fs::path> kCupsPdfPpds = {
+    "/usr/share/ppd/cups-pdf/CUPS-PDF_opt.ppd", "/usr/share/ppd/cups-pdf/CUPS-PDF_noopt.ppd",
+    "/usr/share/cups/model/CUPS-PDF_opt.ppd", "/usr/share/cups/model/CUPS-PDF_noopt.ppd"};
 
 std::optional<fs::path> FirstExisting(const std::vector<fs::path>& candidates) {
   for (const auto& candidate : candidates) {
@@ -71,12 +70,14 @@ std::optional<fs::path> ServerBin() {
 std::string WhyNoSpooler() {
   if (geteuid() != 0) return "needs root: the cups-pdf backend runs only as root";
   for (const char* tool : {"cupsd", "lp", "lpstat", "lpadmin", "pdfinfo"}) {
-    if (!FindTool(tool)) return std::string(tool) + " is not installed (cups, cups-bsd, poppler-utils)";
+    if (!FindTool(tool))
+      return std::string(tool) + " is not installed (cups, cups-bsd, poppler-utils)";
   }
   if (!ServerBin()) return "the cups-pdf backend is not installed (printer-driver-cups-pdf)";
   if (!FirstExisting(kCupsPdfPpds)) return "the cups-pdf printer description is not installed";
   if (access(kCupsPdfConfigDir.c_str(), W_OK) != 0) {
-    return kCupsPdfConfigDir.string() + " is not writable: cups-pdf takes its settings only from there";
+    return kCupsPdfConfigDir.string() +
+           " is not writable: cups-pdf takes its settings only from there";
   }
   return {};
 }
@@ -86,7 +87,8 @@ std::string WhyNoSpooler() {
 class PrivateSpooler {
  public:
   explicit PrivateSpooler(const fs::path& root)
-      : root_(root), queue_("quavtest" + std::to_string(getpid()) + "x" + std::to_string(Random())) {}
+      : root_(root),
+        queue_("quavtest" + std::to_string(getpid()) + "x" + std::to_string(Random())) {}
 
   ~PrivateSpooler() { Stop(); }
   PrivateSpooler(const PrivateSpooler&) = delete;
@@ -211,14 +213,16 @@ class PrivateSpooler {
 
 // The list as the spooler receives it: LF line ends, no screen pauses.
 std::string SpooledList(const std::vector<std::string>& songLines, const std::vector<int>& counts) {
-  std::string text = "\n\n  Quavrel Songlist.  Filename: Songs.dat\n   Song# Lvl    Title\n"
-                     "   -------------------------------------------\n";
+  std::string text =
+      "\n\n  Quavrel Songlist.  Filename: Songs.dat\n   Song# Lvl    Title\n"
+      "   -------------------------------------------\n";
   for (const auto& line : songLines) text += line + "\n";
-  text += "\n   -------------------------------------------\n"
-          "     Report:  Number of songs in each level.\n";
-  const char* labels[] = {"                 Beginner: ", "             Intermediate: ",
-                          "                 Advanced: ", "                   Expert: ",
-                          "                    Bonus: "};
+  text +=
+      "\n   -------------------------------------------\n"
+      "     Report:  Number of songs in each level.\n";
+  const char* labels[] = {
+      "                 Beginner: ", "             Intermediate: ", "                 Advanced: ",
+      "                   Expert: ", "                    Bonus: "};
   for (std::size_t level = 0; level < 5; ++level) {
     text += labels[level] + std::to_string(counts[level]) + "\n";
   }
@@ -262,7 +266,8 @@ std::optional<fs::path> PdfOfJob(const PrivateSpooler& spooler, int job) {
 // The names under `dir`, for a failure message.
 std::string Listing(const fs::path& dir) {
   std::string names;
-  for (const auto& entry : fs::recursive_directory_iterator(dir)) names += " " + entry.path().string();
+  for (const auto& entry : fs::recursive_directory_iterator(dir))
+    names += " " + entry.path().string();
   return names;
 }
 
@@ -288,15 +293,16 @@ TEST_F(CupsPrintTest, NumericAndAlphabeticalListsPrintAsCompletedPdfJobs) {
   // for any margins between none and an inch and a half at top and bottom
   // (55 to 70 lines a page).
   TempDir dir;
-  const std::vector<std::string> words = {"Velvet", "Copper", "Harbour", "Lantern", "Meadow",
-                                          "Thistle", "Granite", "Saffron", "Willow", "Ember"};
+  const std::vector<std::string> words = {"Velvet",  "Copper",  "Harbour", "Lantern", "Meadow",
+                                          "Thistle", "Granite", "Saffron", "Willow",  "Ember"};
   std::vector<SongFixture> songs;
   std::vector<std::pair<std::string, std::string>> byTitle;  // title, its line
   std::vector<std::string> numeric;
   std::vector<int> counts(5, 0);
   for (int k = 1; k <= 150; ++k) {
     const char level = static_cast<char>('1' + (k * 7) % 5);
-    const std::string title = words[static_cast<std::size_t>((k * 3) % 10)] + " Road " + std::to_string(151 - k);
+    const std::string title =
+        words[static_cast<std::size_t>((k * 3) % 10)] + " Road " + std::to_string(151 - k);
     songs.push_back({level, title});
     numeric.push_back(SongLine(k, level, title));
     byTitle.emplace_back(title, numeric.back());
@@ -327,15 +333,17 @@ TEST_F(CupsPrintTest, NumericAndAlphabeticalListsPrintAsCompletedPdfJobs) {
   session.Send("4");
   EXPECT_EQ(session.WaitExit(), 0);
   const std::string listing = "Press N for numeric or A for alphabetical order\r\n";
-  const std::string printing = "Print to <S>creen or <P>rinter? <S/P> Printing Songlist.... Done.\r\n"
-                               "        <Any key to Continue>";
+  const std::string printing =
+      "Print to <S>creen or <P>rinter? <S/P> Printing Songlist.... Done.\r\n"
+      "        <Any key to Continue>";
   EXPECT_EQ(session.Output(), kMenu + listing + printing + kMenu + listing +
                                   "sorting songlist....\r\n" + printing + kMenu);
 
   // Both jobs through the filters and the backend.
   std::vector<int> jobs;
   const auto deadline = std::chrono::steady_clock::now() + 90s;
-  while ((jobs = CompletedJobs(*spooler_)).size() < 2 && std::chrono::steady_clock::now() < deadline) {
+  while ((jobs = CompletedJobs(*spooler_)).size() < 2 &&
+         std::chrono::steady_clock::now() < deadline) {
     std::this_thread::sleep_for(200ms);
   }
   ASSERT_EQ(jobs.size(), 2u) << spooler_->Log("log/error_log");
@@ -345,14 +353,16 @@ TEST_F(CupsPrintTest, NumericAndAlphabeticalListsPrintAsCompletedPdfJobs) {
     const int job = jobs[k];
     SCOPED_TRACE("job " + std::to_string(job));
     // Completed, not aborted or cancelled (which lpstat lists as done too).
-    EXPECT_NE(log.find("[Job " + std::to_string(job) + "] Job completed."), std::string::npos) << log;
+    EXPECT_NE(log.find("[Job " + std::to_string(job) + "] Job completed."), std::string::npos)
+        << log;
     char spooled[32];
     std::snprintf(spooled, sizeof spooled, "d%05d-001", job);
     EXPECT_EQ(ReadFileBytes(fs::path(spooler_->Path("spool")) / spooled),
               SpooledList(*expected[k], counts));
     const std::optional<fs::path> pdf = PdfOfJob(*spooler_, job);
     ASSERT_TRUE(pdf.has_value()) << "no PDF for the job in " << spooler_->Path("pdf") << ":"
-                                 << Listing(spooler_->Path("pdf")) << "\n" << log;
+                                 << Listing(spooler_->Path("pdf")) << "\n"
+                                 << log;
     const CommandResult info = RunCommand({"pdfinfo", pdf->string()});
     ASSERT_EQ(info.status, 0) << info.err;
     const std::size_t pages = info.out.find("Pages:");

@@ -41,9 +41,9 @@ std::vector<SongFixture> Without(std::vector<SongFixture> songs, std::size_t num
 std::string Question(long songs, std::string_view echoed, std::string_view answer) {
   const std::string count = std::to_string(songs);
   return "Delete a Song From SONGS.DAT\r\n"
-         "There are " + count + " songs in SONGS.DAT numbered 1 to " + count + "\r\n" +
-         std::string(kPrompt) + std::string(echoed) +
-         "Delete Song # " + std::string(answer) + ".  Are you sure? Y/N \r\n";
+         "There are " +
+         count + " songs in SONGS.DAT numbered 1 to " + count + "\r\n" + std::string(kPrompt) +
+         std::string(echoed) + "Delete Song # " + std::string(answer) + ".  Are you sure? Y/N \r\n";
 }
 
 std::string Confirmed(std::string_view answer) {
@@ -107,8 +107,8 @@ TEST_P(DeleteChoiceTest, RewritesFileWithoutTheSongNumberedByPosition) {
   Program program(dir);
   program.Delete({test.answer}, "Y");
   EXPECT_EQ(program.Session().Output(),
-            kMenu + Question(static_cast<long>(test.songs.size()), test.answer + "\r\n",
-                             test.answer) +
+            kMenu +
+                Question(static_cast<long>(test.songs.size()), test.answer + "\r\n", test.answer) +
                 Confirmed(test.answer) + kMenu);
   program.Exit();
   EXPECT_EQ(ReadFileBytes(dir / "SONGS.DAT"), MakeSongFile(7, test.expected));
@@ -124,14 +124,14 @@ std::vector<SongFixture> OutOfOrder() {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, DeleteChoiceTest,
-    ::testing::Values(
-        ChoiceCase{"ThreeOfFive", FiveSongs(), "3", Without(FiveSongs(), 3)},
-        ChoiceCase{"LastOfFive", FiveSongs(), "5", Without(FiveSongs(), 5)},
-        ChoiceCase{"OnlySong", {{'2', "Solo"}}, "1", {}},
-        // Nothing matches 9, yet the file is rewritten and renumbered.
-        ChoiceCase{"NineOfFiveRenumbersByPosition", OutOfOrder(), "9", FiveSongs()},
-        // The stored number decides, not the position: "3" is Bravo here.
-        ChoiceCase{"StoredNumberChoosesTheSong", OutOfOrder(), "3", Without(FiveSongs(), 2)}),
+    ::testing::Values(ChoiceCase{"ThreeOfFive", FiveSongs(), "3", Without(FiveSongs(), 3)},
+                      ChoiceCase{"LastOfFive", FiveSongs(), "5", Without(FiveSongs(), 5)},
+                      ChoiceCase{"OnlySong", {{'2', "Solo"}}, "1", {}},
+                      // Nothing matches 9, yet the file is rewritten and renumbered.
+                      ChoiceCase{"NineOfFiveRenumbersByPosition", OutOfOrder(), "9", FiveSongs()},
+                      // The stored number decides, not the position: "3" is Bravo here.
+                      ChoiceCase{"StoredNumberChoosesTheSong", OutOfOrder(), "3",
+                                 Without(FiveSongs(), 2)}),
     [](const auto& param) { return std::string(param.param.name); });
 
 // --- how the answer is read -------------------------------------------------
@@ -166,8 +166,7 @@ TEST_P(DeleteAnswerTest, AnswerIsEchoedShownAsTypedAndConverted) {
 INSTANTIATE_TEST_SUITE_P(
     Table, DeleteAnswerTest,
     ::testing::Values(AnswerCase{"ZeroIsReadAgainSilently", {"0", "0", "3"}, "3", 3},
-                      AnswerCase{"TwoZeros", {"00"}, "00", 0},
-                      AnswerCase{"Empty", {""}, "", 0},
+                      AnswerCase{"TwoZeros", {"00"}, "00", 0}, AnswerCase{"Empty", {""}, "", 0},
                       AnswerCase{"Letters", {"abc"}, "abc", 0},
                       AnswerCase{"TrailingBlank", {"3 "}, "3 ", 0},
                       AnswerCase{"LeadingBlank", {" 3"}, " 3", 3},
@@ -213,8 +212,7 @@ TEST(DeleteTest, OtherKeysAreIgnoredAndLowerCaseYConfirms) {
   program.Session().Send("y");
   ASSERT_TRUE(program.Session().WaitFor("4. Exit Program.\r\n", 5s, before));
   program.Exit();
-  EXPECT_EQ(program.Session().Output(),
-            kMenu + Question(5, "2\r\n", "2") + Confirmed("2") + kMenu);
+  EXPECT_EQ(program.Session().Output(), kMenu + Question(5, "2\r\n", "2") + Confirmed("2") + kMenu);
   EXPECT_EQ(ReadFileBytes(dir / "SONGS.DAT"), MakeSongFile(7, Without(FiveSongs(), 2)));
 }
 
@@ -252,21 +250,21 @@ TEST_P(DeleteHeaderTest, HeaderIsKeptByteExact) {
   program.Delete({test.answer}, "Y");
   program.Exit();
   const std::string expected =
-      test.deleted == 0 ? songs
-                        : MakeSongFile(0, Without(FiveSongs(), test.deleted)).substr(kSongRecordSize);
+      test.deleted == 0
+          ? songs
+          : MakeSongFile(0, Without(FiveSongs(), test.deleted)).substr(kSongRecordSize);
   EXPECT_EQ(ReadFileBytes(dir / "SONGS.DAT"), header + expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Marks, DeleteHeaderTest,
-    ::testing::Values(HeaderCase{"ZeroMarkTwoZeros", 0, 0, "00", 0},
-                      HeaderCase{"ZeroMarkEmptyAnswer", 0, 0, "", 0},
-                      HeaderCase{"ZeroMarkLetters", 0, 0, "abc", 0},
-                      HeaderCase{"ZeroMarkDeletesSong", 0, 0, "4", 4},
-                      HeaderCase{"ForeignMark", 5, 77, "2", 2},
-                      HeaderCase{"MarkBeyond16Bits", 70000, 70000, "1", 1},
-                      HeaderCase{"MarkEqualsChosenSong", 3, 3, "3", 3}),
-    [](const auto& param) { return std::string(param.param.name); });
+INSTANTIATE_TEST_SUITE_P(Marks, DeleteHeaderTest,
+                         ::testing::Values(HeaderCase{"ZeroMarkTwoZeros", 0, 0, "00", 0},
+                                           HeaderCase{"ZeroMarkEmptyAnswer", 0, 0, "", 0},
+                                           HeaderCase{"ZeroMarkLetters", 0, 0, "abc", 0},
+                                           HeaderCase{"ZeroMarkDeletesSong", 0, 0, "4", 4},
+                                           HeaderCase{"ForeignMark", 5, 77, "2", 2},
+                                           HeaderCase{"MarkBeyond16Bits", 70000, 70000, "1", 1},
+                                           HeaderCase{"MarkEqualsChosenSong", 3, 3, "3", 3}),
+                         [](const auto& param) { return std::string(param.param.name); });
 
 // --- file sizes -------------------------------------------------------------
 
@@ -277,8 +275,7 @@ TEST(DeleteTest, HeaderOnlyFileShowsZeroAndStaysAsItIs) {
   WriteFileBytes(dir / "SONGS.DAT", header);
   Program program(dir);
   program.Delete({"1"}, "Y");
-  EXPECT_EQ(program.Session().Output(),
-            kMenu + Question(0, "1\r\n", "1") + Confirmed("1") + kMenu);
+  EXPECT_EQ(program.Session().Output(), kMenu + Question(0, "1\r\n", "1") + Confirmed("1") + kMenu);
   program.Exit();
   EXPECT_EQ(ReadFileBytes(dir / "SONGS.DAT"), header);
 }
@@ -303,8 +300,7 @@ TEST(DeleteTest, PartialRecordAtTheEndIsNotCountedAndIsDropped) {
   WriteFileBytes(dir / "SONGS.DAT", MakeSongFile(7, three) + std::string(100, 'x'));
   Program program(dir);
   program.Delete({"2"}, "Y");
-  EXPECT_EQ(program.Session().Output(),
-            kMenu + Question(3, "2\r\n", "2") + Confirmed("2") + kMenu);
+  EXPECT_EQ(program.Session().Output(), kMenu + Question(3, "2\r\n", "2") + Confirmed("2") + kMenu);
   program.Exit();
   EXPECT_EQ(ReadFileBytes(dir / "SONGS.DAT"), MakeSongFile(7, Without(three, 2)));
 }
@@ -387,7 +383,8 @@ TEST(DeleteTest, LinkAtTempNameIsNotFollowed) {
   EXPECT_EQ(ReadFileBytes(dir / "victim.txt"), "not a song file\n");
   EXPECT_EQ(ReadFileBytes(dir / "SONGS.DAT"), MakeSongFile(7, Without(FiveSongs(), 4)));
   EXPECT_FALSE(std::filesystem::is_symlink(dir / "SONGS.DAT"));
-  EXPECT_EQ(Entries(dir), (std::set<std::string>{"QUAV.CFG", "SONGS.DAT", "SONGS.HIS", "victim.txt"}));
+  EXPECT_EQ(Entries(dir),
+            (std::set<std::string>{"QUAV.CFG", "SONGS.DAT", "SONGS.HIS", "victim.txt"}));
 }
 
 // The song file kept elsewhere and reached through a link (as the game's

@@ -40,8 +40,8 @@ struct Counts {
 // The list text as the destination receives it, with `eol` as the line end.
 // Song lines are given without their line end; on the screen a pause follows
 // every 22nd.
-std::string ListText(const std::vector<std::string>& songLines, const Counts& counts,
-                     bool screen, const std::string& eol = "\r\n") {
+std::string ListText(const std::vector<std::string>& songLines, const Counts& counts, bool screen,
+                     const std::string& eol = "\r\n") {
   std::string text = eol + eol + "  Quavrel Songlist.  Filename: Songs.dat" + eol +
                      "   Song# Lvl    Title" + eol +
                      "   -------------------------------------------" + eol;
@@ -212,11 +212,9 @@ std::vector<int> ExchangeOrder(const std::vector<SongFixture>& songs) {
     entries.push_back({static_cast<int>(k), std::string(record.Title.View())});
   }
   auto greater = [](const std::string& a, const std::string& b) {
-    return std::lexicographical_compare(b.begin(), b.end(), a.begin(), a.end(),
-                                        [](char x, char y) {
-                                          return static_cast<unsigned char>(x) <
-                                                 static_cast<unsigned char>(y);
-                                        });
+    return std::lexicographical_compare(b.begin(), b.end(), a.begin(), a.end(), [](char x, char y) {
+      return static_cast<unsigned char>(x) < static_cast<unsigned char>(y);
+    });
   };
   for (std::size_t i = 0; i < entries.size(); ++i) {
     for (std::size_t j = i + 1; j < entries.size(); ++j) {
@@ -268,15 +266,14 @@ TEST_P(AlphabeticalTest, FollowsTheExchangeProcedure) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, AlphabeticalTest,
     ::testing::Values(
-        AlphabeticalCase{"SecondFirstThird", {{'1', "Mango"}, {'2', "Apple"}, {'1', "Zucchini"}},
-                         {2, 1, 3}},
+        AlphabeticalCase{
+            "SecondFirstThird", {{'1', "Mango"}, {'2', "Apple"}, {'1', "Zucchini"}}, {2, 1, 3}},
         // The exchange leaves equal titles the other way round here.
         AlphabeticalCase{"EqualTitles",
                          {{'1', "Gamma"}, {'2', "Gamma"}, {'1', "Alpha"}, {'2', "beta"}},
                          {3, 2, 1, 4}},
         // Capitals before small letters; an empty title before every other.
-        AlphabeticalCase{"CaseAndEmpty", {{'1', "apple"}, {'2', "Banana"}, {'1', ""}},
-                         {3, 2, 1}}),
+        AlphabeticalCase{"CaseAndEmpty", {{'1', "apple"}, {'2', "Banana"}, {'1', ""}}, {3, 2, 1}}),
     [](const auto& instance) { return std::string(instance.param.name); });
 
 TEST(ListTest, SixHundredSongsListAlphabeticallyEqualTitlesInFileOrder) {
@@ -373,7 +370,8 @@ TEST(ListTest, SpoolerGetsTheListOnItsInputInTheConsoleCharacterSet) {
   // not reach the screen (the exact screen below has no room for it).
   Program program(dir, WithSpooler(dir, "echo \"$#\" > '" + spooled +
                                             ".args'\necho 'request id is lp-1 (1 file(s))'\n"
-                                            "exec cat > '" + spooled + "'\n"));
+                                            "exec cat > '" +
+                                            spooled + "'\n"));
   program.List('A', 'P');
   EXPECT_EQ(program.Session().Output(), kMenu + kOrderPrompt + kSorting + kDestinationPrompt +
                                             "Printing Songlist.... Done.\r\n" + kLastPrompt +
@@ -423,7 +421,8 @@ TEST_P(PrinterFailureTest, StopsWithTheRunTimeError) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, PrinterFailureTest,
-    ::testing::Values(PrinterFailure{"SpoolerExitsWithFailure", "cat > /dev/null\nexit 1\n", "", 160},
+    ::testing::Values(PrinterFailure{"SpoolerExitsWithFailure", "cat > /dev/null\nexit 1\n", "",
+                                     160},
                       PrinterFailure{"SpoolerFailsWithoutReading", "exit 3\n", "", 160},
                       PrinterFailure{"NoSpoolerOnPath", "", "", 160},
                       // A path through a file: path not found.
@@ -457,18 +456,18 @@ TEST_P(DataFailureTest, StopsWithTheRunTimeError) {
                                   std::to_string(test.code) + " at PrintSongList, Songs.dat.\r\n");
 }
 
-const std::string kHeadingOnly = "\r\n\r\n  Quavrel Songlist.  Filename: Songs.dat\r\n"
-                                 "   Song# Lvl    Title\r\n"
-                                 "   -------------------------------------------\r\n";
+const std::string kHeadingOnly =
+    "\r\n\r\n  Quavrel Songlist.  Filename: Songs.dat\r\n"
+    "   Song# Lvl    Title\r\n"
+    "   -------------------------------------------\r\n";
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, DataFailureTest,
-    ::testing::Values(
-        DataFailure{"MissingFile", false, "n", 2, kOrderPrompt},
-        DataFailure{"EmptyFileNumeric", true, "ns", 100,
-                    kOrderPrompt + kDestinationPrompt + kHeadingOnly},
-        DataFailure{"EmptyFileAlphabetical", true, "as", 100,
-                    kOrderPrompt + kSorting + kDestinationPrompt + kHeadingOnly}),
+    ::testing::Values(DataFailure{"MissingFile", false, "n", 2, kOrderPrompt},
+                      DataFailure{"EmptyFileNumeric", true, "ns", 100,
+                                  kOrderPrompt + kDestinationPrompt + kHeadingOnly},
+                      DataFailure{"EmptyFileAlphabetical", true, "as", 100,
+                                  kOrderPrompt + kSorting + kDestinationPrompt + kHeadingOnly}),
     [](const auto& instance) { return std::string(instance.param.name); });
 
 TEST(ListTest, RedirectedStandardOutputGetsExactlyTheListText) {

@@ -13,9 +13,9 @@ namespace {
 
 using namespace std::chrono_literals;
 
-
 std::string NotFound(const std::string& shown) {
-  return "Config file " + shown + " not found. Program Terminated.\r\n"
+  return "Config file " + shown +
+         " not found. Program Terminated.\r\n"
          "         Press a key to continue\r\n";
 }
 

@@ -57,13 +57,12 @@ TEST_P(RunTimeErrorRestoreTest, RestoresTheTerminalBeforeTheErrorLine) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, RunTimeErrorRestoreTest,
-    ::testing::Values(
-        ErrorCase{"DeleteWithoutAFile", "", false, "3", 2,
-                  "Runtime error 2 at DeleteSong, Songs.dat.\r\n"},
-        ErrorCase{"ListWithoutAFile", "", false, "2n", 2,
-                  "Runtime error 2 at PrintSongList, Songs.dat.\r\n"},
-        ErrorCase{"AddToAnEmptyFile", "", true, "11c\rc\rt\rl\rl\rA", 100,
-                  "Runtime error 100 at AddSong, SONGS.DAT.\r\n"}),
+    ::testing::Values(ErrorCase{"DeleteWithoutAFile", "", false, "3", 2,
+                                "Runtime error 2 at DeleteSong, Songs.dat.\r\n"},
+                      ErrorCase{"ListWithoutAFile", "", false, "2n", 2,
+                                "Runtime error 2 at PrintSongList, Songs.dat.\r\n"},
+                      ErrorCase{"AddToAnEmptyFile", "", true, "11c\rc\rt\rl\rl\rA", 100,
+                                "Runtime error 100 at AddSong, SONGS.DAT.\r\n"}),
     [](const auto& instance) { return std::string(instance.param.name); });
 
 TEST(EndOfInputRestoreTest, InputEndingInsideAnOperationEndsWithOneAndLeavesTheTerminal) {
@@ -84,8 +83,8 @@ struct SignalCase {
   const char* keys;     // from the menu to where the signal comes
   const char* waitFor;  // output that shows it got there
   int signal;
-  bool typed;           // Ctrl-C at the keyboard rather than kill()
-  bool added = false;   // the song was on disk before the signal came
+  bool typed;          // Ctrl-C at the keyboard rather than kill()
+  bool added = false;  // the song was on disk before the signal came
 };
 void PrintTo(const SignalCase& c, std::ostream* out) { *out << c.name; }
 
@@ -123,8 +122,8 @@ INSTANTIATE_TEST_SUITE_P(
         SignalCase{"CtrlCInLineInput", "13half", "half", SIGINT, true},
         SignalCase{"TermInLineInput", "13half", "half", SIGTERM, false},
         SignalCase{"HangUpAtTheConfirmation", "13c\rc\rt\rl\rl\r", "discard.\r\n", SIGHUP, false},
-        SignalCase{"TermInThePauseAfterAdding", "13c\rc\rt\rl\rl\rA",
-                   "Song added to SONGS.DAT\r\n", SIGTERM, false, true},
+        SignalCase{"TermInThePauseAfterAdding", "13c\rc\rt\rl\rl\rA", "Song added to SONGS.DAT\r\n",
+                   SIGTERM, false, true},
         SignalCase{"CtrlCAtTheListPause", "2ns", "<Any Key to Continue>", SIGINT, true},
         SignalCase{"HangUpInTheDeleteAnswer", "31", "delete: 1", SIGHUP, false},
         SignalCase{"TermAtTheDeleteConfirmation", "31\r", "Y/N ", SIGTERM, false}),

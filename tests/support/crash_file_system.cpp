@@ -209,9 +209,8 @@ long CrashFileSystem::Write(int fd, const void* buffer, std::size_t size) {
   const long long at = inner_.Seek(fd, 0, SEEK_CUR);
   const long put = inner_.Write(fd, buffer, size);
   if (put > 0) {
-    files_[file].unsynced.push_back(
-        FileChange{false, at, std::string(static_cast<const char*>(buffer),
-                                          static_cast<std::size_t>(put))});
+    files_[file].unsynced.push_back(FileChange{
+        false, at, std::string(static_cast<const char*>(buffer), static_cast<std::size_t>(put))});
   }
   return put;
 }

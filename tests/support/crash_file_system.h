@@ -8,10 +8,10 @@
 // A test picks the k-th call as the crash point: that call throws PowerCut in
 // place of running, and every later call (the destructors on the way out)
 // does nothing. Close is not counted: it changes nothing on a disk, and
-// destructors call it, where nothing may be thrown. The test then asks for the disk the power cut could leave,
-// from a seed: each unsynced write lost, applied, or torn at 512-byte
-// sectors, each unsynced truncation done or not, and each unsynced directory
-// change done or not (a rename not done leaves both names as they were).
+// destructors call it, where nothing may be thrown. The test then asks for the disk the power cut
+// could leave, from a seed: each unsynced write lost, applied, or torn at 512-byte sectors, each
+// unsynced truncation done or not, and each unsynced directory change done or not (a rename not
+// done leaves both names as they were).
 //
 // The file system it stands for keeps no unwritten bytes behind a file's end:
 // a torn write that extends a file extends it by the sectors that reached the
@@ -62,8 +62,8 @@ enum class FileRules { kPosix, kWindows };
 // The directory after a power cut: each name and the bytes of its file; names
 // of one file (hard links) share a group number.
 struct DiskAfterPowerCut {
-  std::map<std::string, int> names;   // name -> file
-  std::map<int, std::string> files;   // file -> bytes
+  std::map<std::string, int> names;  // name -> file
+  std::map<int, std::string> files;  // file -> bytes
   bool operator==(const DiskAfterPowerCut&) const = default;
 };
 
@@ -147,16 +147,16 @@ class CrashFileSystem final : public FileSystem {
 
   FileSystem& inner_;
   FileRules rules_;
-  std::vector<int> heldByAnotherProgram_;          // kept files
-  std::map<std::string, int> removedWhileOpen_;   // name -> kept file
+  std::vector<int> heldByAnotherProgram_;        // kept files
+  std::map<std::string, int> removedWhileOpen_;  // name -> kept file
   long calls_ = 0;
   long crashAt_ = 0;
   bool crashed_ = false;
   int nextFile_ = 1;
   std::map<int, File> files_;
-  std::map<LiveKey, int> live_;         // the real inode -> the kept file
-  std::map<int, int> openFiles_;        // descriptor -> kept file
-  std::vector<int> openDirectories_;    // descriptors of "."
+  std::map<LiveKey, int> live_;       // the real inode -> the kept file
+  std::map<int, int> openFiles_;      // descriptor -> kept file
+  std::vector<int> openDirectories_;  // descriptors of "."
   std::map<std::string, int> syncedEntries_;
   std::vector<EntryChange> unsyncedEntries_;
 };

@@ -35,7 +35,8 @@ PtySession::PtySession(const std::filesystem::path& dir, std::vector<std::string
   size.ws_col = 80;
   // openpty + fork rather than forkpty: the parent keeps the slave open, so the
   // terminal's settings can be read before the program starts and after it ends.
-  if (openpty(&master_, &slave_, nullptr, nullptr, &size) != 0) throw std::runtime_error("openpty failed");
+  if (openpty(&master_, &slave_, nullptr, nullptr, &size) != 0)
+    throw std::runtime_error("openpty failed");
   tcgetattr(slave_, &initialSettings_);
   Launch launch;
   launch.program = options.program.empty() ? QUAVEDIT_BINARY : options.program;

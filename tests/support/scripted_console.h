@@ -23,7 +23,7 @@ class ScriptedConsole : public Console {
   void ClearScreen() override;
   void Write(std::string_view text) override;
   void WriteStored(std::string_view cp437) override;  // recorded as given
-  int ReadKey() override;                               // EndOfInput when none are left
+  int ReadKey() override;                             // EndOfInput when none are left
   std::string ReadLine(std::size_t maxChars) override;
   void Pause(int milliseconds) override;
 

@@ -13,10 +13,10 @@ namespace quav::test {
 
 struct SongFixture {
   char level = '1';
-  std::string title;          // plain text, scrambled when stored
+  std::string title;  // plain text, scrambled when stored
   std::string clue = "clue";
   std::string lyrics = "lyrics";
-  std::int16_t number = -1;   // -1: its position
+  std::int16_t number = -1;  // -1: its position
 };
 
 // A song record as AddSong would store it (texts scrambled).

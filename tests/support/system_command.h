@@ -11,7 +11,8 @@
 namespace quav::test {
 
 // The PATH the tools are looked up on and run with, whatever the test's own.
-inline constexpr const char* kSystemPath = "/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin";
+inline constexpr const char* kSystemPath =
+    "/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin";
 
 struct CommandResult {
   int status = -1;  // exit status, 128 + signal, or -1 when it could not run or timed out

@@ -9,9 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/errors/run_time_error.h"
 #include "quavedit/operations.h"
 #include "quavedit/read_two_line_text.h"
-#include "platform/errors/run_time_error.h"
 #include "songfile/counted_text.h"
 #include "songfile/song_record.h"
 #include "tests/support/faulty_file_system.h"

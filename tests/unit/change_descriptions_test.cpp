@@ -15,10 +15,10 @@
 #include "tests/support/files.h"
 #include "tests/support/in_temp_dir.h"
 #include "tests/support/song_fixtures.h"
+#include "tests/support/song_inserting.h"
 #include "usecases/check_songs.h"
 #include "usecases/numbered_deletion.h"
 #include "usecases/song_addition.h"
-#include "tests/support/song_inserting.h"
 #include "usecases/song_changes.h"
 
 namespace quav::test {

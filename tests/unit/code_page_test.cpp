@@ -27,7 +27,8 @@ TEST(CodePageTest, EveryCodeRoundTrips) {
 // the last there is, has no code.
 TEST(CodePageTest, EveryOtherCharacterHasNoCode) {
   std::set<char32_t> glyphs;
-  for (int code = 1; code < 256; ++code) glyphs.insert(Cp437ToUnicode(static_cast<unsigned char>(code)));
+  for (int code = 1; code < 256; ++code)
+    glyphs.insert(Cp437ToUnicode(static_cast<unsigned char>(code)));
   for (char32_t ch = 0x80; ch <= 0x10FFFF; ++ch) {
     if (glyphs.count(ch) == 0) {
       ASSERT_EQ(Cp437CodeOf(ch), std::nullopt) << std::hex << static_cast<unsigned>(ch);
@@ -74,7 +75,10 @@ TEST(CodePageTest, StoredTextInUtf8ShowsGlyphs) {
 
 TEST(CodePageTest, StoredTextInOtherCharsetsPassesPrintableBytes) {
   EXPECT_EQ(StoredTextForTerminal("A\x1b[31m\x82\xe9", false), "A?[31m?\xe9");
-  EXPECT_EQ(StoredTextForTerminal("\x9b" "2J\x7f\xa0", false), "?2J?\xa0");
+  EXPECT_EQ(StoredTextForTerminal("\x9b"
+                                  "2J\x7f\xa0",
+                                  false),
+            "?2J?\xa0");
 }
 
 // Whatever a data file holds, no byte of it reaches the terminal as a control

@@ -166,20 +166,26 @@ TEST(Cp437ConversionTest, LookAlikesStandForTypographicMarks) {
     Cp437StandIns standIns;  // each character stored in place of another, counted once
   } cases[] = {
       {"Don\xe2\x80\x99t Stop", 75, "Don't Stop", {1, 0}},
-      {"\xe2\x80\x9cQuoted\xe2\x80\x9d \xe2\x80\x98single\xe2\x80\x99", 75, "\"Quoted\" 'single'",
+      {"\xe2\x80\x9cQuoted\xe2\x80\x9d \xe2\x80\x98single\xe2\x80\x99",
+       75,
+       "\"Quoted\" 'single'",
        {4, 0}},
       {"1990\xe2\x80\x93"
        "99 \xe2\x80\x94 live",
-       75, "1990-99 - live", {2, 0}},
+       75,
+       "1990-99 - live",
+       {2, 0}},
       {"Wait\xe2\x80\xa6", 75, "Wait...", {1, 0}},
       {"Wait\xe2\x80\xa6", 7, "Wait...", {1, 0}},  // fits exactly
       {"Wait\xe2\x80\xa6", 6, "Wait.", {1, 0}},    // does not: one dot
       {"a\xe2\x80\xa6"
        "b\xe2\x80\xa6",
-       5, "a.b.", {2, 0}},                       // then every ellipsis is one
-      {"5 \xe2\x82\xac", 75, "5 ?", {0, 1}},      // no look-alike
+       5,
+       "a.b.",
+       {2, 0}},                               // then every ellipsis is one
+      {"5 \xe2\x82\xac", 75, "5 ?", {0, 1}},  // no look-alike
       {"\xe2\x82\xac\xe2\x80\x99\xf0\x9f\x8e\xb5", 75, "?'?", {1, 2}},
-      {"caf\xc3\xa9", 75, "caf\x82", {0, 0}},     // a CP437 form wins
+      {"caf\xc3\xa9", 75, "caf\x82", {0, 0}},                // a CP437 form wins
       {"a\xe2\x90\x80", 75, std::string("a\0", 2), {0, 0}},  // the symbol for byte 0 is its own
       {"\xc2\xab"
        "x"
@@ -225,10 +231,9 @@ TEST(Cp437ConversionTest, DescriptionNamesEachCharacterBesideItsCodePoint) {
   EXPECT_EQ(described("fine"), "");
   EXPECT_EQ(described("Don\xe2\x80\x99t"),
             "character 4 \"\xe2\x80\x99\" (U+2019) has no CP437 form");
-  EXPECT_EQ(
-      described("\xe2\x80\x9cHi\xe2\x80\x9d \xe2\x82\xac"),
-      "characters 1 \"\xe2\x80\x9c\" (U+201C), 4 \"\xe2\x80\x9d\" (U+201D) and 6 "
-      "\"\xe2\x82\xac\" (U+20AC) have no CP437 form");
+  EXPECT_EQ(described("\xe2\x80\x9cHi\xe2\x80\x9d \xe2\x82\xac"),
+            "characters 1 \"\xe2\x80\x9c\" (U+201C), 4 \"\xe2\x80\x9d\" (U+201D) and 6 "
+            "\"\xe2\x82\xac\" (U+20AC) have no CP437 form");
   // A control or direction mark is never written as itself.
   EXPECT_EQ(described("a\xc2\x9b"
                       "b\xe2\x80\xae"),

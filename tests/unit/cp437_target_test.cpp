@@ -65,9 +65,9 @@ Model Modelled(std::string_view utf8) {
 
 std::vector<std::string> Texts() {
   const std::vector<std::string> pieces = {
-      "\xc3\xa9",          // é, two bytes
-      "\xc3\x9f",          // ß
-      "\xc4\x80",          // Ā, two bytes without a CP437 form
+      "\xc3\xa9",  // é, two bytes
+      "\xc3\x9f",  // ß
+      "\xc4\x80",  // Ā, two bytes without a CP437 form
       // Runs of two-byte characters long enough to go eight at a time (the
       // first has capitals with codes of their own one bit away).
       "\xc3\xa9\xc3\xbc\xc3\xb1\xc3\xa4\xc3\xb6\xc3\xa7\xc3\xa5\xc3\xa6\xc3\xa9",
@@ -84,17 +84,18 @@ std::vector<std::string> Texts() {
       "\xc3\xa9\xc3\xbc\xc3\xb1\xc3\x9f\xc3\xa1\xc3\xad\xc3\xb3\xc3\xba\xc3\xa2\xc3\xa9\xc3\xbc"
       "\xc3\xb1\xc4\x80\xc3\xa1\xc3\xad\xc3\xb3\xc3\xba\xc3\xa2\xc3\xa9\xc3\xbc\xc3\xb1\xc3\x9f"
       "\xc3\xa1\xc3\xad",
-      "\xc1\xa9",          // an overlong form of an ASCII letter
+      "\xc1\xa9",  // an overlong form of an ASCII letter
       "\xc3\xa9\xc3\xbc\xc3\xb1\xc1\xa9\xc3\xa1\xc3\xad\xc3\xb3\xc3\xba\xc3\xa2",  // one in a run
-      "\xc3",              // a lead byte alone
-      "\xe2\x82",          // cut short
-      "\x80",              // a continuation byte alone
-      "\xed\xa0\x80",      // a surrogate
-      "\xe0\x80\x80",      // an overlong form
+      "\xc3",          // a lead byte alone
+      "\xe2\x82",      // cut short
+      "\x80",          // a continuation byte alone
+      "\xed\xa0\x80",  // a surrogate
+      "\xe0\x80\x80",  // an overlong form
       "\xff",
   };
   std::vector<std::string> texts = {""};
-  for (std::size_t run = 1; run <= 40; ++run) texts.push_back(std::string(run, static_cast<char>('a' + run % 26)));
+  for (std::size_t run = 1; run <= 40; ++run)
+    texts.push_back(std::string(run, static_cast<char>('a' + run % 26)));
   // Every two-byte sequence whose bytes could lead and follow (the
   // characters, overlong forms and all), one after another, a hundred to a
   // text so that each fits the field.
@@ -114,7 +115,8 @@ std::vector<std::string> Texts() {
     for (int p = 0; p < parts; ++p) {
       if (random() % 2 == 0) {
         const std::size_t run = random() % 35;
-        for (std::size_t k = 0; k < run; ++k) text.push_back(static_cast<char>(' ' + random() % 95));
+        for (std::size_t k = 0; k < run; ++k)
+          text.push_back(static_cast<char>(' ' + random() % 95));
       } else {
         text += pieces[random() % pieces.size()];
       }
@@ -134,8 +136,8 @@ TEST(Cp437TargetTest, WritesWhatTheModelDoesShiftedAndWithinTheRoom) {
       std::array<std::uint8_t, 232> field;
       field.fill(kGuard);
       Cp437Problems problems;
-      const std::size_t length =
-          ConvertUtf8ToCp437(text, {}, {.at = field.data(), .room = room, .shift = kShift}, problems);
+      const std::size_t length = ConvertUtf8ToCp437(
+          text, {}, {.at = field.data(), .room = room, .shift = kShift}, problems);
       ASSERT_EQ(length, model.bytes.size());
       for (std::size_t i = 0; i < std::min(length, room); ++i) {
         ASSERT_EQ(field[i], static_cast<std::uint8_t>(model.bytes[i] + kShift)) << "byte " << i;

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "quavedit/operations.h"
 #include "platform/errors/run_time_error.h"
+#include "quavedit/operations.h"
 #include "songfile/song_history.h"
 #include "songfile/song_record.h"
 #include "tests/support/faulty_file_system.h"

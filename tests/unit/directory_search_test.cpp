@@ -19,8 +19,8 @@ TEST_F(DirectorySearchTest, FindsAnyCaseAndReportsTheNameUpperCased) {
   for (const char* name : {"SONGS.DAT", "Songs.dat", "songs.dat"}) {
     EXPECT_EQ(FindFirstEntry(SystemFiles(), name, kAnyEntryKind), "SONGS.DAT") << name;
   }
-  for (const char* name : {"SONGS.DA", "SONGS.DAT ", "S*.DAT", "SONGS.?AT", "*", "./songs.dat",
-                           "", "."}) {
+  for (const char* name :
+       {"SONGS.DA", "SONGS.DAT ", "S*.DAT", "SONGS.?AT", "*", "./songs.dat", "", "."}) {
     EXPECT_EQ(FindFirstEntry(SystemFiles(), name, kAnyEntryKind), std::nullopt) << name;
   }
 }

@@ -16,11 +16,11 @@ TEST(DosErrorTest, ErrnoMapsToTheDosCode) {
     int error;
     int code;
   };
-  for (const Case& c : {Case{ENOENT, 2}, Case{ENOTDIR, 3}, Case{ENAMETOOLONG, 3}, Case{ELOOP, 3},
-                        Case{EMFILE, 4}, Case{ENFILE, 4}, Case{EACCES, 5}, Case{EPERM, 5},
-                        Case{EISDIR, 5}, Case{EROFS, 5}, Case{ETXTBSY, 5}, Case{EBADF, 6},
-                        Case{ENOMEM, 8}, Case{EXDEV, 17}, Case{EEXIST, 80}, Case{EIO, 5},
-                        Case{EBUSY, 5}}) {
+  for (const Case& c :
+       {Case{ENOENT, 2}, Case{ENOTDIR, 3}, Case{ENAMETOOLONG, 3}, Case{ELOOP, 3}, Case{EMFILE, 4},
+        Case{ENFILE, 4}, Case{EACCES, 5}, Case{EPERM, 5}, Case{EISDIR, 5}, Case{EROFS, 5},
+        Case{ETXTBSY, 5}, Case{EBADF, 6}, Case{ENOMEM, 8}, Case{EXDEV, 17}, Case{EEXIST, 80},
+        Case{EIO, 5}, Case{EBUSY, 5}}) {
     EXPECT_EQ(DosCodeForErrno(c.error), c.code) << c.error;
   }
 }

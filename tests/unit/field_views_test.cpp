@@ -47,8 +47,8 @@ std::string JsonlPadRow(std::size_t n) {
 // Reads `input` and checks it: no problems, songs after the row looked at,
 // and that row, after `padRows` padding rows, read as kLast from line
 // padRows + linesBefore.
-ReadOutcome ReadRowAfterPadding(ExportFormat format, const std::string& input,
-                                std::size_t padRows, std::int64_t linesBefore) {
+ReadOutcome ReadRowAfterPadding(ExportFormat format, const std::string& input, std::size_t padRows,
+                                std::int64_t linesBefore) {
   ReadOutcome outcome = ReadAllSongs(format, input);
   EXPECT_EQ(outcome.problems, std::vector<InputProblem>{});
   if (outcome.songs.size() <= padRows + 1) {
@@ -99,15 +99,18 @@ TEST(FieldViewsTest, CapacityIsCountedAcrossTheBufferEnd) {
     const auto line = static_cast<std::int64_t>(std::count(csv.begin(), csv.end(), '\n')) + 1;
     csv += "2," + std::string(74, 'e') + "\xc3\xa9\xc3\xa9\n";
     csv += "2," + std::string(72, 'w') + "\xe2\x80\xa6\n";
-    csv += Padding(kBuffer + 1000, [](std::size_t n) { return "1,After " + std::to_string(n) + "\n"; });
+    csv += Padding(kBuffer + 1000,
+                   [](std::size_t n) { return "1,After " + std::to_string(n) + "\n"; });
     const ReadOutcome strict = ReadAllSongs(ExportFormat::kCsv, csv);
     EXPECT_EQ(strict.problems,
               (std::vector<InputProblem>{
                   {line, "title is 76 characters, at most 75"},
-                  {line + 1, "title: character 73 \"\xe2\x80\xa6\" (U+2026) has no CP437 form "
-                             "(--lossy stores a plain look-alike, or ?)"}}))
+                  {line + 1,
+                   "title: character 73 \"\xe2\x80\xa6\" (U+2026) has no CP437 form "
+                   "(--lossy stores a plain look-alike, or ?)"}}))
         << "shift " << shift;
-    const ReadOutcome lossy = ReadAllSongs(ExportFormat::kCsv, csv, {.lossy = true, .delimiter = std::nullopt});
+    const ReadOutcome lossy =
+        ReadAllSongs(ExportFormat::kCsv, csv, {.lossy = true, .delimiter = std::nullopt});
     const auto wide = std::find_if(lossy.songs.begin(), lossy.songs.end(),
                                    [line](const SongInput& song) { return song.line == line + 1; });
     ASSERT_NE(wide, lossy.songs.end());
@@ -131,8 +134,9 @@ TEST(FieldViewsTest, FilledRecordIsWhatEncodeSongMakes) {
   EXPECT_EQ(song.line, 7);
   const std::string plainClue(160, 'c');
   RecordBytes expected;
-  EncodeSong({.level = '4', .clue = plainClue, .title = "Caf\x82 \"Noir\"", .lyrics = "", .number = 0},
-             expected);
+  EncodeSong(
+      {.level = '4', .clue = plainClue, .title = "Caf\x82 \"Noir\"", .lyrics = "", .number = 0},
+      expected);
   EXPECT_EQ(song.record, expected);
   EXPECT_EQ(Unscrambled(StoredSongFields(song.record).Title()), "Caf\x82 \"Noir\"");
 }

@@ -58,8 +58,7 @@ TEST_F(DirectoryLockTest, IsLetGoWhenAnErrorUnwindsPastIt) {
 TEST_F(DirectoryLockTest, ALockThatCannotBeTakenIsARunTimeErrorAndLeavesNothingOpen) {
   FaultyFileSystem files(SystemFiles());
   files.FailCall(FileCall::kLock, 1, ENOLCK);
-  const RunTimeError error =
-      test::Raised([&] { DirectoryLock lock(files, "AddSong, SONGS.DAT"); });
+  const RunTimeError error = test::Raised([&] { DirectoryLock lock(files, "AddSong, SONGS.DAT"); });
   EXPECT_EQ(error.code, 5);
   EXPECT_EQ(error.location, "AddSong, SONGS.DAT");
   EXPECT_EQ(files.Calls(FileCall::kOpen), 1);

@@ -34,14 +34,15 @@ namespace {
 
 constexpr std::int32_t kMark = 4242;
 const char kCsv[] = "title,level,clue,lyrics\nNew One,2,a clue,its lyrics\nNew Two,5,c,l\n";
-const std::vector<SongFixture> kOld = {{.title = "Old One"}, {.title = "Old Two"},
-                                       {.title = "Old Three"}};
+const std::vector<SongFixture> kOld = {
+    {.title = "Old One"}, {.title = "Old Two"}, {.title = "Old Three"}};
 const std::vector<SongFixture> kImported = {
     {.level = '2', .title = "New One", .clue = "a clue", .lyrics = "its lyrics"},
     {.level = '5', .title = "New Two", .clue = "c", .lyrics = "l"}};
 const SongFixture kAdded{.level = '2', .title = "Added Meanwhile", .clue = "", .lyrics = ""};
 
-std::vector<SongFixture> Joined(std::vector<SongFixture> songs, const std::vector<SongFixture>& more) {
+std::vector<SongFixture> Joined(std::vector<SongFixture> songs,
+                                const std::vector<SongFixture>& more) {
   songs.insert(songs.end(), more.begin(), more.end());
   return songs;
 }
@@ -136,7 +137,8 @@ struct RefusalCase {
 };
 void PrintTo(const RefusalCase& c, std::ostream* out) { *out << c.name; }
 
-class RefusedUnnamedFileTest : public InTempDir, public ::testing::WithParamInterface<RefusalCase> {};
+class RefusedUnnamedFileTest : public InTempDir,
+                               public ::testing::WithParamInterface<RefusalCase> {};
 
 TEST_P(RefusedUnnamedFileTest, TheStagingFileAndANewSongsTmpGiveTheSameFile) {
   const RefusalCase& c = GetParam();

@@ -54,8 +54,9 @@ TEST(SongExportWriterTest, TextsFollowTheOneCsvRuleAndJsonEscaper) {
       text.append(b).append(c);
       return text;
     };
-    for (const std::string& text : {byte, joined("x", byte, "y"), joined("", byte, "x"),
-                                    joined("x", byte, ""), joined(std::string(20, 'a'), byte, "")}) {
+    for (const std::string& text :
+         {byte, joined("x", byte, "y"), joined("", byte, "x"), joined("x", byte, ""),
+          joined(std::string(20, 'a'), byte, "")}) {
       std::string utf8;
       AppendCp437AsUtf8(utf8, text, NullByte::kSymbol);
       std::string csvRow = "1,1,";

@@ -24,7 +24,10 @@ Edited Edit(const std::vector<int>& keys, std::size_t maxChars) {
       case LineEdit::kAdded: result.echo += edit.character; break;
       case LineEdit::kErased: result.echo += kEraseEcho; break;
       case LineEdit::kRefused: result.echo += kBellEcho; break;
-      case LineEdit::kEnded: result.echo += kEnterEcho; result.ended = true; break;
+      case LineEdit::kEnded:
+        result.echo += kEnterEcho;
+        result.ended = true;
+        break;
     }
     if (result.ended) break;
   }

@@ -8,10 +8,10 @@
 
 #include <gtest/gtest.h>
 
-#include "quavedit/operations.h"
-#include "quavedit/title_index.h"
 #include "platform/errors/run_time_error.h"
 #include "platform/files/file_system.h"
+#include "quavedit/operations.h"
+#include "quavedit/title_index.h"
 #include "tests/support/files.h"
 #include "tests/support/raised.h"
 #include "tests/support/scripted_console.h"
@@ -35,7 +35,8 @@ std::string Report(int beginner, int intermediate, int advanced, int expert, int
   return "\n"
          "   -------------------------------------------\n"
          "     Report:  Number of songs in each level.\n"
-         "                 Beginner: " + std::to_string(beginner) + "\n" +
+         "                 Beginner: " +
+         std::to_string(beginner) + "\n" +
          "             Intermediate: " + std::to_string(intermediate) + "\n" +
          "                 Advanced: " + std::to_string(advanced) + "\n" +
          "                   Expert: " + std::to_string(expert) + "\n" +
@@ -92,8 +93,8 @@ TEST_F(PrintSongListTest, NumericOrderOnTheScreen) {
 
 TEST_F(PrintSongListTest, HeaderOnlyListsNothingAndCountsZero) {
   WriteSongs({});
-  EXPECT_EQ(List("NSx"), kOrderPrompt + kDestinationPrompt + kHeading + Report(0, 0, 0, 0, 0) +
-                             kLastPrompt);
+  EXPECT_EQ(List("NSx"),
+            kOrderPrompt + kDestinationPrompt + kHeading + Report(0, 0, 0, 0, 0) + kLastPrompt);
   EXPECT_EQ(List("ASx"), kOrderPrompt + "sorting songlist....\n" + kDestinationPrompt + kHeading +
                              Report(0, 0, 0, 0, 0) + kLastPrompt);
 }
@@ -112,7 +113,8 @@ TEST_F(PrintSongListTest, AlphabeticalOrderFollowsStoredTitlesWithOwnNumbers) {
 
 TEST_F(PrintSongListTest, AlphabeticalOrderListsEveryRecordOnceInADamagedFile) {
   // Numbers that do not match positions: each record is still listed once.
-  WriteSongs({{'1', "Bravo", "c", "l", 3}, {'2', "Charlie", "c", "l", 3}, {'3', "Alpha", "c", "l", 900}});
+  WriteSongs(
+      {{'1', "Bravo", "c", "l", 3}, {'2', "Charlie", "c", "l", 3}, {'3', "Alpha", "c", "l", 900}});
   EXPECT_EQ(List("ASx"), kOrderPrompt + "sorting songlist....\n" + kDestinationPrompt + kHeading +
                              "     900 3 Alpha\n"
                              "     3   1 Bravo\n"
@@ -142,7 +144,7 @@ TEST_F(PrintSongListTest, EmptyFileStopsWithOneHundredAtTheHeaderRead) {
 TEST_F(PrintSongListTest, AFileBeyondTheLargestListsItsFirstSongsAndSaysSo) {
   std::vector<SongFixture> songs(kMaxSongs + 1, SongFixture{'2', "Same"});
   WriteSongs(songs);
-  const std::string pauses((kMaxSongs / 22) , ' ');
+  const std::string pauses((kMaxSongs / 22), ' ');
   for (const std::string order : {"N", "A"}) {
     const std::string output = List(order + "S" + pauses + "x");
     const std::string note =

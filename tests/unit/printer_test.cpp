@@ -44,8 +44,7 @@ TEST(DevicePrinterTest, FailuresGiveTheirCodes) {
   TempDir dir;
   WriteFileBytes(dir / "file", "");
   // A path through a plain file: path not found.
-  EXPECT_EQ(CodeOf([&] { OpenPrinter(SystemFiles(), (dir / "file" / "lp").string(), kWhere); }),
-            3);
+  EXPECT_EQ(CodeOf([&] { OpenPrinter(SystemFiles(), (dir / "file" / "lp").string(), kWhere); }), 3);
   // A device that takes nothing: the write fault, reported when the job ends.
   auto printer = OpenPrinter(SystemFiles(), "/dev/full", kWhere);
   printer->Write("Songs\r\n");

@@ -167,15 +167,15 @@ TEST_F(RecordFileTest, ABufferedWriteIsSeenByTheNextReadOfThatRecord) {
   EXPECT_EQ(record, Numbered(3));
   EXPECT_EQ(file.Position(), 4);
   file.Close();
-  const std::string expected = NumberedFile(2) + Bytes(Numbered(40)) + Bytes(Numbered(3)) +
-                               Bytes(Numbered(4));
+  const std::string expected =
+      NumberedFile(2) + Bytes(Numbered(40)) + Bytes(Numbered(3)) + Bytes(Numbered(4));
   EXPECT_EQ(ReadFileBytes("SONGS.DAT"), expected);
 }
 
 struct WriteFault {
   const char* name;
-  int error;          // for the write (or the one after a short one)
-  long shortBytes;    // -1: the write fails outright
+  int error;        // for the write (or the one after a short one)
+  long shortBytes;  // -1: the write fails outright
 };
 
 class RecordFileWriteFaultTest : public RecordFileTest,
@@ -203,13 +203,14 @@ TEST_P(RecordFileWriteFaultTest, CutsTheFileBackAndRaisesWriteFault) {
   EXPECT_EQ(ReadFileBytes("SONGS.DAT"), before);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Faults, RecordFileWriteFaultTest,
-    ::testing::Values(WriteFault{"NoSpace", ENOSPC, -1}, WriteFault{"Io", EIO, -1},
-                      WriteFault{"TooBig", EFBIG, -1}, WriteFault{"Quota", EDQUOT, -1},
-                      WriteFault{"ShortThenNoSpace", ENOSPC, 500},
-                      WriteFault{"NothingWritten", 0, 0}),
-    [](const auto& instance) { return std::string(instance.param.name); });
+INSTANTIATE_TEST_SUITE_P(Faults, RecordFileWriteFaultTest,
+                         ::testing::Values(WriteFault{"NoSpace", ENOSPC, -1},
+                                           WriteFault{"Io", EIO, -1},
+                                           WriteFault{"TooBig", EFBIG, -1},
+                                           WriteFault{"Quota", EDQUOT, -1},
+                                           WriteFault{"ShortThenNoSpace", ENOSPC, 500},
+                                           WriteFault{"NothingWritten", 0, 0}),
+                         [](const auto& instance) { return std::string(instance.param.name); });
 
 TEST_F(RecordFileTest, AShortWriteThatGoesOnIsCompleted) {
   FaultyFileSystem files(SystemFiles());
@@ -271,14 +272,9 @@ TEST_F(RecordFileTest, AnAppendFailingAtAnyCallLeavesOldOrNewFile) {
         EXPECT_EQ(code, 101);
         EXPECT_EQ(now, before);
         break;
-      case FileCall::kFsync:
-        EXPECT_EQ(code, 101);
-        break;
-      case FileCall::kClose:
-        EXPECT_EQ(code, 5);
-        break;
-      default:
-        ADD_FAILURE() << "unexpected call";
+      case FileCall::kFsync: EXPECT_EQ(code, 101); break;
+      case FileCall::kClose: EXPECT_EQ(code, 5); break;
+      default: ADD_FAILURE() << "unexpected call";
     }
   }
 }
@@ -363,7 +359,8 @@ TEST_F(RecordFileTest, AnUnnamedFileWrittenOutOfOrderIsNamedOverStaleEntries) {
   EXPECT_EQ(file.NameOnDisk(), "songs.Tmp");
   EXPECT_EQ(ReadFileBytes("victim"), "keep me");
   EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status("SONGS.TMP")));
-  EXPECT_EQ(ReadFileBytes("songs.Tmp"), Bytes(Numbered(0)) + Bytes(Numbered(1)) + Bytes(Numbered(2)));
+  EXPECT_EQ(ReadFileBytes("songs.Tmp"),
+            Bytes(Numbered(0)) + Bytes(Numbered(1)) + Bytes(Numbered(2)));
 
   file.Close();
 }

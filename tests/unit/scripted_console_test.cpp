@@ -45,7 +45,10 @@ TEST(ScriptedConsoleTest, ReadLineWithoutEcho) {
 }
 
 TEST(ScriptedConsoleTest, ReadLineWithEcho) {
-  ScriptedConsole console("ab\x7f" "cde\x1b[D\r", /*echo=*/true);
+  ScriptedConsole console(
+      "ab\x7f"
+      "cde\x1b[D\r",
+      /*echo=*/true);
   EXPECT_EQ(console.ReadLine(3), "acd");
   EXPECT_EQ(console.Output(), "ab\b \bcd\a\n");
 }
@@ -56,7 +59,10 @@ TEST(ScriptedConsoleTest, EndOfInputInsideLine) {
 }
 
 TEST(ScriptedConsoleTest, Utf8CharacterCountsAsOne) {
-  ScriptedConsole console("\xc3\xa9\xe2\x82\xac\xc3\xbc" "x\r", /*echo=*/true, /*utf8=*/true);
+  ScriptedConsole console(
+      "\xc3\xa9\xe2\x82\xac\xc3\xbc"
+      "x\r",
+      /*echo=*/true, /*utf8=*/true);
   EXPECT_EQ(console.ReadLine(3), "\x82?\x81");
   EXPECT_EQ(console.Output(), "\x82?\x81\a\n");  // echo recorded as CP437 bytes
 }

@@ -13,7 +13,7 @@ namespace {
 constexpr std::size_t kMarkerOffset = 200;  // inside Title: tells records apart
 
 struct Kept {
-  int from;            // old position
+  int from;  // old position
   std::int16_t number;
   friend bool operator==(const Kept&, const Kept&) = default;
 };
@@ -59,30 +59,30 @@ TEST_P(SongDeletionTest, KeepsHeaderDropsChosenSongAndRenumbersByPosition) {
 INSTANTIATE_TEST_SUITE_P(
     Table, SongDeletionTest,
     ::testing::Values(
-        DeletionCase{"ThreeOfFive", {0, 1, 2, 3, 4, 5}, 3,
-                     {{0, 0}, {1, 1}, {2, 2}, {4, 3}, {5, 4}}},
-        DeletionCase{"LastOfFive", {0, 1, 2, 3, 4, 5}, 5,
-                     {{0, 0}, {1, 1}, {2, 2}, {3, 3}, {4, 4}}},
-        DeletionCase{"OnlySong", {0, 1}, 1, {{0, 0}}},
-        DeletionCase{"HeaderOnly", {0}, 1, {{0, 0}}},
+        DeletionCase{
+            "ThreeOfFive", {0, 1, 2, 3, 4, 5}, 3, {{0, 0}, {1, 1}, {2, 2}, {4, 3}, {5, 4}}},
+        DeletionCase{"LastOfFive", {0, 1, 2, 3, 4, 5}, 5, {{0, 0}, {1, 1}, {2, 2}, {3, 3}, {4, 4}}},
+        DeletionCase{"OnlySong", {0, 1}, 1, {{0, 0}}}, DeletionCase{"HeaderOnly", {0}, 1, {{0, 0}}},
         DeletionCase{"EmptyFile", {}, 1, {}},
-        DeletionCase{"NoSuchSongRenumbersOutOfOrder", {0, 5, 3, 1, 4, 2}, 9,
+        DeletionCase{"NoSuchSongRenumbersOutOfOrder",
+                     {0, 5, 3, 1, 4, 2},
+                     9,
                      {{0, 0}, {1, 1}, {2, 2}, {3, 3}, {4, 4}, {5, 5}}},
-        DeletionCase{"MatchesStoredNumberNotPosition", {0, 5, 3, 1, 4, 2}, 3,
+        DeletionCase{"MatchesStoredNumberNotPosition",
+                     {0, 5, 3, 1, 4, 2},
+                     3,
                      {{0, 0}, {1, 1}, {3, 2}, {4, 3}, {5, 4}}},
-        DeletionCase{"MatchInLastRecordOutOfOrder", {0, 2, 3, 1}, 1,
-                     {{0, 0}, {1, 1}, {2, 2}}},
-        DeletionCase{"OnlyFirstOfDuplicates", {0, 1, 3, 3, 4}, 3,
-                     {{0, 0}, {1, 1}, {3, 2}, {4, 3}}},
+        DeletionCase{"MatchInLastRecordOutOfOrder", {0, 2, 3, 1}, 1, {{0, 0}, {1, 1}, {2, 2}}},
+        DeletionCase{"OnlyFirstOfDuplicates", {0, 1, 3, 3, 4}, 3, {{0, 0}, {1, 1}, {3, 2}, {4, 3}}},
         // The header is recognised by position: a zero mark with d = 0, a
         // foreign mark, and a mark equal to the chosen number all leave it be.
-        DeletionCase{"ZeroNeverMatchesZeroMarkHeader", {0, 0, 2}, 0,
-                     {{0, 0}, {1, 1}, {2, 2}}},
+        DeletionCase{"ZeroNeverMatchesZeroMarkHeader", {0, 0, 2}, 0, {{0, 0}, {1, 1}, {2, 2}}},
         DeletionCase{"ForeignMarkKept", {77, 1, 2}, 2, {{0, 77}, {1, 1}}},
-        DeletionCase{"MarkEqualToChosenKept", {3, 1, 2, 3}, 3,
-                     {{0, 3}, {1, 1}, {2, 2}}},
+        DeletionCase{"MarkEqualToChosenKept", {3, 1, 2, 3}, 3, {{0, 3}, {1, 1}, {2, 2}}},
         // Outside 1..32767 nothing matches: no low-16-bit wrap, no negatives.
-        DeletionCase{"LowBitsOfLargeValueMatchNothing", {0, 1, 2, 3}, 65539,
+        DeletionCase{"LowBitsOfLargeValueMatchNothing",
+                     {0, 1, 2, 3},
+                     65539,
                      {{0, 0}, {1, 1}, {2, 2}, {3, 3}}},
         DeletionCase{"NegativeMatchesNothing", {0, -1, 2}, -1, {{0, 0}, {1, 1}, {2, 2}}},
         DeletionCase{"LargestNumberMatches", {0, 1, 32767}, 32767, {{0, 0}, {1, 1}}}),

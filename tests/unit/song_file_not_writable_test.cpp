@@ -11,8 +11,8 @@
 
 #include <gtest/gtest.h>
 
-#include "quavedit/operations.h"
 #include "platform/errors/run_time_error.h"
+#include "quavedit/operations.h"
 #include "songfile/song_store.h"
 #include "tests/support/files.h"
 #include "tests/support/forwarding_file_system.h"

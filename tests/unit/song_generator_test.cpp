@@ -75,9 +75,9 @@ TEST(SongGeneratorTest, SameSeedSameBytesOtherSeedOtherSongs) {
 }
 
 TEST(SongGeneratorTest, SizesFromHeaderOnlyToTheLargestFile) {
-  EXPECT_EQ(GenerateSongFile(0, 5, 1), std::string(reinterpret_cast<const char*>(
-                                                        EncodeSongRecord(MakeHeaderRecord(5)).data()),
-                                                    kSongRecordSize));
+  EXPECT_EQ(GenerateSongFile(0, 5, 1),
+            std::string(reinterpret_cast<const char*>(EncodeSongRecord(MakeHeaderRecord(5)).data()),
+                        kSongRecordSize));
   std::string largest = GenerateSongFile(kMaxSongs, 5, 1);
   ASSERT_EQ(largest.size(), static_cast<std::size_t>(kMaxSongs + 1) * kSongRecordSize);
   EXPECT_EQ(RecordAt(largest, static_cast<std::size_t>(kMaxSongs)).Number, kMaxSongs);

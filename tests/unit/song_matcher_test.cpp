@@ -43,7 +43,7 @@ TEST(SongMatcherTest, MatchesAnyTextIgnoringCaseOfCp437Letters) {
       {"ARGER", true},
       {"nana", true},
       {"ol c ete", true},
-      {"\x85rger", false},   // with an accent only that accent: à is not ä
+      {"\x85rger", false},    // with an accent only that accent: à is not ä
       {"n\x85n\x84", false},  // one accented letter makes every letter exact
       {"bluesy", false},
       {"blues naña", false},  // no match across two texts
@@ -62,10 +62,8 @@ TEST(SongMatcherTest, AnAccentedTextFindsOnlyThatAccent) {
     std::vector<bool> matches;  // of each title
   };
   const std::vector<Case> cases = {
-      {"cafe", {true, true, true}},
-      {"CAFE", {true, true, true}},
-      {"caf\x82", {true, false, true}},
-      {"CAF\x90", {true, false, true}},
+      {"cafe", {true, true, true}},       {"CAFE", {true, true, true}},
+      {"caf\x82", {true, false, true}},   {"CAF\x90", {true, false, true}},
       {"caf\x8A", {false, false, false}},  // è is not é
   };
   for (const Case& c : cases) {
@@ -92,21 +90,15 @@ TEST(SongMatcherTest, LooksOnlyInTheTextsAskedForAndForWholeWordsWhenAsked) {
     bool matches;
   };
   const std::vector<Case> cases = {
-      {"ferry", titleOnly, true},
-      {"boat", titleOnly, false},
-      {"boat", clueOnly, true},
-      {"night", clueOnly, false},
-      {"ete", lyricsOnly, true},
-      {"ferry", lyricsOnly, false},
-      {"ferry", words, true},        // the title's word, though the clue's is longer
-      {"ferry", clueWords, false},   // "ferryman" only
+      {"ferry", titleOnly, true},    {"boat", titleOnly, false},
+      {"boat", clueOnly, true},      {"night", clueOnly, false},
+      {"ete", lyricsOnly, true},     {"ferry", lyricsOnly, false},
+      {"ferry", words, true},         // the title's word, though the clue's is longer
+      {"ferry", clueWords, false},    // "ferryman" only
       {"ferryman", clueWords, true},  // an apostrophe ends a word
-      {"man", clueWords, false},
-      {"boat", clueWords, true},     // the full stop ends it
-      {"don", words, true},
-      {"ete", words, true},          // an accented letter is part of a word
-      {"et", words, false},
-      {"2024", words, true},
+      {"man", clueWords, false},     {"boat", clueWords, true},  // the full stop ends it
+      {"don", words, true},          {"ete", words, true},  // an accented letter is part of a word
+      {"et", words, false},          {"2024", words, true},
       {"202", words, false},         // digits are part of a word
       {"(2024)", words, true},       // at the end of the text
       {"night ferry", words, true},  // the whole title

@@ -205,7 +205,9 @@ class PtyConsoleTest : public ::testing::Test {
     }
     return -1;
   }
-  std::string Read(std::string_view until) { return ReadAvailable(master_, milliseconds(3000), until); }
+  std::string Read(std::string_view until) {
+    return ReadAvailable(master_, milliseconds(3000), until);
+  }
   bool SettingsRestored() {
     termios now{};
     tcgetattr(slave_, &now);

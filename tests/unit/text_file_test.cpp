@@ -29,8 +29,10 @@ TEST_F(TextFileTest, SplitsLinesAtLfOrCrLf) {
       {"one\r\ntwo\r\n", {"one", "two"}},
       {"one\ntwo", {"one", "two"}},
       {"\n\nx\n", {"", "", "x"}},
-      {"a\rb\n", {"a\rb"}},                  // a lone CR is not a line end
-      {"last\r\n\x1A" "junk\n", {"last"}},   // Ctrl-Z ends a DOS text file
+      {"a\rb\n", {"a\rb"}},  // a lone CR is not a line end
+      {"last\r\n\x1A"
+       "junk\n",
+       {"last"}},  // Ctrl-Z ends a DOS text file
   };
   for (const Case& c : cases) {
     WriteFileBytes("QUAV.CFG", c.bytes);

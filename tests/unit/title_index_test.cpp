@@ -84,15 +84,29 @@ std::vector<Entry> Read(const TitleIndex& index, std::size_t count) {
 std::vector<Entry> RandomEntries(std::size_t songs, unsigned seed) {
   // A zero byte after "A" must still sort after "A" alone; some differ only
   // after their 8th or 16th byte.
-  const std::vector<std::string> pool = {"",  "A",    "AB",   "ABC", "a",  "B",
-                                         "\x80", "\xff", "A\xff", "Ab", "\x01", "z",
-                                         std::string("A\0", 2), "ABCDEFGH", "ABCDEFGHIK",
-                                         "ABCDEFGHIJ", "ABCDEFGHIJKLMNOPQ", "ABCDEFGHIJKLMNOPQR"};
+  const std::vector<std::string> pool = {"",
+                                         "A",
+                                         "AB",
+                                         "ABC",
+                                         "a",
+                                         "B",
+                                         "\x80",
+                                         "\xff",
+                                         "A\xff",
+                                         "Ab",
+                                         "\x01",
+                                         "z",
+                                         std::string("A\0", 2),
+                                         "ABCDEFGH",
+                                         "ABCDEFGHIK",
+                                         "ABCDEFGHIJ",
+                                         "ABCDEFGHIJKLMNOPQ",
+                                         "ABCDEFGHIJKLMNOPQR"};
   std::mt19937 random(seed);
   std::vector<Entry> entries = {{0x5678, "", 0}};
   for (std::size_t k = 1; k <= songs; ++k) {
-    entries.push_back({static_cast<std::int16_t>(k), pool[random() % pool.size()],
-                       static_cast<std::int32_t>(k)});
+    entries.push_back(
+        {static_cast<std::int16_t>(k), pool[random() % pool.size()], static_cast<std::int32_t>(k)});
   }
   return entries;
 }
@@ -181,9 +195,11 @@ std::vector<Entry> SortedByTitleAndPosition(std::vector<Entry> entries) {
 // and many are equal; lengths fall on both sides of 16 and zero bytes and
 // bytes above 0x7F occur right where titles start to differ.
 std::vector<Entry> LongPrefixEntries(std::size_t songs, unsigned seed, bool shufflePositions) {
-  const std::vector<std::string> pieces = {"Love Me ", "Love Me T", "Tender",
-                                           std::string("\0", 1), "\xff", std::string("\x80") + "a",
-                                           "Night", "Nigh", "", "Q"};
+  const std::vector<std::string> pieces = {"Love Me ", "Love Me T",
+                                           "Tender",   std::string("\0", 1),
+                                           "\xff",     std::string("\x80") + "a",
+                                           "Night",    "Nigh",
+                                           "",         "Q"};
   std::mt19937 random(seed);
   std::vector<std::int32_t> positions(songs + 1);
   for (std::size_t k = 0; k <= songs; ++k) positions[k] = static_cast<std::int32_t>(k);

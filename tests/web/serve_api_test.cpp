@@ -185,7 +185,8 @@ TEST_F(ServeApiTest, PutRefusesWhatTheFileCannotHoldNamingEachField) {
   };
   const std::vector<Case> cases = {
       {"{\"level\":6,\"title\":\"t\"}",
-       "{\"errors\":[{\"field\":\"level\",\"message\":\"level \\\"6\\\" is not 1 to 5, Beginner, Intermediate, Advanced, Expert or Bonus\"}]}"},
+       "{\"errors\":[{\"field\":\"level\",\"message\":\"level \\\"6\\\" is not 1 to 5, Beginner, "
+       "Intermediate, Advanced, Expert or Bonus\"}]}"},
       {"{\"level\":1,\"title\":\"" + std::string(76, 'x') + "\"}",
        "{\"errors\":[{\"field\":\"title\",\"message\":\"title is 76 characters, at most 75\"}]}"},
       {"{\"level\":1,\"title\":\"t\",\"clue\":\"" + std::string(161, 'c') + "\"}",
@@ -537,10 +538,10 @@ TEST_F(ServeApiTest, MalformedAndOversizedRequestsGet4xxAndTheServerGoesOn) {
   chunked += "0\r\n\r\n";
   const RawReply big = SendRaw(server_->Port(), chunked);
   EXPECT_EQ(big.bytes.substr(0, 12), "HTTP/1.1 413");
-  const RawReply declared = SendRaw(
-      server_->Port(),
-      "POST /api/import HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(server_->Port()) +
-          "\r\nContent-Length: 999999999999\r\n\r\n");
+  const RawReply declared =
+      SendRaw(server_->Port(),
+              "POST /api/import HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(server_->Port()) +
+                  "\r\nContent-Length: 999999999999\r\n\r\n");
   EXPECT_EQ(declared.bytes.substr(0, 12), "HTTP/1.1 413");
   EXPECT_EQ(server_->Api("GET", "/api/levels").status, 200);
 }
@@ -590,9 +591,11 @@ TEST(ServeStartTest, WhatCannotBeServedIsSaidAndNothingListens) {
       {{"serve", "--port", "70000"}, 2, UsageLines("port \"70000\" is not 0 to 65535", "serve")},
       {{"serve", "--port", "x"}, 2, UsageLines("port \"x\" is not 0 to 65535", "serve")},
       {{"serve", "extra"}, 2, UsageLines("unexpected argument \"extra\"", "serve")},
-      {{"serve", "--mark", "1", "--config", "Q.CFG"}, 2,
+      {{"serve", "--mark", "1", "--config", "Q.CFG"},
+       2,
        UsageLines("--mark and --config cannot be given together", "serve")},
-      {{"serve", "--bind", "not-an-address", "--port", "0"}, 1,
+      {{"serve", "--bind", "not-an-address", "--port", "0"},
+       1,
        "quavsongs: cannot listen on \"not-an-address\": not an IP address\n"},
   };
   for (const Case& c : cases) {

@@ -7,11 +7,11 @@
 
 #include "songfile/scramble.h"
 #include "tests/support/song_fixtures.h"
+#include "tests/support/song_record_codec.h"
 #include "web/json_body.h"
 #include "web/request_target.h"
 #include "web/song_body.h"
 #include "web/song_json.h"
-#include "tests/support/song_record_codec.h"
 
 namespace quav::test {
 namespace {

@@ -91,9 +91,8 @@ class SystemFileSystem final : public FileSystem {
     // file for anyone who holds it open.
     if (linked != -ENOENT && linked != -EPERM) return linked;
     const std::string self = "/proc/self/fd/" + std::to_string(fd);
-    return Retried([&] {
-      return ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, to.c_str(), AT_SYMLINK_FOLLOW);
-    });
+    return Retried(
+        [&] { return ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, to.c_str(), AT_SYMLINK_FOLLOW); });
 #else
     (void)fd;
     (void)to;

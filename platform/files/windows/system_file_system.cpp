@@ -221,8 +221,8 @@ class WindowsFileSystem final : public FileSystem {
       const std::wstring wide =
           WideFromUtf8(std::string_view(static_cast<const char*>(buffer), size));
       DWORD written = 0;
-      if (WriteConsoleW(handle, wide.data(), static_cast<DWORD>(wide.size()), &written,
-                        nullptr) == 0) {
+      if (WriteConsoleW(handle, wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr) ==
+          0) {
         return -LastErrno();
       }
       return static_cast<long>(size);
@@ -236,8 +236,9 @@ class WindowsFileSystem final : public FileSystem {
   long long Seek(int fd, long long offset, int whence) override {
     const HANDLE handle = HandleOf(fd);
     if (handle == INVALID_HANDLE_VALUE) return -EBADF;
-    const DWORD method = whence == SEEK_SET ? FILE_BEGIN : whence == SEEK_CUR ? FILE_CURRENT
-                                                                             : FILE_END;
+    const DWORD method = whence == SEEK_SET   ? FILE_BEGIN
+                         : whence == SEEK_CUR ? FILE_CURRENT
+                                              : FILE_END;
     LARGE_INTEGER distance{};
     distance.QuadPart = offset;
     LARGE_INTEGER moved{};

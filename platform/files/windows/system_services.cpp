@@ -1,6 +1,8 @@
 #include "platform/files/system_services.h"
 
+// windows.h first: the other Windows headers use its types.
 #include <windows.h>
+
 #include <bcrypt.h>
 #include <lmcons.h>
 

@@ -32,9 +32,7 @@ class SpoolerPrinter final : public BufferedPrinter {
     Reap();
   }
 
-  void WriteStored(std::string_view cp437) override {
-    Append(StoredTextForTerminal(cp437, utf8_));
-  }
+  void WriteStored(std::string_view cp437) override { Append(StoredTextForTerminal(cp437, utf8_)); }
   void Close() override {
     Flush();
     const bool closed = CloseDescriptor();

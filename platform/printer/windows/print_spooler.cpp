@@ -92,7 +92,8 @@ std::unique_ptr<Printer> StartSpooler(FileSystem& files, const std::string& loca
     RaiseRunTimeError(kDeviceWriteFault, location);
   }
   HANDLE queue = nullptr;
-  if (OpenPrinterW(name.data(), &queue, nullptr) == 0) RaiseRunTimeError(kDeviceWriteFault, location);
+  if (OpenPrinterW(name.data(), &queue, nullptr) == 0)
+    RaiseRunTimeError(kDeviceWriteFault, location);
   auto printer = std::make_unique<QueuePrinter>(files, queue, location);
   if (!printer->Start()) RaiseRunTimeError(kDeviceWriteFault, location);
   return printer;

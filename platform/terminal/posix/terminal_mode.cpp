@@ -27,7 +27,8 @@ volatile std::sig_atomic_t handlersInstalled = 0;
 
 void RestoreHandlers() {
   if (!handlersInstalled) return;
-  for (int i = 0; i < kSignalCount; ++i) sigaction(kRestoringSignals[i], &previousActions[i], nullptr);
+  for (int i = 0; i < kSignalCount; ++i)
+    sigaction(kRestoringSignals[i], &previousActions[i], nullptr);
   sigaction(SIGTSTP, &previousStopAction, nullptr);
   handlersInstalled = 0;
 }

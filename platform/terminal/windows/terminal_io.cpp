@@ -44,7 +44,8 @@ bool DrainConsole(HANDLE handle) {
     DWORD got = 0;
     if (ReadConsoleInputW(handle, records, std::min<DWORD>(waiting, 64), &got) == 0) break;
     for (DWORD i = 0; i < got; ++i) {
-      if (records[i].EventType == KEY_EVENT) keyBytes.Append(records[i].Event.KeyEvent, pendingKeys);
+      if (records[i].EventType == KEY_EVENT)
+        keyBytes.Append(records[i].Event.KeyEvent, pendingKeys);
     }
   }
   return !pendingKeys.empty();
@@ -99,7 +100,8 @@ long ReadInput(int fd, unsigned char* bytes, std::size_t size) {
 
 bool TakesEscapeSequences(int fd) {
   DWORD mode = 0;
-  return GetConsoleMode(HandleOf(fd), &mode) == 0 || (mode & ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0;
+  return GetConsoleMode(HandleOf(fd), &mode) == 0 ||
+         (mode & ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0;
 }
 
 // Consoles before Windows 10 would show the clear sequence as text.

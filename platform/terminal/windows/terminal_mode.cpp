@@ -39,16 +39,16 @@ bool EnterKeyMode(int fd) {
     SetConsoleCtrlHandler(OnConsoleEvent, TRUE);
   }
   // Ctrl-C stays a signal (processed input), as ISIG stays on a terminal.
-  const DWORD keys = (savedInputMode | ENABLE_PROCESSED_INPUT | ENABLE_EXTENDED_FLAGS) &
-                     ~static_cast<DWORD>(ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT |
-                                         ENABLE_QUICK_EDIT_MODE | ENABLE_MOUSE_INPUT |
-                                         ENABLE_WINDOW_INPUT);
+  const DWORD keys =
+      (savedInputMode | ENABLE_PROCESSED_INPUT | ENABLE_EXTENDED_FLAGS) &
+      ~static_cast<DWORD>(ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT | ENABLE_QUICK_EDIT_MODE |
+                          ENABLE_MOUSE_INPUT | ENABLE_WINDOW_INPUT);
   if (SetConsoleMode(input, keys) == 0) return false;
   if (outputModeSaved) {
     // Without virtual-terminal processing (before Windows 10) the screen is
     // cleared through the console's own calls (terminal_io.cpp).
-    SetConsoleMode(output, savedOutputMode | ENABLE_PROCESSED_OUTPUT |
-                               ENABLE_VIRTUAL_TERMINAL_PROCESSING);
+    SetConsoleMode(output,
+                   savedOutputMode | ENABLE_PROCESSED_OUTPUT | ENABLE_VIRTUAL_TERMINAL_PROCESSING);
   }
   InterlockedExchange(&keyModeActive, 1);
   return true;
