@@ -300,7 +300,9 @@ void SongHistory::Load() {
     // A history begun and cut off before its header was whole is empty.
     std::vector<std::uint8_t> start(static_cast<std::size_t>(size_));
     bytes->ReadAt(0, start);
-    if (std::memcmp(start.data(), kMagic, std::min(start.size(), sizeof kMagic)) == 0) {
+    // An empty file is such a start too (and has no bytes to compare).
+    const std::size_t begun = std::min(start.size(), sizeof kMagic);
+    if (begun == 0 || std::memcmp(start.data(), kMagic, begun) == 0) {
       bytes->Close();
       if (!probing_) Cut(0);
       Recount();
