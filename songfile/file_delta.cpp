@@ -29,6 +29,13 @@ void AddRecord(FileDelta& delta, std::uint32_t k, std::optional<std::uint32_t> f
 
 }  // namespace
 
+FileDelta KeepFirstRecords(std::uint32_t records) {
+  FileDelta delta;
+  delta.records = records;
+  if (records > 0) delta.runs.push_back({DeltaRun::Kind::kKeepNumber, 0, records, 0});
+  return delta;
+}
+
 std::size_t FileDelta::LiteralCount() const {
   std::size_t count = 0;
   for (const DeltaRun& run : runs) {

@@ -37,6 +37,10 @@ struct FileDelta {
   std::size_t StoredBytes() const;
 };
 
+// The delta back to the first `records` records of a file that has had
+// songs appended (none when it had no whole record: a run is never empty).
+FileDelta KeepFirstRecords(std::uint32_t records);
+
 // The runs that make `target` from `source`, the literals not yet read:
 // FillLiterals reads them from the target.
 FileDelta PlanDelta(const FileScan& source, const FileScan& target);

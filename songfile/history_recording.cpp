@@ -115,8 +115,7 @@ void AppendRecording::Finish(const RecordBytes& song) {
   entry.before = before_;
   entry.after = StateAfterAppend(before_, song);
   entry.afterStamp = StampOf(files_, path_);
-  entry.back.records = static_cast<std::uint32_t>(records_);
-  entry.back.runs.push_back({DeltaRun::Kind::kKeepNumber, 0, entry.back.records, 0});
+  entry.back = KeepFirstRecords(static_cast<std::uint32_t>(records_));
   entry.back.tail = tail_;
   history_.Prune(1024);
   history_.Append(entry);

@@ -716,8 +716,7 @@ void SongHistory::Settle(const FileScan& current, bool quietly) {
                                    std::to_string(current.keys.size() - 1);
   entry.before = last.after;
   entry.after = now;
-  entry.back.records = static_cast<std::uint32_t>(known);
-  entry.back.runs.push_back({DeltaRun::Kind::kKeepNumber, 0, static_cast<std::uint32_t>(known), 0});
+  entry.back = KeepFirstRecords(static_cast<std::uint32_t>(known));
   Append(entry);
   TellHistoryNotice("SONGS.HIS: change " + std::to_string(entries_.back().id) + " (" +
                     entry.summary +

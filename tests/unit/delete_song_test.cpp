@@ -12,6 +12,7 @@
 #include "platform/errors/run_time_error.h"
 #include "quavedit/operations.h"
 #include "songfile/song_history.h"
+#include "usecases/history_steps.h"
 #include "songfile/song_record.h"
 #include "tests/support/faulty_file_system.h"
 #include "tests/support/files.h"
@@ -181,6 +182,35 @@ TEST_F(DeleteSongTest, DialogueWithoutEcho) {
             "Deleting song # 2 from SONGS.DAT.....Done.\n");
   EXPECT_EQ(console.TotalPauseMs(), 1000);
   EXPECT_EQ(console.KeysLeft(), 0u);
+}
+
+// A delete that leaves SONGS.DAT empty (its only bytes a partial record),
+// then another program writing songs there: the next change lists them as
+// added to the empty file, in a history that reads back whole and undoes
+// all the way to it.
+TEST_F(DeleteSongTest, SongsWrittenOverAnEmptiedFileAreListedInAHistoryThatStaysWhole) {
+  Prepare("x");
+  Run("00\rY");
+  ASSERT_EQ(ReadFileBytes("SONGS.DAT"), "");
+  const std::string two = MakeSongFile(kMark, Songs(2));
+  WriteFileBytes("SONGS.DAT", two);
+  std::vector<std::string> notices;
+  SetHistoryNoticeSink([&](const std::string& line) { notices.push_back(line); });
+  Run("1\rY");
+  SettleSongHistory(SystemFiles());  // reads the listing back
+  SetHistoryNoticeSink({});
+  ASSERT_EQ(notices.size(), 1u);
+  EXPECT_NE(notices[0].find("(added songs 0 to 2) took effect but was not listed"),
+            std::string::npos)
+      << notices[0];
+  EXPECT_FALSE(std::filesystem::exists("SONGS.H01"));
+  const StoreLocations locations{"SONGS.DAT", "songs.Tmp"};
+  EXPECT_EQ(UndoLatestChange(SystemFiles(), locations, "test undo").outcome,
+            HistoryStepOutcome::kDone);
+  EXPECT_EQ(ReadFileBytes("SONGS.DAT"), two);
+  EXPECT_EQ(UndoLatestChange(SystemFiles(), locations, "test undo").outcome,
+            HistoryStepOutcome::kDone);
+  EXPECT_EQ(ReadFileBytes("SONGS.DAT"), "");
 }
 
 }  // namespace
