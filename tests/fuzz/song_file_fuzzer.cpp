@@ -28,9 +28,9 @@
 #include "platform/files/file_system.h"
 #include "quavedit/operations.h"
 #include "songfile/song_history.h"
-#include "usecases/history_steps.h"
 #include "tests/fuzz/scratch_directory.h"
 #include "tests/support/scripted_console.h"
+#include "usecases/history_steps.h"
 
 namespace quav::fuzz {
 namespace {
