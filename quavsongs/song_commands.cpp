@@ -35,8 +35,8 @@ void WriteSong(const SongExportWriter& writer, StoredRecord record, std::string&
 }  // namespace
 
 int ShowSong(FileSystem& files, const ShowOptions& options, TextSink& out, TextSink&) {
-  const SongFileContents contents = ReadSongsWithHeader(files);
-  const RecordBytes& song = SongNumbered(contents, options.number);
+  const SongFound found = FindSong(files, options.number);
+  const RecordBytes& song = found.song;
   const SongExportWriter writer(options.format, ScrambleOffset);
   std::string text;
   writer.Begin(text);
@@ -86,8 +86,8 @@ int FindSongs(FileSystem& files, const FindOptions& options, TextSink& out, Text
 int SetSong(FileSystem& files, const SetOptions& options, TextSink& out, TextSink& err) {
   CheckedFields given;
   if (!CheckSongFields(options.fields, given, err)) return 1;
-  const SongFileContents contents = ReadSongsWithHeader(files);
-  const RecordBytes& old = SongNumbered(contents, options.number);
+  const SongFound found = FindSong(files, options.number);
+  const RecordBytes& old = found.song;
   const StoredSongFields fields{StoredRecord(old)};
   const std::string title = given.title.value_or(Unscrambled(fields.Title()));
   const std::string clue = given.clue.value_or(Unscrambled(fields.Clue()));
@@ -101,7 +101,7 @@ int SetSong(FileSystem& files, const SetOptions& options, TextSink& out, TextSin
   const SongEditResult result =
       ReplaceSongAt(files, kBulkLocations, options.number, TagOfRecord(old), song, "quavsongs set");
   RequireDone(result, options.number);
-  WarnOfDroppedTail(contents, err);
+  WarnOfDroppedTail(found.sizeBytes, err);
   out.Write("changed song " + std::to_string(options.number) + "\n");
   err.Write(StandInLine(given.standIns));
   return 0;
@@ -137,25 +137,23 @@ int AddOneSong(FileSystem& files, const AddOptions& options, TextSink& out, Text
 }
 
 int MoveSong(FileSystem& files, const MoveOptions& options, TextSink& out, TextSink& err) {
-  const SongFileContents contents = ReadSongsWithHeader(files);
-  const RecordBytes& song = SongNumbered(contents, options.from);
-  SongNumbered(contents, options.to);
-  RequireDone(MoveSongTo(files, kBulkLocations, options.from, options.to, TagOfRecord(song),
+  const SongFound found = FindSong(files, options.from);
+  RequireSongNumber(options.to, found.count);
+  RequireDone(MoveSongTo(files, kBulkLocations, options.from, options.to, TagOfRecord(found.song),
                          "quavsongs move"),
               options.from);
-  WarnOfDroppedTail(contents, err);
+  WarnOfDroppedTail(found.sizeBytes, err);
   out.Write("moved song " + std::to_string(options.from) + " to " + std::to_string(options.to) +
             "\n");
   return 0;
 }
 
 int DeleteOneSong(FileSystem& files, const DeleteOptions& options, TextSink& out, TextSink& err) {
-  const SongFileContents contents = ReadSongsWithHeader(files);
-  const RecordBytes& song = SongNumbered(contents, options.number);
-  const SongEditResult result =
-      DeleteSongAt(files, kBulkLocations, options.number, TagOfRecord(song), "quavsongs delete");
+  const SongFound found = FindSong(files, options.number);
+  const SongEditResult result = DeleteSongAt(files, kBulkLocations, options.number,
+                                             TagOfRecord(found.song), "quavsongs delete");
   RequireDone(result, options.number);
-  WarnOfDroppedTail(contents, err);
+  WarnOfDroppedTail(found.sizeBytes, err);
   out.Write("deleted song " + std::to_string(options.number) + "; SONGS.DAT now holds " +
             Counted(result.count, "song", "songs") + "\n");
   return 0;

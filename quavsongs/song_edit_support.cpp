@@ -1,5 +1,6 @@
 #include "quavsongs/song_edit_support.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "interchange/song_fields.h"
@@ -22,11 +23,16 @@ const FieldText* Given(const std::optional<FieldText>& field) { return field ? &
 
 }  // namespace
 
-SongFileContents ReadSongsWithHeader(FileSystem& files) {
-  SongFileContents contents = ReadSongFile(files, kSongFileLocation);
-  if (!contents.exists) throw BulkFailure{MissingSongFileProblem()};
-  if (contents.records.empty()) throw BulkFailure{NoHeaderProblem(contents.sizeBytes)};
-  return contents;
+SongFound FindSong(FileSystem& files, std::int32_t number) {
+  OpenedSongFile file = OpenSongFileWithHeader(files);
+  SongFound found;
+  found.count = static_cast<std::int32_t>(std::min<std::int64_t>(file.wholeRecords - 1, INT32_MAX));
+  found.sizeBytes = file.sizeBytes;
+  RequireSongNumber(number, found.count);
+  file.records->Seek(number);
+  file.records->Read(found.song);
+  file.records->Close();
+  return found;
 }
 
 std::string NoSuchSongProblem(std::int32_t number, std::int32_t count) {
@@ -35,11 +41,8 @@ std::string NoSuchSongProblem(std::int32_t number, std::int32_t count) {
          (count > 0 ? ", numbered 1 to " + std::to_string(count) : std::string());
 }
 
-const RecordBytes& SongNumbered(const SongFileContents& contents, std::int32_t number) {
-  if (number < 1 || number > contents.SongCount()) {
-    throw BulkFailure{NoSuchSongProblem(number, contents.SongCount())};
-  }
-  return contents.records[static_cast<std::size_t>(number)];
+void RequireSongNumber(std::int32_t number, std::int32_t count) {
+  if (number < 1 || number > count) throw BulkFailure{NoSuchSongProblem(number, count)};
 }
 
 void RequireDone(const SongEditResult& result, std::int32_t number) {
@@ -58,8 +61,8 @@ void RequireDone(const SongEditResult& result, std::int32_t number) {
   }
 }
 
-void WarnOfDroppedTail(const SongFileContents& contents, TextSink& err) {
-  const long long partial = PartialRecordBytes(contents.sizeBytes);
+void WarnOfDroppedTail(long long sizeBytes, TextSink& err) {
+  const long long partial = PartialRecordBytes(sizeBytes);
   if (partial == 0) return;
   err.Write(std::string(kProgramPrefix) + "warning: the partial record of " +
             std::to_string(partial) + " bytes at the end of SONGS.DAT was dropped\n");

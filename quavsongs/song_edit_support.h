@@ -1,7 +1,7 @@
 #pragma once
-// What quavsongs's song-level commands share: SONGS.DAT read whole, a song
-// number checked against it, the store's refusals as their lines, and the
-// fields typed on the command line checked as import checks a row's.
+// What quavsongs's song-level commands share: the songs a command names read
+// alone from SONGS.DAT, a song number checked against its count, the store's refusals as their
+// lines, and the fields typed on the command line checked as import checks a row's.
 
 #include <cstdint>
 #include <optional>
@@ -14,13 +14,19 @@
 
 namespace quav {
 
-// The file as read now. A missing file, or one without a whole header
-// record, is a BulkFailure.
-SongFileContents ReadSongsWithHeader(FileSystem& files);
-
-// Song `number` of `contents`; a number outside 1 to the count is a
+// Song `number` as SONGS.DAT holds it now, read alone (so the largest file
+// costs a record's memory, not the file's), with the file's song count and
+// size (a partial record included) at that moment. A missing file, one
+// without a whole header record, or a number outside 1 to the count is a
 // BulkFailure.
-const RecordBytes& SongNumbered(const SongFileContents& contents, std::int32_t number);
+struct SongFound {
+  RecordBytes song{};
+  std::int32_t count = 0;
+  long long sizeBytes = 0;
+};
+SongFound FindSong(FileSystem& files, std::int32_t number);
+// A number outside 1 to `count` is a BulkFailure.
+void RequireSongNumber(std::int32_t number, std::int32_t count);
 std::string NoSuchSongProblem(std::int32_t number, std::int32_t count);
 
 // A change the store refused, as its BulkFailure; kDone passes.
@@ -39,8 +45,8 @@ struct CheckedFields {
 // page 437 form.
 bool CheckSongFields(const SongFieldOptions& given, CheckedFields& checked, TextSink& err);
 
-// After a change of `contents`: the warning import gives when the partial
-// record at the end was dropped.
-void WarnOfDroppedTail(const SongFileContents& contents, TextSink& err);
+// After a change of a file of `sizeBytes`: the warning import gives when the
+// partial record at the end was dropped.
+void WarnOfDroppedTail(long long sizeBytes, TextSink& err);
 
 }  // namespace quav

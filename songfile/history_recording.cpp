@@ -1,5 +1,7 @@
 #include "songfile/history_recording.h"
 
+#include <optional>
+
 #include "platform/errors/run_time_error.h"
 #include "songfile/file_delta.h"
 
@@ -30,13 +32,20 @@ void Describe(HistoryEntry& entry, const HistoryNote* note, const FileScan& befo
 }  // namespace
 
 bool RecordReplacement(FileSystem& files, const std::string& oldPath, const std::string& newPath,
-                       const HistoryNote* note, const std::string& location) {
+                       const HistoryNote* note, const std::string& location,
+                       const ScansOfChange* scans) {
   SongHistory history(files, location);
   history.Load();
   if (!history.Recording()) return false;
-  const FileScan before = oldPath.empty() ? FileScan{} : ScanSongFileAt(files, oldPath, location);
+  std::optional<ScansOfChange> read;
+  if (!scans) {
+    read.emplace();
+    if (!oldPath.empty()) read->before = ScanSongFileAt(files, oldPath, location);
+    read->after = ScanSongFileAt(files, newPath, location);
+  }
+  const FileScan& before = scans ? scans->before : read->before;
+  const FileScan& after = scans ? scans->after : read->after;
   history.Settle(before);
-  const FileScan after = ScanSongFileAt(files, newPath, location);
   HistoryEntry entry;
   Describe(entry, note, before, after);
   entry.before = before.State();

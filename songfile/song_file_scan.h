@@ -56,6 +56,14 @@ struct FileScan {
   bool IsButPartialTail(const FileState& known) const;
 };
 
+// The scans of the file a change replaces and of the file it puts in its
+// place, made by the change itself as it read the one and wrote the other,
+// so that the history need not read both files again.
+struct ScansOfChange {
+  FileScan before;
+  FileScan after;
+};
+
 // The state of a file of `before` with `record` appended after its whole
 // records (over a partial record at its end, as an append writes).
 FileState StateAfterAppend(const FileState& before,

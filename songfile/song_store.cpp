@@ -126,7 +126,8 @@ void KeepBackup(FileSystem& files, const SongFilePlace& place, mode_t mode,
 // appeared before the link.
 bool PlaceNewFile(FileSystem& files, const StoreLocations& locations,
                   const std::optional<SongFilePlace>& place, RecordFile* old, Backup backup,
-                  const std::string& temp, const ChangeOptions& options) {
+                  const std::string& temp, const ChangeOptions& options,
+                  const ScansOfChange* scans = nullptr) {
   const std::string& location = locations.temp;
   // Read now, once the change has written the new file and completed its
   // description.
@@ -137,7 +138,8 @@ bool PlaceNewFile(FileSystem& files, const StoreLocations& locations,
     // Listed before the rename, so that the history never misses a change
     // that took effect; one whose rename then fails is taken off again (or,
     // after a crash, at the next opening).
-    const bool recorded = RecordReplacement(files, place->target, temp, &note, locations.data);
+    const bool recorded =
+        RecordReplacement(files, place->target, temp, &note, locations.data, scans);
     try {
       if (backup == Backup::kKeepOld) KeepBackup(files, *place, mode, locations.data);
       ReplaceFile(files, temp, place->target, place->directory, location);
@@ -147,7 +149,7 @@ bool PlaceNewFile(FileSystem& files, const StoreLocations& locations,
     }
     return true;
   }
-  const bool recorded = RecordReplacement(files, "", temp, &note, locations.data);
+  const bool recorded = RecordReplacement(files, "", temp, &note, locations.data, scans);
   bool linked = false;
   try {
     linked = LinkNewFile(files, temp, std::string(kSongFileName), ".", location);
@@ -204,16 +206,19 @@ std::optional<bool> CompleteAndPlace(FileSystem& files, const StoreLocations& lo
   return placed;
 }
 
+enum class Placed { kPlaced, kFileAppeared, kDeclined };
+
 // Writes the new file and puts it in place: the prepared file where it fits,
-// otherwise songs.Tmp written anew beside the target. False only when a
-// missing file appeared before the link.
-bool WriteAndPlace(FileSystem& files, const StoreLocations& locations, SongFileChange& change,
-                   const std::optional<SongFilePlace>& place, RecordFile* old, Backup backup,
-                   PreparedSongFile* prepared, const ChangeOptions& options) {
+// otherwise songs.Tmp written anew beside the target. kFileAppeared when a
+// missing file appeared before the link; kDeclined when the change refused
+// what it wrote (ShouldPlace), which is then gone.
+Placed WriteAndPlace(FileSystem& files, const StoreLocations& locations, SongFileChange& change,
+                     const std::optional<SongFilePlace>& place, RecordFile* old, Backup backup,
+                     PreparedSongFile* prepared, const ChangeOptions& options) {
   if (prepared && PreparedFits(*prepared, place)) {
     const std::optional<bool> placed =
         CompleteAndPlace(files, locations, change, place, old, backup, *prepared, options);
-    if (placed) return *placed;
+    if (placed) return *placed ? Placed::kPlaced : Placed::kFileAppeared;
   }
   RecordFile fresh(files, kSongRecordSize, locations.temp);
   if (place && place->directory != ".") {
@@ -225,10 +230,18 @@ bool WriteAndPlace(FileSystem& files, const StoreLocations& locations, SongFileC
   // (the game's account may read it through its group).
   if (old) fresh.SetModeIfPossible(old->OpenedMode());
   change.WriteNewFile(old, fresh);
+  if (!change.ShouldPlace()) {
+    fresh.Close();
+    files.Unlink(fresh.NameOnDisk());
+    return Placed::kDeclined;
+  }
   fresh.Sync();
   fresh.Close();
   try {
-    return PlaceNewFile(files, locations, place, old, backup, fresh.NameOnDisk(), options);
+    return PlaceNewFile(files, locations, place, old, backup, fresh.NameOnDisk(), options,
+                        change.ScansMade())
+               ? Placed::kPlaced
+               : Placed::kFileAppeared;
   } catch (const RunTimeError& error) {
     // A failed rename keeps the complete songs.Tmp, as the game's own tools
     // left it, except when the cause is another program holding SONGS.DAT
@@ -247,6 +260,8 @@ bool SongFileChange::ShouldChangeAt(RecordFile& old, const std::string&) {
 }
 bool SongFileChange::ShouldCreate() { return true; }
 bool SongFileChange::CompletePrepared(RecordFile*, RecordFile&) { return false; }
+bool SongFileChange::ShouldPlace() { return true; }
+const ScansOfChange* SongFileChange::ScansMade() const { return nullptr; }
 
 PreparedSongFile::PreparedSongFile(FileSystem& files, const std::string& location,
                                    const OpenedSongFile* found)
@@ -283,10 +298,13 @@ ChangeResult ChangeSongFile(FileSystem& files, SongFileChange& change,
         lock.Release();
         return result;
       }
-      if (WriteAndPlace(files, locations, change, place, nullptr, options.backup, options.prepared,
-                        options)) {
-        break;
+      const Placed placed = WriteAndPlace(files, locations, change, place, nullptr, options.backup,
+                                          options.prepared, options);
+      if (placed == Placed::kDeclined) {
+        lock.Release();
+        return result;
       }
+      if (placed == Placed::kPlaced) break;
       continue;  // a file appeared meanwhile: change that one instead
     }
     RecordFile old(files, kSongRecordSize, location);
@@ -297,7 +315,12 @@ ChangeResult ChangeSongFile(FileSystem& files, SongFileChange& change,
       return result;
     }
     old.Seek(0);
-    WriteAndPlace(files, locations, change, place, &old, options.backup, options.prepared, options);
+    if (WriteAndPlace(files, locations, change, place, &old, options.backup, options.prepared,
+                      options) == Placed::kDeclined) {
+      old.Close();
+      lock.Release();
+      return result;
+    }
     if (options.backup == Backup::kKeepOld) {
       result.backup = BackupMade{BackupPathBeside(place->directory), place->target};
     }

@@ -27,6 +27,7 @@
 #include "platform/files/file_system.h"
 #include "platform/files/record_file.h"
 #include "songfile/change_description.h"
+#include "songfile/song_file_scan.h"
 #include "songfile/song_history.h"
 #include "songfile/song_record.h"
 
@@ -108,6 +109,16 @@ class SongFileChange {
   // songs changed in number): WriteNewFile then makes songs.Tmp anew, reading
   // what was written ahead back from the prepared file. By default false.
   virtual bool CompletePrepared(RecordFile* old, RecordFile& prepared);
+  // Asked once WriteNewFile has written the new file, before it is synced:
+  // false puts nothing in place (songs.Tmp is removed) and the call returns
+  // written false, for a change that finds only on its way through that
+  // what it wrote is not what it meant to write. By default true.
+  virtual bool ShouldPlace();
+  // The scans of the old file and of the new one, when WriteNewFile made
+  // them as it read every record of the one and wrote every record of the
+  // other, for the history; asked after ShouldPlace. By default none: the
+  // history reads both files itself.
+  virtual const ScansOfChange* ScansMade() const;
 };
 
 // A new SONGS.DAT begun before the lock is taken, so that a change whose bulk
@@ -219,8 +230,9 @@ struct ChangeResult {
 //  - With a prepared file that fits: CompletePrepared(old, prepared). True:
 //    the prepared file is synced, named songs.Tmp and put in place; done.
 //  - Otherwise: songs.Tmp is created beside the file, WriteNewFile(old,
-//    fresh) fills it, it is synced and put in place (the old file named
-//    SONGS.BAK first, with Backup::kKeepOld).
+//    fresh) fills it; ShouldPlace() false removes it and ends the call,
+//    written false; otherwise it is synced and put in place (the old file
+//    named SONGS.BAK first, with Backup::kKeepOld).
 //  - A missing file that appeared before the link: the steps repeat from
 //    ShouldChange with that file, so WriteNewFile may run twice.
 //  - The lock is released and the result returned. The prepared file is then

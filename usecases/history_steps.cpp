@@ -69,7 +69,8 @@ class VersionWrite final : public SongFileChange {
     }
     history_.Load();
     if (!history_.Recording()) return Refuse(HistoryStepOutcome::kHistoryOff);
-    const FileScan now = ScanSongFileAt(files_, path, kHistoryLocation);
+    scans_.before = ScanSongFileAt(files_, path, kHistoryLocation);
+    const FileScan& now = scans_.before;
     history_.Settle(now);
     const std::vector<HistoryEntry>& entries = history_.Entries();
     std::optional<std::size_t> index;  // the version wanted is the one before entries[index]
@@ -131,33 +132,43 @@ class VersionWrite final : public SongFileChange {
           old_->Read(out);
         });
     old_ = &old;
-    // Made once whole and checked before a byte is written.
+    return true;
+  }
+
+  // The version made in one pass, written as it is made and checked whole
+  // at its end (ShouldPlace) before anything is put in place: one that does
+  // not come out as its entry says is never synced or renamed in.
+  void WriteNewFile(RecordFile* old, RecordFile& fresh) override {
+    old_ = old;
+    FileScan& made = scans_.after;
+    made = {};
+    made.exists = true;
+    made.keys.reserve(reader_->Version().records);
+    made.numbers.reserve(reader_->Version().records);
+    made_ = false;
     try {
-      FileScan made;
-      made.exists = true;
       RecordBytes record;
       for (std::uint32_t k = 0; k < reader_->Version().records; ++k) {
         reader_->Read(k, record);
         made.Add(record);
+        fresh.Write(record);
       }
       made.tail = reader_->Tail();
-      if (!(made.State() == expected_)) return Refuse(HistoryStepOutcome::kCannotGoBack);
+      fresh.WriteTail(made.tail);
+      made_ = true;
     } catch (const std::out_of_range&) {
-      return Refuse(HistoryStepOutcome::kCannotGoBack);
+      // A delta that takes a record the file does not have: refused below.
     }
-    return true;
-  }
-
-  void WriteNewFile(RecordFile* old, RecordFile& fresh) override {
-    old_ = old;
-    RecordBytes record;
-    for (std::uint32_t k = 0; k < reader_->Version().records; ++k) {
-      reader_->Read(k, record);
-      fresh.Write(record);
-    }
-    fresh.WriteTail(reader_->Tail());
     history_.CloseReading();
   }
+
+  bool ShouldPlace() override {
+    if (made_ && scans_.after.State() == expected_) return true;
+    result_.outcome = HistoryStepOutcome::kCannotGoBack;
+    return false;
+  }
+
+  const ScansOfChange* ScansMade() const override { return &scans_; }
 
   HistoryStepResult& Result() { return result_; }
 
@@ -174,6 +185,9 @@ class VersionWrite final : public SongFileChange {
   std::optional<std::uint64_t> expectedTag_;
   SongHistory history_;
   FileState expected_;
+  // SONGS.DAT as found, and the version as written.
+  ScansOfChange scans_;
+  bool made_ = false;
   std::size_t currentRecords_ = 0;
   RecordFile* old_ = nullptr;
   std::unique_ptr<VersionReader> reader_;
@@ -216,6 +230,8 @@ HistoryStepResult Run(FileSystem& files, const StoreLocations& locations, Step s
     void WriteNewFile(RecordFile* old, RecordFile& fresh) override {
       inner.WriteNewFile(old, fresh);
     }
+    bool ShouldPlace() override { return inner.ShouldPlace(); }
+    const ScansOfChange* ScansMade() const override { return inner.ScansMade(); }
   };
   ChangeDescription description;
   description.by = by;

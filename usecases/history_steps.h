@@ -2,8 +2,10 @@
 // Undo, redo and restore: each makes SONGS.DAT an earlier version the
 // history holds, as a change of its own (recorded, so it can be undone in
 // turn). The version is made from the file as it is now through the
-// entries after it, checked whole against the check its entry gives, and
-// only then written; a file the history does not know is left untouched.
+// entries after it, written to songs.Tmp as it is made, and checked whole
+// against the check its entry gives before songs.Tmp is synced: only a
+// version that agrees is put in place (one that does not is removed); a file
+// the history does not know is left untouched.
 
 #include <cstdint>
 #include <optional>

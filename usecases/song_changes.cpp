@@ -1,24 +1,29 @@
 #include "usecases/song_changes.h"
 
 #include <algorithm>
-#include <functional>
+#include <stdexcept>
 #include <utility>
-#include <vector>
 
 #include "platform/files/record_file.h"
 #include "songfile/record_walk.h"
+#include "songfile/song_file_scan.h"
 #include "usecases/change_summaries.h"
 
 namespace quav {
 namespace {
 
-// An edit as a change of the whole file: every record of the old file read
-// under the lock, the edit applied, every song given its position as its
-// number, and the new file written from that.
-class WholeFileEdit final : public SongFileChange {
+constexpr std::int64_t kNowhere = -1;
+
+// A one-song edit as a change of the whole file, streamed: the records it
+// names are read and checked under the lock, then the old file is copied
+// into the new one a read buffer at a time, the edit applied where it falls
+// and every song numbered by its position. On the way it makes the scans the
+// history keeps of both files, so neither is read again.
+class OneSongChange final : public SongFileChange {
  public:
-  WholeFileEdit(RecordsEdit edit, std::optional<std::int32_t> headerMark, const std::string& by)
-      : edit_(std::move(edit)), headerMark_(headerMark), description_{by, {}} {}
+  OneSongChange(const OneSongEdit& edit, std::optional<std::int32_t> headerMark,
+                const std::string& by)
+      : edit_(edit), headerMark_(headerMark), description_{by, {}} {}
 
   bool ShouldCreate() override {
     result_ = {};
@@ -26,8 +31,8 @@ class WholeFileEdit final : public SongFileChange {
       result_.outcome = SongEditOutcome::kNoSongFile;
       return false;
     }
-    records_.assign(1, EncodeHeaderRecord(*headerMark_));
-    return Apply();
+    header_ = EncodeHeaderRecord(*headerMark_);
+    return Plan(nullptr, 1);
   }
 
   bool ShouldChange(RecordFile& old) override {
@@ -38,72 +43,179 @@ class WholeFileEdit final : public SongFileChange {
       return false;
     }
     // A file past the most songs a number can carry is refused before it is
-    // read whole: its songs cannot all be numbered by position.
+    // read: its songs cannot all be numbered by position.
     if (whole - 1 > kMaxSongs) {
       result_.outcome = SongEditOutcome::kFull;
       result_.count = static_cast<std::int32_t>(std::min<std::int64_t>(whole - 1, INT32_MAX));
       return false;
     }
-    records_.clear();
-    records_.reserve(static_cast<std::size_t>(whole));
-    ForEachRecord(old, whole, [this](StoredRecord record, std::int64_t) {
-      std::copy(record.begin(), record.end(), records_.emplace_back().begin());
-    });
-    return Apply();
+    return Plan(&old, whole);
   }
 
-  void WriteNewFile(RecordFile*, RecordFile& fresh) override {
-    for (const RecordBytes& record : records_) fresh.Write(record);
+  void WriteNewFile(RecordFile* old, RecordFile& fresh) override {
+    scans_ = {};
+    scans_.after.exists = true;
+    const auto records = static_cast<std::size_t>(whole_ + (extraAt_ == kNowhere ? 0 : 1));
+    scans_.after.keys.reserve(records);
+    scans_.after.numbers.reserve(records);
+    std::int64_t position = 0;
+    auto put = [&](StoredRecord record, std::uint64_t key) {
+      RecordBytes bytes;
+      std::copy(record.begin(), record.end(), bytes.begin());
+      if (position > 0) NumberByPosition(bytes, position);  // the header is kept byte for byte
+      fresh.Write(bytes);
+      scans_.after.keys.push_back(key);
+      scans_.after.numbers.push_back(static_cast<std::uint16_t>(StoredNumber(bytes)));
+      ++position;
+    };
+    const std::uint64_t extraKey = RecordKey(extra_);
+    if (!old) {
+      put(header_, RecordKey(header_));
+      if (extraAt_ == 1) put(extra_, extraKey);
+      scansMade_ = true;
+      return;
+    }
+    scans_.before.exists = true;
+    scans_.before.keys.reserve(static_cast<std::size_t>(whole_));
+    scans_.before.numbers.reserve(static_cast<std::size_t>(whole_));
+    const std::uint64_t songKey = RecordKey(edit_.song);
+    old->Seek(0);
+    ForEachRecord(*old, whole_, [&](StoredRecord record, std::int64_t at) {
+      const std::uint64_t key = RecordKey(record);
+      scans_.before.keys.push_back(key);
+      scans_.before.numbers.push_back(static_cast<std::uint16_t>(StoredNumber(record)));
+      if (at == extraAt_) put(extra_, extraKey);
+      if (at == removedAt_) return;
+      if (at == replacedAt_) {
+        put(edit_.song, songKey);
+      } else {
+        put(record, key);
+      }
+    });
+    if (extraAt_ == whole_) put(extra_, extraKey);
+    // A partial record at the end of the old file is in its scan too, and
+    // was not read: the history reads the file itself then.
+    scansMade_ = old->SizeBytes() == whole_ * static_cast<long long>(kSongRecordSize);
   }
+
+  const ScansOfChange* ScansMade() const override { return scansMade_ ? &scans_ : nullptr; }
 
   const SongEditResult& Result() const { return result_; }
   const ChangeDescription& Description() const { return description_; }
 
  private:
-  bool Apply() {
-    result_.count = static_cast<std::int32_t>(records_.size() - 1);
-    result_.outcome = edit_(records_, result_);
+  bool IsSong(std::int32_t number) const { return number >= 1 && number < whole_; }
+
+  // The record at `number` of the old file (without one, no number names a
+  // song).
+  RecordBytes ReadAt(RecordFile* old, std::int32_t number) const {
+    if (!old) throw std::logic_error("a song read from a file that is not there");
+    RecordBytes record;
+    old->Seek(number);
+    old->Read(record);
+    return record;
+  }
+
+  // kDone when the record read is the one the caller named; kStale, with the
+  // record there now, when it is not.
+  SongEditOutcome StillThere(const RecordBytes& there) {
+    if (TagOfRecord(there) == edit_.expected) return SongEditOutcome::kDone;
+    result_.current = there;
+    return SongEditOutcome::kStale;
+  }
+
+  // Checks the edit against the file of `whole` records (the header first;
+  // `old` null when there is none yet, only the new header) and says where it
+  // falls in the pass.
+  bool Plan(RecordFile* old, std::int64_t whole) {
+    whole_ = whole;
+    removedAt_ = replacedAt_ = extraAt_ = kNowhere;
+    scansMade_ = false;
+    result_.count = static_cast<std::int32_t>(whole - 1);
+    result_.outcome = Decide(old);
     if (result_.outcome != SongEditOutcome::kDone) return false;
-    for (std::size_t position = 1; position < records_.size(); ++position) {
-      NumberByPosition(records_[position], static_cast<std::int64_t>(position));
+    const std::int64_t after =
+        whole + (extraAt_ == kNowhere ? 0 : 1) - (removedAt_ == kNowhere ? 0 : 1);
+    result_.count = static_cast<std::int32_t>(after - 1);
+    if (result_.number > 0) {
+      RecordBytes stored = edit_.kind == OneSongEdit::Kind::kMove ? extra_ : edit_.song;
+      NumberByPosition(stored, result_.number);
+      result_.stored = stored;
     }
-    result_.count = static_cast<std::int32_t>(records_.size() - 1);
-    if (result_.number > 0) result_.stored = records_[static_cast<std::size_t>(result_.number)];
-    // The edit put its summary in the result; the store reads it from here.
+    // The edit's summary is what the store keeps with the change.
     description_.summary = result_.change.summary;
     result_.change = description_;
     return true;
   }
 
-  RecordsEdit edit_;
+  SongEditOutcome Decide(RecordFile* old) {
+    const std::int32_t number = edit_.number;
+    switch (edit_.kind) {
+      case OneSongEdit::Kind::kReplace: {
+        if (!IsSong(number)) return SongEditOutcome::kNoSuchSong;
+        const RecordBytes there = ReadAt(old, number);
+        if (StillThere(there) != SongEditOutcome::kDone) return SongEditOutcome::kStale;
+        result_.change.summary = SetSummary(number, there, edit_.song);
+        replacedAt_ = number;
+        result_.number = number;
+        return SongEditOutcome::kDone;
+      }
+      case OneSongEdit::Kind::kInsert:
+        if (number < 1 || number > whole_) return SongEditOutcome::kNoSuchSong;
+        if (whole_ - 1 >= kMaxSongs) return SongEditOutcome::kFull;
+        result_.change.summary = InsertedSummary(number, edit_.song);
+        extra_ = edit_.song;
+        extraAt_ = number;
+        result_.number = number;
+        return SongEditOutcome::kDone;
+      case OneSongEdit::Kind::kDelete: {
+        if (!IsSong(number)) return SongEditOutcome::kNoSuchSong;
+        const RecordBytes there = ReadAt(old, number);
+        if (StillThere(there) != SongEditOutcome::kDone) return SongEditOutcome::kStale;
+        result_.change.summary = DeletedSummary(number, there);
+        removedAt_ = number;
+        result_.number = 0;
+        return SongEditOutcome::kDone;
+      }
+      case OneSongEdit::Kind::kMove: {
+        const std::int32_t to = edit_.to;
+        if (!IsSong(number) || !IsSong(to)) return SongEditOutcome::kNoSuchSong;
+        extra_ = ReadAt(old, number);
+        if (StillThere(extra_) != SongEditOutcome::kDone) return SongEditOutcome::kStale;
+        result_.change.summary = MovedSummary(number, to, extra_);
+        // The songs between the two places shift by one towards `number`.
+        removedAt_ = number;
+        extraAt_ = number < to ? to + 1 : to;
+        result_.number = to;
+        return SongEditOutcome::kDone;
+      }
+    }
+    return SongEditOutcome::kNoSuchSong;
+  }
+
+  OneSongEdit edit_;
   std::optional<std::int32_t> headerMark_;
-  std::vector<RecordBytes> records_;
+  RecordBytes header_{};  // a new file's header, when there is no old file
+  std::int64_t whole_ = 0;
+  // Old positions: the record dropped, the one replaced by the edit's song,
+  // and the one before which `extra_` (a song put in or moved) is written;
+  // whole_ for after the last.
+  std::int64_t removedAt_ = kNowhere;
+  std::int64_t replacedAt_ = kNowhere;
+  std::int64_t extraAt_ = kNowhere;
+  RecordBytes extra_{};
+  ScansOfChange scans_;
+  bool scansMade_ = false;
   SongEditResult result_;
   ChangeDescription description_;
 };
 
-bool IsSong(std::int32_t number, const std::vector<RecordBytes>& records) {
-  return number >= 1 && static_cast<std::size_t>(number) < records.size();
-}
-
-// kDone when the record at `number` is the one `expected` names; kStale, with
-// the record there now, when it is not.
-SongEditOutcome StillThere(const std::vector<RecordBytes>& records, std::int32_t number,
-                           SongTag expected, SongEditResult& result) {
-  const RecordBytes& there = records[static_cast<std::size_t>(number)];
-  if (TagOfRecord(there) == expected) return SongEditOutcome::kDone;
-  result.current = there;
-  return SongEditOutcome::kStale;
-}
-
-std::ptrdiff_t At(std::int32_t number) { return static_cast<std::ptrdiff_t>(number); }
-
 }  // namespace
 
-SongEditResult EditSongRecords(FileSystem& files, const StoreLocations& locations,
-                               const std::string& by, RecordsEdit edit,
-                               std::optional<std::int32_t> headerMark) {
-  WholeFileEdit change(std::move(edit), headerMark, by);
+SongEditResult EditOneSong(FileSystem& files, const StoreLocations& locations,
+                           const std::string& by, const OneSongEdit& edit,
+                           std::optional<std::int32_t> headerMark) {
+  OneSongChange change(edit, headerMark, by);
   ChangeSongFile(
       files, change,
       {.locations = locations, .createIfMissing = true, .description = &change.Description()});
@@ -113,51 +225,22 @@ SongEditResult EditSongRecords(FileSystem& files, const StoreLocations& location
 SongEditResult ReplaceSongAt(FileSystem& files, const StoreLocations& locations,
                              std::int32_t number, SongTag expected, const RecordBytes& song,
                              const std::string& by) {
-  return EditSongRecords(
-      files, locations, by, [&](std::vector<RecordBytes>& records, SongEditResult& result) {
-        if (!IsSong(number, records)) return SongEditOutcome::kNoSuchSong;
-        const SongEditOutcome there = StillThere(records, number, expected, result);
-        if (there != SongEditOutcome::kDone) return there;
-        result.change.summary = SetSummary(number, records[static_cast<std::size_t>(number)], song);
-        records[static_cast<std::size_t>(number)] = song;
-        result.number = number;
-        return SongEditOutcome::kDone;
-      });
+  return EditOneSong(
+      files, locations, by,
+      {.kind = OneSongEdit::Kind::kReplace, .number = number, .expected = expected, .song = song});
 }
 
 SongEditResult MoveSongTo(FileSystem& files, const StoreLocations& locations, std::int32_t from,
                           std::int32_t to, SongTag expected, const std::string& by) {
-  return EditSongRecords(
-      files, locations, by, [&](std::vector<RecordBytes>& records, SongEditResult& result) {
-        if (!IsSong(from, records) || !IsSong(to, records)) return SongEditOutcome::kNoSuchSong;
-        const SongEditOutcome there = StillThere(records, from, expected, result);
-        if (there != SongEditOutcome::kDone) return there;
-        result.change.summary = MovedSummary(from, to, records[static_cast<std::size_t>(from)]);
-        // The songs between the two places shift by one towards `from`.
-        if (from < to) {
-          std::rotate(records.begin() + At(from), records.begin() + At(from) + 1,
-                      records.begin() + At(to) + 1);
-        } else {
-          std::rotate(records.begin() + At(to), records.begin() + At(from),
-                      records.begin() + At(from) + 1);
-        }
-        result.number = to;
-        return SongEditOutcome::kDone;
-      });
+  return EditOneSong(
+      files, locations, by,
+      {.kind = OneSongEdit::Kind::kMove, .number = from, .to = to, .expected = expected});
 }
 
 SongEditResult DeleteSongAt(FileSystem& files, const StoreLocations& locations, std::int32_t number,
                             SongTag expected, const std::string& by) {
-  return EditSongRecords(
-      files, locations, by, [&](std::vector<RecordBytes>& records, SongEditResult& result) {
-        if (!IsSong(number, records)) return SongEditOutcome::kNoSuchSong;
-        const SongEditOutcome there = StillThere(records, number, expected, result);
-        if (there != SongEditOutcome::kDone) return there;
-        result.change.summary = DeletedSummary(number, records[static_cast<std::size_t>(number)]);
-        records.erase(records.begin() + At(number));
-        result.number = 0;
-        return SongEditOutcome::kDone;
-      });
+  return EditOneSong(files, locations, by,
+                     {.kind = OneSongEdit::Kind::kDelete, .number = number, .expected = expected});
 }
 
 }  // namespace quav

@@ -12,10 +12,8 @@
 // is kept byte for byte.
 
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <string>
-#include <vector>
 
 #include "platform/files/file_system.h"
 #include "songfile/change_description.h"
@@ -43,16 +41,24 @@ struct SongEditResult {
   ChangeDescription change;            // kDone: what the store kept with the change
 };
 
-// What an edit does to the records (the header first), given the result to
-// fill in (its summary too); only kDone lets the new file be written.
-using RecordsEdit = std::function<SongEditOutcome(std::vector<RecordBytes>&, SongEditResult&)>;
-// Every change below is one of these: every record of the old file read under
-// the lock, `edit` applied, every song given its position as its number, the
-// new file written from that. A missing SONGS.DAT is the header alone when
+// One song replaced, put in, taken out or moved. Every change below is one
+// of these, made in one pass: under the lock the song it names is read and
+// checked to be the one the caller read, then every record of the old file
+// is copied through a bounded buffer into the new one with the edit applied
+// on the way and every song given its position as its number, so memory does
+// not grow with the file. A missing SONGS.DAT is the header alone when
 // `headerMark` is given, and kNoSongFile without it.
-SongEditResult EditSongRecords(FileSystem& files, const StoreLocations& locations,
-                               const std::string& by, RecordsEdit edit,
-                               std::optional<std::int32_t> headerMark = std::nullopt);
+struct OneSongEdit {
+  enum class Kind { kReplace, kInsert, kDelete, kMove };
+  Kind kind = Kind::kReplace;
+  std::int32_t number = 0;  // the song replaced, taken out or moved; kInsert: 1 to count + 1
+  std::int32_t to = 0;      // kMove: where it goes
+  SongTag expected = 0;     // all but kInsert: the tag of the song as the caller read it
+  RecordBytes song{};       // kReplace, kInsert: the new record
+};
+SongEditResult EditOneSong(FileSystem& files, const StoreLocations& locations,
+                           const std::string& by, const OneSongEdit& edit,
+                           std::optional<std::int32_t> headerMark = std::nullopt);
 
 // `song` is an encoded record (the one record encoder); its Number field is
 // set by the store. Every failed file operation raises the run-time error
