@@ -187,12 +187,20 @@ void PrintTable(const CollectingReporter& results) {
       {"process: import accented csv", "BM_QuavsongsImportAccentedCsv", "BM_FloorImportAccentedCsv",
        "floor: read + durable copy", 1.7},
       {"process: check", "BM_QuavsongsCheck", "BM_FloorCheck", "floor: read the file", 1.3},
-      {"process: set, no history", "BM_QuavsongsSetWithoutHistory", "BM_FloorOneSongChange",
+      {"process: set, no history", "BM_QuavsongsSetWithoutHistory", "BM_FloorDurableCopy",
        "floor: durable copy", 0},
       {"process: set, history kept", "BM_QuavsongsSetWithHistory", "BM_FloorOneSongChange",
-       "floor: durable copy", 1.5},
+       "floor: copy + durable append", 1.5},
       {"process: undo of a set", "BM_QuavsongsUndoOfASet", "BM_FloorOneSongChange",
-       "floor: durable copy", 1.5},
+       "floor: copy + durable append", 1.5},
+      {"process: redo of a set", "BM_QuavsongsRedoOfASet", "BM_FloorOneSongChange",
+       "floor: copy + durable append", 0},
+      {"process: move, history kept", "BM_QuavsongsMoveWithHistory", "BM_FloorOneSongChange",
+       "floor: copy + durable append", 0},
+      {"process: delete, history kept", "BM_QuavsongsDeleteWithHistory", "BM_FloorOneSongChange",
+       "floor: copy + durable append", 0},
+      {"process: add, history kept", "BM_QuavsongsAddWithHistory", nullptr, "", 0},
+      {"process: history -n 100", "BM_QuavsongsHistoryList100", nullptr, "", 0},
       // No targets: the floors above copy without writeback hints, as the
       // targets were set against; these show the same imports against a
       // copy that starts its writeback chunk by chunk, as quavsongs does.
@@ -244,7 +252,15 @@ void PrintTable(const CollectingReporter& results) {
                    {"peak memory, import jsonl stdin", "BM_QuavsongsImportJsonlStdin", true},
                    {"peak memory, import accented csv", "BM_QuavsongsImportAccentedCsv", true},
                    {"peak memory, check", "BM_QuavsongsCheck", true},
-                   {"peak memory, repair", "BM_QuavsongsRepair", true}});
+                   {"peak memory, repair", "BM_QuavsongsRepair", true},
+                   {"peak memory, set (history kept)", "BM_QuavsongsSetWithHistory", true},
+                   {"peak memory, set (no history)", "BM_QuavsongsSetWithoutHistory", true},
+                   {"peak memory, add", "BM_QuavsongsAddWithHistory", true},
+                   {"peak memory, move", "BM_QuavsongsMoveWithHistory", true},
+                   {"peak memory, delete", "BM_QuavsongsDeleteWithHistory", true},
+                   {"peak memory, undo", "BM_QuavsongsUndoOfASet", true},
+                   {"peak memory, redo", "BM_QuavsongsRedoOfASet", true},
+                   {"peak memory, history -n 100", "BM_QuavsongsHistoryList100", true}});
   std::printf("\nonline CPUs: %ld\n", ::sysconf(_SC_NPROCESSORS_ONLN));
 }
 

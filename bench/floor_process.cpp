@@ -12,6 +12,11 @@
 //                                is written (sync_file_range, as quavsongs
 //                                does where the system has it), so the
 //                                fsync waits for less.
+//   replace-logged INPUT FILE LOG BYTES
+//                                replace, with one durable append between the
+//                                fsync and the rename: BYTES bytes added at
+//                                the end of LOG, which is then fsynced (a
+//                                one-song change with its history entry).
 // What is written is not formatted: the cost of a write does not depend on
 // its bytes. Exits 1 on any failure, so a broken floor cannot look fast.
 
@@ -77,7 +82,17 @@ void WriteBytes(int fd, long long total, const char* name, bool hinted = false) 
   }
 }
 
-void Replace(const char* input, const char* file, bool hinted) {
+// `bytes` bytes added at the end of `log` (made when missing) and synced.
+void AppendDurably(const char* log, long long bytes) {
+  const int fd = ::open(log, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+  if (fd < 0) Fail(log);
+  WriteBytes(fd, bytes, log);
+  if (::fsync(fd) != 0 || ::close(fd) != 0) Fail(log);
+}
+
+// With `log`, `logBytes` are appended to it durably before the rename.
+void Replace(const char* input, const char* file, bool hinted, const char* log = nullptr,
+             long long logBytes = 0) {
   ReadWhole(input);
   struct stat info {};
   if (::stat(file, &info) != 0) Fail(file);
@@ -86,6 +101,7 @@ void Replace(const char* input, const char* file, bool hinted) {
   if (fd < 0) Fail(temp);
   WriteBytes(fd, info.st_size, temp, hinted);
   if (::fsync(fd) != 0 || ::close(fd) != 0) Fail(temp);
+  if (log) AppendDurably(log, logBytes);
   if (::rename(temp, file) != 0) Fail("rename");
   const int directory = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (directory < 0 || ::fsync(directory) != 0) Fail(".");
@@ -110,10 +126,13 @@ int main(int argc, char** argv) {
     if (argc == 5 && ::close(fd) != 0) Fail(argv[4]);
   } else if ((mode == "replace" || mode == "replace-hinted") && argc == 4) {
     Replace(argv[2], argv[3], mode == "replace-hinted");
+  } else if (mode == "replace-logged" && argc == 6) {
+    Replace(argv[2], argv[3], false, argv[4], std::atoll(argv[5]));
   } else {
     std::fprintf(
         stderr,
-        "usage: quav_floor read FILE | write FILE BYTES [OUT] | replace[-hinted] INPUT FILE\n");
+        "usage: quav_floor read FILE | write FILE BYTES [OUT] | replace[-hinted] INPUT FILE | "
+        "replace-logged INPUT FILE LOG BYTES\n");
     return 2;
   }
   return 0;

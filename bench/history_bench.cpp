@@ -1,8 +1,11 @@
 // The history's costs as whole quavsongs processes on the largest file, each
-// beside the floor of the work it must do: a one-song change with and
-// without a history against one durable copy (floor_process's replace), an
-// undo of it against the same copy, and history -n 100 on a history of a
-// hundred one-song changes. The size of that history is a counter.
+// beside the floor of the work it must do: a one-song change with a history
+// against one durable copy and one durable append of about a record's bytes
+// (floor_process's replace-logged: the new file, then its history entry), the
+// same change without a history against the copy alone, an undo and a redo
+// against the copy and append, and history -n 100 on a history of a hundred
+// one-song changes. The size of that history is a counter, and each row
+// keeps the command's peak memory.
 
 #include <benchmark/benchmark.h>
 #include <sys/stat.h>
@@ -17,6 +20,10 @@
 namespace quav::bench {
 namespace {
 
+// About what a one-song change's history entry takes: the record it keeps
+// (401 bytes) and the frame around it.
+constexpr const char* kEntryBytes = "430";
+
 long long FileSize(const char* name) {
   struct stat info {};
   return ::stat(name, &info) == 0 ? static_cast<long long>(info.st_size) : -1;
@@ -26,10 +33,10 @@ bool Quavsongs(const std::string& args) {
   return RunMeasured("empty.txt", "out.txt", QUAVSONGS_BINARY, args).status == 0;
 }
 
-// The largest SONGS.DAT, with a history of `changes` one-song changes when
-// `history` is set.
-bool Prepare(bool history, int changes) {
-  WriteFileSynced("SONGS.DAT", SongFileBytes(kMaxSongs));
+// A SONGS.DAT of `songs` songs, with a history of `changes` one-song changes
+// when `history` is set.
+bool Prepare(bool history, int changes, std::int32_t songs = kMaxSongs) {
+  WriteFileSynced("SONGS.DAT", SongFileBytes(songs));
   WriteFileSynced("empty.txt", "");
   if (!history) return true;
   if (!Quavsongs("history --on")) return false;
@@ -40,6 +47,30 @@ bool Prepare(bool history, int changes) {
     }
   }
   return true;
+}
+
+// Times `command` (its arguments, as the shell takes them) at each turn, and
+// runs `back` after it untimed, so that every turn starts from the same file.
+// `prepare` makes the file and history first.
+template <typename PrepareFiles>
+void TimedCommand(benchmark::State& state, PrepareFiles prepare, const std::string& command,
+                  const std::string& back) {
+  BenchDirectory directory;
+  if (!prepare()) {
+    state.SkipWithError("the file or its history could not be made");
+    return;
+  }
+  long peak = 0;
+  for (auto _ : state) {
+    const ProcessRun run = RunMeasured("empty.txt", "out.txt", QUAVSONGS_BINARY, command);
+    if (run.status != 0 || (!back.empty() && !Quavsongs(back))) {
+      state.SkipWithError((command + " or " + back + " failed").c_str());
+      return;
+    }
+    state.SetIterationTime(run.seconds);
+    peak = std::max(peak, run.peakKiB);
+  }
+  state.counters["peak_KiB"] = static_cast<double>(peak);
 }
 
 // `set 100` with two titles in turn, so every run changes one song.
@@ -65,26 +96,6 @@ void OneSongChange(benchmark::State& state, bool history) {
   if (history) state.counters["history_bytes"] = static_cast<double>(FileSize("SONGS.HIS"));
 }
 
-// An undo of a one-song change, timed; the redo that puts it back is not.
-void UndoOfOneSongChange(benchmark::State& state) {
-  BenchDirectory directory;
-  if (!Prepare(true, 1)) {
-    state.SkipWithError("the history could not be begun");
-    return;
-  }
-  long peak = 0;
-  for (auto _ : state) {
-    const ProcessRun run = RunMeasured("empty.txt", "out.txt", QUAVSONGS_BINARY, "undo");
-    if (run.status != 0 || !Quavsongs("redo")) {
-      state.SkipWithError("undo or redo failed");
-      return;
-    }
-    state.SetIterationTime(run.seconds);
-    peak = std::max(peak, run.peakKiB);
-  }
-  state.counters["peak_KiB"] = static_cast<double>(peak);
-}
-
 void ListHundred(benchmark::State& state) {
   BenchDirectory directory;
   if (!Prepare(true, 100)) {
@@ -106,13 +117,17 @@ void ListHundred(benchmark::State& state) {
   state.counters["history_bytes"] = static_cast<double>(FileSize("SONGS.HIS"));
 }
 
-void DurableCopyFloor(benchmark::State& state) {
+// The least a change of the largest file does: a durable copy, with `log`
+// one durable append of an entry's bytes to a second file as well.
+void Floor(benchmark::State& state, bool log) {
   BenchDirectory directory;
   Prepare(false, 0);
   WriteFileSynced("copy.dat", SongFileBytes(kMaxSongs));
+  const std::string args =
+      log ? std::string("replace-logged copy.dat SONGS.DAT floor.log ") + kEntryBytes
+          : std::string("replace copy.dat SONGS.DAT");
   for (auto _ : state) {
-    const ProcessRun run =
-        RunMeasured("empty.txt", "out.txt", FLOOR_BINARY, "replace copy.dat SONGS.DAT");
+    const ProcessRun run = RunMeasured("empty.txt", "out.txt", FLOOR_BINARY, args);
     if (run.status != 0) {
       state.SkipWithError("the floor failed");
       return;
@@ -121,25 +136,40 @@ void DurableCopyFloor(benchmark::State& state) {
   }
 }
 
+void Register(const char* name, void (*run)(benchmark::State&)) {
+  benchmark::RegisterBenchmark(name, run)->UseManualTime()->Unit(benchmark::kMillisecond);
+}
+
 // Each registered under the name the table of bench_main.cpp looks for.
 const bool kRegistered = [] {
-  benchmark::RegisterBenchmark("BM_QuavsongsSetWithoutHistory",
-                               [](benchmark::State& state) { OneSongChange(state, false); })
-      ->UseManualTime()
-      ->Unit(benchmark::kMillisecond);
-  benchmark::RegisterBenchmark("BM_QuavsongsSetWithHistory",
-                               [](benchmark::State& state) { OneSongChange(state, true); })
-      ->UseManualTime()
-      ->Unit(benchmark::kMillisecond);
-  benchmark::RegisterBenchmark("BM_QuavsongsUndoOfASet", UndoOfOneSongChange)
-      ->UseManualTime()
-      ->Unit(benchmark::kMillisecond);
-  benchmark::RegisterBenchmark("BM_FloorOneSongChange", DurableCopyFloor)
-      ->UseManualTime()
-      ->Unit(benchmark::kMillisecond);
-  benchmark::RegisterBenchmark("BM_QuavsongsHistoryList100", ListHundred)
-      ->UseManualTime()
-      ->Unit(benchmark::kMillisecond);
+  Register("BM_QuavsongsSetWithoutHistory", [](benchmark::State& s) { OneSongChange(s, false); });
+  Register("BM_QuavsongsSetWithHistory", [](benchmark::State& s) { OneSongChange(s, true); });
+  // An undo of a one-song change, timed; the redo that puts it back is not.
+  Register("BM_QuavsongsUndoOfASet", [](benchmark::State& s) {
+    TimedCommand(
+        s, [] { return Prepare(true, 1); }, "undo", "redo");
+  });
+  Register("BM_QuavsongsRedoOfASet", [](benchmark::State& s) {
+    TimedCommand(
+        s, [] { return Prepare(true, 1) && Quavsongs("undo"); }, "redo", "undo");
+  });
+  // The other one-song changes, each taken back by an undo untimed.
+  Register("BM_QuavsongsAddWithHistory", [](benchmark::State& s) {
+    TimedCommand(
+        s, [] { return Prepare(true, 1, kMaxSongs - 1); }, "add --level 1 --title 'Added Song'",
+        "undo");
+  });
+  Register("BM_QuavsongsMoveWithHistory", [](benchmark::State& s) {
+    TimedCommand(
+        s, [] { return Prepare(true, 1); }, "move 100 32000", "undo");
+  });
+  Register("BM_QuavsongsDeleteWithHistory", [](benchmark::State& s) {
+    TimedCommand(
+        s, [] { return Prepare(true, 1); }, "delete 100", "undo");
+  });
+  Register("BM_FloorOneSongChange", [](benchmark::State& s) { Floor(s, true); });
+  Register("BM_FloorDurableCopy", [](benchmark::State& s) { Floor(s, false); });
+  Register("BM_QuavsongsHistoryList100", ListHundred);
   return true;
 }();
 

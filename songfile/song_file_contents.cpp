@@ -34,7 +34,7 @@ std::uint64_t LittleEndianWord(const std::uint8_t* bytes) {
   return word;
 }
 
-std::uint64_t MixIn(std::uint64_t tag, std::uint64_t word) {
+constexpr std::uint64_t MixIn(std::uint64_t tag, std::uint64_t word) {
   tag = (tag ^ word) * kTagMultiplier;
   return tag ^ (tag >> 29);
 }
@@ -70,7 +70,23 @@ std::uint64_t TagOver(std::span<const std::uint8_t> bytes) {
   return Finish(tag);
 }
 
+// The tag TagOver starts its words after the lanes from, for bytes shorter
+// than a stride: it depends on their length alone.
+constexpr std::uint64_t ShortStart(std::size_t length) {
+  std::uint64_t tag = MixIn(kTagStart, length);
+  for (std::size_t lane = 1; lane < kLanes; ++lane)
+    tag = MixIn(tag, MixIn(kTagStart + lane, length));
+  return tag;
+}
+
 }  // namespace
+
+SongTag TagOfWords(std::uint64_t first, std::uint64_t second, std::uint16_t last) {
+  constexpr std::size_t kLength = 8 + 8 + 2;
+  static_assert(kLength < 8 * kLanes, "the words must be shorter than a stride");
+  constexpr std::uint64_t kStart = ShortStart(kLength);
+  return Finish(MixIn(MixIn(MixIn(kStart, first), second), last));
+}
 
 SongTag TagOfRecord(std::span<const std::uint8_t, kSongRecordSize> bytes) { return TagOver(bytes); }
 

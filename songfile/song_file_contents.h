@@ -22,6 +22,10 @@ using SongTag = std::uint64_t;
 SongTag TagOfRecord(std::span<const std::uint8_t, kSongRecordSize> bytes);
 // The same mix over any bytes (a record's tag is this over its 401 bytes).
 SongTag TagOfBytes(std::span<const std::uint8_t> bytes);
+// TagOfBytes of the 18 bytes of `first`, `second` and `last` laid down
+// little-endian one after the other, without laying them down: a step of the
+// chain a song file's check is made of, taken once a record.
+SongTag TagOfWords(std::uint64_t first, std::uint64_t second, std::uint16_t last);
 // The same for a whole file's bytes (SongFileContents::fileTag), made from
 // the tag of each whole record and the bytes of a partial one after them;
 // with `recordTags` those record tags are kept too, so a reader that needs

@@ -4,7 +4,6 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <array>
 #include <cerrno>
 #include <cstring>
 
@@ -29,14 +28,7 @@ constexpr std::uint64_t kChainStart = 0x51a7e0f5c3b2d194ull;
 // added, so an append's check follows from the one before without reading
 // the file again.
 std::uint64_t ChainOn(std::uint64_t chain, std::uint64_t key, std::uint16_t number) {
-  std::array<std::uint8_t, 18> bytes;
-  for (std::size_t i = 0; i < 8; ++i) {
-    bytes[i] = static_cast<std::uint8_t>(chain >> (8 * i));
-    bytes[8 + i] = static_cast<std::uint8_t>(key >> (8 * i));
-  }
-  bytes[16] = static_cast<std::uint8_t>(number);
-  bytes[17] = static_cast<std::uint8_t>(number >> 8);
-  return TagOfBytes(bytes);
+  return TagOfWords(chain, key, number);
 }
 
 std::uint64_t ChainOf(const FileScan& scan, std::size_t records) {

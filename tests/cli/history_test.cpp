@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "songfile/song_file_contents.h"
 #include "tests/cli/quavsongs_run.h"
 #include "tests/support/files.h"
 #include "tests/support/song_fixtures.h"
@@ -34,6 +35,15 @@ std::string Untidy() {
   std::vector<SongFixture> songs = FiveSongs();
   for (SongFixture& song : songs) song.number = 0;
   return MakeSongFile(kMark, songs) + std::string(37, 'x');
+}
+
+// Five songs numbered wrong, with no partial record: a one-song edit
+// renumbers every song as it copies the file through, and the history must
+// know the file it leaves by its new numbers.
+std::string Misnumbered() {
+  std::vector<SongFixture> songs = FiveSongs();
+  for (std::size_t k = 0; k < songs.size(); ++k) songs[k].number = static_cast<std::int16_t>(9 - k);
+  return MakeSongFile(kMark, songs);
 }
 
 // Many songs, so that a one-song change is a small part of the file.
@@ -103,6 +113,10 @@ INSTANTIATE_TEST_SUITE_P(
         RoundTripCase{"SetTitle", Five, {"set", "2", "--title", "Bravissimo"}, ""},
         RoundTripCase{"SetInAManySongFile", ManySongs, {"set", "200", "--level", "5"}, ""},
         RoundTripCase{"SetInAnUntidyFile", Untidy, {"set", "3", "--clue", "new"}, ""},
+        RoundTripCase{"SetInAMisnumberedFile", Misnumbered, {"set", "3", "--clue", "new"}, ""},
+        RoundTripCase{"MoveInAMisnumberedFile", Misnumbered, {"move", "1", "4"}, ""},
+        RoundTripCase{"DeleteInAMisnumberedFile", Misnumbered, {"delete", "5"}, ""},
+        RoundTripCase{"MoveToTheEnd", Five, {"move", "2", "5"}, ""},
         RoundTripCase{"Add", Five, {"add", "--level", "2", "--title", "Foxtrot"}, ""},
         RoundTripCase{"AddOverAPartialRecord", Untidy, {"add", "--level", "2", "--title", "F"}, ""},
         RoundTripCase{"MoveDown", ManySongs, {"move", "3", "390"}, ""},
@@ -202,6 +216,84 @@ TEST(HistoryTest, AFileChangedBehindTheHistorysBackIsRefusedAndLeftAlone) {
   EXPECT_TRUE(SongFileBytes(dir) == byHand);
   EXPECT_EQ(Songs(dir, {"undo"}).status, 1);
   EXPECT_TRUE(SongFileBytes(dir) == byHand);
+}
+
+// The frame of the history's entries that holds `bytes` (SONGS.HIS, or a file
+// in it when it is a folder), with them changed by `change` and the frame's
+// own check made again, as a program that wrote a wrong entry well would
+// leave it. False when no frame holds them.
+bool RewriteEntryBytes(const TempDir& dir, const std::string& bytes,
+                       void (*change)(std::string& found)) {
+  std::vector<std::filesystem::path> files;
+  const std::filesystem::path history = dir / "SONGS.HIS";
+  if (std::filesystem::is_directory(history)) {
+    for (const auto& entry : std::filesystem::directory_iterator(history)) {
+      files.push_back(entry.path());
+    }
+  } else {
+    files.push_back(history);
+  }
+  auto word = [](const std::string& at, std::size_t from, int n) {
+    std::uint64_t v = 0;
+    for (int i = 0; i < n; ++i) {
+      v |= std::uint64_t{static_cast<unsigned char>(at[from + static_cast<std::size_t>(i)])}
+           << (8 * i);
+    }
+    return v;
+  };
+  for (const std::filesystem::path& file : files) {
+    std::string text = ReadFileBytes(file);
+    const std::size_t found = text.find(bytes);
+    if (found == std::string::npos) continue;
+    // Frames from the end of the 24-byte header: magic, meta length, blob
+    // length, the meta, its check, the blob.
+    for (std::size_t at = 24; at + 16 <= text.size();) {
+      const auto meta = static_cast<std::size_t>(word(text, at + 4, 4));
+      const auto blob = static_cast<std::size_t>(word(text, at + 8, 8));
+      const std::size_t metaAt = at + 16;
+      if (found >= metaAt && found + bytes.size() <= metaAt + meta) {
+        std::string changed = bytes;
+        change(changed);
+        text.replace(found, bytes.size(), changed);
+        const SongTag tag =
+            TagOfBytes({reinterpret_cast<const std::uint8_t*>(text.data() + metaAt), meta});
+        for (std::size_t i = 0; i < 8; ++i) {
+          text[metaAt + meta + i] = static_cast<char>(tag >> (8 * i));
+        }
+        WriteFileBytes(file, text);
+        return true;
+      }
+      at = metaAt + meta + 8 + blob;
+    }
+  }
+  return false;
+}
+
+// An entry that reads well but gives back a file other than the one it
+// names (its record kept changed, its check made anew) makes the undo refuse
+// with nothing put in place: SONGS.DAT, the history and the folder as they
+// were, no songs.Tmp left.
+TEST(HistoryTest, AnUndoWhoseVersionDoesNotComeOutAsItsEntrySaysChangesNothing) {
+  TempDir dir;
+  WriteFileBytes(dir / "SONGS.DAT", ManySongs());
+  TurnOn(dir);
+  const std::string record = ManySongs().substr(200 * kSongRecordSize, kSongRecordSize);
+  ASSERT_EQ(Songs(dir, {"set", "200", "--title", "Changed"}).status, 0);
+  ASSERT_TRUE(RewriteEntryBytes(dir, record, [](std::string& kept) { kept[5] ^= 0x20; }));
+  const std::string after = SongFileBytes(dir);
+  const RunResult undo = Songs(dir, {"undo"});
+  EXPECT_EQ(undo.status, 1);
+  EXPECT_EQ(undo.err,
+            "quavsongs: the history cannot give back that version whole; nothing undone\n");
+  EXPECT_TRUE(SongFileBytes(dir) == after);
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.Path())) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"SONGS.DAT", "SONGS.HIS"}));
+  const RunResult listed = Songs(dir, {"history"});
+  EXPECT_EQ(std::count(listed.out.begin(), listed.out.end(), '\n'), 1) << listed.out;
 }
 
 struct DamageCase {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "songfile/file_delta.h"
+#include "songfile/song_file_contents.h"
 #include "songfile/song_file_scan.h"
 #include "tests/support/song_fixtures.h"
 
@@ -185,6 +186,30 @@ TEST(FileDeltaChainTest, RandomEditsWalkBackThroughEveryDelta) {
     const Version made = Apply(versions.back(), {&backs[2], &backs[1], &backs[0]});
     EXPECT_TRUE(made.records == versions.front().records) << "trial " << trial;
     EXPECT_EQ(made.tail, versions.front().tail) << "trial " << trial;
+  }
+}
+
+// The chain step the check of every file in a history is made of is taken
+// without laying its bytes down; it must stay the tag of those bytes, or no
+// history written before would be known again.
+TEST(FileCheckTest, TheChainStepIsTheTagOfItsEighteenBytes) {
+  struct Step {
+    std::uint64_t first, second;
+    std::uint16_t last;
+  };
+  std::mt19937_64 random(7);
+  std::vector<Step> steps = {{0, 0, 0}, {~0ull, ~0ull, 0xffff}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+  for (int i = 0; i < 100; ++i) {
+    steps.push_back({random(), random(), static_cast<std::uint16_t>(random())});
+  }
+  for (const Step& step : steps) {
+    std::vector<std::uint8_t> bytes;
+    for (int i = 0; i < 8; ++i) bytes.push_back(static_cast<std::uint8_t>(step.first >> (8 * i)));
+    for (int i = 0; i < 8; ++i) bytes.push_back(static_cast<std::uint8_t>(step.second >> (8 * i)));
+    bytes.push_back(static_cast<std::uint8_t>(step.last));
+    bytes.push_back(static_cast<std::uint8_t>(step.last >> 8));
+    EXPECT_EQ(TagOfWords(step.first, step.second, step.last), TagOfBytes(bytes))
+        << step.first << " " << step.second << " " << step.last;
   }
 }
 
