@@ -171,8 +171,8 @@ void PrintTable(const CollectingReporter& results) {
       {"web: GET /api/songs, 32767", "BM_WebListSongs", "BM_Export/jsonl", "export jsonl", 1.5},
       {"web: GET over loopback, 32767", "BM_WebListSongsOverSocket", "BM_Export/jsonl",
        "export jsonl", 1.5},
-      {"web: edit 1 of 32767 songs", "BM_WebEditSong", "BM_DeleteFloor/32767",
-       "floor: copy + fsyncs + rename", 1.5},
+      {"web: edit 1 of 32767 songs", "BM_WebEditSong", "BM_WebEditFloor",
+       "floor: copy + durable append", 1.5},
       // Whole processes, each against a process doing only its floor's I/O.
       {"process: export csv to stdout", "BM_QuavsongsExportCsv", "BM_FloorExportCsv",
        "floor: read + write bytes", 1.5},

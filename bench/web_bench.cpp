@@ -1,7 +1,7 @@
 // The web editor on the largest file: GET /api/songs through the handler and
 // through the real server on loopback, against `export --format jsonl`
-// in-process (BM_Export/jsonl); an edit of one song (PUT) against the
-// delete's floor, one durable copy (BM_DeleteFloor/32767).
+// in-process (BM_Export/jsonl); an edit of one song (PUT) against one
+// durable copy and one durable append of about a history entry's bytes.
 
 #include <benchmark/benchmark.h>
 
@@ -113,9 +113,27 @@ void BM_WebEditSong(benchmark::State& state) {
   }
 }
 
+// The least an edit with its history entry does: the delete's floor, one
+// durable copy, then about a record's bytes appended to a second file and
+// synced.
+void BM_WebEditFloor(benchmark::State& state) {
+  BenchDirectory directory;
+  const std::string& bytes = SongFileBytes(kMaxSongs);
+  const std::string entry(430, 'e');
+  WriteFileSynced("floor.log", "");
+  for (auto _ : state) {
+    state.PauseTiming();
+    WriteFileSynced("SONGS.DAT", bytes);
+    state.ResumeTiming();
+    CopyReplaceSynced("SONGS.DAT", "songs.Tmp");
+    AppendSynced("floor.log", entry);
+  }
+}
+
 BENCHMARK(BM_WebListSongs)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WebListSongsOverSocket)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_WebEditSong)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WebEditFloor)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace quav::bench

@@ -56,14 +56,22 @@ long long FileScan::Length() const {
   return static_cast<long long>(keys.size() * kSongRecordSize + tail.size());
 }
 
+std::uint64_t FileScan::WholeChain() const {
+  if (chainedRecords_ != keys.size()) {
+    chain_ = ChainOf(*this, keys.size());
+    chainedRecords_ = keys.size();
+  }
+  return chain_;
+}
+
 FileState FileScan::State() const {
   if (!exists) return {};
-  const std::uint64_t chain = ChainOf(*this, keys.size());
+  const std::uint64_t chain = WholeChain();
   return {true, Length(), CheckOf(chain, tail, Length()), chain};
 }
 
 FileState FileScan::StateOfFirst(std::size_t records) const {
-  const std::uint64_t chain = ChainOf(*this, records);
+  const std::uint64_t chain = records == keys.size() ? WholeChain() : ChainOf(*this, records);
   const auto length = static_cast<long long>(records * kSongRecordSize);
   return {true, length, CheckOf(chain, {}, length), chain};
 }
@@ -116,31 +124,42 @@ bool FileBytes::Open(const std::string& path, bool forWriting) {
   return true;
 }
 
+// Loads the buffer with the bytes from `at`, as many as it takes.
+void FileBytes::Fill(long long at) {
+  buffer_.resize(static_cast<std::size_t>(
+      std::min<long long>(static_cast<long long>(kBufferBytes), size_ - at)));
+  const long long moved = files_.Seek(fd_, at, SEEK_SET);
+  // A failed read stops with DOS's one code for it, as the song file's
+  // own reads do.
+  if (moved < 0) RaiseRunTimeError(kReadPastEnd, location_, static_cast<int>(-moved));
+  std::size_t filled = 0;
+  while (filled < buffer_.size()) {
+    const long got = files_.Read(fd_, buffer_.data() + filled, buffer_.size() - filled);
+    if (got < 0) RaiseRunTimeError(kReadPastEnd, location_, static_cast<int>(-got));
+    if (got == 0) RaiseRunTimeError(kReadPastEnd, location_);  // the file shrank under the lock
+    filled += static_cast<std::size_t>(got);
+  }
+  bufferStart_ = at;
+}
+
+std::span<const std::uint8_t> FileBytes::Held(long long offset, std::size_t most) {
+  if (offset < 0 || offset >= size_) return {};
+  if (offset < bufferStart_ || offset >= bufferStart_ + static_cast<long long>(buffer_.size())) {
+    Fill(offset);
+  }
+  const auto from = static_cast<std::size_t>(offset - bufferStart_);
+  return std::span<const std::uint8_t>(buffer_).subspan(from,
+                                                        std::min(most, buffer_.size() - from));
+}
+
 bool FileBytes::ReadAt(long long offset, std::span<std::uint8_t> out) {
   if (offset < 0 || offset + static_cast<long long>(out.size()) > size_) return false;
   std::size_t done = 0;
   while (done < out.size()) {
-    const long long at = offset + static_cast<long long>(done);
-    if (at < bufferStart_ || at >= bufferStart_ + static_cast<long long>(buffer_.size())) {
-      buffer_.resize(static_cast<std::size_t>(
-          std::min<long long>(static_cast<long long>(kBufferBytes), size_ - at)));
-      const long long moved = files_.Seek(fd_, at, SEEK_SET);
-      // A failed read stops with DOS's one code for it, as the song file's
-      // own reads do.
-      if (moved < 0) RaiseRunTimeError(kReadPastEnd, location_, static_cast<int>(-moved));
-      std::size_t filled = 0;
-      while (filled < buffer_.size()) {
-        const long got = files_.Read(fd_, buffer_.data() + filled, buffer_.size() - filled);
-        if (got < 0) RaiseRunTimeError(kReadPastEnd, location_, static_cast<int>(-got));
-        if (got == 0) RaiseRunTimeError(kReadPastEnd, location_);  // the file shrank under the lock
-        filled += static_cast<std::size_t>(got);
-      }
-      bufferStart_ = at;
-    }
-    const auto from = static_cast<std::size_t>(at - bufferStart_);
-    const std::size_t count = std::min(out.size() - done, buffer_.size() - from);
-    std::memcpy(out.data() + done, buffer_.data() + from, count);
-    done += count;
+    const std::span<const std::uint8_t> held =
+        Held(offset + static_cast<long long>(done), out.size() - done);
+    std::memcpy(out.data() + done, held.data(), held.size());
+    done += held.size();
   }
   return true;
 }
@@ -157,10 +176,23 @@ FileScan ScanBytes(FileBytes& bytes, long long offset, long long length) {
   const auto records = static_cast<std::size_t>(length / static_cast<long long>(kSongRecordSize));
   scan.keys.reserve(records);
   scan.numbers.reserve(records);
+  // Straight from the buffer; a record that runs past its end (the buffer
+  // filled from an offset that is not a record's) is copied whole first.
   RecordBytes record;
-  for (std::size_t k = 0; k < records; ++k) {
-    bytes.ReadAt(offset + static_cast<long long>(k * kSongRecordSize), record);
-    scan.Add(record);
+  for (std::size_t k = 0; k < records;) {
+    const long long at = offset + static_cast<long long>(k * kSongRecordSize);
+    const std::span<const std::uint8_t> held = bytes.Held(at, (records - k) * kSongRecordSize);
+    const std::size_t whole = held.size() / kSongRecordSize;
+    if (whole == 0) {
+      bytes.ReadAt(at, record);
+      scan.Add(record);
+      ++k;
+      continue;
+    }
+    for (std::size_t i = 0; i < whole; ++i) {
+      scan.Add(held.subspan(i * kSongRecordSize).first<kSongRecordSize>());
+    }
+    k += whole;
   }
   scan.tail.resize(static_cast<std::size_t>(length % static_cast<long long>(kSongRecordSize)));
   bytes.ReadAt(offset + static_cast<long long>(records * kSongRecordSize), scan.tail);

@@ -6,6 +6,7 @@
 // the file's check, over all of that and the length, tells whether a file
 // is byte for byte the one a history entry names.
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -54,6 +55,13 @@ struct FileScan {
   // `known` is this file but for a partial record at its end, which every
   // reader of the songs ignores (an append cut short by a power failure).
   bool IsButPartialTail(const FileState& known) const;
+
+ private:
+  // The chain of the whole records, kept once taken: a change asks for the
+  // state of the same scan several times, and records are only ever added.
+  std::uint64_t WholeChain() const;
+  mutable std::size_t chainedRecords_ = SIZE_MAX;
+  mutable std::uint64_t chain_ = 0;
 };
 
 // The scans of the file a change replaces and of the file it puts in its
@@ -87,9 +95,15 @@ class FileBytes {
   int Descriptor() const { return fd_; }
   // Exactly `out.size()` bytes from `offset`; false past the end.
   bool ReadAt(long long offset, std::span<std::uint8_t> out);
+  // The bytes from `offset` on that the buffer holds, filling it from there
+  // when it holds none, at most `most`: valid until the next call. Empty
+  // past the end.
+  std::span<const std::uint8_t> Held(long long offset, std::size_t most);
   void Close();
 
  private:
+  void Fill(long long at);
+
   FileSystem& files_;
   std::string location_;
   int fd_ = -1;

@@ -73,9 +73,19 @@ HttpResponse NotJson() {
 std::function<std::optional<SongTag>()> SongTagNow(const EditorContext& context,
                                                    std::int32_t number) {
   return [&context, number]() -> std::optional<SongTag> {
-    const SongFileContents contents = ReadSongFile(context.files, kSongFileLocation);
-    if (number > contents.SongCount()) return std::nullopt;
-    return contents.tags[static_cast<std::size_t>(number)];
+    // The one song read alone: a change of one song of the largest file
+    // reads it once, in the change itself.
+    std::optional<OpenedSongFile> file = OpenSongFileForReading(context.files, kSongFileLocation);
+    if (!file) return std::nullopt;
+    std::optional<SongTag> tag;
+    if (number < file->wholeRecords) {
+      RecordBytes song;
+      file->records->Seek(number);
+      file->records->Read(song);
+      tag = TagOfRecord(song);
+    }
+    file->records->Close();
+    return tag;
   };
 }
 
