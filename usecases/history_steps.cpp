@@ -119,6 +119,15 @@ class VersionWrite final : public SongFileChange {
       result_.targetSummary = target->summary;
     }
     if (!index) return Refuse(HistoryStepOutcome::kNoSuchChange);
+    // The same file may stand before a later entry too (a change undone and
+    // redone, again and again): made from the latest, the walk back takes
+    // the fewest steps. Whichever is taken, what is made is checked whole.
+    for (std::size_t later = entries.size(); later-- > *index + 1;) {
+      if (entries[later].before == expected_) {
+        index = later;
+        break;
+      }
+    }
     std::optional<SongHistory::Version> version = history_.VersionBefore(*index, current);
     if (!version || !(version->expected == expected_) || !expected_.exists) {
       return Refuse(HistoryStepOutcome::kCannotGoBack);

@@ -165,6 +165,29 @@ TEST(HistoryTest, UndoWalksBackAndANewChangeEndsRedo) {
 // Adds one after another take the file as the latest entry left it, without
 // reading it; each is still taken back byte for byte, and an add after the
 // file was changed behind the history's back is not taken for one of them.
+// Undone and redone again and again, a change and the one before it still
+// come back byte for byte: the same file stands before many entries by then,
+// and whichever the walk back starts from, it must make that file.
+TEST(HistoryTest, ChangesUndoneAndRedoneManyTimesComeBackByteForByte) {
+  TempDir dir;
+  WriteFileBytes(dir / "SONGS.DAT", ManySongs());
+  TurnOn(dir);
+  std::vector<std::string> files{SongFileBytes(dir)};
+  ASSERT_EQ(Songs(dir, {"set", "10", "--title", "First"}).status, 0);
+  files.push_back(SongFileBytes(dir));
+  ASSERT_EQ(Songs(dir, {"move", "20", "300"}).status, 0);
+  files.push_back(SongFileBytes(dir));
+  // Which file each step leaves: 2 is the file after both changes.
+  const std::vector<std::pair<const char*, std::size_t>> steps = {
+      {"undo", 1}, {"redo", 2}, {"undo", 1}, {"redo", 2}, {"undo", 1}, {"undo", 0},
+      {"redo", 1}, {"undo", 0}, {"redo", 1}, {"redo", 2}, {"undo", 1}, {"undo", 0}};
+  for (std::size_t i = 0; i < steps.size(); ++i) {
+    const RunResult run = Songs(dir, {steps[i].first});
+    ASSERT_EQ(run.status, 0) << i << ": " << run.err;
+    EXPECT_TRUE(SongFileBytes(dir) == files[steps[i].second]) << "step " << i;
+  }
+}
+
 TEST(HistoryTest, AddsOneAfterAnotherAreEachTakenBack) {
   TempDir dir;
   WriteFileBytes(dir / "SONGS.DAT", Untidy());  // a partial record the first add writes over
