@@ -109,9 +109,11 @@ void FillLiterals(FileDelta& delta, const std::function<void(std::uint32_t, Reco
   }
 }
 
-void DeltaChain::ReadAt(std::size_t level, std::uint32_t k, RecordBytes& out) const {
+void DeltaChain::ReadAt(std::size_t level, std::uint32_t k, RecordBytes& out,
+                        std::optional<std::uint32_t>* fromBase) const {
   if (level == 0) {
     base_(k, out);
+    if (fromBase) *fromBase = k;
     return;
   }
   const FileDelta& delta = *steps_[level - 1];
@@ -126,9 +128,10 @@ void DeltaChain::ReadAt(std::size_t level, std::uint32_t k, RecordBytes& out) co
   const std::uint32_t offset = k - found.start;
   if (found.kind == DeltaRun::Kind::kLiteral) {
     out = delta.literals.at(found.source + offset);
+    if (fromBase) fromBase->reset();
     return;
   }
-  ReadAt(level - 1, found.source + offset, out);
+  ReadAt(level - 1, found.source + offset, out, fromBase);
   if (found.kind == DeltaRun::Kind::kKeepNumber) return;
   std::uint16_t number = static_cast<std::uint16_t>(k);
   const auto exception = std::lower_bound(delta.numbers.begin(), delta.numbers.end(), k,

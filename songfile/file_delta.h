@@ -54,11 +54,18 @@ class DeltaChain {
   using BaseReader = std::function<void(std::uint32_t, RecordBytes&)>;
   DeltaChain(BaseReader base, std::vector<const FileDelta*> steps)
       : base_(std::move(base)), steps_(std::move(steps)) {}
-  // Record k of the last version (the base when there are no steps).
-  void Read(std::uint32_t k, RecordBytes& out) const { ReadAt(steps_.size(), k, out); }
+  // Record k of the last version (the base when there are no steps). With
+  // `fromBase`, which record of the base it was taken from (its Number
+  // perhaps set anew, every other byte as it is there), or none when a
+  // delta holds it.
+  void Read(std::uint32_t k, RecordBytes& out,
+            std::optional<std::uint32_t>* fromBase = nullptr) const {
+    ReadAt(steps_.size(), k, out, fromBase);
+  }
 
  private:
-  void ReadAt(std::size_t level, std::uint32_t k, RecordBytes& out) const;
+  void ReadAt(std::size_t level, std::uint32_t k, RecordBytes& out,
+              std::optional<std::uint32_t>* fromBase) const;
   BaseReader base_;
   std::vector<const FileDelta*> steps_;
 };

@@ -92,6 +92,15 @@ class In {
     const auto b = Bytes();
     return {reinterpret_cast<const char*>(b.data()), b.size()};
   }
+  // The next `out.size()` bytes, copied as one block.
+  void Fixed(std::span<std::uint8_t> out) {
+    if (at_ + out.size() > bytes_.size()) {
+      bad_ = true;
+      return;
+    }
+    std::memcpy(out.data(), bytes_.data() + at_, out.size());
+    at_ += out.size();
+  }
   // A count of items of `size` bytes each that the rest can hold.
   std::uint32_t Count(std::size_t size) {
     const std::uint32_t n = U32();
@@ -224,9 +233,7 @@ bool TakeEntry(In& in, HistoryEntry& entry) {
     }
     const std::uint32_t literals = in.Count(kSongRecordSize);
     delta.literals.resize(literals);
-    for (RecordBytes& record : delta.literals) {
-      for (std::uint8_t& byte : record) byte = in.U8();
-    }
+    for (RecordBytes& record : delta.literals) in.Fixed(record);
     const std::uint32_t numbers = in.Count(6);
     for (std::uint32_t i = 0; i < numbers; ++i) {
       const std::uint32_t k = in.U32();
@@ -543,7 +550,8 @@ void SongHistory::WriteFrame(const std::vector<std::uint8_t>& meta, FileBytes* w
   const long long moved = files_.Seek(fd, start, SEEK_SET);
   if (moved < 0) failed = static_cast<int>(-moved);
   put(bytes.data(), bytes.size());
-  std::vector<std::uint8_t> chunk(1 << 20);
+  // Only a file held whole is copied, a megabyte at a time.
+  std::vector<std::uint8_t> chunk(blobBytes > 0 ? 1 << 20 : 0);
   try {
     for (long long copied = 0; failed == 0 && copied < blobBytes;) {
       const auto count = static_cast<std::size_t>(

@@ -34,7 +34,13 @@ class VersionReader {
             },
             version_.steps) {}
 
-  void Read(std::uint32_t k, RecordBytes& out) const { chain_.Read(k, out); }
+  // With `fromCurrent`, which record of SONGS.DAT as it is now it was taken
+  // from, or none (a record an entry holds, or a file held whole).
+  void Read(std::uint32_t k, RecordBytes& out,
+            std::optional<std::uint32_t>* fromCurrent = nullptr) const {
+    chain_.Read(k, out, fromCurrent);
+    if (fromCurrent && version_.blobOffset) fromCurrent->reset();
+  }
   const SongHistory::Version& Version() const { return version_; }
   // The partial record at the end: a delta's, or the one of a file held whole.
   std::vector<std::uint8_t> Tail() {
@@ -155,11 +161,20 @@ class VersionWrite final : public SongFileChange {
     made.keys.reserve(reader_->Version().records);
     made.numbers.reserve(reader_->Version().records);
     made_ = false;
+    // A record taken from SONGS.DAT keeps the key it has there (the key
+    // leaves the Number out), so only the records an entry holds are keyed.
+    const std::vector<std::uint64_t>& currentKeys = scans_.before.keys;
     try {
       RecordBytes record;
+      std::optional<std::uint32_t> from;
       for (std::uint32_t k = 0; k < reader_->Version().records; ++k) {
-        reader_->Read(k, record);
-        made.Add(record);
+        reader_->Read(k, record, &from);
+        if (from && *from < currentKeys.size()) {
+          made.keys.push_back(currentKeys[*from]);
+          made.numbers.push_back(static_cast<std::uint16_t>(StoredNumber(record)));
+        } else {
+          made.Add(record);
+        }
         fresh.Write(record);
       }
       made.tail = reader_->Tail();
