@@ -29,11 +29,12 @@ void Describe(HistoryEntry& entry, const HistoryNote* note, const FileScan& befo
 
 }  // namespace
 
-bool RecordReplacement(FileSystem& files, const std::string& oldPath, const std::string& newPath,
-                       const HistoryNote* note, const std::string& location) {
+std::uint64_t RecordReplacement(FileSystem& files, const std::string& oldPath,
+                                const std::string& newPath, const HistoryNote* note,
+                                const std::string& location) {
   SongHistory history(files, location);
   history.Load();
-  if (!history.Recording()) return false;
+  if (!history.Recording()) return 0;
   const FileScan before = oldPath.empty() ? FileScan{} : ScanSongFileAt(files, oldPath, location);
   history.Settle(before);
   const FileScan after = ScanSongFileAt(files, newPath, location);
@@ -42,7 +43,7 @@ bool RecordReplacement(FileSystem& files, const std::string& oldPath, const std:
   entry.before = before.State();
   entry.after = after.State();
   FileBytes old(files, location);
-  if (before.exists && !old.Open(oldPath)) return false;
+  if (before.exists && !old.Open(oldPath)) return 0;
   if (before.exists) {
     entry.back = PlanDelta(after, before);
     // Most of the file changed: the file before is kept whole, which reads
@@ -62,7 +63,7 @@ bool RecordReplacement(FileSystem& files, const std::string& oldPath, const std:
                                 : static_cast<long long>(entry.back.StoredBytes()) + 256);
   history.Append(entry, entry.keptWhole ? &old : nullptr);
   if (before.exists) old.Close();
-  return true;
+  return entry.id;
 }
 
 void VoidLatestChange(FileSystem& files, const std::string& path, const std::string& location) {
@@ -102,8 +103,8 @@ AppendRecording::AppendRecording(FileSystem& files, const std::string& path,
   tail_ = scan.tail;
 }
 
-void AppendRecording::Finish(const RecordBytes& song) {
-  if (!on_) return;
+std::uint64_t AppendRecording::Finish(const RecordBytes& song) {
+  if (!on_) return 0;
   HistoryEntry entry;
   if (note_) {
     entry.by = note_->description.by;
@@ -119,6 +120,7 @@ void AppendRecording::Finish(const RecordBytes& song) {
   entry.back.tail = tail_;
   history_.Prune(1024);
   history_.Append(entry);
+  return entry.id;
 }
 
 }  // namespace quav

@@ -150,14 +150,21 @@ class VersionWrite final : public SongFileChange {
 
   void WriteNewFile(RecordFile* old, RecordFile& fresh) override {
     old_ = old;
+    const std::uint32_t records = reader_->Version().records;
+    const std::vector<std::uint8_t> tail = reader_->Tail();
+    FileTagMaker tag(static_cast<std::size_t>(records) * kSongRecordSize + tail.size());
     RecordBytes record;
-    for (std::uint32_t k = 0; k < reader_->Version().records; ++k) {
+    for (std::uint32_t k = 0; k < records; ++k) {
       reader_->Read(k, record);
       fresh.Write(record);
+      tag.Add(record);
     }
-    fresh.WriteTail(reader_->Tail());
+    fresh.WriteTail(tail);
+    writtenTag_ = tag.Finish(tail);
     history_.CloseReading();
   }
+
+  std::optional<std::uint64_t> WrittenFileTag() override { return writtenTag_; }
 
   HistoryStepResult& Result() { return result_; }
 
@@ -177,6 +184,7 @@ class VersionWrite final : public SongFileChange {
   std::size_t currentRecords_ = 0;
   RecordFile* old_ = nullptr;
   std::unique_ptr<VersionReader> reader_;
+  std::optional<std::uint64_t> writtenTag_;
   HistoryStepResult result_;
 };
 
@@ -216,6 +224,7 @@ HistoryStepResult Run(FileSystem& files, const StoreLocations& locations, Step s
     void WriteNewFile(RecordFile* old, RecordFile& fresh) override {
       inner.WriteNewFile(old, fresh);
     }
+    std::optional<std::uint64_t> WrittenFileTag() override { return inner.WrittenFileTag(); }
   };
   ChangeDescription description;
   description.by = by;
@@ -228,14 +237,12 @@ HistoryStepResult Run(FileSystem& files, const StoreLocations& locations, Step s
                                            {.locations = locations,
                                             .createIfMissing = true,
                                             .description = &description,
-                                            .historyLink = &link});
+                                            .historyLink = &link,
+                                            .tellFileTag = true});
   HistoryStepResult result = change.Result();
   if (done.written) {
-    SongHistory history(files, kHistoryLocation);
-    DirectoryLock lock(files, kHistoryLocation);
-    history.Load();
-    if (!history.Entries().empty()) result.entry = history.Entries().back().id;
-    lock.Release();
+    result.entry = done.entry;
+    result.fileTag = done.fileTag;
   }
   return result;
 }

@@ -33,6 +33,9 @@ struct HistoryStepResult {
   std::uint64_t entry = 0;   // kDone: the entry this step was recorded as
   std::uint64_t target = 0;  // the change undone, redone or restored to
   std::string targetSummary;
+  // kDone: the fileTag of SONGS.DAT as the step left it, taken under the
+  // lock it was made under (so no later change is taken for it).
+  std::uint64_t fileTag = 0;
 };
 
 // `by` says what asked (e.g. "quavsongs undo"); the summary is made here.
