@@ -204,8 +204,12 @@ SongHistory LoadedHistory(FileSystem& files) {
 
 namespace {}  // namespace
 
-std::string HistoryRefusalLine(HistoryStepOutcome outcome, const std::string& what) {
+std::string HistoryRefusalLine(HistoryStepOutcome outcome, const std::string& what,
+                               std::uint64_t target) {
   switch (outcome) {
+    case HistoryStepOutcome::kMadeTheFile:
+      return "change " + std::to_string(target) +
+             " made SONGS.DAT: there was no file before it to go back to; nothing " + what;
     case HistoryStepOutcome::kNothingToUndo: return "nothing to undo";
     case HistoryStepOutcome::kNothingToRedo: return "nothing to redo";
     case HistoryStepOutcome::kNoSongFile: return MissingSongFileProblem();
@@ -231,7 +235,8 @@ int StepThroughHistory(FileSystem& files, const StepOptions& options, TextSink& 
                                        ? RedoLatestUndone(files, kBulkLocations, "quavsongs redo")
                                        : UndoLatestChange(files, kBulkLocations, "quavsongs undo");
   if (result.outcome != HistoryStepOutcome::kDone) {
-    throw BulkFailure{HistoryRefusalLine(result.outcome, options.redo ? "redone" : "undone")};
+    throw BulkFailure{
+        HistoryRefusalLine(result.outcome, options.redo ? "redone" : "undone", result.target)};
   }
   out.Write(std::string(options.redo ? "redid " : "undid ") + std::to_string(result.target) + ": " +
             result.targetSummary + "\n");
@@ -246,7 +251,7 @@ int RestoreVersion(FileSystem& files, const RestoreOptions& options, TextSink& o
     return 0;
   }
   if (result.outcome != HistoryStepOutcome::kDone) {
-    throw BulkFailure{HistoryRefusalLine(result.outcome, "restored")};
+    throw BulkFailure{HistoryRefusalLine(result.outcome, "restored", result.target)};
   }
   out.Write("restored SONGS.DAT as it was after " + std::to_string(result.target) + ": " +
             result.targetSummary + " (change " + std::to_string(result.entry) + ")\n");

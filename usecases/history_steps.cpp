@@ -93,6 +93,9 @@ class VersionWrite final : public SongFileChange {
       result_.target = *id;
       index = indexOf(*id);
       expected_ = history_.Find(*id)->before;
+      // Taken back, it would leave no SONGS.DAT at all, which the game
+      // cannot start without: refused as such.
+      if (!expected_.exists) return Refuse(HistoryStepOutcome::kMadeTheFile);
     } else if (step_ == Step::kRedo) {
       const auto id = history_.Redoable();
       if (!id) return Refuse(HistoryStepOutcome::kNothingToRedo);

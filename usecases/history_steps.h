@@ -22,7 +22,8 @@ enum class HistoryStepOutcome {
   kNoSongFile,
   kNotTheFileKnown,  // SONGS.DAT is not the file the history's latest entry left
   kNoSuchChange,     // restore: no entry of that number is held
-  kCannotGoBack,     // the version cannot be made whole (a change that made the file, damage)
+  kMadeTheFile,      // undo: the change made SONGS.DAT, so there is no file before it (`target`)
+  kCannotGoBack,     // the version cannot be made whole (damage)
   kAlreadyThere,     // restore: SONGS.DAT is that version already
   kHistoryOff,
   kFileChanged,  // SONGS.DAT is not the file the caller read (its expected tag)

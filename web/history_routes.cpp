@@ -118,7 +118,8 @@ HttpResponse Step(const EditorContext& context, const HttpRequest& request, bool
   }
   if (result.outcome != HistoryStepOutcome::kDone) {
     return ErrorResponse(http::status::conflict,
-                         HistoryRefusalLine(result.outcome, redo ? "redone" : "undone"));
+                         HistoryRefusalLine(result.outcome, redo ? "redone" : "undone",
+                                            result.target));
   }
   // The entry by its number, which the step learnt under its lock: a change
   // made since is never taken for it, nor its file for the step's.

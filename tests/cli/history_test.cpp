@@ -179,6 +179,34 @@ TEST(HistoryTest, AddsOneAfterAnotherAreEachTakenBack) {
   EXPECT_TRUE(SongFileBytes(dir) == byHand);
 }
 
+// The change that made SONGS.DAT has no file before it: its undo says so
+// in one line and changes nothing, whichever command made the file.
+TEST(HistoryTest, TheChangeThatMadeSongsDatIsNotUndoneAndSaysWhy) {
+  const std::vector<std::vector<std::string>> makers = {
+      {"add", "--mark", "4242", "--level", "1", "--title", "First"},
+      {"import", "--mark", "4242", "in.csv"},
+  };
+  for (const std::vector<std::string>& made : makers) {
+    SCOPED_TRACE(made[0]);
+    TempDir dir;
+    WriteFileBytes(dir / "in.csv", "level,title\r\n1,Imported\r\n");
+    ASSERT_EQ(Songs(dir, made).status, 0);
+    const std::string first = SongFileBytes(dir);
+    ASSERT_EQ(Songs(dir, {"set", "1", "--title", "Second"}).status, 0);
+    ASSERT_EQ(Songs(dir, {"undo"}).status, 0);
+    EXPECT_TRUE(SongFileBytes(dir) == first);
+    const std::string history = ReadFileBytes(dir / "SONGS.HIS");
+    const RunResult made1 = Songs(dir, {"undo"});
+    EXPECT_EQ(made1.status, 1);
+    EXPECT_EQ(made1.out, "");
+    EXPECT_EQ(made1.err,
+              "quavsongs: change 1 made SONGS.DAT: there was no file before it to go back to; "
+              "nothing undone\n");
+    EXPECT_TRUE(SongFileBytes(dir) == first);
+    EXPECT_TRUE(ReadFileBytes(dir / "SONGS.HIS") == history);
+  }
+}
+
 TEST(HistoryTest, AFileChangedBehindTheHistorysBackIsRefusedAndLeftAlone) {
   TempDir dir;
   WriteFileBytes(dir / "SONGS.DAT", Five());

@@ -157,6 +157,19 @@ TEST_F(HistoryApiTest, AWritesOwnFileTagUndoesItOnlyWhileNothingCameAfter) {
   }
 }
 
+TEST(HistoryApiMadeFileTest, TheWriteThatMadeSongsDatIsNotUndoneAndTheReasonSaysSo) {
+  TempDir dir;
+  ServedEditor server(dir.Path(), {"--mark", "4242"});
+  const Reply added = server.Json("POST", "/api/songs", "{\"level\":1,\"title\":\"First\"}");
+  ASSERT_EQ(added.status, 201) << added.body;
+  const std::string file = ReadFileBytes(dir / "SONGS.DAT");
+  const Reply undo = server.Api("POST", "/api/undo", {{"If-Match", Quoted(Member(added.body, "file"))}});
+  EXPECT_EQ(undo.status, 409);
+  EXPECT_EQ(Member(undo.body, "error"),
+            "change 1 made SONGS.DAT: there was no file before it to go back to; nothing undone");
+  EXPECT_TRUE(ReadFileBytes(dir / "SONGS.DAT") == file);
+}
+
 TEST_F(HistoryApiTest, UndoAndRedoNeedTheFileTagAndSayWhyThereIsNothingToDo) {
   const std::string file = File();
   EXPECT_EQ(server_->Api("POST", "/api/undo").status, 428);
