@@ -142,7 +142,9 @@ bool PlaceNewFile(FileSystem& files, const StoreLocations& locations,
     // that took effect; one whose rename then fails is taken off again (or,
     // after a crash, at the next opening).
     const std::uint64_t recorded =
-        RecordReplacement(files, place->target, temp, &note, locations.data);
+        note.description.sameBytes
+            ? 0
+            : RecordReplacement(files, place->target, temp, &note, locations.data);
     try {
       if (backup == Backup::kKeepOld) KeepBackup(files, *place, mode, locations.data);
       ReplaceFile(files, temp, place->target, place->directory, location);
