@@ -1,6 +1,7 @@
 #include "songfile/history_recording.h"
 
 #include "platform/errors/run_time_error.h"
+#include "platform/files/directory_paths.h"
 #include "songfile/file_delta.h"
 
 namespace quav {
@@ -32,7 +33,9 @@ void Describe(HistoryEntry& entry, const HistoryNote* note, const FileScan& befo
 std::uint64_t RecordReplacement(FileSystem& files, const std::string& oldPath,
                                 const std::string& newPath, const HistoryNote* note,
                                 const std::string& location) {
-  SongHistory history(files, location);
+  // The new file is written beside the one it replaces: the history is
+  // beside both.
+  SongHistory history(files, location, DirectoryOf(newPath));
   history.Load();
   if (!history.Recording()) return 0;
   const FileScan before = oldPath.empty() ? FileScan{} : ScanSongFileAt(files, oldPath, location);
@@ -72,7 +75,7 @@ void VoidLatestChange(FileSystem& files, const std::string& path, const std::str
   // failure here is left for the next opening to settle, so that the
   // failure of the change is the one told.
   try {
-    SongHistory history(files, location);
+    SongHistory history(files, location, DirectoryOf(path));
     history.Load();
     history.Settle(ScanSongFileAt(files, path, location), true);
   } catch (const RunTimeError&) {
@@ -81,7 +84,7 @@ void VoidLatestChange(FileSystem& files, const std::string& path, const std::str
 
 AppendRecording::AppendRecording(FileSystem& files, const std::string& path,
                                  const HistoryNote* note, const std::string& location)
-    : files_(files), path_(path), history_(files, location), note_(note) {
+    : files_(files), path_(path), history_(files, location, DirectoryOf(path)), note_(note) {
   history_.Load();
   on_ = history_.Recording();
   if (!on_) return;

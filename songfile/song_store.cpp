@@ -328,6 +328,12 @@ ChangeResult ChangeSongFile(FileSystem& files, SongFileChange& change,
   return result;
 }
 
+std::optional<std::string> SongFileTarget(FileSystem& files, const std::string& location) {
+  const std::optional<SongFilePlace> place = LocateSongFile(files, location);
+  if (!place) return std::nullopt;
+  return place->target;
+}
+
 std::optional<OpenedSongFile> OpenSongFileForReading(FileSystem& files, const std::string& location,
                                                      std::size_t recordSize,
                                                      SongFileAccess access) {

@@ -16,7 +16,8 @@
 //
 // When SONGS.DAT is a symbolic link the new file is written beside the file
 // it leads to and renamed over that, so the link stays a link and whoever
-// reads through it (the game) sees the change.
+// reads through it (the game) sees the change; SONGS.BAK and the history
+// are kept beside that file too.
 
 #include <cstdint>
 #include <functional>
@@ -61,6 +62,12 @@ enum class SongFileAccess { kReadOnly, kReadWrite };
 std::optional<OpenedSongFile> OpenSongFileForReading(
     FileSystem& files, const std::string& location, std::size_t recordSize = kSongRecordSize,
     SongFileAccess access = SongFileAccess::kReadOnly);
+
+// The file SONGS.DAT names, found ignoring case with its links followed:
+// what is kept of it goes beside that file (SONGS.BAK, SONGS.HIS), so that
+// every name of one file shares them. None when there is no SONGS.DAT; a
+// link that leads nowhere is code 2. The caller holds the directory lock.
+std::optional<std::string> SongFileTarget(FileSystem& files, const std::string& location);
 
 enum class AppendResult { kAdded, kFileFull, kNoSongFile };
 

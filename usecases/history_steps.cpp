@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "platform/files/directory_paths.h"
 #include "platform/files/directory_search.h"
 #include "platform/files/file_lock.h"
 #include "songfile/file_delta.h"
@@ -60,18 +61,19 @@ class VersionWrite final : public SongFileChange {
       : files_(files),
         step_(step),
         id_(id),
-        expectedTag_(expected),
-        history_(files, kHistoryLocation) {}
+        expectedTag_(expected) {}
 
   bool ShouldChangeAt(RecordFile& old, const std::string& path) override {
     if (expectedTag_ && FileTagAt(files_, path, kHistoryLocation) != *expectedTag_) {
       return Refuse(HistoryStepOutcome::kFileChanged);
     }
-    history_.Load();
-    if (!history_.Recording()) return Refuse(HistoryStepOutcome::kHistoryOff);
+    // Beside the file SONGS.DAT leads to, which `path` is.
+    history_.emplace(files_, kHistoryLocation, DirectoryOf(path));
+    history_->Load();
+    if (!history_->Recording()) return Refuse(HistoryStepOutcome::kHistoryOff);
     const FileScan now = ScanSongFileAt(files_, path, kHistoryLocation);
-    history_.Settle(now);
-    const std::vector<HistoryEntry>& entries = history_.Entries();
+    history_->Settle(now);
+    const std::vector<HistoryEntry>& entries = history_->Entries();
     std::optional<std::size_t> index;  // the version wanted is the one before entries[index]
     auto indexOf = [&](std::uint64_t id) -> std::optional<std::size_t> {
       for (std::size_t i = 0; i < entries.size(); ++i) {
@@ -88,16 +90,16 @@ class VersionWrite final : public SongFileChange {
       return Refuse(HistoryStepOutcome::kNotTheFileKnown);
     }
     if (step_ == Step::kUndo) {
-      const auto id = history_.Undoable();
+      const auto id = history_->Undoable();
       if (!id) return Refuse(HistoryStepOutcome::kNothingToUndo);
       result_.target = *id;
       index = indexOf(*id);
-      expected_ = history_.Find(*id)->before;
+      expected_ = history_->Find(*id)->before;
       // Taken back, it would leave no SONGS.DAT at all, which the game
       // cannot start without: refused as such.
       if (!expected_.exists) return Refuse(HistoryStepOutcome::kMadeTheFile);
     } else if (step_ == Step::kRedo) {
-      const auto id = history_.Redoable();
+      const auto id = history_->Redoable();
       if (!id) return Refuse(HistoryStepOutcome::kNothingToRedo);
       result_.target = *id;
       // The file after the change is the one its latest undo found.
@@ -108,7 +110,7 @@ class VersionWrite final : public SongFileChange {
         }
       }
       if (!index) return Refuse(HistoryStepOutcome::kCannotGoBack);
-      expected_ = history_.Find(*id)->after;
+      expected_ = history_->Find(*id)->after;
     } else {
       result_.target = id_;
       const auto at = indexOf(id_);
@@ -117,17 +119,17 @@ class VersionWrite final : public SongFileChange {
       expected_ = entries[*at].after;
       if (*index == entries.size()) return Refuse(HistoryStepOutcome::kAlreadyThere);
     }
-    if (const HistoryEntry* target = history_.Find(result_.target)) {
+    if (const HistoryEntry* target = history_->Find(result_.target)) {
       result_.targetSummary = target->summary;
     }
     if (!index) return Refuse(HistoryStepOutcome::kNoSuchChange);
-    std::optional<SongHistory::Version> version = history_.VersionBefore(*index, current);
+    std::optional<SongHistory::Version> version = history_->VersionBefore(*index, current);
     if (!version || !(version->expected == expected_) || !expected_.exists) {
       return Refuse(HistoryStepOutcome::kCannotGoBack);
     }
     currentRecords_ = now.keys.size();
     reader_ = std::make_unique<VersionReader>(
-        history_, *version, [this](std::uint32_t k, RecordBytes& out) {
+        *history_, *version, [this](std::uint32_t k, RecordBytes& out) {
           if (k >= currentRecords_)
             throw std::out_of_range("history: a record SONGS.DAT does not have");
           old_->Seek(k);
@@ -164,7 +166,7 @@ class VersionWrite final : public SongFileChange {
     }
     fresh.WriteTail(tail);
     writtenTag_ = tag.Finish(tail);
-    history_.CloseReading();
+    history_->CloseReading();
   }
 
   std::optional<std::uint64_t> WrittenFileTag() override { return writtenTag_; }
@@ -174,7 +176,7 @@ class VersionWrite final : public SongFileChange {
  private:
   bool Refuse(HistoryStepOutcome outcome) {
     result_.outcome = outcome;
-    history_.CloseReading();
+    if (history_) history_->CloseReading();
     return false;
   }
 
@@ -182,7 +184,7 @@ class VersionWrite final : public SongFileChange {
   Step step_;
   std::uint64_t id_;
   std::optional<std::uint64_t> expectedTag_;
-  SongHistory history_;
+  std::optional<SongHistory> history_;
   FileState expected_;
   std::size_t currentRecords_ = 0;
   RecordFile* old_ = nullptr;
@@ -265,10 +267,10 @@ FileVersion ReadWhole(VersionReader& reader) {
 VersionsOutcome VersionsOfChange(FileSystem& files, std::uint64_t id, FileVersion& before,
                                  FileVersion& after) {
   DirectoryLock lock(files, kHistoryLocation);
-  SongHistory history(files, kHistoryLocation);
+  const std::optional<std::string> target = SongFileTarget(files, kHistoryLocation);
+  const std::string path = target ? *target : std::string(kSongFileName);
+  SongHistory history(files, kHistoryLocation, DirectoryOf(path));
   history.Load();
-  const std::optional<std::string> name = ResolveEntryName(files, kSongFileName);
-  const std::string path = name && !name->empty() ? *name : std::string(kSongFileName);
   const FileScan now = ScanSongFileAt(files, path, kHistoryLocation);
   history.Settle(now);
   const std::vector<HistoryEntry>& entries = history.Entries();

@@ -408,9 +408,10 @@ TEST(DeleteTest, SongFileBehindALinkIsReplacedWhereItLies) {
   EXPECT_EQ(ReadFileBytes(dir / "game" / "songs.dat"), MakeSongFile(7, Without(FiveSongs(), 2)));
   EXPECT_EQ(std::filesystem::status(dir / "game" / "songs.dat").permissions(),
             std::filesystem::perms(0640));
-  // The history lies beside the name the programs open, not behind the link.
-  EXPECT_EQ(Entries(dir), (std::set<std::string>{"QUAV.CFG", "SONGS.DAT", "SONGS.HIS", "game"}));
-  EXPECT_EQ(Entries(dir / "game"), std::set<std::string>{"songs.dat"});
+  // The history lies beside the file the link leads to, as its backup
+  // does, so every name of that file shares one history.
+  EXPECT_EQ(Entries(dir), (std::set<std::string>{"QUAV.CFG", "SONGS.DAT", "game"}));
+  EXPECT_EQ(Entries(dir / "game"), (std::set<std::string>{"SONGS.HIS", "songs.dat"}));
 }
 
 TEST(DeleteTest, LinkThatLeadsNowhereIsAMissingFile) {
