@@ -19,8 +19,9 @@ namespace quav {
 // the finished file at `newPath`. The number of the entry written (0: none),
 // which VoidLatestChange takes back when the file at `path` (SONGS.DAT) is
 // still the file before after a failure to put the new file in place.
-std::uint64_t RecordReplacement(FileSystem& files, const std::string& oldPath, const std::string& newPath,
-                       const HistoryNote* note, const std::string& location);
+std::uint64_t RecordReplacement(FileSystem& files, const std::string& oldPath,
+                                const std::string& newPath, const HistoryNote* note,
+                                const std::string& location);
 void VoidLatestChange(FileSystem& files, const std::string& path, const std::string& location);
 
 // An append: Begin before the song is written (the file as it is), Finish

@@ -94,8 +94,7 @@ bool CreateSongFile(FileSystem& files, const std::string& location,
   for (const RecordBytes& record : records) fresh.Write(record);
   fresh.Sync();
   fresh.Close();
-  const std::uint64_t recorded =
-      RecordReplacement(files, "", fresh.NameOnDisk(), &note, location);
+  const std::uint64_t recorded = RecordReplacement(files, "", fresh.NameOnDisk(), &note, location);
   const bool linked =
       LinkNewFile(files, fresh.NameOnDisk(), std::string(kSongFileName), ".", location);
   if (!linked && recorded) VoidLatestChange(files, std::string(kSongFileName), location);
@@ -203,8 +202,7 @@ std::optional<bool> CompleteAndPlace(FileSystem& files, const StoreLocations& lo
   }
   bool placed = false;
   try {
-    placed =
-        PlaceNewFile(files, locations, place, old, backup, fresh.NameOnDisk(), options, entry);
+    placed = PlaceNewFile(files, locations, place, old, backup, fresh.NameOnDisk(), options, entry);
   } catch (const RunTimeError&) {
     files.Unlink(fresh.NameOnDisk());  // gone already once the rename took it
     throw;
@@ -219,8 +217,7 @@ std::optional<bool> CompleteAndPlace(FileSystem& files, const StoreLocations& lo
 // missing file appeared before the link.
 bool WriteAndPlace(FileSystem& files, const StoreLocations& locations, SongFileChange& change,
                    const std::optional<SongFilePlace>& place, RecordFile* old, Backup backup,
-                   PreparedSongFile* prepared, const ChangeOptions& options,
-                   std::uint64_t& entry) {
+                   PreparedSongFile* prepared, const ChangeOptions& options, std::uint64_t& entry) {
   if (prepared && PreparedFits(*prepared, place)) {
     const std::optional<bool> placed =
         CompleteAndPlace(files, locations, change, place, old, backup, *prepared, options, entry);

@@ -58,10 +58,7 @@ class VersionWrite final : public SongFileChange {
  public:
   VersionWrite(FileSystem& files, Step step, std::uint64_t id,
                std::optional<std::uint64_t> expected)
-      : files_(files),
-        step_(step),
-        id_(id),
-        expectedTag_(expected) {}
+      : files_(files), step_(step), id_(id), expectedTag_(expected) {}
 
   bool ShouldChangeAt(RecordFile& old, const std::string& path) override {
     if (expectedTag_ && FileTagAt(files_, path, kHistoryLocation) != *expectedTag_) {

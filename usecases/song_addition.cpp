@@ -28,8 +28,8 @@ AddResult AddSongAtEnd(FileSystem& files, const AddRequest& request, const Recor
     return result.change;
   };
   AppendReport report{.tellFileTag = request.tellFileTag};
-  switch (AppendSong(files, request.location, request.headerMark, result.stored, describe,
-                     &report)) {
+  switch (
+      AppendSong(files, request.location, request.headerMark, result.stored, describe, &report)) {
     case AppendResult::kAdded: break;
     case AppendResult::kFileFull:
       result.outcome = AddOutcome::kFull;

@@ -117,9 +117,9 @@ HttpResponse Step(const EditorContext& context, const HttpRequest& request, bool
                          "SONGS.DAT was changed since it was read; read it again");
   }
   if (result.outcome != HistoryStepOutcome::kDone) {
-    return ErrorResponse(http::status::conflict,
-                         HistoryRefusalLine(result.outcome, redo ? "redone" : "undone",
-                                            result.target));
+    return ErrorResponse(
+        http::status::conflict,
+        HistoryRefusalLine(result.outcome, redo ? "redone" : "undone", result.target));
   }
   // The entry by its number, which the step learnt under its lock: a change
   // made since is never taken for it, nor its file for the step's.

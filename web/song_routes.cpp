@@ -263,13 +263,12 @@ HttpResponse AddSong(const EditorContext& context, const HttpRequest& request) {
   // Refused as `quavsongs add` refuses it: a file without a header takes no
   // song. The number is picked under the store's lock, after whatever
   // quavedit, quavsongs or another request added.
-  const AddResult added = AddSongAtEnd(
-      context.files,
-      {.location = kSongFileLocation,
-       .headerMark = context.headerMark,
-       .by = "web POST",
-       .tellFileTag = true},
-      *body.record);
+  const AddResult added = AddSongAtEnd(context.files,
+                                       {.location = kSongFileLocation,
+                                        .headerMark = context.headerMark,
+                                        .by = "web POST",
+                                        .tellFileTag = true},
+                                       *body.record);
   switch (added.outcome) {
     case AddOutcome::kAdded: break;
     case AddOutcome::kNoHeader: return AddRefused(SongEditOutcome::kNoHeader);

@@ -151,7 +151,8 @@ TEST_F(ChangeFileTagTest, EachChangeTellsTheFileItLeftNotTheOneAfterIt) {
   for (const TaggedChange& change : kChanges) {
     SCOPED_TRACE(change.name);
     std::filesystem::remove("SONGS.HIS");
-    WriteFileBytes("SONGS.DAT", MakeSongFile(kMark, {{.title = "A"}, {.title = "B"}, {.title = "C"}}));
+    WriteFileBytes("SONGS.DAT",
+                   MakeSongFile(kMark, {{.title = "A"}, {.title = "B"}, {.title = "C"}}));
     // A change of the history's own, for the undo to take back.
     ASSERT_EQ(DeleteSongAt(SystemFiles(), kLocations, 3, SongTagAt(3), "t").outcome,
               SongEditOutcome::kDone);
@@ -172,9 +173,9 @@ TEST_F(ChangeFileTagTest, EachChangeTellsTheFileItLeftNotTheOneAfterIt) {
 TEST_F(ChangeFileTagTest, AChangeThatMakesSongsDatTellsItsTagAndNoEntryWithoutAHistory) {
   const RecordBytes song = NewSong();
   // Made by the add: the header and the song, under the lock.
-  const AddResult added = AddSongAtEnd(
-      SystemFiles(), {.location = "tag", .headerMark = kMark, .by = "t", .tellFileTag = true},
-      song);
+  const AddResult added =
+      AddSongAtEnd(SystemFiles(),
+                   {.location = "tag", .headerMark = kMark, .by = "t", .tellFileTag = true}, song);
   ASSERT_EQ(added.outcome, AddOutcome::kAdded);
   EXPECT_EQ(added.fileTag, FileTagOf(ReadFileBytes("SONGS.DAT")));
   EXPECT_EQ(added.entry, 1u);

@@ -114,13 +114,17 @@ TEST_F(HistoryApiTest, AWritesOwnFileTagUndoesItOnlyWhileNothingCameAfter) {
   const std::vector<Write> writes = {
       {"PUT",
        [&] {
-         return server_->Json("PUT", "/api/songs/2",
-                              "{\"level\":4,\"title\":\"Harbour Cat\"}", SongTag(2));
+         return server_->Json("PUT", "/api/songs/2", "{\"level\":4,\"title\":\"Harbour Cat\"}",
+                              SongTag(2));
        },
        true},
-      {"POST", [&] { return server_->Json("POST", "/api/songs", "{\"level\":2,\"title\":\"Added\"}"); },
+      {"POST",
+       [&] { return server_->Json("POST", "/api/songs", "{\"level\":2,\"title\":\"Added\"}"); },
        true},
-      {"DELETE", [&] { return server_->Api("DELETE", "/api/songs/1", {{"If-Match", SongTag(1)}}); },
+      {"DELETE",
+       [&] {
+         return server_->Api("DELETE", "/api/songs/1", {{"If-Match", SongTag(1)}});
+       },
        false},
       {"move", [&] { return server_->Json("POST", "/api/songs/1/move", "{\"to\":2}", SongTag(1)); },
        true},
@@ -130,7 +134,11 @@ TEST_F(HistoryApiTest, AWritesOwnFileTagUndoesItOnlyWhileNothingCameAfter) {
                              "level,title\r\n1,Imported\r\n");
        },
        false},
-      {"undo", [&] { return server_->Api("POST", "/api/undo", {{"If-Match", FileTag()}}); }, false},
+      {"undo",
+       [&] {
+         return server_->Api("POST", "/api/undo", {{"If-Match", FileTag()}});
+       },
+       false},
   };
   for (const Write& write : writes) {
     SCOPED_TRACE(write.name);
@@ -163,7 +171,8 @@ TEST(HistoryApiMadeFileTest, TheWriteThatMadeSongsDatIsNotUndoneAndTheReasonSays
   const Reply added = server.Json("POST", "/api/songs", "{\"level\":1,\"title\":\"First\"}");
   ASSERT_EQ(added.status, 201) << added.body;
   const std::string file = ReadFileBytes(dir / "SONGS.DAT");
-  const Reply undo = server.Api("POST", "/api/undo", {{"If-Match", Quoted(Member(added.body, "file"))}});
+  const Reply undo =
+      server.Api("POST", "/api/undo", {{"If-Match", Quoted(Member(added.body, "file"))}});
   EXPECT_EQ(undo.status, 409);
   EXPECT_EQ(Member(undo.body, "error"),
             "change 1 made SONGS.DAT: there was no file before it to go back to; nothing undone");

@@ -10,11 +10,11 @@
 #include <gtest/gtest.h>
 
 #include "interchange/json_writer.h"
+#include "songfile/song_file_contents.h"
 #include "tests/cli/quavsongs_run.h"
 #include "tests/support/files.h"
 #include "tests/support/pty_session.h"
 #include "tests/web/served_editor.h"
-#include "songfile/song_file_contents.h"
 #include "web/json_body.h"
 #include "web/song_json.h"
 
@@ -235,8 +235,7 @@ TEST_F(ServeApiTest, DeleteRenumbersTheSongsAfterIt) {
   const std::string file = File();
   const std::string fileTag =
       TagText(TagOfFile({reinterpret_cast<const std::uint8_t*>(file.data()), file.size()}));
-  EXPECT_EQ(deleted.body,
-            "{\"deleted\":2,\"count\":3,\"file\":\"" + fileTag + "\",\"entry\":1}");
+  EXPECT_EQ(deleted.body, "{\"deleted\":2,\"count\":3,\"file\":\"" + fileTag + "\",\"entry\":1}");
   EXPECT_EQ(deleted.Header("etag"), Quoted(fileTag));
   // The same tag again: that song is gone.
   EXPECT_EQ(server_->Api("DELETE", "/api/songs/2", {{"If-Match", tag}}).status, 412);

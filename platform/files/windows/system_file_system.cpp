@@ -412,9 +412,9 @@ class WindowsFileSystem final : public FileSystem {
     const int error = read ? 0 : LastErrno();
     CloseHandle(handle);
     if (!read) return -error;
-    stamp.identity = {data.dwVolumeSerialNumber,
-                      (static_cast<unsigned long long>(data.nFileIndexHigh) << 32) |
-                          data.nFileIndexLow};
+    stamp.identity = {
+        data.dwVolumeSerialNumber,
+        (static_cast<unsigned long long>(data.nFileIndexHigh) << 32) | data.nFileIndexLow};
     stamp.regular = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
     stamp.size = static_cast<long long>(
         (static_cast<unsigned long long>(data.nFileSizeHigh) << 32) | data.nFileSizeLow);
@@ -422,9 +422,9 @@ class WindowsFileSystem final : public FileSystem {
     constexpr long long kTicksTo1970 = 116444736000000000LL;
     constexpr long long kTicksASecond = 10000000LL;
     const long long ticks =
-        static_cast<long long>((static_cast<unsigned long long>(data.ftLastWriteTime.dwHighDateTime)
-                                << 32) |
-                               data.ftLastWriteTime.dwLowDateTime) -
+        static_cast<long long>(
+            (static_cast<unsigned long long>(data.ftLastWriteTime.dwHighDateTime) << 32) |
+            data.ftLastWriteTime.dwLowDateTime) -
         kTicksTo1970;
     stamp.modifiedSeconds = ticks / kTicksASecond;
     stamp.modifiedNanoseconds = ticks % kTicksASecond * 100;
