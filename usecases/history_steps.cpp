@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "platform/files/directory_paths.h"
 #include "platform/files/directory_search.h"
 #include "platform/files/file_lock.h"
 #include "songfile/file_delta.h"
@@ -63,22 +64,20 @@ class VersionWrite final : public SongFileChange {
  public:
   VersionWrite(FileSystem& files, Step step, std::uint64_t id,
                std::optional<std::uint64_t> expected)
-      : files_(files),
-        step_(step),
-        id_(id),
-        expectedTag_(expected),
-        history_(files, kHistoryLocation) {}
+      : files_(files), step_(step), id_(id), expectedTag_(expected) {}
 
   bool ShouldChangeAt(RecordFile& old, const std::string& path) override {
     if (expectedTag_ && FileTagAt(files_, path, kHistoryLocation) != *expectedTag_) {
       return Refuse(HistoryStepOutcome::kFileChanged);
     }
-    history_.Load();
-    if (!history_.Recording()) return Refuse(HistoryStepOutcome::kHistoryOff);
+    // Beside the file SONGS.DAT leads to, which `path` is.
+    history_.emplace(files_, kHistoryLocation, DirectoryOf(path));
+    history_->Load();
+    if (!history_->Recording()) return Refuse(HistoryStepOutcome::kHistoryOff);
     scans_.before = ScanSongFileAt(files_, path, kHistoryLocation);
     const FileScan& now = scans_.before;
-    history_.Settle(now);
-    const std::vector<HistoryEntry>& entries = history_.Entries();
+    history_->Settle(now);
+    const std::vector<HistoryEntry>& entries = history_->Entries();
     std::optional<std::size_t> index;  // the version wanted is the one before entries[index]
     auto indexOf = [&](std::uint64_t id) -> std::optional<std::size_t> {
       for (std::size_t i = 0; i < entries.size(); ++i) {
@@ -95,13 +94,16 @@ class VersionWrite final : public SongFileChange {
       return Refuse(HistoryStepOutcome::kNotTheFileKnown);
     }
     if (step_ == Step::kUndo) {
-      const auto id = history_.Undoable();
+      const auto id = history_->Undoable();
       if (!id) return Refuse(HistoryStepOutcome::kNothingToUndo);
       result_.target = *id;
       index = indexOf(*id);
-      expected_ = history_.Find(*id)->before;
+      expected_ = history_->Find(*id)->before;
+      // Taken back, it would leave no SONGS.DAT at all, which the game
+      // cannot start without: refused as such.
+      if (!expected_.exists) return Refuse(HistoryStepOutcome::kMadeTheFile);
     } else if (step_ == Step::kRedo) {
-      const auto id = history_.Redoable();
+      const auto id = history_->Redoable();
       if (!id) return Refuse(HistoryStepOutcome::kNothingToRedo);
       result_.target = *id;
       // The file after the change is the one its latest undo found.
@@ -112,7 +114,7 @@ class VersionWrite final : public SongFileChange {
         }
       }
       if (!index) return Refuse(HistoryStepOutcome::kCannotGoBack);
-      expected_ = history_.Find(*id)->after;
+      expected_ = history_->Find(*id)->after;
     } else {
       result_.target = id_;
       const auto at = indexOf(id_);
@@ -121,7 +123,7 @@ class VersionWrite final : public SongFileChange {
       expected_ = entries[*at].after;
       if (*index == entries.size()) return Refuse(HistoryStepOutcome::kAlreadyThere);
     }
-    if (const HistoryEntry* target = history_.Find(result_.target)) {
+    if (const HistoryEntry* target = history_->Find(result_.target)) {
       result_.targetSummary = target->summary;
     }
     if (!index) return Refuse(HistoryStepOutcome::kNoSuchChange);
@@ -134,13 +136,13 @@ class VersionWrite final : public SongFileChange {
         break;
       }
     }
-    std::optional<SongHistory::Version> version = history_.VersionBefore(*index, current);
+    std::optional<SongHistory::Version> version = history_->VersionBefore(*index, current);
     if (!version || !(version->expected == expected_) || !expected_.exists) {
       return Refuse(HistoryStepOutcome::kCannotGoBack);
     }
     currentRecords_ = now.keys.size();
     reader_ = std::make_unique<VersionReader>(
-        history_, *version, [this](std::uint32_t k, RecordBytes& out) {
+        *history_, *version, [this](std::uint32_t k, RecordBytes& out) {
           if (k >= currentRecords_)
             throw std::out_of_range("history: a record SONGS.DAT does not have");
           old_->Seek(k);
@@ -155,19 +157,23 @@ class VersionWrite final : public SongFileChange {
   // not come out as its entry says is never synced or renamed in.
   void WriteNewFile(RecordFile* old, RecordFile& fresh) override {
     old_ = old;
+    const std::uint32_t records = reader_->Version().records;
     FileScan& made = scans_.after;
     made = {};
     made.exists = true;
-    made.keys.reserve(reader_->Version().records);
-    made.numbers.reserve(reader_->Version().records);
+    made.keys.reserve(records);
+    made.numbers.reserve(records);
     made_ = false;
+    writtenTag_.reset();
     // A record taken from SONGS.DAT keeps the key it has there (the key
     // leaves the Number out), so only the records an entry holds are keyed.
     const std::vector<std::uint64_t>& currentKeys = scans_.before.keys;
     try {
+      const std::vector<std::uint8_t> tail = reader_->Tail();
+      FileTagMaker tag(static_cast<std::size_t>(records) * kSongRecordSize + tail.size());
       RecordBytes record;
       std::optional<std::uint32_t> from;
-      for (std::uint32_t k = 0; k < reader_->Version().records; ++k) {
+      for (std::uint32_t k = 0; k < records; ++k) {
         reader_->Read(k, record, &from);
         if (from && *from < currentKeys.size()) {
           made.keys.push_back(currentKeys[*from]);
@@ -176,14 +182,16 @@ class VersionWrite final : public SongFileChange {
           made.Add(record);
         }
         fresh.Write(record);
+        tag.Add(record);
       }
-      made.tail = reader_->Tail();
-      fresh.WriteTail(made.tail);
+      made.tail = tail;
+      fresh.WriteTail(tail);
+      writtenTag_ = tag.Finish(tail);
       made_ = true;
     } catch (const std::out_of_range&) {
       // A delta that takes a record the file does not have: refused below.
     }
-    history_.CloseReading();
+    history_->CloseReading();
   }
 
   bool ShouldPlace() override {
@@ -194,12 +202,14 @@ class VersionWrite final : public SongFileChange {
 
   const ScansOfChange* ScansMade() const override { return &scans_; }
 
+  std::optional<std::uint64_t> WrittenFileTag() override { return writtenTag_; }
+
   HistoryStepResult& Result() { return result_; }
 
  private:
   bool Refuse(HistoryStepOutcome outcome) {
     result_.outcome = outcome;
-    history_.CloseReading();
+    if (history_) history_->CloseReading();
     return false;
   }
 
@@ -207,7 +217,7 @@ class VersionWrite final : public SongFileChange {
   Step step_;
   std::uint64_t id_;
   std::optional<std::uint64_t> expectedTag_;
-  SongHistory history_;
+  std::optional<SongHistory> history_;
   FileState expected_;
   // SONGS.DAT as found, and the version as written.
   ScansOfChange scans_;
@@ -215,6 +225,7 @@ class VersionWrite final : public SongFileChange {
   std::size_t currentRecords_ = 0;
   RecordFile* old_ = nullptr;
   std::unique_ptr<VersionReader> reader_;
+  std::optional<std::uint64_t> writtenTag_;
   HistoryStepResult result_;
 };
 
@@ -256,6 +267,7 @@ HistoryStepResult Run(FileSystem& files, const StoreLocations& locations, Step s
     }
     bool ShouldPlace() override { return inner.ShouldPlace(); }
     const ScansOfChange* ScansMade() const override { return inner.ScansMade(); }
+    std::optional<std::uint64_t> WrittenFileTag() override { return inner.WrittenFileTag(); }
   };
   ChangeDescription description;
   description.by = by;
@@ -268,14 +280,12 @@ HistoryStepResult Run(FileSystem& files, const StoreLocations& locations, Step s
                                            {.locations = locations,
                                             .createIfMissing = true,
                                             .description = &description,
-                                            .historyLink = &link});
+                                            .historyLink = &link,
+                                            .tellFileTag = true});
   HistoryStepResult result = change.Result();
   if (done.written) {
-    SongHistory history(files, kHistoryLocation);
-    DirectoryLock lock(files, kHistoryLocation);
-    history.Load();
-    if (!history.Entries().empty()) result.entry = history.Entries().back().id;
-    lock.Release();
+    result.entry = done.entry;
+    result.fileTag = done.fileTag;
   }
   return result;
 }
@@ -295,10 +305,10 @@ FileVersion ReadWhole(VersionReader& reader) {
 VersionsOutcome VersionsOfChange(FileSystem& files, std::uint64_t id, FileVersion& before,
                                  FileVersion& after) {
   DirectoryLock lock(files, kHistoryLocation);
-  SongHistory history(files, kHistoryLocation);
+  const std::optional<std::string> target = SongFileTarget(files, kHistoryLocation);
+  const std::string path = target ? *target : std::string(kSongFileName);
+  SongHistory history(files, kHistoryLocation, DirectoryOf(path));
   history.Load();
-  const std::optional<std::string> name = ResolveEntryName(files, kSongFileName);
-  const std::string path = name && !name->empty() ? *name : std::string(kSongFileName);
   const FileScan now = ScanSongFileAt(files, path, kHistoryLocation);
   history.Settle(now);
   const std::vector<HistoryEntry>& entries = history.Entries();

@@ -55,15 +55,17 @@ class OneSongChange final : public SongFileChange {
   void WriteNewFile(RecordFile* old, RecordFile& fresh) override {
     scans_ = {};
     scans_.after.exists = true;
-    const auto records = static_cast<std::size_t>(whole_ + (extraAt_ == kNowhere ? 0 : 1));
+    const auto records = static_cast<std::size_t>(result_.count + 1);
     scans_.after.keys.reserve(records);
     scans_.after.numbers.reserve(records);
+    FileTagMaker tag(records * kSongRecordSize);
     std::int64_t position = 0;
     auto put = [&](StoredRecord record, std::uint64_t key) {
       RecordBytes bytes;
       std::copy(record.begin(), record.end(), bytes.begin());
       if (position > 0) NumberByPosition(bytes, position);  // the header is kept byte for byte
       fresh.Write(bytes);
+      tag.Add(bytes);
       scans_.after.keys.push_back(key);
       scans_.after.numbers.push_back(static_cast<std::uint16_t>(StoredNumber(bytes)));
       ++position;
@@ -72,6 +74,7 @@ class OneSongChange final : public SongFileChange {
     if (!old) {
       put(header_, RecordKey(header_));
       if (extraAt_ == 1) put(extra_, extraKey);
+      writtenTag_ = tag.Finish({});
       scansMade_ = true;
       return;
     }
@@ -93,6 +96,7 @@ class OneSongChange final : public SongFileChange {
       }
     });
     if (extraAt_ == whole_) put(extra_, extraKey);
+    writtenTag_ = tag.Finish({});
     // A partial record at the end of the old file is in its scan too, and
     // was not read: the history reads the file itself then.
     scansMade_ = old->SizeBytes() == whole_ * static_cast<long long>(kSongRecordSize);
@@ -100,7 +104,10 @@ class OneSongChange final : public SongFileChange {
 
   const ScansOfChange* ScansMade() const override { return scansMade_ ? &scans_ : nullptr; }
 
-  const SongEditResult& Result() const { return result_; }
+  // Taken of the records as they were written: no need to read the file back.
+  std::optional<std::uint64_t> WrittenFileTag() override { return writtenTag_; }
+
+  SongEditResult& Result() { return result_; }
   const ChangeDescription& Description() const { return description_; }
 
  private:
@@ -206,6 +213,7 @@ class OneSongChange final : public SongFileChange {
   RecordBytes extra_{};
   ScansOfChange scans_;
   bool scansMade_ = false;
+  std::optional<std::uint64_t> writtenTag_;
   SongEditResult result_;
   ChangeDescription description_;
 };
@@ -216,10 +224,17 @@ SongEditResult EditOneSong(FileSystem& files, const StoreLocations& locations,
                            const std::string& by, const OneSongEdit& edit,
                            std::optional<std::int32_t> headerMark) {
   OneSongChange change(edit, headerMark, by);
-  ChangeSongFile(
-      files, change,
-      {.locations = locations, .createIfMissing = true, .description = &change.Description()});
-  return change.Result();
+  const ChangeResult done = ChangeSongFile(files, change,
+                                           {.locations = locations,
+                                            .createIfMissing = true,
+                                            .description = &change.Description(),
+                                            .tellFileTag = true});
+  SongEditResult& result = change.Result();
+  if (done.written) {
+    result.fileTag = done.fileTag;
+    result.entry = done.entry;
+  }
+  return result;
 }
 
 SongEditResult ReplaceSongAt(FileSystem& files, const StoreLocations& locations,
