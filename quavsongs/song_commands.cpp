@@ -25,6 +25,9 @@
 namespace quav {
 namespace {
 
+// The command line shows no file tag, so its edits take none on their way.
+constexpr bool kTellFileTag = false;
+
 // Writes one song as export writes it.
 void WriteSong(const SongExportWriter& writer, StoredRecord record, std::string& text) {
   const StoredSongFields fields(record);
@@ -98,8 +101,8 @@ int SetSong(FileSystem& files, const SetOptions& options, TextSink& out, TextSin
               .title = title,
               .lyrics = lyrics},
              song);
-  const SongEditResult result =
-      ReplaceSongAt(files, kBulkLocations, options.number, TagOfRecord(old), song, "quavsongs set");
+  const SongEditResult result = ReplaceSongAt(
+      files, kBulkLocations, options.number, TagOfRecord(old), song, "quavsongs set", kTellFileTag);
   RequireDone(result, options.number);
   WarnOfDroppedTail(found.sizeBytes, err);
   out.Write("changed song " + std::to_string(options.number) + "\n");
@@ -140,7 +143,7 @@ int MoveSong(FileSystem& files, const MoveOptions& options, TextSink& out, TextS
   const SongFound found = FindSong(files, options.from);
   RequireSongNumber(options.to, found.count);
   RequireDone(MoveSongTo(files, kBulkLocations, options.from, options.to, TagOfRecord(found.song),
-                         "quavsongs move"),
+                         "quavsongs move", kTellFileTag),
               options.from);
   WarnOfDroppedTail(found.sizeBytes, err);
   out.Write("moved song " + std::to_string(options.from) + " to " + std::to_string(options.to) +
@@ -150,8 +153,9 @@ int MoveSong(FileSystem& files, const MoveOptions& options, TextSink& out, TextS
 
 int DeleteOneSong(FileSystem& files, const DeleteOptions& options, TextSink& out, TextSink& err) {
   const SongFound found = FindSong(files, options.number);
-  const SongEditResult result = DeleteSongAt(files, kBulkLocations, options.number,
-                                             TagOfRecord(found.song), "quavsongs delete");
+  const SongEditResult result =
+      DeleteSongAt(files, kBulkLocations, options.number, TagOfRecord(found.song),
+                   "quavsongs delete", kTellFileTag);
   RequireDone(result, options.number);
   WarnOfDroppedTail(found.sizeBytes, err);
   out.Write("deleted song " + std::to_string(options.number) + "; SONGS.DAT now holds " +

@@ -58,14 +58,16 @@ class OneSongChange final : public SongFileChange {
     const auto records = static_cast<std::size_t>(result_.count + 1);
     scans_.after.keys.reserve(records);
     scans_.after.numbers.reserve(records);
-    FileTagMaker tag(records * kSongRecordSize);
+    writtenTag_.reset();
+    std::optional<FileTagMaker> tag;
+    if (edit_.tellFileTag) tag.emplace(records * kSongRecordSize);
     std::int64_t position = 0;
     auto put = [&](StoredRecord record, std::uint64_t key) {
       RecordBytes bytes;
       std::copy(record.begin(), record.end(), bytes.begin());
       if (position > 0) NumberByPosition(bytes, position);  // the header is kept byte for byte
       fresh.Write(bytes);
-      tag.Add(bytes);
+      if (tag) tag->Add(bytes);
       scans_.after.keys.push_back(key);
       scans_.after.numbers.push_back(static_cast<std::uint16_t>(StoredNumber(bytes)));
       ++position;
@@ -74,7 +76,7 @@ class OneSongChange final : public SongFileChange {
     if (!old) {
       put(header_, RecordKey(header_));
       if (extraAt_ == 1) put(extra_, extraKey);
-      writtenTag_ = tag.Finish({});
+      if (tag) writtenTag_ = tag->Finish({});
       scansMade_ = true;
       return;
     }
@@ -96,7 +98,7 @@ class OneSongChange final : public SongFileChange {
       }
     });
     if (extraAt_ == whole_) put(extra_, extraKey);
-    writtenTag_ = tag.Finish({});
+    if (tag) writtenTag_ = tag->Finish({});
     // A partial record at the end of the old file is in its scan too, and
     // was not read: the history reads the file itself then.
     scansMade_ = old->SizeBytes() == whole_ * static_cast<long long>(kSongRecordSize);
@@ -228,7 +230,7 @@ SongEditResult EditOneSong(FileSystem& files, const StoreLocations& locations,
                                            {.locations = locations,
                                             .createIfMissing = true,
                                             .description = &change.Description(),
-                                            .tellFileTag = true});
+                                            .tellFileTag = edit.tellFileTag});
   SongEditResult& result = change.Result();
   if (done.written) {
     result.fileTag = done.fileTag;
@@ -239,23 +241,33 @@ SongEditResult EditOneSong(FileSystem& files, const StoreLocations& locations,
 
 SongEditResult ReplaceSongAt(FileSystem& files, const StoreLocations& locations,
                              std::int32_t number, SongTag expected, const RecordBytes& song,
-                             const std::string& by) {
-  return EditOneSong(
-      files, locations, by,
-      {.kind = OneSongEdit::Kind::kReplace, .number = number, .expected = expected, .song = song});
+                             const std::string& by, bool tellFileTag) {
+  return EditOneSong(files, locations, by,
+                     {.kind = OneSongEdit::Kind::kReplace,
+                      .number = number,
+                      .expected = expected,
+                      .song = song,
+                      .tellFileTag = tellFileTag});
 }
 
 SongEditResult MoveSongTo(FileSystem& files, const StoreLocations& locations, std::int32_t from,
-                          std::int32_t to, SongTag expected, const std::string& by) {
-  return EditOneSong(
-      files, locations, by,
-      {.kind = OneSongEdit::Kind::kMove, .number = from, .to = to, .expected = expected});
+                          std::int32_t to, SongTag expected, const std::string& by,
+                          bool tellFileTag) {
+  return EditOneSong(files, locations, by,
+                     {.kind = OneSongEdit::Kind::kMove,
+                      .number = from,
+                      .to = to,
+                      .expected = expected,
+                      .tellFileTag = tellFileTag});
 }
 
 SongEditResult DeleteSongAt(FileSystem& files, const StoreLocations& locations, std::int32_t number,
-                            SongTag expected, const std::string& by) {
+                            SongTag expected, const std::string& by, bool tellFileTag) {
   return EditOneSong(files, locations, by,
-                     {.kind = OneSongEdit::Kind::kDelete, .number = number, .expected = expected});
+                     {.kind = OneSongEdit::Kind::kDelete,
+                      .number = number,
+                      .expected = expected,
+                      .tellFileTag = tellFileTag});
 }
 
 }  // namespace quav

@@ -40,7 +40,8 @@ struct SongEditResult {
   std::optional<RecordBytes> current;  // kStale: the record at that number now, if any
   ChangeDescription change;            // kDone: what the store kept with the change
   // kDone, learnt under the lock the change was made under: the fileTag of
-  // SONGS.DAT as it left it, and the history's entry for it (0: none).
+  // SONGS.DAT as it left it (kNoFileTag when the caller asked for none), and
+  // the history's entry for it (0: none).
   SongTag fileTag = kNoFileTag;
   std::uint64_t entry = 0;
 };
@@ -59,6 +60,10 @@ struct OneSongEdit {
   std::int32_t to = 0;      // kMove: where it goes
   SongTag expected = 0;     // all but kInsert: the tag of the song as the caller read it
   RecordBytes song{};       // kReplace, kInsert: the new record
+  // The fileTag of the file left is taken on the way (a second key of every
+  // record written), for a caller that shows it; one that does not (the
+  // command line) saves that.
+  bool tellFileTag = true;
 };
 SongEditResult EditOneSong(FileSystem& files, const StoreLocations& locations,
                            const std::string& by, const OneSongEdit& edit,
@@ -66,19 +71,21 @@ SongEditResult EditOneSong(FileSystem& files, const StoreLocations& locations,
 
 // `song` is an encoded record (the one record encoder); its Number field is
 // set by the store. Every failed file operation raises the run-time error
-// stop, and SONGS.DAT is then the old file, untouched.
+// stop, and SONGS.DAT is then the old file, untouched. `tellFileTag` as in
+// OneSongEdit.
 SongEditResult ReplaceSongAt(FileSystem& files, const StoreLocations& locations,
                              std::int32_t number, SongTag expected, const RecordBytes& song,
-                             const std::string& by);
+                             const std::string& by, bool tellFileTag = true);
 // The song at `from` moves to `to`; the others keep their order.
 SongEditResult MoveSongTo(FileSystem& files, const StoreLocations& locations, std::int32_t from,
-                          std::int32_t to, SongTag expected, const std::string& by);
+                          std::int32_t to, SongTag expected, const std::string& by,
+                          bool tellFileTag = true);
 // Deletes the song at position `number`, whatever number it has stored.
 // quavedit's delete (usecases/numbered_deletion.h) instead drops the first
 // song whose stored number is the answer: in a damaged file, where stored
 // numbers and positions differ, "delete 3" can remove different songs in the
 // two.
 SongEditResult DeleteSongAt(FileSystem& files, const StoreLocations& locations, std::int32_t number,
-                            SongTag expected, const std::string& by);
+                            SongTag expected, const std::string& by, bool tellFileTag = true);
 
 }  // namespace quav
