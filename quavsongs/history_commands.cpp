@@ -28,6 +28,8 @@ namespace quav {
 namespace {
 
 const std::string kHistoryLocation(kHistoryFileName);
+// The command line shows no file tag, so undo, redo and restore take none.
+constexpr bool kTellFileTag = false;
 
 // A moment as the calendar has it, in UTC (the JSON's ISO 8601) or in the
 // local zone (what a person reads).
@@ -233,9 +235,10 @@ std::string HistoryRefusalLine(HistoryStepOutcome outcome, const std::string& wh
 }
 
 int StepThroughHistory(FileSystem& files, const StepOptions& options, TextSink& out, TextSink&) {
-  const HistoryStepResult result = options.redo
-                                       ? RedoLatestUndone(files, kBulkLocations, "quavsongs redo")
-                                       : UndoLatestChange(files, kBulkLocations, "quavsongs undo");
+  const HistoryStepResult result =
+      options.redo
+          ? RedoLatestUndone(files, kBulkLocations, "quavsongs redo", std::nullopt, kTellFileTag)
+          : UndoLatestChange(files, kBulkLocations, "quavsongs undo", std::nullopt, kTellFileTag);
   if (result.outcome != HistoryStepOutcome::kDone) {
     throw BulkFailure{
         HistoryRefusalLine(result.outcome, options.redo ? "redone" : "undone", result.target)};
@@ -247,7 +250,7 @@ int StepThroughHistory(FileSystem& files, const StepOptions& options, TextSink& 
 
 int RestoreVersion(FileSystem& files, const RestoreOptions& options, TextSink& out, TextSink&) {
   const HistoryStepResult result =
-      RestoreAfterChange(files, kBulkLocations, options.id, "quavsongs restore");
+      RestoreAfterChange(files, kBulkLocations, options.id, "quavsongs restore", kTellFileTag);
   if (result.outcome == HistoryStepOutcome::kAlreadyThere) {
     out.Write("SONGS.DAT is already as it was after " + std::to_string(options.id) + "\n");
     return 0;

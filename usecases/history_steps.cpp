@@ -63,8 +63,8 @@ class VersionReader {
 class VersionWrite final : public SongFileChange {
  public:
   VersionWrite(FileSystem& files, Step step, std::uint64_t id,
-               std::optional<std::uint64_t> expected)
-      : files_(files), step_(step), id_(id), expectedTag_(expected) {}
+               std::optional<std::uint64_t> expected, bool tellFileTag)
+      : files_(files), step_(step), id_(id), expectedTag_(expected), tellFileTag_(tellFileTag) {}
 
   bool ShouldChangeAt(RecordFile& old, const std::string& path) override {
     if (expectedTag_ && FileTagAt(files_, path, kHistoryLocation) != *expectedTag_) {
@@ -170,7 +170,9 @@ class VersionWrite final : public SongFileChange {
     const std::vector<std::uint64_t>& currentKeys = scans_.before.keys;
     try {
       const std::vector<std::uint8_t> tail = reader_->Tail();
-      FileTagMaker tag(static_cast<std::size_t>(records) * kSongRecordSize + tail.size());
+      std::optional<FileTagMaker> tag;
+      if (tellFileTag_)
+        tag.emplace(static_cast<std::size_t>(records) * kSongRecordSize + tail.size());
       RecordBytes record;
       std::optional<std::uint32_t> from;
       for (std::uint32_t k = 0; k < records; ++k) {
@@ -182,11 +184,11 @@ class VersionWrite final : public SongFileChange {
           made.Add(record);
         }
         fresh.Write(record);
-        tag.Add(record);
+        if (tag) tag->Add(record);
       }
       made.tail = tail;
       fresh.WriteTail(tail);
-      writtenTag_ = tag.Finish(tail);
+      if (tag) writtenTag_ = tag->Finish(tail);
       made_ = true;
     } catch (const std::out_of_range&) {
       // A delta that takes a record the file does not have: refused below.
@@ -217,6 +219,7 @@ class VersionWrite final : public SongFileChange {
   Step step_;
   std::uint64_t id_;
   std::optional<std::uint64_t> expectedTag_;
+  bool tellFileTag_;
   std::optional<SongHistory> history_;
   FileState expected_;
   // SONGS.DAT as found, and the version as written.
@@ -241,8 +244,8 @@ std::string SummaryOf(Step step, const HistoryStepResult& result) {
 
 HistoryStepResult Run(FileSystem& files, const StoreLocations& locations, Step step,
                       std::uint64_t id, const std::string& by,
-                      std::optional<std::uint64_t> expectedTag = std::nullopt) {
-  VersionWrite change(files, step, id, expectedTag);
+                      std::optional<std::uint64_t> expectedTag, bool tellFileTag) {
+  VersionWrite change(files, step, id, expectedTag, tellFileTag);
   // The description and the link are completed once the change knows what
   // it goes back to; the store reads them after the new file is written.
   struct Noting final : SongFileChange {
@@ -281,7 +284,7 @@ HistoryStepResult Run(FileSystem& files, const StoreLocations& locations, Step s
                                             .createIfMissing = true,
                                             .description = &description,
                                             .historyLink = &link,
-                                            .tellFileTag = true});
+                                            .tellFileTag = tellFileTag});
   HistoryStepResult result = change.Result();
   if (done.written) {
     result.entry = done.entry;
@@ -348,19 +351,19 @@ VersionsOutcome VersionsOfChange(FileSystem& files, std::uint64_t id, FileVersio
 
 HistoryStepResult UndoLatestChange(FileSystem& files, const StoreLocations& locations,
                                    const std::string& by,
-                                   std::optional<std::uint64_t> expectedFileTag) {
-  return Run(files, locations, Step::kUndo, 0, by, expectedFileTag);
+                                   std::optional<std::uint64_t> expectedFileTag, bool tellFileTag) {
+  return Run(files, locations, Step::kUndo, 0, by, expectedFileTag, tellFileTag);
 }
 
 HistoryStepResult RedoLatestUndone(FileSystem& files, const StoreLocations& locations,
                                    const std::string& by,
-                                   std::optional<std::uint64_t> expectedFileTag) {
-  return Run(files, locations, Step::kRedo, 0, by, expectedFileTag);
+                                   std::optional<std::uint64_t> expectedFileTag, bool tellFileTag) {
+  return Run(files, locations, Step::kRedo, 0, by, expectedFileTag, tellFileTag);
 }
 
 HistoryStepResult RestoreAfterChange(FileSystem& files, const StoreLocations& locations,
-                                     std::uint64_t id, const std::string& by) {
-  return Run(files, locations, Step::kRestore, id, by);
+                                     std::uint64_t id, const std::string& by, bool tellFileTag) {
+  return Run(files, locations, Step::kRestore, id, by, std::nullopt, tellFileTag);
 }
 
 }  // namespace quav

@@ -44,14 +44,19 @@ struct HistoryStepResult {
 // `by` says what asked (e.g. "quavsongs undo"); the summary is made here.
 // With `expectedFileTag` (the fileTag of SONGS.DAT as the caller read it,
 // song_edits.h) a file changed since is kFileChanged, compared under the lock.
+// `tellFileTag` false: the result's fileTag is not taken (a second key of
+// every record written), for a caller that shows none.
 HistoryStepResult UndoLatestChange(FileSystem& files, const StoreLocations& locations,
                                    const std::string& by,
-                                   std::optional<std::uint64_t> expectedFileTag = std::nullopt);
+                                   std::optional<std::uint64_t> expectedFileTag = std::nullopt,
+                                   bool tellFileTag = true);
 HistoryStepResult RedoLatestUndone(FileSystem& files, const StoreLocations& locations,
                                    const std::string& by,
-                                   std::optional<std::uint64_t> expectedFileTag = std::nullopt);
+                                   std::optional<std::uint64_t> expectedFileTag = std::nullopt,
+                                   bool tellFileTag = true);
 HistoryStepResult RestoreAfterChange(FileSystem& files, const StoreLocations& locations,
-                                     std::uint64_t id, const std::string& by);
+                                     std::uint64_t id, const std::string& by,
+                                     bool tellFileTag = true);
 
 // The versions of SONGS.DAT before and after entry `id`, each as its records
 // (the header first) and its partial record at the end. False when they
