@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstddef>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -56,6 +57,10 @@ class FaultyFileSystem final : public FileSystem {
   long Calls(FileCall kind) const { return counts_[static_cast<std::size_t>(kind)]; }
   // The kind of every call since construction or ResetCounts, in order.
   const std::vector<FileCall>& Trace() const { return trace_; }
+  // Beside each call of Trace(), the path it was about: the one named, the
+  // destination of a rename or link, or the one a descriptor was opened
+  // with; empty for a directory listing.
+  const std::vector<std::string>& Paths() const { return paths_; }
   // True once an armed fault has been injected.
   bool Injected() const { return injected_; }
 
@@ -83,7 +88,8 @@ class FaultyFileSystem final : public FileSystem {
 
  private:
   // Counts a call of `kind`; the errno it must fail with, or 0.
-  int Enter(FileCall kind);
+  int Enter(FileCall kind, const std::string& path);
+  int EnterOn(FileCall kind, int fd);
 
   struct Fault {
     FileCall kind = FileCall::kAny;
@@ -95,6 +101,8 @@ class FaultyFileSystem final : public FileSystem {
   FileSystem& inner_;
   std::array<long, kFileCallKinds> counts_{};
   std::vector<FileCall> trace_;
+  std::vector<std::string> paths_;
+  std::map<int, std::string> opened_;  // each open descriptor's path
   Fault fault_;
   long shortWrite_ = 0;  // 0: none armed
   std::size_t shortBytes_ = 0;
