@@ -474,7 +474,7 @@ void SongHistory::SetAside(const std::string& why) {
     struct stat info {};
     if (files_.Lstat(name, &info) == 0) continue;
     const int renamed = files_.Rename(name_, name);
-    if (renamed < 0) RaiseRunTimeError(DosCodeForErrno(-renamed), location_);
+    if (renamed < 0) RaiseForErrno(-renamed, location_);
     SyncDirectory(files_, ".", location_);
     TellHistoryNotice("SONGS.HIS is damaged (" + why + "); it is set aside as " + name +
                       " and a new history is begun");
@@ -492,11 +492,11 @@ void SongHistory::SetAside(const std::string& why) {
 
 void SongHistory::Cut(long long at) {
   const int fd = files_.Open(name_, O_RDWR | O_CLOEXEC, 0);
-  if (fd < 0) RaiseRunTimeError(DosCodeForErrno(-fd), location_);
+  if (fd < 0) RaiseForErrno(-fd, location_);
   int failed = files_.Ftruncate(fd, at);
   if (failed == 0) failed = files_.Fsync(fd);
   files_.Close(fd);
-  if (failed < 0) RaiseRunTimeError(DosCodeForWriteErrno(-failed), location_);
+  if (failed < 0) RaiseForWriteErrno(-failed, location_);
   size_ = at;
 }
 
@@ -505,7 +505,7 @@ void SongHistory::EnsureFile() {
   // A new history: its header on disk and its name in the directory before
   // any entry is added, so an entry never lands in a file that is not there.
   const int fd = files_.Open(name_, O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, kNewFileMode);
-  if (fd < 0) RaiseRunTimeError(DosCodeForErrno(-fd), location_);
+  if (fd < 0) RaiseForErrno(-fd, location_);
   Out out;
   for (char c : kMagic) out.U8(static_cast<std::uint8_t>(c));
   out.U32(1);
@@ -514,7 +514,7 @@ void SongHistory::EnsureFile() {
   int failed = WriteFailure(WriteAll(files_, fd, out.bytes.data(), out.bytes.size()));
   if (failed == 0) failed = -files_.Fsync(fd);
   files_.Close(fd);
-  if (failed != 0) RaiseRunTimeError(DosCodeForWriteErrno(failed), location_);
+  if (failed != 0) RaiseForWriteErrno(failed, location_);
   SyncDirectory(files_, ".", location_);
   exists_ = true;
   size_ = static_cast<long long>(kHeaderBytes);
@@ -534,7 +534,7 @@ void SongHistory::WriteFrame(const std::vector<std::uint8_t>& meta, FileBytes* w
   tag.U64(TagOfBytes(meta));
   bytes.insert(bytes.end(), tag.bytes.begin(), tag.bytes.end());
   const int fd = files_.Open(name_, O_RDWR | O_CLOEXEC, 0);
-  if (fd < 0) RaiseRunTimeError(DosCodeForErrno(-fd), location_);
+  if (fd < 0) RaiseForErrno(-fd, location_);
   const long long start = size_;
   int failed = 0;
   auto put = [&](const std::uint8_t* data, std::size_t length) {
@@ -566,10 +566,10 @@ void SongHistory::WriteFrame(const std::vector<std::uint8_t>& meta, FileBytes* w
     // No part of an entry stays behind a failed write.
     files_.Ftruncate(fd, start);
     files_.Close(fd);
-    RaiseRunTimeError(DosCodeForWriteErrno(failed), location_);
+    RaiseForWriteErrno(failed, location_);
   }
   const int closed = files_.Close(fd);
-  if (closed < 0) RaiseRunTimeError(DosCodeForErrno(-closed), location_);
+  if (closed < 0) RaiseForErrno(-closed, location_);
   size_ = start + static_cast<long long>(bytes.size()) + blobBytes;
 }
 
@@ -631,7 +631,7 @@ void SongHistory::Prune(long long comingBytes) {
   const std::string temp(kRewriteName);
   files_.Unlink(temp);
   const int fd = files_.Open(temp, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, kNewFileMode);
-  if (fd < 0) RaiseRunTimeError(DosCodeForErrno(-fd), location_);
+  if (fd < 0) RaiseForErrno(-fd, location_);
   Out head;
   for (char c : kMagic) head.U8(static_cast<std::uint8_t>(c));
   head.U32(1);
@@ -678,7 +678,7 @@ void SongHistory::Prune(long long comingBytes) {
   files_.Close(fd);
   if (failed != 0) {
     files_.Unlink(temp);
-    RaiseRunTimeError(DosCodeForWriteErrno(failed), location_);
+    RaiseForWriteErrno(failed, location_);
   }
   ReplaceFile(files_, temp, name_, ".", location_);
   entries_.erase(entries_.begin(), entries_.begin() + static_cast<std::ptrdiff_t>(first));
@@ -761,7 +761,7 @@ void SongHistory::ReadBlobBytes(const Version& version, long long offset,
                                 std::span<std::uint8_t> out) {
   if (!reader_) {
     reader_ = std::make_unique<FileBytes>(files_, location_);
-    if (!reader_->Open(name_)) RaiseRunTimeError(DosCodeForErrno(ENOENT), location_);
+    if (!reader_->Open(name_)) RaiseForErrno(ENOENT, location_);
   }
   if (!version.blobOffset ||
       offset + static_cast<long long>(out.size()) > version.expected.length ||
