@@ -80,7 +80,7 @@ void VoidLatestChange(FileSystem& files, const std::string& path, const std::str
 
 AppendRecording::AppendRecording(FileSystem& files, const std::string& path,
                                  const HistoryNote* note, const std::string& location)
-    : files_(files), path_(path), history_(files, location), note_(note) {
+    : files_(files), path_(path), location_(location), history_(files, location), note_(note) {
   history_.Load();
   on_ = history_.Recording();
   if (!on_) return;
@@ -102,8 +102,27 @@ AppendRecording::AppendRecording(FileSystem& files, const std::string& path,
   tail_ = scan.tail;
 }
 
-void AppendRecording::Finish(const RecordBytes& song) {
+void AppendRecording::Begin(const RecordBytes& song) {
   if (!on_) return;
+  const std::vector<HistoryEntry>& entries = history_.Entries();
+  const bool foundLater = !entries.empty() && entries.back().after == before_ &&
+                          before_.length % static_cast<long long>(kSongRecordSize) == 0;
+  if (foundLater) return;
+  // Its time and inode once written are not known yet: the next append
+  // reads the file to know it.
+  Record(song, FileStamp{});
+  listedAhead_ = true;
+}
+
+void AppendRecording::Finish(const RecordBytes& song) {
+  if (on_ && !listedAhead_) Record(song, StampOf(files_, path_));
+}
+
+void AppendRecording::Failed() {
+  if (listedAhead_) VoidLatestChange(files_, path_, location_);
+}
+
+void AppendRecording::Record(const RecordBytes& song, const FileStamp& afterStamp) {
   HistoryEntry entry;
   if (note_) {
     entry.by = note_->description.by;
@@ -114,7 +133,7 @@ void AppendRecording::Finish(const RecordBytes& song) {
   }
   entry.before = before_;
   entry.after = StateAfterAppend(before_, song);
-  entry.afterStamp = StampOf(files_, path_);
+  entry.afterStamp = afterStamp;
   entry.back = KeepFirstRecords(static_cast<std::uint32_t>(records_));
   entry.back.tail = tail_;
   history_.Prune(1024);

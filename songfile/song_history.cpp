@@ -691,7 +691,9 @@ void SongHistory::Settle(const FileScan& current, bool quietly) {
   const FileState now = current.State();
   const HistoryEntry& last = entries_.back();
   if (last.after == now) return;
-  if (last.before == now) {
+  // The file before, or it with part of the appended song behind it (an
+  // append written ahead and cut short).
+  if (last.before == now || current.IsButPartialTail(last.before)) {
     const std::uint64_t id = last.id;
     VoidLatest();
     if (quietly) return;

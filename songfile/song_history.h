@@ -15,6 +15,9 @@
 // (SONGS.DAT still the file before) is marked void. The entry for an append
 // is written after the song is on disk; one missing after a crash is made
 // at the next opening from the songs found after the last listed file.
+// With no such file to start from, the append's entry is written ahead, and
+// made void as above, also when the file before has part of the song behind
+// it.
 // A history that is damaged, cut short or not a history at all is renamed
 // aside (SONGS.H01, SONGS.H02, ...) and a new one begun, with a notice.
 

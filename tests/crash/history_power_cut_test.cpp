@@ -4,7 +4,7 @@
 // SONGS.DAT is the old file or the new one and the history agrees with it.
 // After a new file the change is listed and undo gives back the old file
 // byte for byte; after the old file it is not listed, and undo takes back
-// the change before it.
+// the change before it (with none before it, has nothing to undo).
 
 #include <gtest/gtest.h>
 
@@ -38,6 +38,9 @@ struct HistoryCutCase {
   std::function<int(FileSystem&)> run;
   // After the new file, this command must give back the file before the run.
   std::vector<std::string> backFromNew;
+  // The history lists a change before the run's; without one, the run's is
+  // the first it holds.
+  bool earlierChange = true;
 };
 void PrintTo(const HistoryCutCase& c, std::ostream* out) { *out << c.name; }
 
@@ -58,13 +61,14 @@ std::string WholeRecords(std::string file) {
   return file;
 }
 
-// The directory before the run: four songs, a history holding one change.
-// The file before that change, and the file after it (the run's old file).
+// The directory before the run: four songs, a history holding one change
+// (or, without `earlierChange`, none). The file before that change, and the
+// file after it (the run's old file).
 struct Start {
   std::string base;
   std::string before;
 };
-Start Prepare() {
+Start Prepare(bool earlierChange) {
   for (const auto& entry : std::filesystem::directory_iterator(".")) {
     std::filesystem::remove_all(entry.path());
   }
@@ -73,7 +77,9 @@ Start Prepare() {
   WriteFileBytes("SONGS.DAT", start.base);
   WriteFileBytes("new.csv", kImportCsv);
   EXPECT_EQ(QuavsongsInProcess(SystemFiles(), {"history", "--on"}), 0);
-  EXPECT_EQ(QuavsongsInProcess(SystemFiles(), {"set", "1", "--title", "Base"}), 0);
+  if (earlierChange) {
+    EXPECT_EQ(QuavsongsInProcess(SystemFiles(), {"set", "1", "--title", "Base"}), 0);
+  }
   start.before = ReadFileBytes("SONGS.DAT");
   return start;
 }
@@ -83,7 +89,7 @@ class HistoryPowerCutTest : public InTempDir,
 
 TEST_P(HistoryPowerCutTest, TheHistoryAgreesWithTheFileEveryCutLeaves) {
   const HistoryCutCase& c = GetParam();
-  const Start start = Prepare();
+  const Start start = Prepare(c.earlierChange);
   long calls = 0;
   {
     CrashFileSystem counting(SystemFiles());
@@ -96,7 +102,7 @@ TEST_P(HistoryPowerCutTest, TheHistoryAgreesWithTheFileEveryCutLeaves) {
   int newFiles = 0;
   for (long point = 1; point <= calls + 1; ++point) {
     SCOPED_TRACE("crash at call " + std::to_string(point) + " of " + std::to_string(calls));
-    Prepare();
+    Prepare(c.earlierChange);
     CrashFileSystem files(SystemFiles());
     files.CrashAt(point);
     try {
@@ -121,11 +127,19 @@ TEST_P(HistoryPowerCutTest, TheHistoryAgreesWithTheFileEveryCutLeaves) {
       }
       (isNew ? newFiles : oldFiles)++;
       // The way back: from the new file to the old one; from the old file,
-      // one change further, since the run's change is not listed.
+      // one change further, since the run's change is not listed, or none.
       const std::vector<std::string> back =
           isNew ? c.backFromNew : std::vector<std::string>{"undo"};
-      EXPECT_EQ(QuavsongsInProcess(SystemFiles(), back), 0) << back.front();
-      EXPECT_TRUE(ReadFileBytes("SONGS.DAT") == (isNew ? start.before : start.base))
+      const bool goesBack = isNew || c.earlierChange;
+      const InProcessRun went = QuavsongsInProcessSaying(SystemFiles(), back);
+      EXPECT_EQ(went.status, goesBack ? 0 : 1) << back.front() << ": " << went.err;
+      // Not "not the file the history knows": the run's change is not listed.
+      if (!goesBack) {
+        EXPECT_TRUE(went.err.ends_with("quavsongs: nothing to undo\n")) << went.err;
+      }
+      // A refused undo leaves the file as the cut did, a partial record too.
+      const std::string now = ReadFileBytes("SONGS.DAT");
+      EXPECT_TRUE(goesBack ? now == (isNew ? start.before : start.base) : now == *raw)
           << back.front() << " after the " << (isNew ? "new" : "old") << " file";
     }
   }
@@ -139,6 +153,8 @@ INSTANTIATE_TEST_SUITE_P(
     Changes, HistoryPowerCutTest,
     ::testing::Values(
         HistoryCutCase{"QuaveditAdd", AddByKeys, {"undo"}},
+        // The first change the history holds: its entry is written ahead.
+        HistoryCutCase{"QuaveditAddAsTheFirstChange", AddByKeys, {"undo"}, false},
         HistoryCutCase{"Set",
                        [](FileSystem& files) {
                          return QuavsongsInProcess(files, {"set", "2", "--title", "Cut"});
