@@ -85,7 +85,8 @@ struct SweepCase {
   NewFile newFile = NewFile::kWrittenUnderTheLock;
   // Under Windows's rules every import stages (no files without a name).
   FileRules rules = FileRules::kPosix;
-  HistoryBefore history = HistoryBefore::kOneChange;
+  // An empty history, as a user's first change meets it, unless said.
+  HistoryBefore history = HistoryBefore::kEmpty;
 };
 void PrintTo(const SweepCase& c, std::ostream* out) { *out << c.name; }
 
@@ -232,31 +233,36 @@ int Quavsongs(FileSystem& files, std::vector<std::string> args) {
   return QuavsongsInProcess(files, args);
 }
 
+// A change listed before the swept one, which must stay listed as it was and
+// be the one undo takes back after the old file, is given to one change of
+// each way its entry holds the file before: the songs it kept (an append),
+// the file whole (a replacement of all songs) and the records it changed;
+// to every case it would more than double the sweep's time, most of it
+// under the sanitizers.
 std::vector<SweepCase> Operations() {
   return {
       SweepCase{"ImportAppendingTo3000", [](FileSystem& f) { return Import(f, false); }, Songs3000,
-                FileCall::kRename, NewFile::kWrittenAhead},
+                FileCall::kRename, NewFile::kWrittenAhead, FileRules::kPosix,
+                HistoryBefore::kOneChange},
       SweepCase{"ImportReplacing3000", [](FileSystem& f) { return Import(f, true); }, Songs3000,
                 FileCall::kRename, NewFile::kWrittenAhead},
       SweepCase{"ImportCreatingTheFile", [](FileSystem& f) { return Import(f, false); },
-                [] { return SongFileBytes(); }, FileCall::kLink, NewFile::kWrittenAhead,
-                FileRules::kPosix, HistoryBefore::kEmpty},
+                [] { return SongFileBytes(); }, FileCall::kLink, NewFile::kWrittenAhead},
       SweepCase{"ImportAppendingTo3000Staged", [](FileSystem& f) { return ImportStaged(f, false); },
                 Songs3000, FileCall::kRename, NewFile::kStaged},
       SweepCase{"ImportReplacing3000Staged", [](FileSystem& f) { return ImportStaged(f, true); },
-                Songs3000, FileCall::kRename, NewFile::kStaged},
+                Songs3000, FileCall::kRename, NewFile::kStaged, FileRules::kPosix,
+                HistoryBefore::kOneChange},
       SweepCase{"ImportCreatingTheFileStaged", [](FileSystem& f) { return ImportStaged(f, false); },
-                [] { return SongFileBytes(); }, FileCall::kLink, NewFile::kStaged,
-                FileRules::kPosix, HistoryBefore::kEmpty},
-      // The damage repaired as the history's first change (a change before
-      // it would drop the partial record).
-      SweepCase{"RepairOf3000", Repair, Damaged, FileCall::kRename, NewFile::kWrittenUnderTheLock,
-                FileRules::kPosix, HistoryBefore::kEmpty},
+                [] { return SongFileBytes(); }, FileCall::kLink, NewFile::kStaged},
+      // (A change before the repair would drop the partial record.)
+      SweepCase{"RepairOf3000", Repair, Damaged, FileCall::kRename},
       SweepCase{"ReplaceSong1500Of3000",
                 [](FileSystem& f) {
                   return Quavsongs(f, {"set", "1500", "--title", "Set"});
                 },
-                Songs3000, FileCall::kRename},
+                Songs3000, FileCall::kRename, NewFile::kWrittenUnderTheLock, FileRules::kPosix,
+                HistoryBefore::kOneChange},
       SweepCase{"InsertAtSong2Of3000", [](FileSystem& f) { return InsertSong(f, 2); }, Songs3000,
                 FileCall::kRename},
       SweepCase{"MoveSong1To3000",
