@@ -26,8 +26,8 @@ class VersionReader {
         version_(std::move(version)),
         chain_(
             [this, current](std::uint32_t k, RecordBytes& out) {
-              if (version_.blobOffset) {
-                history_.ReadBlobRecord(version_, k, out);
+              if (version_.keptBase) {
+                history_.ReadKeptRecord(version_, k, out);
               } else {
                 current(k, out);
               }
@@ -38,11 +38,11 @@ class VersionReader {
   const SongHistory::Version& Version() const { return version_; }
   // The partial record at the end: a delta's, or the one of a file held whole.
   std::vector<std::uint8_t> Tail() {
-    if (!version_.steps.empty() || !version_.blobOffset) return version_.tail;
+    if (!version_.steps.empty() || !version_.keptBase) return version_.tail;
     const auto length = static_cast<std::size_t>(version_.expected.length %
                                                  static_cast<long long>(kSongRecordSize));
     std::vector<std::uint8_t> tail(length);
-    history_.ReadBlobBytes(version_, version_.expected.length - static_cast<long long>(length),
+    history_.ReadKeptBytes(version_, version_.expected.length - static_cast<long long>(length),
                            tail);
     return tail;
   }
@@ -122,6 +122,12 @@ class VersionWrite final : public SongFileChange {
     if (!version || !(version->expected == expected_) || !expected_.exists) {
       return Refuse(HistoryStepOutcome::kCannotGoBack);
     }
+    // A kept file that is not there at its length is told as such; one
+    // whose bytes are not the ones kept fails the check of the version.
+    if (const auto problem = history_.KeptBaseProblem(*version)) {
+      result_.reason = *problem;
+      return Refuse(HistoryStepOutcome::kCannotGoBack);
+    }
     currentRecords_ = now.keys.size();
     reader_ = std::make_unique<VersionReader>(
         history_, *version, [this](std::uint32_t k, RecordBytes& out) {
@@ -141,9 +147,9 @@ class VersionWrite final : public SongFileChange {
         made.Add(record);
       }
       made.tail = reader_->Tail();
-      if (!(made.State() == expected_)) return Refuse(HistoryStepOutcome::kCannotGoBack);
+      if (!(made.State() == expected_)) return CannotMake(*version);
     } catch (const std::out_of_range&) {
-      return Refuse(HistoryStepOutcome::kCannotGoBack);
+      return CannotMake(*version);
     }
     return true;
   }
@@ -166,6 +172,13 @@ class VersionWrite final : public SongFileChange {
     result_.outcome = outcome;
     history_.CloseReading();
     return false;
+  }
+  // The version made does not check: the kept file it starts from says why
+  // when it is the one at fault.
+  bool CannotMake(const SongHistory::Version& version) {
+    history_.CloseReading();
+    if (const auto problem = history_.KeptBaseProblem(version, true)) result_.reason = *problem;
+    return Refuse(HistoryStepOutcome::kCannotGoBack);
   }
 
   FileSystem& files_;
@@ -240,6 +253,15 @@ HistoryStepResult Run(FileSystem& files, const StoreLocations& locations, Step s
   return result;
 }
 
+// The state of a version made whole, to compare with the one its entry gives.
+FileState StateOf(const FileVersion& version) {
+  FileScan scan;
+  scan.exists = true;
+  for (const RecordBytes& record : version.records) scan.Add(record);
+  scan.tail = version.tail;
+  return scan.State();
+}
+
 // Every record of a version, and its tail.
 FileVersion ReadWhole(VersionReader& reader) {
   FileVersion version;
@@ -253,7 +275,7 @@ FileVersion ReadWhole(VersionReader& reader) {
 }  // namespace
 
 VersionsOutcome VersionsOfChange(FileSystem& files, std::uint64_t id, FileVersion& before,
-                                 FileVersion& after) {
+                                 FileVersion& after, std::string* reason) {
   DirectoryLock lock(files, kHistoryLocation);
   SongHistory history(files, kHistoryLocation);
   history.Load();
@@ -278,17 +300,30 @@ VersionsOutcome VersionsOfChange(FileSystem& files, std::uint64_t id, FileVersio
   const auto madeBefore = history.VersionBefore(*index, state);
   const auto madeAfter = history.VersionBefore(*index + 1, state);
   if (!madeAfter) return VersionsOutcome::kNotTheFileKnown;
-  try {
-    VersionReader afterReader(history, *madeAfter, readCurrent);
-    after = ReadWhole(afterReader);
-    after.exists = entries[*index].after.exists;
-    before = {};
-    if (madeBefore && entries[*index].before.exists) {
-      VersionReader beforeReader(history, *madeBefore, readCurrent);
-      before = ReadWhole(beforeReader);
+  // Each version is shown only once made whole and checked: one that does
+  // not check says which kept file is at fault, where one is.
+  auto make = [&](const SongHistory::Version& version, FileVersion& made) {
+    try {
+      VersionReader reader(history, version, readCurrent);
+      made = ReadWhole(reader);
+      if (StateOf(made) == version.expected) return VersionsOutcome::kDone;
+    } catch (const std::out_of_range&) {
     }
-  } catch (const std::out_of_range&) {
-    return VersionsOutcome::kNotTheFileKnown;
+    history.CloseReading();
+    const std::optional<std::string> problem = history.KeptBaseProblem(version, true);
+    if (!problem) return VersionsOutcome::kNotTheFileKnown;
+    if (reason) *reason = *problem;
+    return VersionsOutcome::kCannotGoBack;
+  };
+  before = {};
+  if (const VersionsOutcome made = make(*madeAfter, after); made != VersionsOutcome::kDone) {
+    return made;
+  }
+  after.exists = entries[*index].after.exists;
+  if (madeBefore && entries[*index].before.exists) {
+    if (const VersionsOutcome made = make(*madeBefore, before); made != VersionsOutcome::kDone) {
+      return made;
+    }
   }
   history.CloseReading();
   if (now.exists) current.Close();

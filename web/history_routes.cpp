@@ -69,10 +69,14 @@ void AppendSong(std::string& body, std::int32_t number, const RecordBytes& recor
 HttpResponse Show(const EditorContext& context, std::uint64_t id) {
   FileVersion before;
   FileVersion after;
-  const VersionsOutcome made = VersionsOfChange(context.files, id, before, after);
+  std::string reason;
+  const VersionsOutcome made = VersionsOfChange(context.files, id, before, after, &reason);
   if (made == VersionsOutcome::kNoSuchChange) {
     return ErrorResponse(http::status::not_found,
                          "the history holds no change " + std::to_string(id));
+  }
+  if (made == VersionsOutcome::kCannotGoBack) {
+    return ErrorResponse(http::status::conflict, reason + "; the change cannot be shown");
   }
   if (made == VersionsOutcome::kNotTheFileKnown) {
     return ErrorResponse(http::status::conflict,
@@ -118,7 +122,7 @@ HttpResponse Step(const EditorContext& context, const HttpRequest& request, bool
   }
   if (result.outcome != HistoryStepOutcome::kDone) {
     return ErrorResponse(http::status::conflict,
-                         HistoryRefusalLine(result.outcome, redo ? "redone" : "undone"));
+                         HistoryRefusalLine(result, redo ? "redone" : "undone"));
   }
   const SongHistory history = LoadedHistory(context.files);
   const HistoryEntry* entry = history.Find(result.entry);

@@ -30,6 +30,7 @@ enum class FileCall {
   kReadlink,
   kLstat,
   kListDirectory,
+  kMakeDirectory,
   kLock,
   kAny,  // every call, whatever its kind
 };
@@ -78,7 +79,8 @@ class FaultyFileSystem final : public FileSystem {
   int LinkOpenFile(int fd, const std::string& to) override;
   int Readlink(const std::string& path, std::string& target) override;
   int Lstat(const std::string& path, struct stat* info) override;
-  int ListDirectory(std::vector<std::string>& names) override;
+  int ListDirectory(const std::string& directory, std::vector<std::string>& names) override;
+  int MakeDirectory(const std::string& path, mode_t mode) override;
   int Lock(int fd) override;
 
  private:
