@@ -609,15 +609,13 @@ void SongHistory::RemoveUnheldKeptFiles() {
   for (const HistoryEntry& entry : entries_) {
     if (entry.keptWhole) held.insert(entry.id % 100000000);
   }
+  // Only room is lost while one stays, so a folder that cannot be listed
+  // is left as it is; what no entry holds is never read.
   std::vector<std::string> names;
-  const int listed = files_.ListDirectory(std::string(kHistoryFileName), names);
-  if (listed < 0) RaiseRunTimeError(DosCodeForErrno(-listed), location_);
+  if (files_.ListDirectory(std::string(kHistoryFileName), names) < 0) names.clear();
   for (const std::string& name : names) {
     const std::optional<std::uint64_t> id = KeptIdOf(name);
-    if (!id || held.contains(*id)) continue;
-    const std::string path = std::string(kHistoryFileName) + "/" + name;
-    const int removed = files_.Unlink(path);
-    if (removed < 0 && removed != -ENOENT) RaiseRunTimeError(DosCodeForErrno(-removed), location_);
+    if (id && !held.contains(*id)) files_.Unlink(std::string(kHistoryFileName) + "/" + name);
   }
 }
 
@@ -636,12 +634,16 @@ void SongHistory::Append(HistoryEntry& entry, const std::string* wholePath, mode
     reader_.reset();
     RemoveUnheldKeptFiles();
     const std::string kept = KeptFilePath(entry.id);
-    LinkOrCopyFile(files_, *wholePath, kept, mode, location_);
+    // The name is the entry's own: anything there is left from a run that
+    // never wrote its entry.
+    const int removed = files_.Unlink(kept);
+    if (removed < 0 && removed != -ENOENT) RaiseRunTimeError(DosCodeForErrno(-removed), location_);
     try {
+      LinkOrCopyFile(files_, *wholePath, kept, mode, location_);
       SyncDirectory(files_, std::string(kHistoryFileName), location_);
       WriteFrame(meta);
     } catch (const RunTimeError&) {
-      files_.Unlink(kept);
+      files_.Unlink(kept);  // a copy cut short, or a file no entry names
       throw;
     }
     keptBytes_ += entry.before.length;

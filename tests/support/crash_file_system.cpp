@@ -9,6 +9,7 @@
 #include <random>
 #include <stdexcept>
 
+#include "platform/files/open_flags.h"
 #include "tests/support/files.h"
 
 namespace quav::test {
