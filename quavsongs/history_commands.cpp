@@ -279,8 +279,7 @@ int ShowHistory(FileSystem& files, const HistoryOptions& options, TextSink& out,
       throw BulkFailure{"the history holds no change " + std::to_string(*options.show)};
     }
     if (made == VersionsOutcome::kCannotGoBack) {
-      throw BulkFailure{reason + "; change " + std::to_string(*options.show) +
-                        " cannot be shown"};
+      throw BulkFailure{reason + "; change " + std::to_string(*options.show) + " cannot be shown"};
     }
     if (made == VersionsOutcome::kNotTheFileKnown) {
       throw BulkFailure{"SONGS.DAT is not the file the history knows; change " +

@@ -623,7 +623,8 @@ void SongHistory::Append(HistoryEntry& entry, const std::string* wholePath, mode
   entry.id = nextId_;
   if (entry.time == 0) entry.time = static_cast<std::int64_t>(std::time(nullptr));
   entry.user = LoginName();
-  if (entry.keptWhole && (entry.before.length == 0 || wholePath == nullptr)) entry.keptWhole = false;
+  if (entry.keptWhole && (entry.before.length == 0 || wholePath == nullptr))
+    entry.keptWhole = false;
   const std::vector<std::uint8_t> meta = EntryMeta(entry);
   const long long start = std::max(size_, static_cast<long long>(kHeaderBytes));
   if (entry.keptWhole) {
@@ -692,7 +693,8 @@ void SongHistory::Prune(long long comingBytes) {
   long long kept = total;
   auto left = count;
   while (first < entries_.size() && (left > settings_.keep || kept > settings_.maxBytes / 4 * 3)) {
-    kept -= entries_[first].frameBytes + (entries_[first].keptWhole ? entries_[first].before.length : 0);
+    kept -= entries_[first].frameBytes +
+            (entries_[first].keptWhole ? entries_[first].before.length : 0);
     --left;
     ++first;
   }
@@ -833,8 +835,8 @@ std::optional<SongHistory::Version> SongHistory::VersionBefore(std::size_t index
 std::optional<std::string> SongHistory::KeptBaseProblem(const Version& version, bool readWhole) {
   if (!version.keptBase) return std::nullopt;
   const std::string path = KeptFilePath(*version.keptBase);
-  const std::string what = "the file before change " + std::to_string(*version.keptBase) +
-                           ", kept as " + path + ",";
+  const std::string what =
+      "the file before change " + std::to_string(*version.keptBase) + ", kept as " + path + ",";
   struct stat info {};
   const int stated = files_.Lstat(path, &info);
   if (stated == -ENOENT || stated == -ENOTDIR) return what + " is missing";

@@ -53,7 +53,8 @@ void ImportReplacing(const TempDir& dir) {
 TEST(HistoryKeptFilesTest, AnImportKeepsTheFileItReplacedAsASecondNameBesideTheLog) {
   TempDir dir;
   ImportReplacing(dir);
-  EXPECT_EQ(EntryNames(dir.Path() / kFolder), (std::set<std::string>{"HISTORY.LOG", "00000001.DAT"}));
+  EXPECT_EQ(EntryNames(dir.Path() / kFolder),
+            (std::set<std::string>{"HISTORY.LOG", "00000001.DAT"}));
   EXPECT_TRUE(ReadFileBytes(dir.Path() / kKept) == ManySongs());
   EXPECT_EQ(Inode(dir.Path() / kKept), Inode(dir / "SONGS.BAK"));
   EXPECT_LT(std::filesystem::file_size(dir.Path() / kFolder / "HISTORY.LOG"), 2048u);
@@ -62,7 +63,8 @@ TEST(HistoryKeptFilesTest, AnImportKeepsTheFileItReplacedAsASecondNameBesideTheL
   EXPECT_TRUE(ReadFileBytes(dir / "SONGS.DAT") == ManySongs());
   // The undo's own entry gives back the two songs it replaced from the 300
   // by a delta of a few records: no file more is kept.
-  EXPECT_EQ(EntryNames(dir.Path() / kFolder), (std::set<std::string>{"HISTORY.LOG", "00000001.DAT"}));
+  EXPECT_EQ(EntryNames(dir.Path() / kFolder),
+            (std::set<std::string>{"HISTORY.LOG", "00000001.DAT"}));
   ASSERT_EQ(Songs(dir, {"redo"}).status, 0);
   EXPECT_TRUE(ReadFileBytes(dir / "SONGS.DAT") == after);
 }
@@ -81,13 +83,13 @@ TEST_P(DamagedKeptFileTest, ThatVersionIsOutOfReachInOneLineAndNothingIsWritten)
   TempDir dir;
   ImportReplacing(dir);
   ASSERT_EQ(Songs(dir, {"set", "1", "--title", "Later"}).status, 0);
-  ASSERT_EQ(Songs(dir, {"undo"}).status, 0);  // the set: back to the import's file
+  ASSERT_EQ(Songs(dir, {"undo"}).status, 0);   // the set: back to the import's file
   std::filesystem::remove(dir / "SONGS.BAK");  // the kept file's other name, for the damage
   c.damage(dir.Path() / kKept);
   const std::string file = ReadFileBytes(dir / "SONGS.DAT");
   const std::string log = ReadFileBytes(dir.Path() / kFolder / "HISTORY.LOG");
-  const std::string line = "the file before change 1, kept as SONGS.HIS/00000001.DAT, " +
-                           std::string(c.said);
+  const std::string line =
+      "the file before change 1, kept as SONGS.HIS/00000001.DAT, " + std::string(c.said);
   const RunResult undo = Songs(dir, {"undo"});
   EXPECT_EQ(undo.status, 1);
   EXPECT_EQ(undo.out, "");
@@ -111,7 +113,8 @@ TEST_P(DamagedKeptFileTest, ThatVersionIsOutOfReachInOneLineAndNothingIsWritten)
 INSTANTIATE_TEST_SUITE_P(
     Damage, DamagedKeptFileTest,
     ::testing::Values(
-        KeptDamage{"Missing", [](const std::filesystem::path& kept) { std::filesystem::remove(kept); },
+        KeptDamage{"Missing",
+                   [](const std::filesystem::path& kept) { std::filesystem::remove(kept); },
                    "is missing"},
         KeptDamage{"CutShort",
                    [](const std::filesystem::path& kept) {

@@ -41,10 +41,10 @@ struct HistoryCutCase {
   std::function<int(FileSystem&)> run;
   // After the new file, this command must give back the file before the run.
   std::vector<std::string> backFromNew;
-  std::int32_t songs = 4;     // in the file the history begins with
-  bool importFirst = false;   // the change before the run: the import, not a set
+  std::int32_t songs = 4;    // in the file the history begins with
+  bool importFirst = false;  // the change before the run: the import, not a set
   FileRules rules = FileRules::kPosix;
-  int linkRefusal = 0;        // every link refused so (0: made)
+  int linkRefusal = 0;  // every link refused so (0: made)
 };
 void PrintTo(const HistoryCutCase& c, std::ostream* out) { *out << c.name; }
 

@@ -27,8 +27,7 @@ void CheckPlainName(const std::string& path) {
     start = end + 1;
   }
   if (!plain) {
-    throw std::logic_error("CrashFileSystem keeps paths below the current directory only: " +
-                           path);
+    throw std::logic_error("CrashFileSystem keeps paths below the current directory only: " + path);
   }
 }
 

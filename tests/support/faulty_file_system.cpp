@@ -150,8 +150,7 @@ int FaultyFileSystem::Lstat(const std::string& path, struct stat* info) {
   return inner_.Lstat(path, info);
 }
 
-int FaultyFileSystem::ListDirectory(const std::string& directory,
-                                    std::vector<std::string>& names) {
+int FaultyFileSystem::ListDirectory(const std::string& directory, std::vector<std::string>& names) {
   if (const int error = Enter(FileCall::kListDirectory)) return -error;
   return inner_.ListDirectory(directory, names);
 }

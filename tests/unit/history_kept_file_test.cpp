@@ -78,7 +78,8 @@ class HistoryKeptFileTest : public InTempDir {
   void SetUp() override {
     InTempDir::SetUp();
     std::vector<SongFixture> songs;
-    for (int i = 1; i <= 40; ++i) songs.push_back({.level = '2', .title = "Kept " + std::to_string(i)});
+    for (int i = 1; i <= 40; ++i)
+      songs.push_back({.level = '2', .title = "Kept " + std::to_string(i)});
     old_ = MakeSongFile(7, songs) + "partial";  // kept byte for byte, tail and all
     WriteFileBytes("SONGS.DAT", old_);
   }
