@@ -4,6 +4,7 @@
 // entry), a synced copy where it has none or the folder is on another one,
 // and nothing of it left when it cannot be made.
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -37,10 +38,16 @@ class KeepHeader final : public SongFileChange {
   }
 };
 
-ino_t Inode(const std::string& path) {
+// Which file a name leads to, as the file table tells it on every system
+// (Windows's stat has no inode numbers).
+FileIdentity Identity(const std::string& path) {
+  const int fd = SystemFiles().Open(path, O_RDONLY, 0);
+  EXPECT_GE(fd, 0) << path;
   struct stat info {};
-  EXPECT_EQ(::stat(path.c_str(), &info), 0) << path;
-  return info.st_ino;
+  EXPECT_EQ(SystemFiles().Fstat(fd, &info), 0) << path;
+  const FileIdentity identity = SystemFiles().Identify(fd, info);
+  SystemFiles().Close(fd);
+  return identity;
 }
 
 // Links refused as a file system without them refuses them, or as one
@@ -95,19 +102,19 @@ class HistoryKeptFileTest : public InTempDir {
 };
 
 TEST_F(HistoryKeptFileTest, IsASecondNameOfTheReplacedFileAndTheLogOnlyAnEntry) {
-  const ino_t old = Inode("SONGS.DAT");
+  const FileIdentity old = Identity("SONGS.DAT");
   Change(SystemFiles(), Backup::kKeepOld);
   const std::string kept = KeptFilePath(1);
   EXPECT_EQ(kept, "SONGS.HIS/00000001.DAT");
-  EXPECT_EQ(Inode(kept), old);
-  EXPECT_EQ(Inode("SONGS.BAK"), old);  // the one file under three names, then two
+  EXPECT_EQ(Identity(kept), old);
+  EXPECT_EQ(Identity("SONGS.BAK"), old);  // the one file under three names, then two
   EXPECT_LT(std::filesystem::file_size(kHistoryLogPath), 1024u);
   EXPECT_EQ(EntryNames("SONGS.HIS"), (std::set<std::string>{"HISTORY.LOG", "00000001.DAT"}));
   const HistoryStepResult undone = UndoLatestChange(SystemFiles(), kLocations, "test undo");
   ASSERT_EQ(undone.outcome, HistoryStepOutcome::kDone);
   EXPECT_TRUE(ReadFileBytes("SONGS.DAT") == old_);
   // Written anew, never the kept file itself, which an append in place would change.
-  EXPECT_NE(Inode("SONGS.DAT"), old);
+  EXPECT_NE(Identity("SONGS.DAT"), old);
   EXPECT_TRUE(ReadFileBytes(kept) == old_);
 }
 
@@ -118,7 +125,7 @@ TEST_P(KeptCopyTest, IsASyncedCopyWhereNoLinkCanBeMade) {
   Change(files);
   const std::string kept = KeptFilePath(1);
   EXPECT_TRUE(ReadFileBytes(kept) == old_);
-  EXPECT_NE(Inode(kept), Inode("SONGS.DAT"));
+  EXPECT_NE(Identity(kept), Identity("SONGS.DAT"));
   ASSERT_EQ(UndoLatestChange(files, kLocations, "test undo").outcome, HistoryStepOutcome::kDone);
   EXPECT_TRUE(ReadFileBytes("SONGS.DAT") == old_);
   ASSERT_EQ(RedoLatestUndone(files, kLocations, "test redo").outcome, HistoryStepOutcome::kDone);
