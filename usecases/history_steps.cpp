@@ -87,25 +87,32 @@ class VersionWrite final : public SongFileChange {
     if (!entries.empty() && !(entries.back().after == current)) {
       return Refuse(HistoryStepOutcome::kNotTheFileKnown);
     }
+    // The latest entry of `kind` that goes back to `id`.
+    auto latestLink = [&](HistoryKind kind, std::uint64_t id) -> std::optional<std::size_t> {
+      for (std::size_t i = entries.size(); i-- > 0;) {
+        if (entries[i].kind == kind && entries[i].ref == id) return i;
+      }
+      return std::nullopt;
+    };
     if (step_ == Step::kUndo) {
       const auto id = history_.Undoable();
       if (!id) return Refuse(HistoryStepOutcome::kNothingToUndo);
       result_.target = *id;
+      // The file before the change; once the change itself is pruned, the
+      // file its latest redo started from is that file.
       index = indexOf(*id);
-      expected_ = history_.Find(*id)->before;
+      if (!index) index = latestLink(HistoryKind::kRedo, *id);
+      if (!index) return Refuse(HistoryStepOutcome::kCannotGoBack);
+      expected_ = entries[*index].before;
     } else if (step_ == Step::kRedo) {
       const auto id = history_.Redoable();
       if (!id) return Refuse(HistoryStepOutcome::kNothingToRedo);
       result_.target = *id;
-      // The file after the change is the one its latest undo found.
-      for (std::size_t i = entries.size(); i-- > 0;) {
-        if (entries[i].kind == HistoryKind::kUndo && entries[i].ref == *id) {
-          index = i;
-          break;
-        }
-      }
+      // The file after the change is the one its latest undo found (the
+      // change itself may be pruned by now).
+      index = latestLink(HistoryKind::kUndo, *id);
       if (!index) return Refuse(HistoryStepOutcome::kCannotGoBack);
-      expected_ = history_.Find(*id)->after;
+      expected_ = entries[*index].before;
     } else {
       result_.target = id_;
       const auto at = indexOf(id_);
@@ -116,6 +123,11 @@ class VersionWrite final : public SongFileChange {
     }
     if (const HistoryEntry* target = history_.Find(result_.target)) {
       result_.targetSummary = target->summary;
+    } else if (index && *index < entries.size()) {
+      // Pruned: the undo or redo that links to it says what it was.
+      const std::string& linked = entries[*index].summary;
+      const std::size_t colon = linked.find(": ");
+      result_.targetSummary = colon == std::string::npos ? linked : linked.substr(colon + 2);
     }
     if (!index) return Refuse(HistoryStepOutcome::kNoSuchChange);
     std::optional<SongHistory::Version> version = history_.VersionBefore(*index, current);

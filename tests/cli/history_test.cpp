@@ -425,6 +425,30 @@ TEST(HistoryTest, OffRecordsNothingAndLimitsPruneTheOldest) {
   EXPECT_NE(undo.err.find("turned off"), std::string::npos) << undo.err;
 }
 
+// Undo and redo of one change, over and over, outlive the change's own
+// entry: once it is pruned the undo or redo last linked to it gives the way.
+TEST(HistoryTest, UndoAndRedoGoOnOnceTheChangeItselfIsPruned) {
+  TempDir dir;
+  WriteFileBytes(dir / "SONGS.DAT", ManySongs());
+  TurnOn(dir);
+  ASSERT_EQ(Songs(dir, {"history", "--keep", "2"}).status, 0);
+  ASSERT_EQ(Songs(dir, {"set", "7", "--title", "Pruned soon"}).status, 0);
+  const std::string after = SongFileBytes(dir);
+  for (int round = 0; round < 4; ++round) {
+    const RunResult undo = Songs(dir, {"undo"});
+    ASSERT_EQ(undo.status, 0) << round << ": " << undo.err;
+    EXPECT_EQ(undo.out.rfind("undid 1: set song 7", 0), 0u) << undo.out;
+    EXPECT_TRUE(SongFileBytes(dir) == ManySongs()) << round;
+    const RunResult redo = Songs(dir, {"redo"});
+    ASSERT_EQ(redo.status, 0) << round << ": " << redo.err;
+    EXPECT_EQ(redo.out.rfind("redid 1: set song 7", 0), 0u) << redo.out;
+    EXPECT_TRUE(SongFileBytes(dir) == after) << round;
+  }
+  const RunResult listed = Songs(dir, {"history", "-n", "100"});
+  EXPECT_EQ(listed.out.find("\n1  "), std::string::npos) << "change 1 pruned: " << listed.out;
+  EXPECT_NE(listed.out.rfind("1  ", 0), 0u) << listed.out;
+}
+
 // Nothing to turn on: the first change in a folder begins SONGS.HIS, from
 // whichever front end makes it, and undo takes it back; --off still stops it.
 TEST(HistoryTest, IsKeptWithoutBeingTurnedOnAndOffStopsIt) {
