@@ -360,7 +360,7 @@ const char* ProblemCodeName(ImportProblemCode code) {
 
 // The 422 of a rejected import: each problem with its line (null for the
 // input as a whole), its field (null for the input's form), its message and
-// its code.
+// its code, and an unknown column's name.
 HttpResponse ImportProblems(const ImportOutcome& outcome) {
   std::string text = "{\"problems\":[";
   for (std::size_t i = 0; i < outcome.problems.size(); ++i) {
@@ -378,14 +378,21 @@ HttpResponse ImportProblems(const ImportOutcome& outcome) {
     AppendJsonString(text, problem.message);
     text += ",\"code\":\"";
     text += ProblemCodeName(problem.code);
-    text += "\"}";
+    text += "\"";
+    if (problem.code == ImportProblemCode::kUnknownColumn) {
+      // The name to send back as `ignore` to leave the column out.
+      text += ",\"column\":";
+      AppendJsonString(text, problem.column);
+    }
+    text += "}";
   }
   text += "]}";
   return JsonResponse(http::status::unprocessable_entity, std::move(text));
 }
 
-// The import's text options from the query (encoding, delimiter, lossy) and
-// the Content-Type's charset; a refusal for one that is not understood.
+// The import's options from the query (encoding, delimiter, lossy, the
+// columns to ignore) and the Content-Type's charset; a refusal for one that
+// is not understood.
 std::optional<HttpResponse> ReadImportOptions(const HttpRequest& request,
                                               const RequestTarget& target, ImportRequest& import) {
   std::optional<std::string> encoding = target.Param("encoding");
@@ -417,6 +424,11 @@ std::optional<HttpResponse> ReadImportOptions(const HttpRequest& request,
                            "lossy " + InQuotes(*lossy) + " is not 0 or 1");
     }
     import.lossy = *lossy == "1";
+  }
+  for (std::string& column : target.Params("ignore")) {
+    if (column.empty())
+      return ErrorResponse(http::status::bad_request, "ignore needs a column name");
+    import.ignoredColumns.push_back(std::move(column));
   }
   return std::nullopt;
 }

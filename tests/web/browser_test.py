@@ -978,6 +978,37 @@ class ImportTest(PageTest):
         self.assert_list_shows([song], "import-encoding")
         page.search("")
 
+    def test_5b_a_column_no_song_has_is_left_out_with_one_click(self):
+        page = self.page
+        extra = os.path.join(self.work, "extra.csv")
+        with open(extra, "w", encoding="utf-8") as out:
+            out.write("level,title,Genre\r\n2,Left Out Genre,rock\r\n")
+        before = self.all_songs()
+        self.choose(extra, "append")
+        page.until(lambda d: page.text("#import-result").startswith("Nothing was imported"))
+        problems = [li.text for li in page.driver.find_elements(By.CSS_SELECTOR, "#import-problems li")]
+        self.assertEqual(len(problems), 1, problems)
+        self.assertTrue(problems[0].startswith('Line 1: unknown column "Genre" (songs have only title'), problems)
+        self.assertEqual(self.all_songs(), before)
+        self.assert_no_axe_violations("the offer to leave a column out")
+        for width in WIDTHS:
+            page.set_width(width)
+            button = page.element("#import-ignore")
+            page.script("arguments[0].scrollIntoView({block: 'center'});", button)
+            self.assertTrue(button.is_displayed())
+            self.assertEqual(button.text, "Import again leaving out the column \u201cGenre\u201d")
+            page.screenshot("import-unknown-column-%d" % width)
+        page.set_width(1280)
+        page.element("#import-ignore").click()
+        page.until(lambda d: page.text("#import-result").startswith("Added 1 song from extra.csv"), "the import's result")
+        self.assertFalse(page.element("#import-ignore").is_displayed())
+        self.assertEqual(page.driver.find_elements(By.CSS_SELECTOR, "#import-problems li"), [])
+        song = self.all_songs()[-1]
+        self.assertEqual((song["title"], song["level"]), ("Left Out Genre", 2))
+        page.search("Left Out Genre")
+        self.assert_list_shows([song], "import-ignore")
+        page.search("")
+
     def test_6_a_server_that_stops_answering_is_said_once_and_nothing_is_left_unhandled(self):
         page = self.page
         page.load()

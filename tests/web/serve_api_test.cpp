@@ -355,6 +355,39 @@ TEST_F(ServeApiTest, ImportWithProblemsChangesNothingAndListsThemWithLineAndFiel
       415);
 }
 
+// A column name in another encoding is quoted back in the problem; the JSON
+// answer stays UTF-8, with U+FFFD for the byte that is none.
+TEST_F(ServeApiTest, ImportProblemQuotingBytesOfAnotherEncodingIsAnswerInUtf8) {
+  const Reply refused = server_->Api("POST", "/api/import?mode=append",
+                                     {{"Content-Type", "text/csv"}}, "level,title,g\xE9nre\r\n");
+  EXPECT_EQ(refused.status, 422);
+  EXPECT_EQ(refused.body,
+            "{\"problems\":[{\"line\":1,\"field\":null,\"message\":\"unknown column "
+            "\\\"g\xEF\xBF\xBDnre\\\"\",\"code\":\"unknown_column\","
+            "\"column\":\"g\xEF\xBF\xBDnre\"}]}");
+}
+
+// An unknown column is named in the answer, so that the import can be sent
+// again with it ignored, as --ignore-column does on the command line.
+TEST_F(ServeApiTest, AnUnknownColumnIsNamedAndIgnoredWhenAskedTo) {
+  const Headers csv = {{"Content-Type", "text/csv"}};
+  const std::string input = "level,title,Genre\r\n1,Rain,rock\r\n";
+  const std::string before = File();
+  const Reply refused = server_->Api("POST", "/api/import?mode=append", csv, input);
+  EXPECT_EQ(refused.status, 422);
+  EXPECT_EQ(refused.body,
+            "{\"problems\":[{\"line\":1,\"field\":null,\"message\":\"unknown column "
+            "\\\"Genre\\\"\",\"code\":\"unknown_column\",\"column\":\"Genre\"}]}");
+  EXPECT_EQ(File(), before);
+  EXPECT_EQ(server_->Api("POST", "/api/import?mode=append&ignore=", csv, input).status, 400);
+  EXPECT_EQ(File(), before);
+  const Reply imported =
+      server_->Api("POST", "/api/import?mode=append&ignore=notes&ignore=genre", csv, input);
+  ASSERT_EQ(imported.status, 200) << imported.body;
+  EXPECT_EQ(imported.body.substr(0, imported.body.find(",\"file\"")),
+            "{\"imported\":1,\"count\":5");
+}
+
 TEST_F(ServeApiTest, ImportReplacingWithNothingIsAProblemOfTheWholeInput) {
   Headers headers = {{"Content-Type", "text/csv"}};
   headers.emplace_back("If-Match", server_->Api("GET", "/api/songs").Header("etag"));

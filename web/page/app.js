@@ -49,7 +49,7 @@ const importRoot = byId("import-file").closest("section");
 new ImportPanel({
   root: importRoot, file: byId("import-file"), modes: Array.from(importRoot.querySelectorAll("input[name=import-mode]")),
   encoding: byId("import-encoding"), delimiter: byId("import-delimiter"), lossy: byId("import-lossy"),
-  button: byId("import"), result: byId("import-result"), problems: byId("import-problems"),
+  button: byId("import"), result: byId("import-result"), problems: byId("import-problems"), ignore: byId("import-ignore"),
 }, { api, confirmation, songCount, fileTag: () => state.fileTag, levelNames, maxSongs });
 
 const historyPanel = new HistoryPanel({
