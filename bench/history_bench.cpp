@@ -132,9 +132,9 @@ void ImportReplacingWithHistory(benchmark::State& state) {
   long peak = 0;
   int turn = 0;
   for (auto _ : state) {
-    const ProcessRun run = RunMeasured("empty.txt", "out.txt", QUAVSONGS_BINARY,
-                                       std::string("import --replace ") +
-                                           (turn++ % 2 == 0 ? "b.csv" : "a.csv"));
+    const ProcessRun run =
+        RunMeasured("empty.txt", "out.txt", QUAVSONGS_BINARY,
+                    std::string("import --replace ") + (turn++ % 2 == 0 ? "b.csv" : "a.csv"));
     if (run.status != 0) {
       state.SkipWithError("import failed");
       return;
