@@ -12,12 +12,14 @@
 
 #include "platform/errors/dos_error.h"
 #include "platform/errors/run_time_error.h"
+#include "platform/files/directory_paths.h"
 #include "platform/files/file_lock.h"
 #include "platform/files/file_replace.h"
 #include "platform/files/open_flags.h"
 #include "platform/files/system_services.h"
 #include "platform/files/write_all.h"
 #include "songfile/song_file_contents.h"
+#include "songfile/song_store.h"
 
 namespace quav {
 namespace {
@@ -28,7 +30,8 @@ constexpr std::uint32_t kFrameMagic = 0x31454851;  // "QHE1"
 constexpr std::size_t kFrameHeadBytes = 16;
 constexpr std::size_t kFrameTagBytes = 8;
 constexpr std::uint32_t kMostMetaBytes = 256u * 1024 * 1024;
-constexpr std::string_view kRewritePath = "SONGS.HIS/HISTORY.NEW";
+constexpr std::string_view kLogName = "HISTORY.LOG";
+constexpr std::string_view kRewriteName = "HISTORY.NEW";
 constexpr std::string_view kKeptSuffix = ".DAT";
 constexpr std::size_t kKeptDigits = 8;
 constexpr mode_t kNewFileMode = 0666;
@@ -264,6 +267,12 @@ std::optional<std::uint64_t> KeptIdOf(const std::string& name) {
   return id;
 }
 
+// Where SONGS.HIS is: beside the file SONGS.DAT leads to.
+std::string HistoryDirectory(FileSystem& files, const std::string& location) {
+  const std::optional<std::string> target = SongFileTarget(files, location);
+  return target ? DirectoryOf(*target) : std::string(".");
+}
+
 std::string SetAsideName(int n) {
   std::string name = "SONGS.H00";
   name[7] = static_cast<char>('0' + n / 10);
@@ -291,7 +300,8 @@ void TellHistoryNotice(const std::string& line) {
 std::optional<std::string> ProbeSongHistory(FileSystem& files) {
   const std::string location(kHistoryFileName);
   DirectoryLock lock(files, location);
-  std::optional<std::string> problem = SongHistory(files, location).Probe();
+  std::optional<std::string> problem =
+      SongHistory(files, location, HistoryDirectory(files, location)).Probe();
   lock.Release();
   return problem;
 }
@@ -299,12 +309,21 @@ std::optional<std::string> ProbeSongHistory(FileSystem& files) {
 void SettleSongHistory(FileSystem& files) {
   const std::string location(kHistoryFileName);
   DirectoryLock lock(files, location);
-  SongHistory(files, location).Load();
+  SongHistory(files, location, HistoryDirectory(files, location)).Load();
   lock.Release();
 }
 
-SongHistory::SongHistory(FileSystem& files, std::string location)
-    : files_(files), location_(std::move(location)) {}
+SongHistory::SongHistory(FileSystem& files, std::string location, std::string directory)
+    : files_(files),
+      location_(std::move(location)),
+      directory_(std::move(directory)),
+      folder_(PathInDirectory(directory_, kHistoryFileName)) {}
+
+std::string SongHistory::LogPath() const { return PathInDirectory(folder_, kLogName); }
+
+std::string SongHistory::KeptPath(std::uint64_t id) const {
+  return PathInDirectory(directory_, KeptFilePath(id));
+}
 
 void SongHistory::Load() {
   entries_.clear();
@@ -314,9 +333,9 @@ void SongHistory::Load() {
   size_ = 0;
   keptBytes_ = 0;
   reader_.reset();
-  name_ = std::string(kHistoryLogPath);
+  name_ = LogPath();
   struct stat folder {};
-  const int stated = files_.Lstat(std::string(kHistoryFileName), &folder);
+  const int stated = files_.Lstat(folder_, &folder);
   if (stated == -ENOENT) {
     Recount();
     return;
@@ -509,13 +528,13 @@ void SongHistory::SetAside(const std::string& why) {
     return;
   }
   for (int n = 1; n <= kMostSetAside; ++n) {
-    const std::string name = SetAsideName(n);
+    const std::string name = PathInDirectory(directory_, SetAsideName(n));
     struct stat info {};
     if (files_.Lstat(name, &info) == 0) continue;
     // The folder, or a file where it should be, goes aside whole.
-    const int renamed = files_.Rename(std::string(kHistoryFileName), name);
+    const int renamed = files_.Rename(folder_, name);
     if (renamed < 0) RaiseRunTimeError(DosCodeForErrno(-renamed), location_);
-    SyncDirectory(files_, ".", location_);
+    SyncDirectory(files_, directory_, location_);
     TellHistoryNotice("SONGS.HIS is damaged (" + why + "); it is set aside as " + name +
                       " and a new history is begun");
     entries_.clear();
@@ -523,7 +542,7 @@ void SongHistory::SetAside(const std::string& why) {
     exists_ = false;
     size_ = 0;
     keptBytes_ = 0;
-    name_ = std::string(kHistoryLogPath);
+    name_ = LogPath();
     EnsureFile();  // the new history, so that changes go on being recorded
     Recount();
     return;
@@ -546,10 +565,9 @@ void SongHistory::EnsureFile() {
   // A new history: the folder's name in the directory, then the log's
   // header on disk and its name in the folder, before any entry is added,
   // so an entry never lands in a file that is not there.
-  const std::string folder(kHistoryFileName);
-  const int made = files_.MakeDirectory(folder, kNewFolderMode);
+  const int made = files_.MakeDirectory(folder_, kNewFolderMode);
   if (made < 0 && made != -EEXIST) RaiseRunTimeError(DosCodeForWriteErrno(-made), location_);
-  if (made == 0) SyncDirectory(files_, ".", location_);
+  if (made == 0) SyncDirectory(files_, directory_, location_);
   const int fd = files_.Open(name_, O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, kNewFileMode);
   if (fd < 0) RaiseRunTimeError(DosCodeForErrno(-fd), location_);
   Out out;
@@ -561,7 +579,7 @@ void SongHistory::EnsureFile() {
   if (failed == 0) failed = -files_.Fsync(fd);
   files_.Close(fd);
   if (failed != 0) RaiseRunTimeError(DosCodeForWriteErrno(failed), location_);
-  SyncDirectory(files_, folder, location_);
+  SyncDirectory(files_, folder_, location_);
   exists_ = true;
   size_ = static_cast<long long>(kHeaderBytes);
 }
@@ -601,7 +619,7 @@ void SongHistory::WriteFrame(const std::vector<std::uint8_t>& meta) {
 
 void SongHistory::RemoveKeptFile(std::uint64_t id) {
   if (reader_ && readerId_ == id) CloseReading();
-  files_.Unlink(KeptFilePath(id));  // one not removed is removed by the next change that keeps one
+  files_.Unlink(KeptPath(id));  // one not removed is removed by the next change that keeps one
 }
 
 void SongHistory::RemoveUnheldKeptFiles() {
@@ -612,10 +630,10 @@ void SongHistory::RemoveUnheldKeptFiles() {
   // Only room is lost while one stays, so a folder that cannot be listed
   // is left as it is; what no entry holds is never read.
   std::vector<std::string> names;
-  if (files_.ListDirectory(std::string(kHistoryFileName), names) < 0) names.clear();
+  if (files_.ListDirectory(folder_, names) < 0) names.clear();
   for (const std::string& name : names) {
     const std::optional<std::uint64_t> id = KeptIdOf(name);
-    if (id && !held.contains(*id)) files_.Unlink(std::string(kHistoryFileName) + "/" + name);
+    if (id && !held.contains(*id)) files_.Unlink(PathInDirectory(folder_, name));
   }
 }
 
@@ -634,14 +652,14 @@ void SongHistory::Append(HistoryEntry& entry, const std::string* wholePath, mode
     EnsureFile();
     reader_.reset();
     RemoveUnheldKeptFiles();
-    const std::string kept = KeptFilePath(entry.id);
+    const std::string kept = KeptPath(entry.id);
     // The name is the entry's own: anything there is left from a run that
     // never wrote its entry.
     const int removed = files_.Unlink(kept);
     if (removed < 0 && removed != -ENOENT) RaiseRunTimeError(DosCodeForErrno(-removed), location_);
     try {
       LinkOrCopyFile(files_, *wholePath, kept, mode, location_);
-      SyncDirectory(files_, std::string(kHistoryFileName), location_);
+      SyncDirectory(files_, folder_, location_);
       WriteFrame(meta);
     } catch (const RunTimeError&) {
       files_.Unlink(kept);  // a copy cut short, or a file no entry names
@@ -702,7 +720,7 @@ void SongHistory::Prune(long long comingBytes) {
   reader_.reset();
   FileBytes from(files_, location_);
   if (!from.Open(name_)) return;
-  const std::string temp(kRewritePath);
+  const std::string temp = PathInDirectory(folder_, kRewriteName);
   files_.Unlink(temp);
   const int fd = files_.Open(temp, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, kNewFileMode);
   if (fd < 0) RaiseRunTimeError(DosCodeForErrno(-fd), location_);
@@ -753,7 +771,7 @@ void SongHistory::Prune(long long comingBytes) {
     files_.Unlink(temp);
     RaiseRunTimeError(DosCodeForWriteErrno(failed), location_);
   }
-  ReplaceFile(files_, temp, name_, std::string(kHistoryFileName), location_);
+  ReplaceFile(files_, temp, name_, folder_, location_);
   // The files the dropped entries kept go once no entry names them.
   for (std::size_t i = 0; i < first; ++i) {
     if (!entries_[i].keptWhole) continue;
@@ -834,9 +852,9 @@ std::optional<SongHistory::Version> SongHistory::VersionBefore(std::size_t index
 
 std::optional<std::string> SongHistory::KeptBaseProblem(const Version& version, bool readWhole) {
   if (!version.keptBase) return std::nullopt;
-  const std::string path = KeptFilePath(*version.keptBase);
-  const std::string what =
-      "the file before change " + std::to_string(*version.keptBase) + ", kept as " + path + ",";
+  const std::string path = KeptPath(*version.keptBase);
+  const std::string what = "the file before change " + std::to_string(*version.keptBase) +
+                           ", kept as " + KeptFilePath(*version.keptBase) + ",";
   struct stat info {};
   const int stated = files_.Lstat(path, &info);
   if (stated == -ENOENT || stated == -ENOTDIR) return what + " is missing";
@@ -863,7 +881,7 @@ void SongHistory::ReadKeptBytes(const Version& version, long long offset,
   if (!reader_ || readerId_ != *version.keptBase) {
     CloseReading();
     auto reader = std::make_unique<FileBytes>(files_, location_);
-    if (!reader->Open(KeptFilePath(*version.keptBase))) {
+    if (!reader->Open(KeptPath(*version.keptBase))) {
       throw std::out_of_range("history: the file held whole is missing");
     }
     reader_ = std::move(reader);

@@ -43,7 +43,6 @@
 namespace quav {
 
 inline constexpr std::string_view kHistoryFileName = "SONGS.HIS";  // the folder
-inline constexpr std::string_view kHistoryLogPath = "SONGS.HIS/HISTORY.LOG";
 
 // Where the file before change `id` is kept when held whole, as its path
 // from the directory of SONGS.DAT ("SONGS.HIS/00000012.DAT"): eight decimal
@@ -97,9 +96,11 @@ void TellHistoryNotice(const std::string& line);
 
 class SongHistory {
  public:
-  // SONGS.HIS in the current directory. Failures of its file operations
-  // raise the run-time error stop at `location`.
-  SongHistory(FileSystem& files, std::string location);
+  // SONGS.HIS in `directory`, the one the file SONGS.DAT leads to is in
+  // (song_store.h: SongFileTarget), so that every name of one file shares
+  // one history. Failures of its file operations raise the run-time error
+  // stop at `location`.
+  SongHistory(FileSystem& files, std::string location, std::string directory = ".");
 
   // Reads SONGS.HIS (none there: empty), setting a bad one aside.
   void Load();
@@ -170,10 +171,14 @@ class SongHistory {
   void Recount();
   // Removes the kept files no entry holds (the one about to be made among them).
   void RemoveUnheldKeptFiles();
+  std::string LogPath() const;
+  std::string KeptPath(std::uint64_t id) const;  // KeptFilePath in directory_
   void RemoveKeptFile(std::uint64_t id);
 
   FileSystem& files_;
   std::string location_;
+  std::string directory_;
+  std::string folder_;  // SONGS.HIS in directory_
   bool probing_ = false;
   std::optional<std::string> problem_;
   std::string name_;  // as spelled on disk
@@ -189,9 +194,9 @@ class SongHistory {
   std::uint64_t readerId_ = 0;
 };
 
-// Under the directory lock: what is wrong with SONGS.HIS, changing nothing
-// (none when nothing is, or it is not there); and SONGS.HIS read, a bad one
-// set aside with its notice.
+// Under the directory lock: what is wrong with SONGS.HIS beside the file
+// SONGS.DAT leads to, changing nothing (none when nothing is, or it is not
+// there); and SONGS.HIS read, a bad one set aside with its notice.
 std::optional<std::string> ProbeSongHistory(FileSystem& files);
 void SettleSongHistory(FileSystem& files);
 

@@ -79,6 +79,8 @@ class FaultyFileSystem final : public FileSystem {
   int LinkOpenFile(int fd, const std::string& to) override;
   int Readlink(const std::string& path, std::string& target) override;
   int Lstat(const std::string& path, struct stat* info) override;
+  // Counted and failed as the Lstat it is on POSIX.
+  int Stamp(const std::string& path, PathStamp& stamp) override;
   int ListDirectory(const std::string& directory, std::vector<std::string>& names) override;
   int MakeDirectory(const std::string& path, mode_t mode) override;
   int Lock(int fd) override;

@@ -108,7 +108,7 @@ TEST_F(HistoryKeptFileTest, IsASecondNameOfTheReplacedFileAndTheLogOnlyAnEntry) 
   EXPECT_EQ(kept, "SONGS.HIS/00000001.DAT");
   EXPECT_EQ(Identity(kept), old);
   EXPECT_EQ(Identity("SONGS.BAK"), old);  // the one file under three names, then two
-  EXPECT_LT(std::filesystem::file_size(kHistoryLogPath), 1024u);
+  EXPECT_LT(std::filesystem::file_size("SONGS.HIS/HISTORY.LOG"), 1024u);
   EXPECT_EQ(EntryNames("SONGS.HIS"), (std::set<std::string>{"HISTORY.LOG", "00000001.DAT"}));
   const HistoryStepResult undone = UndoLatestChange(SystemFiles(), kLocations, "test undo");
   ASSERT_EQ(undone.outcome, HistoryStepOutcome::kDone);

@@ -3,10 +3,11 @@
 // encoding, the CSV delimiter, look-alikes for what the song file cannot
 // hold). The file's bytes go to the server as they are. Columns no song has
 // are refused, and can then be left out with one click. It tells the page
-// with a "songs-imported" event on its root (detail: the message) once the
-// file holds the songs.
+// with a "songs-imported" event on its root (detail: {message, undo}) once
+// the file holds the songs, `undo` naming the import for a notice's Undo.
 
 import { problemOf } from "./api.js";
+import { undoOfWrite } from "./history_text.js";
 import { formatOf, ignoreText, importedText, problemLine, replaceQuestion } from "./import_text.js";
 
 export class ImportPanel {
@@ -71,7 +72,7 @@ export class ImportPanel {
     if (reply.status === 200) {
       const message = importedText(reply.body, options.mode, file.name);
       this.say(message);
-      this.e.root.dispatchEvent(new CustomEvent("songs-imported", { detail: message }));
+      this.e.root.dispatchEvent(new CustomEvent("songs-imported", { detail: { message, undo: undoOfWrite(reply.body) } }));
     } else if (reply.status === 422 && reply.body && Array.isArray(reply.body.problems)) {
       const problems = reply.body.problems;
       const unknown = problems.filter((problem) => problem.code === "unknown_column" && problem.column).map((problem) => problem.column);
