@@ -155,8 +155,7 @@ int FaultyFileSystem::Stamp(const std::string& path, PathStamp& stamp) {
   return inner_.Stamp(path, stamp);
 }
 
-int FaultyFileSystem::ListDirectory(const std::string& directory,
-                                    std::vector<std::string>& names) {
+int FaultyFileSystem::ListDirectory(const std::string& directory, std::vector<std::string>& names) {
   if (const int error = Enter(FileCall::kListDirectory)) return -error;
   return inner_.ListDirectory(directory, names);
 }
