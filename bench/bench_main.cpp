@@ -193,6 +193,11 @@ void PrintTable(const CollectingReporter& results) {
        "floor: durable copy", 1.5},
       {"process: undo of a set", "BM_QuavsongsUndoOfASet", "BM_FloorOneSongChange",
        "floor: durable copy", 1.5},
+      // Every song replaced, so the history keeps the file replaced whole.
+      {"process: import, history kept", "BM_QuavsongsImportWithHistory", "BM_FloorImportCsv",
+       "floor: read + durable copy", 1.5},
+      {"process: undo of an import", "BM_QuavsongsUndoOfAnImport", "BM_FloorOneSongChange",
+       "floor: durable copy", 1.5},
       // No targets: the floors above copy without writeback hints, as the
       // targets were set against; these show the same imports against a
       // copy that starts its writeback chunk by chunk, as quavsongs does.

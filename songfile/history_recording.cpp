@@ -45,27 +45,28 @@ std::uint64_t RecordReplacement(FileSystem& files, const std::string& oldPath,
   Describe(entry, note, before, after);
   entry.before = before.State();
   entry.after = after.State();
-  FileBytes old(files, location);
-  if (before.exists && !old.Open(oldPath)) return 0;
   if (before.exists) {
     entry.back = PlanDelta(after, before);
-    // Most of the file changed: the file before is kept whole, which reads
-    // back faster and takes hardly more room.
+    // Most of the file changed: the file before is kept whole, as a second
+    // name of the file about to be replaced (no byte of it written again),
+    // which reads back faster and takes hardly more room.
     if (entry.back.StoredBytes() > static_cast<std::size_t>(before.Length() / 2 + 4096)) {
       entry.keptWhole = true;
       entry.back = {};
     } else {
+      FileBytes old(files, location);
+      if (!old.Open(oldPath)) return 0;
       FillLiterals(entry.back, [&](std::uint32_t k, RecordBytes& out) {
         old.ReadAt(static_cast<long long>(k) * static_cast<long long>(kSongRecordSize), out);
       });
+      old.Close();
     }
   }
   // The new file keeps its inode and time through the rename.
   entry.afterStamp = StampOf(files, newPath);
   history.Prune(entry.keptWhole ? entry.before.length
                                 : static_cast<long long>(entry.back.StoredBytes()) + 256);
-  history.Append(entry, entry.keptWhole ? &old : nullptr);
-  if (before.exists) old.Close();
+  history.Append(entry, entry.keptWhole ? &oldPath : nullptr);
   return entry.id;
 }
 

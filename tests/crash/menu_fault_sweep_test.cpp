@@ -73,7 +73,7 @@ class FaultSweepTest : public InTempDir, public ::testing::WithParamInterface<Sw
   void Prepare() {
     std::filesystem::remove("SONGS.DAT");
     std::filesystem::remove("songs.Tmp");
-    std::filesystem::remove("SONGS.HIS");
+    std::filesystem::remove_all("SONGS.HIS");
     ASSERT_EQ(QuavsongsInProcess(SystemFiles(), {"history", "--off"}), 0);
     if (before_) WriteFileBytes("SONGS.DAT", *before_);
   }

@@ -30,6 +30,7 @@ enum class FileCall {
   kReadlink,
   kLstat,
   kListDirectory,
+  kMakeDirectory,
   kLock,
   kAny,  // every call, whatever its kind
 };
@@ -80,7 +81,8 @@ class FaultyFileSystem final : public FileSystem {
   int Lstat(const std::string& path, struct stat* info) override;
   // Counted and failed as the Lstat it is on POSIX.
   int Stamp(const std::string& path, PathStamp& stamp) override;
-  int ListDirectory(std::vector<std::string>& names) override;
+  int ListDirectory(const std::string& directory, std::vector<std::string>& names) override;
+  int MakeDirectory(const std::string& path, mode_t mode) override;
   int Lock(int fd) override;
 
  private:
