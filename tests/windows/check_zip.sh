@@ -10,7 +10,7 @@ zip=$1
 version=$2
 folder=quavedit-$version-windows-x86_64
 limit=${QUAV_WINE_TIMEOUT:-60}
-export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+export WINEDEBUG=-all,err+virtual WINEDLLOVERRIDES="mscoree,mshtml="
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 fail() {

@@ -10,7 +10,7 @@ set -euo pipefail
 windows=$(cd "$1" && pwd)
 source_dir=$(cd "$2" && pwd)
 limit=${QUAV_WINE_TIMEOUT:-60}
-export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" LC_ALL=C.UTF-8
+export WINEDEBUG=-all,err+virtual WINEDLLOVERRIDES="mscoree,mshtml=" LC_ALL=C.UTF-8
 
 scratch=$(mktemp -d)
 holder=""
