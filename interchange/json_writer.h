@@ -8,7 +8,9 @@
 namespace quav {
 
 // `utf8` as the inside of a JSON string: the quote and the backslash
-// escaped, control characters by their short escape or \u00XX.
+// escaped, control characters by their short escape or \u00XX, and each
+// byte that is not part of a whole UTF-8 character as U+FFFD, so that the
+// JSON stays UTF-8 whatever text it quotes.
 void AppendJsonEscaped(std::string& out, std::string_view utf8);
 // `utf8` as a JSON string, quotes included.
 void AppendJsonString(std::string& out, std::string_view utf8);

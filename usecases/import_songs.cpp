@@ -141,6 +141,44 @@ void Keep(ImportOutcome& outcome, ImportProblem problem) {
 
 }  // namespace
 
+// Reads every song of the input, keeping its problems, and stages the songs
+// while none is found: all of the input is read, so that every problem is
+// told at once.
+void StageSongs(SongReader& reader, StagingFile& staged, const ImportRequest& request,
+                std::int64_t room, ImportOutcome& outcome) {
+  std::vector<InputProblem> found;
+  EncodedSong song;
+  for (;;) {
+    found.clear();
+    const bool more = reader.Next(song, found);
+    for (InputProblem& problem : found) {
+      Keep(outcome, {problem.line, problem.field, std::move(problem.text), CodeOf(problem),
+                     std::move(problem.column)});
+    }
+    if (!more) break;
+    if (!found.empty()) continue;
+    if (++outcome.accepted == room + 1) {
+      Keep(outcome,
+           {song.line, std::nullopt,
+            "more songs than SONGS.DAT can hold (" + std::to_string(kMaxSongs) + " in all" +
+                (room < kMaxSongs ? ", " + std::to_string(outcome.songsBefore) + " there already"
+                                  : std::string()) +
+                ")",
+            ImportProblemCode::kTooManySongs});
+    }
+    outcome.standIns += song.standIns;
+    // Once the input is rejected the songs need not be kept.
+    if (outcome.problemCount == 0) staged.Append(song.record);
+  }
+  if (outcome.problemCount == 0 && outcome.accepted == 0 && request.replace &&
+      !request.allowEmpty) {
+    // An empty input is most often a step of a pipeline that failed.
+    Keep(outcome,
+         {0, std::nullopt, "no songs to import, and a replace would leave SONGS.DAT with none",
+          ImportProblemCode::kNoSongs});
+  }
+}
+
 ImportOutcome ImportSongsFrom(FileSystem& files, const ImportRequest& request) {
   ImportOutcome outcome;
   HeaderOrMark before = CheckHeaderOrMark(files, request.locations.data, request.headerMark);
@@ -168,37 +206,7 @@ ImportOutcome ImportSongsFrom(FileSystem& files, const ImportRequest& request) {
   // Made before the input is read: the songs are written as they come.
   StagingFile staged(files, old ? &*old : nullptr, request.replace ? 1 : songsBefore + 1);
 
-  std::vector<InputProblem> found;
-  EncodedSong song;
-  for (;;) {
-    found.clear();
-    const bool more = reader->Next(song, found);
-    for (InputProblem& problem : found) {
-      Keep(outcome, {problem.line, problem.field, std::move(problem.text), CodeOf(problem),
-                     std::move(problem.column)});
-    }
-    if (!more) break;
-    if (!found.empty()) continue;
-    if (++outcome.accepted == room + 1) {
-      Keep(outcome,
-           {song.line, std::nullopt,
-            "more songs than SONGS.DAT can hold (" + std::to_string(kMaxSongs) + " in all" +
-                (room < kMaxSongs ? ", " + std::to_string(songsBefore) + " there already"
-                                  : std::string()) +
-                ")",
-            ImportProblemCode::kTooManySongs});
-    }
-    outcome.standIns += song.standIns;
-    // Once the input is rejected the songs need not be kept.
-    if (outcome.problemCount == 0) staged.Append(song.record);
-  }
-  if (outcome.problemCount == 0 && outcome.accepted == 0 && request.replace &&
-      !request.allowEmpty) {
-    // An empty input is most often a step of a pipeline that failed.
-    Keep(outcome,
-         {0, std::nullopt, "no songs to import, and a replace would leave SONGS.DAT with none",
-          ImportProblemCode::kNoSongs});
-  }
+  StageSongs(*reader, staged, request, room, outcome);
   if (outcome.problemCount > 0) {
     outcome.stop = ImportStop::kProblems;
     return outcome;

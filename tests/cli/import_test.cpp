@@ -27,6 +27,18 @@ const char kUnchanged[] = "quavsongs: nothing changed; SONGS.DAT holds 2 songs\n
 const char kBackupLine[] =
     "the old file is kept as SONGS.BAK; to go back: mv SONGS.BAK SONGS.DAT\n";
 
+// quavsongs import with `options` of `input`, saved as `file` (its name picks
+// the format), in a directory that holds `songFile` as SONGS.DAT.
+RunResult ImportIn(const TempDir& dir, const std::string& songFile, const std::string& file,
+                   const std::string& input, const std::vector<std::string>& options) {
+  WriteFileBytes(dir / "SONGS.DAT", songFile);
+  WriteFileBytes(dir / file, input);
+  std::vector<std::string> args = {"import"};
+  args.insert(args.end(), options.begin(), options.end());
+  args.push_back(file);
+  return RunQuavsongs(dir.Path(), args);
+}
+
 struct RejectCase {
   const char* name;
   std::string file;  // the input's name, which also picks the format
@@ -42,12 +54,7 @@ TEST_P(ImportRejectTest, NamesTheLineAndChangesNothing) {
   const RejectCase& c = GetParam();
   TempDir dir;
   const std::string before = ExistingFile();
-  WriteFileBytes(dir / "SONGS.DAT", before);
-  WriteFileBytes(dir / c.file, c.input);
-  std::vector<std::string> args = {"import"};
-  args.insert(args.end(), c.options.begin(), c.options.end());
-  args.push_back(c.file);
-  const RunResult run = RunQuavsongs(dir.Path(), args);
+  const RunResult run = ImportIn(dir, before, c.file, c.input, c.options);
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.out, "");
   EXPECT_EQ(run.err, c.err + kUnchanged);
@@ -303,12 +310,7 @@ TEST(QuavsongsImportTest, ReadsWhatOtherToolsWrite) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TempDir dir;
-    WriteFileBytes(dir / "SONGS.DAT", MakeSongFile(kMark, {}));
-    WriteFileBytes(dir / c.file, c.input);
-    std::vector<std::string> args = {"import"};
-    args.insert(args.end(), c.options.begin(), c.options.end());
-    args.push_back(c.file);
-    const RunResult run = RunQuavsongs(dir.Path(), args);
+    const RunResult run = ImportIn(dir, MakeSongFile(kMark, {}), c.file, c.input, c.options);
     EXPECT_EQ(run.err, c.err);
     EXPECT_EQ(run.status, 0);
     EXPECT_TRUE(SongFileBytes(dir) == MakeSongFile(kMark, c.songs));
@@ -363,12 +365,7 @@ TEST(QuavsongsImportTest, IgnoreColumnSkipsTheColumnsAndKeysItNames) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TempDir dir;
-    WriteFileBytes(dir / "SONGS.DAT", MakeSongFile(kMark, {}));
-    WriteFileBytes(dir / c.file, c.input);
-    std::vector<std::string> args = {"import"};
-    args.insert(args.end(), c.options.begin(), c.options.end());
-    args.push_back(c.file);
-    const RunResult run = RunQuavsongs(dir.Path(), args);
+    const RunResult run = ImportIn(dir, MakeSongFile(kMark, {}), c.file, c.input, c.options);
     EXPECT_EQ(run.err, "");
     EXPECT_EQ(run.status, 0);
     EXPECT_TRUE(SongFileBytes(dir) == MakeSongFile(kMark, c.songs));

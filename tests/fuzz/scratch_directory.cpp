@@ -41,7 +41,14 @@ const std::filesystem::path& MakeScratch() {
 InScratchDirectory::InScratchDirectory()
     : previous_(::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
   if (previous_ < 0) Fail("cannot open the current directory");
-  if (::chdir(MakeScratch().c_str()) != 0) Fail("cannot enter the scratch directory");
+  const std::filesystem::path& scratch = MakeScratch();
+  // Emptied first, so that an input found failing fails again on its own,
+  // with nothing (a history, a lock) left by the inputs run before it.
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(scratch, error)) {
+    std::filesystem::remove_all(entry.path(), error);
+  }
+  if (::chdir(scratch.c_str()) != 0) Fail("cannot enter the scratch directory");
 }
 
 InScratchDirectory::~InScratchDirectory() {

@@ -10,8 +10,9 @@
 
 namespace quav::fuzz {
 
-// Runs its scope inside one fresh directory, made on first use (on tmpfs where
-// there is one, so the program's fsyncs cost nothing) and removed at exit.
+// Runs its scope inside one directory, made on first use (on tmpfs where
+// there is one, so the program's fsyncs cost nothing), emptied on every
+// entry and removed at exit.
 // The process goes back to where it was at the end of the scope, because
 // libFuzzer names its corpus and artifacts relative to that.
 class InScratchDirectory {

@@ -9,7 +9,11 @@
 // numeric listing is exactly the file's records in order, the alphabetical one
 // the same records in stored-title order, with the level report counted here;
 // a listing changes nothing; the delete leaves exactly the old records less
-// the chosen song, renumbered by position, with the header byte-exact.
+// the chosen song, renumbered by position, with the header byte-exact; undo
+// gives back the file before it and redo the file after, byte for byte.
+// Then songs are appended to the result, as another program would, and the
+// same number deleted again: the history must take that in and stay a
+// history the program reads back whole, never one it sets aside.
 
 #include <algorithm>
 #include <array>
@@ -23,8 +27,10 @@
 #include "platform/errors/run_time_error.h"
 #include "platform/files/file_system.h"
 #include "quavedit/operations.h"
+#include "songfile/song_history.h"
 #include "tests/fuzz/scratch_directory.h"
 #include "tests/support/scripted_console.h"
+#include "usecases/history_steps.h"
 
 namespace quav::fuzz {
 namespace {
@@ -192,6 +198,26 @@ void CheckDelete(std::string_view file, std::int32_t chosen) {
   if (ReadWholeFile("songs.Tmp")) Fail("songs.Tmp left behind");
 }
 
+// Undo after a change gives back `before` and redo `after`, byte for byte.
+void CheckUndoRedo(std::string_view before, std::string_view after) {
+  const StoreLocations locations{kSongFile, "songs.Tmp"};
+  const HistoryStepOutcome undone = UndoLatestChange(SystemFiles(), locations, "fuzz").outcome;
+  if (undone != HistoryStepOutcome::kDone) {
+    Fail("undo of a delete did not take effect: " + std::to_string(static_cast<int>(undone)));
+  }
+  if (ReadWholeFile(kSongFile) != std::string(before)) Fail("undo left a different file");
+  const HistoryStepOutcome redone = RedoLatestUndone(SystemFiles(), locations, "fuzz").outcome;
+  if (redone != HistoryStepOutcome::kDone) {
+    Fail("redo of a delete did not take effect: " + std::to_string(static_cast<int>(redone)));
+  }
+  if (ReadWholeFile(kSongFile) != std::string(after)) Fail("redo left a different file");
+}
+
+void CheckHistoryWhole() {
+  SettleSongHistory(SystemFiles());
+  if (ReadWholeFile("SONGS.H01")) Fail("the history was set aside as damaged");
+}
+
 }  // namespace
 }  // namespace quav::fuzz
 
@@ -221,5 +247,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     chosen = NumberOf(RecordAt(file, 1 + pick % (records - 1)));
   }
   CheckDelete(file, chosen);
+  const std::string afterDelete = ExpectedAfterDelete(file, chosen);
+  if (afterDelete != file) CheckUndoRedo(file, afterDelete);
+  CheckHistoryWhole();
+
+  // Another program appends whole songs made of the input's bytes.
+  std::string appended = afterDelete;
+  std::string songs;
+  while (songs.size() < kRecord) songs += rest.empty() ? std::string_view("\0", 1) : rest;
+  appended += songs.substr(0, std::min(songs.size(), kMaxFileBytes) / kRecord * kRecord);
+  const std::string afterSecond = ExpectedAfterDelete(appended, chosen);
+  CheckDelete(appended, chosen);
+  if (afterSecond != appended) CheckUndoRedo(appended, afterSecond);
+  CheckHistoryWhole();
   return 0;
 }

@@ -12,7 +12,6 @@
 #include "platform/errors/run_time_error.h"
 #include "quavedit/operations.h"
 #include "songfile/song_history.h"
-#include "usecases/history_steps.h"
 #include "songfile/song_record.h"
 #include "tests/support/faulty_file_system.h"
 #include "tests/support/files.h"
@@ -21,6 +20,7 @@
 #include "tests/support/scripted_console.h"
 #include "tests/support/song_fixtures.h"
 #include "tests/support/song_record_codec.h"
+#include "usecases/history_steps.h"
 
 namespace quav::test {
 namespace {

@@ -128,7 +128,7 @@ TEST(CsvWriterTest, RowJoinsFieldsAndEndsInCrlf) {
   EXPECT_EQ(out, "a,\"b,c\",,d\r\n\r\n");
 }
 
-TEST(JsonWriterTest, EscapesQuoteBackslashAndControlCharacters) {
+TEST(JsonWriterTest, EscapesWhatJsonRequiresAndStaysUtf8) {
   struct Case {
     std::string text;
     std::string written;
@@ -139,6 +139,13 @@ TEST(JsonWriterTest, EscapesQuoteBackslashAndControlCharacters) {
       {"\n\r\t\b\f", "\"\\n\\r\\t\\b\\f\""},
       {std::string("\0\x01\x1f", 3), "\"\\u0000\\u0001\\u001f\""},
       {"/ \x7f caf\xc3\xa9 \xe2\x90\x80", "\"/ \x7f caf\xc3\xa9 \xe2\x90\x80\""},
+      {"\xf0\x9f\x8e\xb5", "\"\xf0\x9f\x8e\xb5\""},
+      // Bytes of no whole UTF-8 character: a lone Latin-1 byte, a character
+      // cut off, an overlong form, a surrogate.
+      {"x\xffy", "\"x\xef\xbf\xbdy\""},
+      {"\xe2\x99", "\"\xef\xbf\xbd\xef\xbf\xbd\""},
+      {"\xc0\xaf", "\"\xef\xbf\xbd\xef\xbf\xbd\""},
+      {"\xed\xa0\x80", "\"\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd\""},
   };
   for (const Case& c : cases) {
     std::string out;

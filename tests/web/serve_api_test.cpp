@@ -355,6 +355,17 @@ TEST_F(ServeApiTest, ImportWithProblemsChangesNothingAndListsThemWithLineAndFiel
       415);
 }
 
+// A column name in another encoding is quoted back in the problem; the JSON
+// answer stays UTF-8, with U+FFFD for the byte that is none.
+TEST_F(ServeApiTest, ImportProblemQuotingBytesOfAnotherEncodingIsAnswerInUtf8) {
+  const Reply refused = server_->Api("POST", "/api/import?mode=append",
+                                     {{"Content-Type", "text/csv"}}, "level,title,g\xE9nre\r\n");
+  EXPECT_EQ(refused.status, 422);
+  EXPECT_EQ(refused.body,
+            "{\"problems\":[{\"line\":1,\"field\":null,\"message\":\"unknown column "
+            "\\\"g\xEF\xBF\xBDnre\\\"\",\"code\":\"unknown_column\"}]}");
+}
+
 TEST_F(ServeApiTest, ImportReplacingWithNothingIsAProblemOfTheWholeInput) {
   Headers headers = {{"Content-Type", "text/csv"}};
   headers.emplace_back("If-Match", server_->Api("GET", "/api/songs").Header("etag"));
