@@ -5,6 +5,7 @@
 #include <string>
 
 #include "interchange/json_writer.h"
+#include "platform/files/directory_paths.h"
 #include "platform/files/directory_search.h"
 #include "platform/files/file_lock.h"
 #include "platform/files/system_services.h"
@@ -20,6 +21,7 @@
 #include "songfile/song_file_diff.h"
 #include "songfile/song_file_scan.h"
 #include "songfile/song_history.h"
+#include "songfile/song_store.h"
 #include "usecases/history_steps.h"
 
 namespace quav {
@@ -193,10 +195,10 @@ std::string EntryJson(const HistoryEntry& entry) { return HistoryEntryJson(entry
 // The history as it stands, read and settled under the lock.
 SongHistory LoadedHistory(FileSystem& files) {
   DirectoryLock lock(files, kHistoryLocation);
-  SongHistory history(files, kHistoryLocation);
+  const std::optional<std::string> target = SongFileTarget(files, kHistoryLocation);
+  const std::string path = target ? *target : std::string(kSongFileName);
+  SongHistory history(files, kHistoryLocation, DirectoryOf(path));
   history.Load();
-  const std::optional<std::string> name = ResolveEntryName(files, kSongFileName);
-  const std::string path = name && !name->empty() ? *name : std::string(kSongFileName);
   history.Settle(ScanSongFileAt(files, path, kHistoryLocation));
   lock.Release();
   return history;
@@ -204,8 +206,12 @@ SongHistory LoadedHistory(FileSystem& files) {
 
 namespace {}  // namespace
 
-std::string HistoryRefusalLine(HistoryStepOutcome outcome, const std::string& what) {
+std::string HistoryRefusalLine(HistoryStepOutcome outcome, const std::string& what,
+                               std::uint64_t target) {
   switch (outcome) {
+    case HistoryStepOutcome::kMadeTheFile:
+      return "change " + std::to_string(target) +
+             " made SONGS.DAT: there was no file before it to go back to; nothing " + what;
     case HistoryStepOutcome::kNothingToUndo: return "nothing to undo";
     case HistoryStepOutcome::kNothingToRedo: return "nothing to redo";
     case HistoryStepOutcome::kNoSongFile: return MissingSongFileProblem();
@@ -231,7 +237,8 @@ int StepThroughHistory(FileSystem& files, const StepOptions& options, TextSink& 
                                        ? RedoLatestUndone(files, kBulkLocations, "quavsongs redo")
                                        : UndoLatestChange(files, kBulkLocations, "quavsongs undo");
   if (result.outcome != HistoryStepOutcome::kDone) {
-    throw BulkFailure{HistoryRefusalLine(result.outcome, options.redo ? "redone" : "undone")};
+    throw BulkFailure{
+        HistoryRefusalLine(result.outcome, options.redo ? "redone" : "undone", result.target)};
   }
   out.Write(std::string(options.redo ? "redid " : "undid ") + std::to_string(result.target) + ": " +
             result.targetSummary + "\n");
@@ -246,7 +253,7 @@ int RestoreVersion(FileSystem& files, const RestoreOptions& options, TextSink& o
     return 0;
   }
   if (result.outcome != HistoryStepOutcome::kDone) {
-    throw BulkFailure{HistoryRefusalLine(result.outcome, "restored")};
+    throw BulkFailure{HistoryRefusalLine(result.outcome, "restored", result.target)};
   }
   out.Write("restored SONGS.DAT as it was after " + std::to_string(result.target) + ": " +
             result.targetSummary + " (change " + std::to_string(result.entry) + ")\n");
@@ -256,7 +263,8 @@ int RestoreVersion(FileSystem& files, const RestoreOptions& options, TextSink& o
 int ShowHistory(FileSystem& files, const HistoryOptions& options, TextSink& out, TextSink&) {
   if (options.keep || options.maxMebibytes || options.on) {
     DirectoryLock lock(files, kHistoryLocation);
-    SongHistory history(files, kHistoryLocation);
+    const std::optional<std::string> target = SongFileTarget(files, kHistoryLocation);
+    SongHistory history(files, kHistoryLocation, target ? DirectoryOf(*target) : ".");
     history.Load();
     HistorySettings settings = history.Settings();
     if (options.keep) settings.keep = *options.keep;

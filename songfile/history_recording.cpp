@@ -1,6 +1,7 @@
 #include "songfile/history_recording.h"
 
 #include "platform/errors/run_time_error.h"
+#include "platform/files/directory_paths.h"
 #include "songfile/file_delta.h"
 
 namespace quav {
@@ -29,11 +30,14 @@ void Describe(HistoryEntry& entry, const HistoryNote* note, const FileScan& befo
 
 }  // namespace
 
-bool RecordReplacement(FileSystem& files, const std::string& oldPath, const std::string& newPath,
-                       const HistoryNote* note, const std::string& location) {
-  SongHistory history(files, location);
+std::uint64_t RecordReplacement(FileSystem& files, const std::string& oldPath,
+                                const std::string& newPath, const HistoryNote* note,
+                                const std::string& location) {
+  // The new file is written beside the one it replaces: the history is
+  // beside both.
+  SongHistory history(files, location, DirectoryOf(newPath));
   history.Load();
-  if (!history.Recording()) return false;
+  if (!history.Recording()) return 0;
   const FileScan before = oldPath.empty() ? FileScan{} : ScanSongFileAt(files, oldPath, location);
   history.Settle(before);
   const FileScan after = ScanSongFileAt(files, newPath, location);
@@ -42,7 +46,7 @@ bool RecordReplacement(FileSystem& files, const std::string& oldPath, const std:
   entry.before = before.State();
   entry.after = after.State();
   FileBytes old(files, location);
-  if (before.exists && !old.Open(oldPath)) return false;
+  if (before.exists && !old.Open(oldPath)) return 0;
   if (before.exists) {
     entry.back = PlanDelta(after, before);
     // Most of the file changed: the file before is kept whole, which reads
@@ -62,7 +66,7 @@ bool RecordReplacement(FileSystem& files, const std::string& oldPath, const std:
                                 : static_cast<long long>(entry.back.StoredBytes()) + 256);
   history.Append(entry, entry.keptWhole ? &old : nullptr);
   if (before.exists) old.Close();
-  return true;
+  return entry.id;
 }
 
 void VoidLatestChange(FileSystem& files, const std::string& path, const std::string& location) {
@@ -71,7 +75,7 @@ void VoidLatestChange(FileSystem& files, const std::string& path, const std::str
   // failure here is left for the next opening to settle, so that the
   // failure of the change is the one told.
   try {
-    SongHistory history(files, location);
+    SongHistory history(files, location, DirectoryOf(path));
     history.Load();
     history.Settle(ScanSongFileAt(files, path, location), true);
   } catch (const RunTimeError&) {
@@ -80,7 +84,7 @@ void VoidLatestChange(FileSystem& files, const std::string& path, const std::str
 
 AppendRecording::AppendRecording(FileSystem& files, const std::string& path,
                                  const HistoryNote* note, const std::string& location)
-    : files_(files), path_(path), history_(files, location), note_(note) {
+    : files_(files), path_(path), history_(files, location, DirectoryOf(path)), note_(note) {
   history_.Load();
   on_ = history_.Recording();
   if (!on_) return;
@@ -102,8 +106,8 @@ AppendRecording::AppendRecording(FileSystem& files, const std::string& path,
   tail_ = scan.tail;
 }
 
-void AppendRecording::Finish(const RecordBytes& song) {
-  if (!on_) return;
+std::uint64_t AppendRecording::Finish(const RecordBytes& song) {
+  if (!on_) return 0;
   HistoryEntry entry;
   if (note_) {
     entry.by = note_->description.by;
@@ -119,6 +123,7 @@ void AppendRecording::Finish(const RecordBytes& song) {
   entry.back.tail = tail_;
   history_.Prune(1024);
   history_.Append(entry);
+  return entry.id;
 }
 
 }  // namespace quav

@@ -16,20 +16,21 @@
 namespace quav {
 
 // The file at `oldPath` (empty: there is none) is about to be replaced by
-// the finished file at `newPath`. True when an entry was written, which
-// VoidLatestChange takes back when the file at `path` (SONGS.DAT) is still
-// the file before after a failure to put the new file in place.
-bool RecordReplacement(FileSystem& files, const std::string& oldPath, const std::string& newPath,
-                       const HistoryNote* note, const std::string& location);
+// the finished file at `newPath`. The number of the entry written (0: none),
+// which VoidLatestChange takes back when the file at `path` (SONGS.DAT) is
+// still the file before after a failure to put the new file in place.
+std::uint64_t RecordReplacement(FileSystem& files, const std::string& oldPath,
+                                const std::string& newPath, const HistoryNote* note,
+                                const std::string& location);
 void VoidLatestChange(FileSystem& files, const std::string& path, const std::string& location);
 
 // An append: Begin before the song is written (the file as it is), Finish
-// once it is on disk.
+// once it is on disk (the number of the entry written, 0: none).
 class AppendRecording {
  public:
   AppendRecording(FileSystem& files, const std::string& path, const HistoryNote* note,
                   const std::string& location);
-  void Finish(const RecordBytes& song);
+  std::uint64_t Finish(const RecordBytes& song);
 
  private:
   FileSystem& files_;

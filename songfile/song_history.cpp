@@ -12,12 +12,14 @@
 
 #include "platform/errors/dos_error.h"
 #include "platform/errors/run_time_error.h"
+#include "platform/files/directory_paths.h"
 #include "platform/files/file_lock.h"
 #include "platform/files/file_replace.h"
 #include "platform/files/open_flags.h"
 #include "platform/files/system_services.h"
 #include "platform/files/write_all.h"
 #include "songfile/song_file_contents.h"
+#include "songfile/song_store.h"
 
 namespace quav {
 namespace {
@@ -245,6 +247,12 @@ int WriteFailure(int written) {
   return -written;
 }
 
+// Where SONGS.HIS is: beside the file SONGS.DAT leads to.
+std::string HistoryDirectory(FileSystem& files, const std::string& location) {
+  const std::optional<std::string> target = SongFileTarget(files, location);
+  return target ? DirectoryOf(*target) : std::string(".");
+}
+
 std::string SetAsideName(int n) {
   std::string name = "SONGS.H00";
   name[7] = static_cast<char>('0' + n / 10);
@@ -265,7 +273,8 @@ void TellHistoryNotice(const std::string& line) {
 std::optional<std::string> ProbeSongHistory(FileSystem& files) {
   const std::string location(kHistoryFileName);
   DirectoryLock lock(files, location);
-  std::optional<std::string> problem = SongHistory(files, location).Probe();
+  std::optional<std::string> problem =
+      SongHistory(files, location, HistoryDirectory(files, location)).Probe();
   lock.Release();
   return problem;
 }
@@ -273,12 +282,12 @@ std::optional<std::string> ProbeSongHistory(FileSystem& files) {
 void SettleSongHistory(FileSystem& files) {
   const std::string location(kHistoryFileName);
   DirectoryLock lock(files, location);
-  SongHistory(files, location).Load();
+  SongHistory(files, location, HistoryDirectory(files, location)).Load();
   lock.Release();
 }
 
-SongHistory::SongHistory(FileSystem& files, std::string location)
-    : files_(files), location_(std::move(location)) {}
+SongHistory::SongHistory(FileSystem& files, std::string location, std::string directory)
+    : files_(files), location_(std::move(location)), directory_(std::move(directory)) {}
 
 void SongHistory::Load() {
   entries_.clear();
@@ -287,7 +296,7 @@ void SongHistory::Load() {
   exists_ = false;
   size_ = 0;
   reader_.reset();
-  name_ = std::string(kHistoryFileName);
+  name_ = PathInDirectory(directory_, kHistoryFileName);
   auto bytes = std::make_unique<FileBytes>(files_, location_);
   if (!bytes->Open(name_)) {
     Recount();
@@ -470,19 +479,19 @@ void SongHistory::SetAside(const std::string& why) {
     return;
   }
   for (int n = 1; n <= kMostSetAside; ++n) {
-    const std::string name = SetAsideName(n);
+    const std::string name = PathInDirectory(directory_, SetAsideName(n));
     struct stat info {};
     if (files_.Lstat(name, &info) == 0) continue;
     const int renamed = files_.Rename(name_, name);
     if (renamed < 0) RaiseRunTimeError(DosCodeForErrno(-renamed), location_);
-    SyncDirectory(files_, ".", location_);
+    SyncDirectory(files_, directory_, location_);
     TellHistoryNotice("SONGS.HIS is damaged (" + why + "); it is set aside as " + name +
                       " and a new history is begun");
     entries_.clear();
     settings_ = {};
     exists_ = false;
     size_ = 0;
-    name_ = std::string(kHistoryFileName);
+    name_ = PathInDirectory(directory_, kHistoryFileName);
     EnsureFile();  // the new history, so that changes go on being recorded
     Recount();
     return;
@@ -515,7 +524,7 @@ void SongHistory::EnsureFile() {
   if (failed == 0) failed = -files_.Fsync(fd);
   files_.Close(fd);
   if (failed != 0) RaiseRunTimeError(DosCodeForWriteErrno(failed), location_);
-  SyncDirectory(files_, ".", location_);
+  SyncDirectory(files_, directory_, location_);
   exists_ = true;
   size_ = static_cast<long long>(kHeaderBytes);
 }
@@ -628,7 +637,7 @@ void SongHistory::Prune(long long comingBytes) {
   reader_.reset();
   FileBytes from(files_, location_);
   if (!from.Open(name_)) return;
-  const std::string temp(kRewriteName);
+  const std::string temp = PathInDirectory(directory_, kRewriteName);
   files_.Unlink(temp);
   const int fd = files_.Open(temp, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, kNewFileMode);
   if (fd < 0) RaiseRunTimeError(DosCodeForErrno(-fd), location_);
@@ -680,7 +689,7 @@ void SongHistory::Prune(long long comingBytes) {
     files_.Unlink(temp);
     RaiseRunTimeError(DosCodeForWriteErrno(failed), location_);
   }
-  ReplaceFile(files_, temp, name_, ".", location_);
+  ReplaceFile(files_, temp, name_, directory_, location_);
   entries_.erase(entries_.begin(), entries_.begin() + static_cast<std::ptrdiff_t>(first));
   size_ = at;
   Recount();

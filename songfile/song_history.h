@@ -84,9 +84,11 @@ void TellHistoryNotice(const std::string& line);
 
 class SongHistory {
  public:
-  // SONGS.HIS in the current directory. Failures of its file operations
-  // raise the run-time error stop at `location`.
-  SongHistory(FileSystem& files, std::string location);
+  // SONGS.HIS in `directory`, the one the file SONGS.DAT leads to is in
+  // (song_store.h: SongFileTarget), so that every name of one file shares
+  // one history. Failures of its file operations raise the run-time error
+  // stop at `location`.
+  SongHistory(FileSystem& files, std::string location, std::string directory = ".");
 
   // Reads SONGS.HIS (none there: empty), setting a bad one aside.
   void Load();
@@ -148,6 +150,7 @@ class SongHistory {
 
   FileSystem& files_;
   std::string location_;
+  std::string directory_;
   bool probing_ = false;
   std::optional<std::string> problem_;
   std::string name_;  // as spelled on disk
@@ -161,9 +164,9 @@ class SongHistory {
   std::unique_ptr<FileBytes> reader_;
 };
 
-// Under the directory lock: what is wrong with SONGS.HIS, changing nothing
-// (none when nothing is, or it is not there); and SONGS.HIS read, a bad one
-// set aside with its notice.
+// Under the directory lock: what is wrong with SONGS.HIS beside the file
+// SONGS.DAT leads to, changing nothing (none when nothing is, or it is not
+// there); and SONGS.HIS read, a bad one set aside with its notice.
 std::optional<std::string> ProbeSongHistory(FileSystem& files);
 void SettleSongHistory(FileSystem& files);
 

@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "platform/files/directory_paths.h"
 #include "platform/files/directory_search.h"
 #include "platform/files/file_lock.h"
 #include "songfile/file_delta.h"
@@ -57,21 +58,19 @@ class VersionWrite final : public SongFileChange {
  public:
   VersionWrite(FileSystem& files, Step step, std::uint64_t id,
                std::optional<std::uint64_t> expected)
-      : files_(files),
-        step_(step),
-        id_(id),
-        expectedTag_(expected),
-        history_(files, kHistoryLocation) {}
+      : files_(files), step_(step), id_(id), expectedTag_(expected) {}
 
   bool ShouldChangeAt(RecordFile& old, const std::string& path) override {
     if (expectedTag_ && FileTagAt(files_, path, kHistoryLocation) != *expectedTag_) {
       return Refuse(HistoryStepOutcome::kFileChanged);
     }
-    history_.Load();
-    if (!history_.Recording()) return Refuse(HistoryStepOutcome::kHistoryOff);
+    // Beside the file SONGS.DAT leads to, which `path` is.
+    history_.emplace(files_, kHistoryLocation, DirectoryOf(path));
+    history_->Load();
+    if (!history_->Recording()) return Refuse(HistoryStepOutcome::kHistoryOff);
     const FileScan now = ScanSongFileAt(files_, path, kHistoryLocation);
-    history_.Settle(now);
-    const std::vector<HistoryEntry>& entries = history_.Entries();
+    history_->Settle(now);
+    const std::vector<HistoryEntry>& entries = history_->Entries();
     std::optional<std::size_t> index;  // the version wanted is the one before entries[index]
     auto indexOf = [&](std::uint64_t id) -> std::optional<std::size_t> {
       for (std::size_t i = 0; i < entries.size(); ++i) {
@@ -88,13 +87,16 @@ class VersionWrite final : public SongFileChange {
       return Refuse(HistoryStepOutcome::kNotTheFileKnown);
     }
     if (step_ == Step::kUndo) {
-      const auto id = history_.Undoable();
+      const auto id = history_->Undoable();
       if (!id) return Refuse(HistoryStepOutcome::kNothingToUndo);
       result_.target = *id;
       index = indexOf(*id);
-      expected_ = history_.Find(*id)->before;
+      expected_ = history_->Find(*id)->before;
+      // Taken back, it would leave no SONGS.DAT at all, which the game
+      // cannot start without: refused as such.
+      if (!expected_.exists) return Refuse(HistoryStepOutcome::kMadeTheFile);
     } else if (step_ == Step::kRedo) {
-      const auto id = history_.Redoable();
+      const auto id = history_->Redoable();
       if (!id) return Refuse(HistoryStepOutcome::kNothingToRedo);
       result_.target = *id;
       // The file after the change is the one its latest undo found.
@@ -105,7 +107,7 @@ class VersionWrite final : public SongFileChange {
         }
       }
       if (!index) return Refuse(HistoryStepOutcome::kCannotGoBack);
-      expected_ = history_.Find(*id)->after;
+      expected_ = history_->Find(*id)->after;
     } else {
       result_.target = id_;
       const auto at = indexOf(id_);
@@ -114,17 +116,17 @@ class VersionWrite final : public SongFileChange {
       expected_ = entries[*at].after;
       if (*index == entries.size()) return Refuse(HistoryStepOutcome::kAlreadyThere);
     }
-    if (const HistoryEntry* target = history_.Find(result_.target)) {
+    if (const HistoryEntry* target = history_->Find(result_.target)) {
       result_.targetSummary = target->summary;
     }
     if (!index) return Refuse(HistoryStepOutcome::kNoSuchChange);
-    std::optional<SongHistory::Version> version = history_.VersionBefore(*index, current);
+    std::optional<SongHistory::Version> version = history_->VersionBefore(*index, current);
     if (!version || !(version->expected == expected_) || !expected_.exists) {
       return Refuse(HistoryStepOutcome::kCannotGoBack);
     }
     currentRecords_ = now.keys.size();
     reader_ = std::make_unique<VersionReader>(
-        history_, *version, [this](std::uint32_t k, RecordBytes& out) {
+        *history_, *version, [this](std::uint32_t k, RecordBytes& out) {
           if (k >= currentRecords_)
             throw std::out_of_range("history: a record SONGS.DAT does not have");
           old_->Seek(k);
@@ -150,21 +152,28 @@ class VersionWrite final : public SongFileChange {
 
   void WriteNewFile(RecordFile* old, RecordFile& fresh) override {
     old_ = old;
+    const std::uint32_t records = reader_->Version().records;
+    const std::vector<std::uint8_t> tail = reader_->Tail();
+    FileTagMaker tag(static_cast<std::size_t>(records) * kSongRecordSize + tail.size());
     RecordBytes record;
-    for (std::uint32_t k = 0; k < reader_->Version().records; ++k) {
+    for (std::uint32_t k = 0; k < records; ++k) {
       reader_->Read(k, record);
       fresh.Write(record);
+      tag.Add(record);
     }
-    fresh.WriteTail(reader_->Tail());
-    history_.CloseReading();
+    fresh.WriteTail(tail);
+    writtenTag_ = tag.Finish(tail);
+    history_->CloseReading();
   }
+
+  std::optional<std::uint64_t> WrittenFileTag() override { return writtenTag_; }
 
   HistoryStepResult& Result() { return result_; }
 
  private:
   bool Refuse(HistoryStepOutcome outcome) {
     result_.outcome = outcome;
-    history_.CloseReading();
+    if (history_) history_->CloseReading();
     return false;
   }
 
@@ -172,11 +181,12 @@ class VersionWrite final : public SongFileChange {
   Step step_;
   std::uint64_t id_;
   std::optional<std::uint64_t> expectedTag_;
-  SongHistory history_;
+  std::optional<SongHistory> history_;
   FileState expected_;
   std::size_t currentRecords_ = 0;
   RecordFile* old_ = nullptr;
   std::unique_ptr<VersionReader> reader_;
+  std::optional<std::uint64_t> writtenTag_;
   HistoryStepResult result_;
 };
 
@@ -216,6 +226,7 @@ HistoryStepResult Run(FileSystem& files, const StoreLocations& locations, Step s
     void WriteNewFile(RecordFile* old, RecordFile& fresh) override {
       inner.WriteNewFile(old, fresh);
     }
+    std::optional<std::uint64_t> WrittenFileTag() override { return inner.WrittenFileTag(); }
   };
   ChangeDescription description;
   description.by = by;
@@ -228,14 +239,12 @@ HistoryStepResult Run(FileSystem& files, const StoreLocations& locations, Step s
                                            {.locations = locations,
                                             .createIfMissing = true,
                                             .description = &description,
-                                            .historyLink = &link});
+                                            .historyLink = &link,
+                                            .tellFileTag = true});
   HistoryStepResult result = change.Result();
   if (done.written) {
-    SongHistory history(files, kHistoryLocation);
-    DirectoryLock lock(files, kHistoryLocation);
-    history.Load();
-    if (!history.Entries().empty()) result.entry = history.Entries().back().id;
-    lock.Release();
+    result.entry = done.entry;
+    result.fileTag = done.fileTag;
   }
   return result;
 }
@@ -255,10 +264,10 @@ FileVersion ReadWhole(VersionReader& reader) {
 VersionsOutcome VersionsOfChange(FileSystem& files, std::uint64_t id, FileVersion& before,
                                  FileVersion& after) {
   DirectoryLock lock(files, kHistoryLocation);
-  SongHistory history(files, kHistoryLocation);
+  const std::optional<std::string> target = SongFileTarget(files, kHistoryLocation);
+  const std::string path = target ? *target : std::string(kSongFileName);
+  SongHistory history(files, kHistoryLocation, DirectoryOf(path));
   history.Load();
-  const std::optional<std::string> name = ResolveEntryName(files, kSongFileName);
-  const std::string path = name && !name->empty() ? *name : std::string(kSongFileName);
   const FileScan now = ScanSongFileAt(files, path, kHistoryLocation);
   history.Settle(now);
   const std::vector<HistoryEntry>& entries = history.Entries();

@@ -117,16 +117,18 @@ HttpResponse Step(const EditorContext& context, const HttpRequest& request, bool
                          "SONGS.DAT was changed since it was read; read it again");
   }
   if (result.outcome != HistoryStepOutcome::kDone) {
-    return ErrorResponse(http::status::conflict,
-                         HistoryRefusalLine(result.outcome, redo ? "redone" : "undone"));
+    return ErrorResponse(
+        http::status::conflict,
+        HistoryRefusalLine(result.outcome, redo ? "redone" : "undone", result.target));
   }
+  // The entry by its number, which the step learnt under its lock: a change
+  // made since is never taken for it, nor its file for the step's.
   const SongHistory history = LoadedHistory(context.files);
   const HistoryEntry* entry = history.Find(result.entry);
-  const SongFileContents after = ReadSongFile(context.files, kSongFileLocation);
   std::string body = "{\"change\":" + (entry ? HistoryEntryJson(*entry) : std::string("null")) +
-                     ",\"file\":\"" + TagText(after.fileTag) + "\"}";
+                     ",\"file\":\"" + TagText(result.fileTag) + "\"}";
   HttpResponse response = JsonResponse(http::status::ok, std::move(body));
-  response.set(http::field::etag, QuotedTag(after.fileTag));
+  response.set(http::field::etag, QuotedTag(result.fileTag));
   return response;
 }
 

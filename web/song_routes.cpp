@@ -53,6 +53,16 @@ HttpResponse SongResponse(http::status status, std::int32_t number, const Record
   return response;
 }
 
+// The song a write stored, its tag as the ETag, with what the change left.
+HttpResponse StoredSongResponse(http::status status, std::int32_t number, const RecordBytes& record,
+                                SongTag fileTag, std::uint64_t entry) {
+  std::string body = SongJsonWriter().Song(number, record);
+  AppendChangeFields(body, fileTag, entry);
+  HttpResponse response = JsonResponse(status, std::move(body));
+  response.set(http::field::etag, QuotedTag(TagOf(record)));
+  return response;
+}
+
 // The media type of a Content-Type value, lower case, without parameters.
 std::string MediaType(std::string_view value) {
   value = value.substr(0, value.find(';'));
@@ -223,8 +233,12 @@ HttpResponse OneSong(const EditorContext& context, const HttpRequest& request,
     const SongEditResult result =
         DeleteSongAt(context.files, kLocations, number, *precondition.tag, "web DELETE");
     if (result.outcome != SongEditOutcome::kDone) return Refused(result, number);
-    return JsonResponse(http::status::ok, "{\"deleted\":" + std::to_string(number) +
-                                              ",\"count\":" + std::to_string(result.count) + "}");
+    std::string answer = "{\"deleted\":" + std::to_string(number) +
+                         ",\"count\":" + std::to_string(result.count) + "}";
+    AppendChangeFields(answer, result.fileTag, result.entry);
+    HttpResponse response = JsonResponse(http::status::ok, std::move(answer));
+    response.set(http::field::etag, QuotedTag(result.fileTag));
+    return response;
   }
   if (!IsJsonBody(request)) return NotJson();
   const SongBody body = SongFromBody(request.body());
@@ -232,7 +246,8 @@ HttpResponse OneSong(const EditorContext& context, const HttpRequest& request,
   const SongEditResult result =
       ReplaceSongAt(context.files, kLocations, number, *precondition.tag, *body.record, "web PUT");
   if (result.outcome != SongEditOutcome::kDone) return Refused(result, number);
-  return SongResponse(http::status::ok, result.number, *result.stored);
+  return StoredSongResponse(http::status::ok, result.number, *result.stored, result.fileTag,
+                            result.entry);
 }
 
 HttpResponse AddRefused(SongEditOutcome outcome) {
@@ -248,10 +263,12 @@ HttpResponse AddSong(const EditorContext& context, const HttpRequest& request) {
   // Refused as `quavsongs add` refuses it: a file without a header takes no
   // song. The number is picked under the store's lock, after whatever
   // quavedit, quavsongs or another request added.
-  const AddResult added = AddSongAtEnd(
-      context.files,
-      {.location = kSongFileLocation, .headerMark = context.headerMark, .by = "web POST"},
-      *body.record);
+  const AddResult added = AddSongAtEnd(context.files,
+                                       {.location = kSongFileLocation,
+                                        .headerMark = context.headerMark,
+                                        .by = "web POST",
+                                        .tellFileTag = true},
+                                       *body.record);
   switch (added.outcome) {
     case AddOutcome::kAdded: break;
     case AddOutcome::kNoHeader: return AddRefused(SongEditOutcome::kNoHeader);
@@ -259,7 +276,8 @@ HttpResponse AddSong(const EditorContext& context, const HttpRequest& request) {
     case AddOutcome::kNoSongFile: return AddRefused(SongEditOutcome::kNoSongFile);
   }
   const std::int32_t number = added.number;
-  HttpResponse response = SongResponse(http::status::created, number, added.stored);
+  HttpResponse response =
+      StoredSongResponse(http::status::created, number, added.stored, added.fileTag, added.entry);
   response.set(http::field::location, "/api/songs/" + std::to_string(number));
   return response;
 }
@@ -296,7 +314,8 @@ HttpResponse MoveSong(const EditorContext& context, const HttpRequest& request,
     return NoSuchSong(number > result.count ? number : *destination, result.count);
   }
   if (result.outcome != SongEditOutcome::kDone) return Refused(result, number);
-  return SongResponse(http::status::ok, result.number, *result.stored);
+  return StoredSongResponse(http::status::ok, result.number, *result.stored, result.fileTag,
+                            result.entry);
 }
 
 HttpResponse Export(const EditorContext& context, const RequestTarget& target) {
@@ -360,7 +379,7 @@ const char* ProblemCodeName(ImportProblemCode code) {
 
 // The 422 of a rejected import: each problem with its line (null for the
 // input as a whole), its field (null for the input's form), its message and
-// its code.
+// its code, and an unknown column's name.
 HttpResponse ImportProblems(const ImportOutcome& outcome) {
   std::string text = "{\"problems\":[";
   for (std::size_t i = 0; i < outcome.problems.size(); ++i) {
@@ -378,14 +397,21 @@ HttpResponse ImportProblems(const ImportOutcome& outcome) {
     AppendJsonString(text, problem.message);
     text += ",\"code\":\"";
     text += ProblemCodeName(problem.code);
-    text += "\"}";
+    text += "\"";
+    if (problem.code == ImportProblemCode::kUnknownColumn) {
+      // The name to send back as `ignore` to leave the column out.
+      text += ",\"column\":";
+      AppendJsonString(text, problem.column);
+    }
+    text += "}";
   }
   text += "]}";
   return JsonResponse(http::status::unprocessable_entity, std::move(text));
 }
 
-// The import's text options from the query (encoding, delimiter, lossy) and
-// the Content-Type's charset; a refusal for one that is not understood.
+// The import's options from the query (encoding, delimiter, lossy, the
+// columns to ignore) and the Content-Type's charset; a refusal for one that
+// is not understood.
 std::optional<HttpResponse> ReadImportOptions(const HttpRequest& request,
                                               const RequestTarget& target, ImportRequest& import) {
   std::optional<std::string> encoding = target.Param("encoding");
@@ -418,6 +444,11 @@ std::optional<HttpResponse> ReadImportOptions(const HttpRequest& request,
     }
     import.lossy = *lossy == "1";
   }
+  for (std::string& column : target.Params("ignore")) {
+    if (column.empty())
+      return ErrorResponse(http::status::bad_request, "ignore needs a column name");
+    import.ignoredColumns.push_back(std::move(column));
+  }
   return std::nullopt;
 }
 
@@ -445,6 +476,7 @@ HttpResponse Import(const EditorContext& context, const HttpRequest& request,
   import.replace = mode == "replace";
   import.headerMark = context.headerMark;
   import.by = "web POST import";
+  import.tellFileTag = true;
   if (import.replace) {
     // Compared by the import under the lock, with the file it would replace.
     Precondition precondition = IfMatch(request, [&context]() -> std::optional<SongTag> {
@@ -473,10 +505,12 @@ switch (outcome.stop) {
                              " more do not fit (" + std::to_string(kMaxSongs) +
                              " in all); nothing imported");
 }
-const SongFileContents after = ReadSongFile(context.files, kSongFileLocation);
-return JsonResponse(http::status::ok, "{\"imported\":" + std::to_string(outcome.accepted) +
-                                          ",\"count\":" + std::to_string(outcome.songsNow) +
-                                          ",\"file\":\"" + TagText(after.fileTag) + "\"}");
+std::string answer = "{\"imported\":" + std::to_string(outcome.accepted) +
+                     ",\"count\":" + std::to_string(outcome.songsNow) + "}";
+AppendChangeFields(answer, outcome.fileTag, outcome.entry);
+HttpResponse response = JsonResponse(http::status::ok, std::move(answer));
+response.set(http::field::etag, QuotedTag(outcome.fileTag));
+return response;
 }  // namespace
 
 }  // namespace quav

@@ -51,6 +51,9 @@ class ForwardingFileSystem : public FileSystem {
   int Lstat(const std::string& path, struct stat* info) override {
     return inner_.Lstat(path, info);
   }
+  int Stamp(const std::string& path, PathStamp& stamp) override {
+    return inner_.Stamp(path, stamp);
+  }
   int ListDirectory(std::vector<std::string>& names) override {
     return inner_.ListDirectory(names);
   }

@@ -179,6 +179,74 @@ TEST(HistoryTest, AddsOneAfterAnotherAreEachTakenBack) {
   EXPECT_TRUE(SongFileBytes(dir) == byHand);
 }
 
+// The change that made SONGS.DAT has no file before it: its undo says so
+// in one line and changes nothing, whichever command made the file.
+TEST(HistoryTest, TheChangeThatMadeSongsDatIsNotUndoneAndSaysWhy) {
+  const std::vector<std::vector<std::string>> makers = {
+      {"add", "--mark", "4242", "--level", "1", "--title", "First"},
+      {"import", "--mark", "4242", "in.csv"},
+  };
+  for (const std::vector<std::string>& made : makers) {
+    SCOPED_TRACE(made[0]);
+    TempDir dir;
+    WriteFileBytes(dir / "in.csv", "level,title\r\n1,Imported\r\n");
+    ASSERT_EQ(Songs(dir, made).status, 0);
+    const std::string first = SongFileBytes(dir);
+    ASSERT_EQ(Songs(dir, {"set", "1", "--title", "Second"}).status, 0);
+    ASSERT_EQ(Songs(dir, {"undo"}).status, 0);
+    EXPECT_TRUE(SongFileBytes(dir) == first);
+    const std::string history = ReadFileBytes(dir / "SONGS.HIS");
+    const RunResult made1 = Songs(dir, {"undo"});
+    EXPECT_EQ(made1.status, 1);
+    EXPECT_EQ(made1.out, "");
+    EXPECT_EQ(made1.err,
+              "quavsongs: change 1 made SONGS.DAT: there was no file before it to go back to; "
+              "nothing undone\n");
+    EXPECT_TRUE(SongFileBytes(dir) == first);
+    EXPECT_TRUE(ReadFileBytes(dir / "SONGS.HIS") == history);
+  }
+}
+
+// SONGS.DAT a link to a file elsewhere: the history is made beside that
+// file, as SONGS.BAK is, and not where the link is, so a change through one
+// name is undone and redone through another.
+TEST(HistoryTest, AChangeThroughALinkIsRecordedBesideTheFileItLeadsTo) {
+  const std::vector<std::vector<std::string>> changes = {
+      {"set", "1", "--title", "Through the Link"},
+      {"add", "--level", "2", "--title", "Added Through the Link"},
+      {"import", "--replace", "../in.csv"},
+  };
+  for (const std::vector<std::string>& change : changes) {
+    SCOPED_TRACE(change[0]);
+    TempDir dir;
+    std::filesystem::create_directory(dir / "game");
+    std::filesystem::create_directory(dir / "work");
+    WriteFileBytes(dir / "game" / "SONGS.DAT", Five());
+    WriteFileBytes(dir / "in.csv", "level,title\r\n1,Imported\r\n");
+    std::filesystem::create_symlink("../game/SONGS.DAT", dir / "work" / "SONGS.DAT");
+    const std::string before = ReadFileBytes(dir / "game" / "SONGS.DAT");
+    std::vector<std::string> args = {"-C", "work"};
+    args.insert(args.end(), change.begin(), change.end());
+    const RunResult made = Songs(dir, args);
+    ASSERT_EQ(made.status, 0) << made.err;
+    const std::string after = ReadFileBytes(dir / "game" / "SONGS.DAT");
+    ASSERT_NE(after, before);
+    EXPECT_TRUE(std::filesystem::is_symlink(dir / "work" / "SONGS.DAT"));
+    EXPECT_TRUE(std::filesystem::exists(dir / "game" / "SONGS.HIS"));
+    EXPECT_FALSE(std::filesystem::exists(dir / "work" / "SONGS.HIS"));
+    const RunResult listed = Songs(dir, {"-C", "work", "history", "--format", "jsonl"});
+    EXPECT_NE(listed.out.find("\"by\":\"quavsongs " + change[0] + "\""), std::string::npos)
+        << listed.out;
+    const RunResult undo = Songs(dir, {"-C", "game", "undo"});
+    ASSERT_EQ(undo.status, 0) << undo.err;
+    EXPECT_TRUE(ReadFileBytes(dir / "game" / "SONGS.DAT") == before);
+    const RunResult redo = Songs(dir, {"-C", "work", "redo"});
+    ASSERT_EQ(redo.status, 0) << redo.err;
+    EXPECT_TRUE(ReadFileBytes(dir / "game" / "SONGS.DAT") == after);
+    EXPECT_FALSE(std::filesystem::exists(dir / "work" / "SONGS.HIS"));
+  }
+}
+
 TEST(HistoryTest, AFileChangedBehindTheHistorysBackIsRefusedAndLeftAlone) {
   TempDir dir;
   WriteFileBytes(dir / "SONGS.DAT", Five());

@@ -149,6 +149,11 @@ int FaultyFileSystem::Lstat(const std::string& path, struct stat* info) {
   return inner_.Lstat(path, info);
 }
 
+int FaultyFileSystem::Stamp(const std::string& path, PathStamp& stamp) {
+  if (const int error = Enter(FileCall::kLstat)) return -error;
+  return inner_.Stamp(path, stamp);
+}
+
 int FaultyFileSystem::ListDirectory(std::vector<std::string>& names) {
   if (const int error = Enter(FileCall::kListDirectory)) return -error;
   return inner_.ListDirectory(names);

@@ -78,6 +78,8 @@ class FaultyFileSystem final : public FileSystem {
   int LinkOpenFile(int fd, const std::string& to) override;
   int Readlink(const std::string& path, std::string& target) override;
   int Lstat(const std::string& path, struct stat* info) override;
+  // Counted and failed as the Lstat it is on POSIX.
+  int Stamp(const std::string& path, PathStamp& stamp) override;
   int ListDirectory(std::vector<std::string>& names) override;
   int Lock(int fd) override;
 

@@ -187,15 +187,13 @@ TEST_F(AddSongTest, CountsRecordsWithoutAReadPerRecord) {
   EXPECT_LE(files.Calls(FileCall::kRead), 2 + 30);
   EXPECT_EQ(RecordAt(SongFileBytes(), 30001).Number, 30001);
   // The next add finds SONGS.DAT as the history left it and reads only the
-  // history besides. (Under Windows the file's stamp after the append is not
-  // the one found at the next opening, so the file is read through again.)
+  // history besides: the file's stamp (on Windows its volume, 64-bit index
+  // and time of last write) is the one the history's latest entry keeps.
   ScriptedConsole again("4c\rc\rNext\rl\rl\rA");
   FaultyFileSystem nextFiles(SystemFiles());
   Workspace next{again, nextFiles, kMark, {}};
   AddSong(next);
-#ifndef _WIN32
   EXPECT_LE(nextFiles.Calls(FileCall::kRead), 2 + 2);
-#endif
   EXPECT_EQ(RecordAt(SongFileBytes(), 30002).Number, 30002);
 }
 

@@ -843,6 +843,61 @@ class BrowserTest(PageTest):
         page.element("#change-close").click()
         page.until(lambda d: not page.element("#change").is_displayed())
 
+    def test_20_the_notices_undo_refuses_when_another_change_landed_before_the_page_read_the_list(self):
+        # Every write's answer is held in the page until the test lets it go,
+        # so another front end's change lands after the delete took effect and
+        # before the page reads anything again: the window in which a tag
+        # read afterwards would take that change for the page's own.
+        page = self.page
+        hold = page.driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {"source": """
+            const sent = window.fetch;
+            window.fetch = async (target, init) => {
+              const answer = await sent(target, init);
+              const method = (init && init.method) || "GET";
+              if (window.holdWrites && method !== "GET" && method !== "HEAD") {
+                window.heldWrite = true;
+                await new Promise((go) => { window.releaseWrite = go; });
+              }
+              return answer;
+            };"""})
+        try:
+            page.load()
+            page.script("window.holdWrites = true;")
+            page.open_song(9)
+            page.element("#delete").click()
+            page.confirm("Delete")
+            page.until(lambda d: page.script("return window.heldWrite === true"), "the delete's answer, held")
+            self.quavsongs_set(21, "Set While the Page Waited")
+            later = self.song_file()
+            page.script("window.holdWrites = false; window.releaseWrite();")
+            page.until(lambda d: page.text("#notice-text") == "Deleted song 9", "the delete's notice")
+            page.until(lambda d: page.element("#notice-undo").is_displayed(), "the notice's Undo")
+            page.element("#notice-undo").click()
+            page.until(lambda d: page.text("#notice-text").startswith(("Not ", "Undid ")), "the undo's answer")
+            for width in WIDTHS:
+                page.set_width(width)
+                seen = page.script(
+                    "const n = document.getElementById('notice-text'), r = n.getBoundingClientRect();"
+                    "const hit = document.elementFromPoint(r.left + Math.min(r.width / 2, 40), r.top + r.height / 2);"
+                    "return {text: n.innerText, reached: Boolean(hit && n.contains(hit)),"
+                    " inside: r.left >= 0 && r.right <= document.documentElement.clientWidth && r.bottom <= innerHeight};")
+                where = "the refused undo at %d px" % width
+                self.assertRegex(seen["text"], r'^Not undone: a change came after it: \d+: set song 21: '
+                                 r'title ".*" -> "Set While the Page Waited" \(quavsongs set\)\.$', where)
+                self.assertTrue(seen["reached"] and seen["inside"], where)
+                self.assert_no_axe_violations(where)
+                page.screenshot("undo-refused-raced-%d" % width)
+            page.set_width(1280)
+            # The other front end's change stays, and so does the delete.
+            self.assertEqual(self.song_file(), later)
+            newest = self.server.api("GET", "/api/history?n=1")["changes"][0]
+            self.assertRegex(newest["summary"], r'^set song 21: .*"Set While the Page Waited"$')
+            self.assertFalse(newest["undone"])
+        finally:
+            page.driver.execute_cdp_cmd("Page.removeScriptToEvaluateOnNewDocument", {"identifier": hold["identifier"]})
+            page.script("window.holdWrites = false; if (window.releaseWrite) window.releaseWrite();")
+            page.load()
+
 
 class ImportTest(PageTest):
     """The import panel, on a server over a folder that has no SONGS.DAT yet."""
@@ -976,6 +1031,37 @@ class ImportTest(PageTest):
         self.assertEqual(song["title"], "Caf\u00e9 Cr\u00e8me")
         page.search("Caf\u00e9")
         self.assert_list_shows([song], "import-encoding")
+        page.search("")
+
+    def test_5b_a_column_no_song_has_is_left_out_with_one_click(self):
+        page = self.page
+        extra = os.path.join(self.work, "extra.csv")
+        with open(extra, "w", encoding="utf-8") as out:
+            out.write("level,title,Genre\r\n2,Left Out Genre,rock\r\n")
+        before = self.all_songs()
+        self.choose(extra, "append")
+        page.until(lambda d: page.text("#import-result").startswith("Nothing was imported"))
+        problems = [li.text for li in page.driver.find_elements(By.CSS_SELECTOR, "#import-problems li")]
+        self.assertEqual(len(problems), 1, problems)
+        self.assertTrue(problems[0].startswith('Line 1: unknown column "Genre" (songs have only title'), problems)
+        self.assertEqual(self.all_songs(), before)
+        self.assert_no_axe_violations("the offer to leave a column out")
+        for width in WIDTHS:
+            page.set_width(width)
+            button = page.element("#import-ignore")
+            page.script("arguments[0].scrollIntoView({block: 'center'});", button)
+            self.assertTrue(button.is_displayed())
+            self.assertEqual(button.text, "Import again leaving out the column \u201cGenre\u201d")
+            page.screenshot("import-unknown-column-%d" % width)
+        page.set_width(1280)
+        page.element("#import-ignore").click()
+        page.until(lambda d: page.text("#import-result").startswith("Added 1 song from extra.csv"), "the import's result")
+        self.assertFalse(page.element("#import-ignore").is_displayed())
+        self.assertEqual(page.driver.find_elements(By.CSS_SELECTOR, "#import-problems li"), [])
+        song = self.all_songs()[-1]
+        self.assertEqual((song["title"], song["level"]), ("Left Out Genre", 2))
+        page.search("Left Out Genre")
+        self.assert_list_shows([song], "import-ignore")
         page.search("")
 
     def test_6_a_server_that_stops_answering_is_said_once_and_nothing_is_left_unhandled(self):

@@ -11,6 +11,7 @@ set(cli_cases_not_on_windows
     # not put the new file at the link's end.
     QuavsongsImportTest.TheNewFileKeepsThePermissionsAndTheLink
     QuavsongsImportTest.BackupOfALinkedFileLiesBesideItsTarget
+    HistoryTest.AChangeThroughALinkIsRecordedBesideTheFileItLeadsTo
     # A byte that is not UTF-8 in an argument: Windows hands a program its
     # command line through UTF-16, where such a byte has become U+FFFD.
     Table/SongRefusalTest.SaysWhyInOneLineAndChangesNothing/InvalidUtf8Argument

@@ -395,6 +395,42 @@ class WindowsFileSystem final : public FileSystem {
     return 0;
   }
 
+  // The C runtime's stat has neither the file's identity (its st_ino is 16
+  // bits) nor the time of its last write below the second: both are read
+  // from the file itself, opened for its attributes only, which a program
+  // holding it without sharing does not refuse.
+  int Stamp(const std::string& path, PathStamp& stamp) override {
+    const std::wstring wide = WidePath(path);
+    const HANDLE handle = CreateFileW(wide.c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr,
+                                      OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+      const DWORD error = GetLastError();
+      return error == ERROR_PATH_NOT_FOUND ? -MissingPathErrno(wide) : -ErrnoForWindowsError(error);
+    }
+    BY_HANDLE_FILE_INFORMATION data{};
+    const bool read = GetFileInformationByHandle(handle, &data) != 0;
+    const int error = read ? 0 : LastErrno();
+    CloseHandle(handle);
+    if (!read) return -error;
+    stamp.identity = {
+        data.dwVolumeSerialNumber,
+        (static_cast<unsigned long long>(data.nFileIndexHigh) << 32) | data.nFileIndexLow};
+    stamp.regular = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+    stamp.size = static_cast<long long>(
+        (static_cast<unsigned long long>(data.nFileSizeHigh) << 32) | data.nFileSizeLow);
+    // 100-nanosecond ticks since 1601.
+    constexpr long long kTicksTo1970 = 116444736000000000LL;
+    constexpr long long kTicksASecond = 10000000LL;
+    const long long ticks =
+        static_cast<long long>(
+            (static_cast<unsigned long long>(data.ftLastWriteTime.dwHighDateTime) << 32) |
+            data.ftLastWriteTime.dwLowDateTime) -
+        kTicksTo1970;
+    stamp.modifiedSeconds = ticks / kTicksASecond;
+    stamp.modifiedNanoseconds = ticks % kTicksASecond * 100;
+    return 0;
+  }
+
   int ListDirectory(std::vector<std::string>& names) override {
     names.clear();
     WIN32_FIND_DATAW found{};
