@@ -413,7 +413,8 @@ HttpResponse ImportProblems(const ImportOutcome& outcome) {
 // columns to ignore) and the Content-Type's charset; a refusal for one that
 // is not understood.
 std::optional<HttpResponse> ReadImportOptions(const HttpRequest& request,
-                                              const RequestTarget& target, ImportRequest& import) {
+                                              const RequestTarget& target,
+                                              ImportRequest& importing) {
   std::optional<std::string> encoding = target.Param("encoding");
   const bool fromCharset = !encoding;
   if (fromCharset) encoding = MediaParameter(AsView(request[http::field::content_type]), "charset");
@@ -425,13 +426,13 @@ std::optional<HttpResponse> ReadImportOptions(const HttpRequest& request,
           (fromCharset ? "charset " : "encoding ") + InQuotes(*encoding) +
               " is not utf-8, windows-1252, latin-1 or cp437");
     }
-    import.encoding = *named;
+    importing.encoding = *named;
   }
   if (const std::optional<std::string> delimiter = target.Param("delimiter")) {
     if (*delimiter == "tab" || *delimiter == "\t") {
-      import.delimiter = '\t';
+      importing.delimiter = '\t';
     } else if (*delimiter == "," || *delimiter == ";") {
-      import.delimiter = (*delimiter)[0];
+      importing.delimiter = (*delimiter)[0];
     } else {
       return ErrorResponse(http::status::bad_request,
                            "delimiter " + InQuotes(*delimiter) + " is not ',', ';' or tab");
@@ -442,12 +443,12 @@ std::optional<HttpResponse> ReadImportOptions(const HttpRequest& request,
       return ErrorResponse(http::status::bad_request,
                            "lossy " + InQuotes(*lossy) + " is not 0 or 1");
     }
-    import.lossy = *lossy == "1";
+    importing.lossy = *lossy == "1";
   }
   for (std::string& column : target.Params("ignore")) {
     if (column.empty())
       return ErrorResponse(http::status::bad_request, "ignore needs a column name");
-    import.ignoredColumns.push_back(std::move(column));
+    importing.ignoredColumns.push_back(std::move(column));
   }
   return std::nullopt;
 }
@@ -460,60 +461,65 @@ HttpResponse Import(const EditorContext& context, const HttpRequest& request,
                          "mode " + InQuotes(mode) + " is not append or replace");
   }
   const std::string type = MediaType(AsView(request[http::field::content_type]));
-  ImportRequest import;
+  ImportRequest importing;
   if (type == "text/csv") {
-    import.format = ExportFormat::kCsv;
+    importing.format = ExportFormat::kCsv;
   } else if (type == "application/x-ndjson" || type == "application/jsonl") {
-    import.format = ExportFormat::kJsonl;
+    importing.format = ExportFormat::kJsonl;
   } else {
     return ErrorResponse(http::status::unsupported_media_type,
                          "send CSV as text/csv or JSON Lines as application/x-ndjson");
   }
-  if (std::optional<HttpResponse> refusal = ReadImportOptions(request, target, import)) {
+  if (std::optional<HttpResponse> refusal = ReadImportOptions(request, target, importing)) {
     return std::move(*refusal);
   }
-  import.locations = kLocations;
-  import.replace = mode == "replace";
-  import.headerMark = context.headerMark;
-  import.by = "web POST import";
-  import.tellFileTag = true;
-  if (import.replace) {
+  importing.locations = kLocations;
+  importing.replace = mode == "replace";
+  importing.headerMark = context.headerMark;
+  importing.by = "web POST import";
+  importing.tellFileTag = true;
+  if (importing.replace) {
     // Compared by the import under the lock, with the file it would replace.
     Precondition precondition = IfMatch(request, [&context]() -> std::optional<SongTag> {
       return ReadSongFile(context.files, kSongFileLocation).fileTag;
     });
     if (precondition.refusal) return std::move(*precondition.refusal);
-    import.expectedFileTag = precondition.tag;
+    importing.expectedFileTag = precondition.tag;
   }
   BodySource body(request.body());
-  import.openInput = [&]()->ByteSource & { return body;
-};
-const ImportOutcome outcome = ImportSongsFrom(context.files, import);
-switch (outcome.stop) {
-  case ImportStop::kImported: break;
-  case ImportStop::kProblems: return ImportProblems(outcome);
-  case ImportStop::kFileChanged:
-    return ErrorResponse(
-        http::status::precondition_failed,
-        "SONGS.DAT was changed since it was read; read it again before replacing it");
-  case ImportStop::kNoHeader: return AddRefused(SongEditOutcome::kNoHeader);
-  case ImportStop::kNoSongFile: return AddRefused(SongEditOutcome::kNoSongFile);
-  case ImportStop::kNoRoomNow:
-    return ErrorResponse(http::status::conflict,
-                         "SONGS.DAT now holds " + Counted(outcome.songsNow, "song", "songs") +
-                             " and " + Counted(outcome.accepted, "song", "songs") +
-                             " more do not fit (" + std::to_string(kMaxSongs) +
-                             " in all); nothing imported");
+  importing.openInput = [&body]() -> ByteSource& { return body; };
+  const ImportOutcome outcome = ImportSongsFrom(context.files, importing);
+  switch (outcome.stop) {
+    case ImportStop::kImported: break;
+    case ImportStop::kProblems: return ImportProblems(outcome);
+    case ImportStop::kFileChanged:
+      return ErrorResponse(
+          http::status::precondition_failed,
+          "SONGS.DAT was changed since it was read; read it again before replacing it");
+    case ImportStop::kNoHeader: return AddRefused(SongEditOutcome::kNoHeader);
+    case ImportStop::kNoSongFile: return AddRefused(SongEditOutcome::kNoSongFile);
+    case ImportStop::kNoRoomNow:
+      return ErrorResponse(http::status::conflict,
+                           "SONGS.DAT now holds " + Counted(outcome.songsNow, "song", "songs") +
+                               " and " + Counted(outcome.accepted, "song", "songs") +
+                               " more do not fit (" + std::to_string(kMaxSongs) +
+                               " in all); nothing imported");
+  }
+  std::string answer = "{\"imported\":" + std::to_string(outcome.accepted) +
+                       ",\"count\":" + std::to_string(outcome.songsNow);
+  if (importing.replace) {
+    // What the page tells: how many songs went, and whether SONGS.BAK keeps them.
+    answer += ",\"replaced\":" + std::to_string(outcome.replaced);
+    answer += outcome.backup ? ",\"backup\":true" : ",\"backup\":false";
+  }
+  answer += "}";
+  AppendChangeFields(answer, outcome.fileTag, outcome.entry);
+  HttpResponse response = JsonResponse(http::status::ok, std::move(answer));
+  response.set(http::field::etag, QuotedTag(outcome.fileTag));
+  return response;
 }
-std::string answer = "{\"imported\":" + std::to_string(outcome.accepted) +
-                     ",\"count\":" + std::to_string(outcome.songsNow) + "}";
-AppendChangeFields(answer, outcome.fileTag, outcome.entry);
-HttpResponse response = JsonResponse(http::status::ok, std::move(answer));
-response.set(http::field::etag, QuotedTag(outcome.fileTag));
-return response;
-}  // namespace
 
-}  // namespace quav
+}  // namespace
 
 HttpResponse AnswerSongApi(const EditorContext& context, const HttpRequest& request,
                            const RequestTarget& target) {

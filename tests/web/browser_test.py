@@ -973,7 +973,8 @@ class ImportTest(PageTest):
         page.element("#import").click()
         page.confirm("Replace them")
         page.until(lambda d: page.text("#import-result").startswith("Replaced"))
-        self.assertIn("by the 2 songs of small.csv. SONGS.DAT now holds 2 songs.", page.text("#import-result"))
+        self.assertEqual(page.text("#import-result"), "Replaced %s by the 2 songs of small.csv. SONGS.DAT now holds 2 songs. "
+                         "The old file is kept as SONGS.BAK." % ("1 song" if len(before) == 1 else "%d songs" % len(before)))
         page.until(lambda d: page.text("#summary") == "2 songs")
         self.assertTrue(os.path.exists(os.path.join(self.directory, "SONGS.BAK")))
         self.assert_list_shows(self.all_songs(), "replace")

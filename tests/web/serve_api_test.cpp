@@ -320,10 +320,11 @@ TEST_F(ServeApiTest, ImportAppendsOrReplacesAsQuavsongsImportDoes) {
   current.emplace_back("If-Match", server_->Api("GET", "/api/songs").Header("etag"));
   const Reply replaced = server_->Api("POST", "/api/import?mode=replace", current, jsonl);
   ASSERT_EQ(replaced.status, 200) << replaced.body;
-  // The songs of the body, not the six they replaced.
+  // The songs of the body, the six they replaced, and SONGS.BAK that keeps them.
   EXPECT_EQ(replaced.body.substr(0, replaced.body.find(",\"file\"")),
-            "{\"imported\":1,\"count\":1");
+            "{\"imported\":1,\"count\":1,\"replaced\":6,\"backup\":true");
   EXPECT_EQ(File(), ImportedFile({{3, "Only", "", ""}}));
+  EXPECT_EQ(ReadFileBytes(dir_ / "SONGS.BAK"), ImportedFile(expected));
 }
 
 TEST_F(ServeApiTest, ImportWithProblemsChangesNothingAndListsThemWithLineAndField) {
