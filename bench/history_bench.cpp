@@ -61,7 +61,7 @@ bool Prepare(bool history, int changes) {
 }
 
 // `set 100` with two titles in turn, so every run changes one song.
-void OneSongChange(benchmark::State& state, bool history) {
+void OneSongChange(benchmark::State& state, bool history, const Launch& quavsongs) {
   BenchDirectory directory;
   if (!Prepare(history, 0)) {
     state.SkipWithError("the history could not be begun");
@@ -70,7 +70,7 @@ void OneSongChange(benchmark::State& state, bool history) {
   long peak = 0;
   int turn = 0;
   for (auto _ : state) {
-    const ProcessRun run = RunMeasured("empty.txt", "out.txt", QUAVSONGS_BINARY,
+    const ProcessRun run = RunMeasured("empty.txt", "out.txt", quavsongs,
                                        std::string("set 100 --title ") + (turn++ % 2 ? "A" : "B"));
     if (run.status != 0) {
       state.SkipWithError("set failed");
@@ -192,13 +192,12 @@ void ListHundred(benchmark::State& state) {
   state.counters["history_bytes"] = HistoryBytes();
 }
 
-void DurableCopyFloor(benchmark::State& state) {
+void DurableCopyFloor(benchmark::State& state, const Launch& floor) {
   BenchDirectory directory;
   Prepare(false, 0);
   WriteFileSynced("copy.dat", SongFileBytes(kMaxSongs));
   for (auto _ : state) {
-    const ProcessRun run =
-        RunMeasured("empty.txt", "out.txt", FLOOR_BINARY, "replace copy.dat SONGS.DAT");
+    const ProcessRun run = RunMeasured("empty.txt", "out.txt", floor, "replace copy.dat SONGS.DAT");
     if (run.status != 0) {
       state.SkipWithError("the floor failed");
       return;
@@ -209,12 +208,14 @@ void DurableCopyFloor(benchmark::State& state) {
 
 // Each registered under the name the table of bench_main.cpp looks for.
 const bool kRegistered = [] {
-  benchmark::RegisterBenchmark("BM_QuavsongsSetWithoutHistory",
-                               [](benchmark::State& state) { OneSongChange(state, false); })
+  benchmark::RegisterBenchmark(
+      "BM_QuavsongsSetWithoutHistory",
+      [](benchmark::State& state) { OneSongChange(state, false, LinuxQuavsongs()); })
       ->UseManualTime()
       ->Unit(benchmark::kMillisecond);
-  benchmark::RegisterBenchmark("BM_QuavsongsSetWithHistory",
-                               [](benchmark::State& state) { OneSongChange(state, true); })
+  benchmark::RegisterBenchmark(
+      "BM_QuavsongsSetWithHistory",
+      [](benchmark::State& state) { OneSongChange(state, true, LinuxQuavsongs()); })
       ->UseManualTime()
       ->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("BM_QuavsongsUndoOfASet", UndoOfOneSongChange)
@@ -226,9 +227,25 @@ const bool kRegistered = [] {
   benchmark::RegisterBenchmark("BM_QuavsongsUndoOfAnImport", UndoOfAnImport)
       ->UseManualTime()
       ->Unit(benchmark::kMillisecond);
-  benchmark::RegisterBenchmark("BM_FloorOneSongChange", DurableCopyFloor)
+  benchmark::RegisterBenchmark(
+      "BM_FloorOneSongChange",
+      [](benchmark::State& state) { DurableCopyFloor(state, LinuxFloor()); })
       ->UseManualTime()
       ->Unit(benchmark::kMillisecond);
+  // The Windows build's one-song change and its floor under Wine, beside
+  // these in the same run (tools/bench.sh --windows).
+  if (HaveWine()) {
+    benchmark::RegisterBenchmark(
+        "BM_WineQuavsongsSetWithHistory",
+        [](benchmark::State& state) { OneSongChange(state, true, WineQuavsongs()); })
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark(
+        "BM_WineFloorOneSongChange",
+        [](benchmark::State& state) { DurableCopyFloor(state, WineFloor()); })
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond);
+  }
   benchmark::RegisterBenchmark("BM_QuavsongsHistoryList100", ListHundred)
       ->UseManualTime()
       ->Unit(benchmark::kMillisecond);

@@ -23,7 +23,7 @@ cp -R "$source_dir/demo/." "$scratch/windows/"
 
 # The same plain environment for both, the locale UTF-8 as Windows's is.
 base_env=(env -i PATH=/usr/bin:/bin HOME="$scratch/home" LC_ALL=C.UTF-8 TZ=UTC)
-wine_env=("${base_env[@]}" WINEPREFIX="${WINEPREFIX:-$HOME/.wine}" WINEDEBUG=-all
+wine_env=("${base_env[@]}" WINEPREFIX="${WINEPREFIX:-$HOME/.wine}" WINEDEBUG=-all,err+virtual
   WINEDLLOVERRIDES="mscoree,mshtml=")
 
 # run SIDE PROGRAM INPUT ARGS...: one step on one side; its output in
