@@ -1,18 +1,23 @@
 // The history's costs as whole quavsongs processes on the largest file, each
 // beside the floor of the work it must do: a one-song change with and
 // without a history against one durable copy (floor_process's replace), an
-// undo of it against the same copy, and history -n 100 on a history of a
-// hundred one-song changes. The size of that history is a counter.
+// undo of it against the same copy, an import replacing every song with
+// the history kept (the file it replaces kept whole) against the import's
+// floor, an undo of that import against the durable copy, and history -n
+// 100 on a history of a hundred one-song changes. The size of that history
+// is a counter.
 
 #include <benchmark/benchmark.h>
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
 
 #include "bench/bench_files.h"
 #include "bench/measured_process.h"
 #include "songfile/song_record.h"
+#include "tests/generator/song_generator.h"
 
 namespace quav::bench {
 namespace {
@@ -20,6 +25,19 @@ namespace {
 long long FileSize(const char* name) {
   struct stat info {};
   return ::stat(name, &info) == 0 ? static_cast<long long>(info.st_size) : -1;
+}
+
+// What SONGS.HIS takes: the file, or every file in the folder.
+double HistoryBytes() {
+  std::error_code error;
+  if (!std::filesystem::is_directory("SONGS.HIS", error)) {
+    return static_cast<double>(FileSize("SONGS.HIS"));
+  }
+  std::uintmax_t bytes = 0;
+  for (const auto& entry : std::filesystem::directory_iterator("SONGS.HIS")) {
+    if (entry.is_regular_file()) bytes += entry.file_size();
+  }
+  return static_cast<double>(bytes);
 }
 
 bool Quavsongs(const std::string& args) {
@@ -43,7 +61,7 @@ bool Prepare(bool history, int changes) {
 }
 
 // `set 100` with two titles in turn, so every run changes one song.
-void OneSongChange(benchmark::State& state, bool history) {
+void OneSongChange(benchmark::State& state, bool history, const Launch& quavsongs) {
   BenchDirectory directory;
   if (!Prepare(history, 0)) {
     state.SkipWithError("the history could not be begun");
@@ -52,7 +70,7 @@ void OneSongChange(benchmark::State& state, bool history) {
   long peak = 0;
   int turn = 0;
   for (auto _ : state) {
-    const ProcessRun run = RunMeasured("empty.txt", "out.txt", QUAVSONGS_BINARY,
+    const ProcessRun run = RunMeasured("empty.txt", "out.txt", quavsongs,
                                        std::string("set 100 --title ") + (turn++ % 2 ? "A" : "B"));
     if (run.status != 0) {
       state.SkipWithError("set failed");
@@ -62,7 +80,7 @@ void OneSongChange(benchmark::State& state, bool history) {
     peak = std::max(peak, run.peakKiB);
   }
   state.counters["peak_KiB"] = static_cast<double>(peak);
-  if (history) state.counters["history_bytes"] = static_cast<double>(FileSize("SONGS.HIS"));
+  if (history) state.counters["history_bytes"] = HistoryBytes();
 }
 
 // An undo of a one-song change, timed; the redo that puts it back is not.
@@ -85,6 +103,74 @@ void UndoOfOneSongChange(benchmark::State& state) {
   state.counters["peak_KiB"] = static_cast<double>(peak);
 }
 
+// The largest file, and as many other songs (another seed): an import of
+// either's export into the other replaces every song, so the history keeps
+// the file it replaces whole. Their exports are a.csv and b.csv.
+const std::string& OtherSongs() {
+  static const std::string other = test::GenerateSongFile(kMaxSongs, kHeaderMark, 2);
+  return other;
+}
+
+bool PrepareTwoFiles() {
+  WriteFileSynced("empty.txt", "");
+  WriteFileSynced("SONGS.DAT", OtherSongs());
+  if (!Quavsongs("export -o b.csv")) return false;
+  WriteFileSynced("SONGS.DAT", SongFileBytes(kMaxSongs));
+  if (!Quavsongs("export -o a.csv")) return false;
+  std::filesystem::remove_all("SONGS.HIS");  // the exports changed nothing, but be sure
+  return Quavsongs("history --on");
+}
+
+// import --replace of the other file's songs, in turn, with the history
+// kept (and SONGS.BAK, as import --replace keeps by default).
+void ImportReplacingWithHistory(benchmark::State& state) {
+  BenchDirectory directory;
+  if (!PrepareTwoFiles()) {
+    state.SkipWithError("the two files could not be made");
+    return;
+  }
+  long peak = 0;
+  int turn = 0;
+  for (auto _ : state) {
+    const ProcessRun run =
+        RunMeasured("empty.txt", "out.txt", QUAVSONGS_BINARY,
+                    std::string("import --replace ") + (turn++ % 2 == 0 ? "b.csv" : "a.csv"));
+    if (run.status != 0) {
+      state.SkipWithError("import failed");
+      return;
+    }
+    state.SetIterationTime(run.seconds);
+    peak = std::max(peak, run.peakKiB);
+  }
+  state.counters["peak_KiB"] = static_cast<double>(peak);
+  state.counters["history_bytes"] = HistoryBytes();
+}
+
+// An undo of an import that replaced every song, timed; the redo that puts
+// the import back is not.
+void UndoOfAnImport(benchmark::State& state) {
+  BenchDirectory directory;
+  if (!PrepareTwoFiles() || !Quavsongs("import --replace b.csv")) {
+    state.SkipWithError("the import to undo could not be made");
+    return;
+  }
+  long peak = 0;
+  for (auto _ : state) {
+    const ProcessRun run = RunMeasured("empty.txt", "out.txt", QUAVSONGS_BINARY, "undo");
+    if (run.status != 0 || !Quavsongs("redo")) {
+      state.SkipWithError("undo or redo failed");
+      return;
+    }
+    state.SetIterationTime(run.seconds);
+    peak = std::max(peak, run.peakKiB);
+  }
+  if (ReadFileText("SONGS.DAT") != OtherSongs()) {
+    state.SkipWithError("the redo did not give back the import");
+  }
+  state.counters["peak_KiB"] = static_cast<double>(peak);
+  state.counters["history_bytes"] = HistoryBytes();
+}
+
 void ListHundred(benchmark::State& state) {
   BenchDirectory directory;
   if (!Prepare(true, 100)) {
@@ -103,16 +189,15 @@ void ListHundred(benchmark::State& state) {
   }
   state.counters["peak_KiB"] = static_cast<double>(peak);
   // The goal: a hundred one-song changes of the largest file in under 1 MiB.
-  state.counters["history_bytes"] = static_cast<double>(FileSize("SONGS.HIS"));
+  state.counters["history_bytes"] = HistoryBytes();
 }
 
-void DurableCopyFloor(benchmark::State& state) {
+void DurableCopyFloor(benchmark::State& state, const Launch& floor) {
   BenchDirectory directory;
   Prepare(false, 0);
   WriteFileSynced("copy.dat", SongFileBytes(kMaxSongs));
   for (auto _ : state) {
-    const ProcessRun run =
-        RunMeasured("empty.txt", "out.txt", FLOOR_BINARY, "replace copy.dat SONGS.DAT");
+    const ProcessRun run = RunMeasured("empty.txt", "out.txt", floor, "replace copy.dat SONGS.DAT");
     if (run.status != 0) {
       state.SkipWithError("the floor failed");
       return;
@@ -123,20 +208,44 @@ void DurableCopyFloor(benchmark::State& state) {
 
 // Each registered under the name the table of bench_main.cpp looks for.
 const bool kRegistered = [] {
-  benchmark::RegisterBenchmark("BM_QuavsongsSetWithoutHistory",
-                               [](benchmark::State& state) { OneSongChange(state, false); })
+  benchmark::RegisterBenchmark(
+      "BM_QuavsongsSetWithoutHistory",
+      [](benchmark::State& state) { OneSongChange(state, false, LinuxQuavsongs()); })
       ->UseManualTime()
       ->Unit(benchmark::kMillisecond);
-  benchmark::RegisterBenchmark("BM_QuavsongsSetWithHistory",
-                               [](benchmark::State& state) { OneSongChange(state, true); })
+  benchmark::RegisterBenchmark(
+      "BM_QuavsongsSetWithHistory",
+      [](benchmark::State& state) { OneSongChange(state, true, LinuxQuavsongs()); })
       ->UseManualTime()
       ->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("BM_QuavsongsUndoOfASet", UndoOfOneSongChange)
       ->UseManualTime()
       ->Unit(benchmark::kMillisecond);
-  benchmark::RegisterBenchmark("BM_FloorOneSongChange", DurableCopyFloor)
+  benchmark::RegisterBenchmark("BM_QuavsongsImportWithHistory", ImportReplacingWithHistory)
       ->UseManualTime()
       ->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("BM_QuavsongsUndoOfAnImport", UndoOfAnImport)
+      ->UseManualTime()
+      ->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark(
+      "BM_FloorOneSongChange",
+      [](benchmark::State& state) { DurableCopyFloor(state, LinuxFloor()); })
+      ->UseManualTime()
+      ->Unit(benchmark::kMillisecond);
+  // The Windows build's one-song change and its floor under Wine, beside
+  // these in the same run (tools/bench.sh --windows).
+  if (HaveWine()) {
+    benchmark::RegisterBenchmark(
+        "BM_WineQuavsongsSetWithHistory",
+        [](benchmark::State& state) { OneSongChange(state, true, WineQuavsongs()); })
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark(
+        "BM_WineFloorOneSongChange",
+        [](benchmark::State& state) { DurableCopyFloor(state, WineFloor()); })
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond);
+  }
   benchmark::RegisterBenchmark("BM_QuavsongsHistoryList100", ListHundred)
       ->UseManualTime()
       ->Unit(benchmark::kMillisecond);

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "interchange/json_writer.h"
+#include "platform/files/directory_paths.h"
 #include "platform/files/directory_search.h"
 #include "platform/files/file_lock.h"
 #include "platform/files/system_services.h"
@@ -20,6 +21,7 @@
 #include "songfile/song_file_diff.h"
 #include "songfile/song_file_scan.h"
 #include "songfile/song_history.h"
+#include "songfile/song_store.h"
 #include "usecases/history_steps.h"
 
 namespace quav {
@@ -193,10 +195,10 @@ std::string EntryJson(const HistoryEntry& entry) { return HistoryEntryJson(entry
 // The history as it stands, read and settled under the lock.
 SongHistory LoadedHistory(FileSystem& files) {
   DirectoryLock lock(files, kHistoryLocation);
-  SongHistory history(files, kHistoryLocation);
+  const std::optional<std::string> target = SongFileTarget(files, kHistoryLocation);
+  const std::string path = target ? *target : std::string(kSongFileName);
+  SongHistory history(files, kHistoryLocation, DirectoryOf(path));
   history.Load();
-  const std::optional<std::string> name = ResolveEntryName(files, kSongFileName);
-  const std::string path = name && !name->empty() ? *name : std::string(kSongFileName);
   history.Settle(ScanSongFileAt(files, path, kHistoryLocation));
   lock.Release();
   return history;
@@ -204,8 +206,11 @@ SongHistory LoadedHistory(FileSystem& files) {
 
 namespace {}  // namespace
 
-std::string HistoryRefusalLine(HistoryStepOutcome outcome, const std::string& what) {
-  switch (outcome) {
+std::string HistoryRefusalLine(const HistoryStepResult& result, const std::string& what) {
+  switch (result.outcome) {
+    case HistoryStepOutcome::kMadeTheFile:
+      return "change " + std::to_string(result.target) +
+             " made SONGS.DAT: there was no file before it to go back to; nothing " + what;
     case HistoryStepOutcome::kNothingToUndo: return "nothing to undo";
     case HistoryStepOutcome::kNothingToRedo: return "nothing to redo";
     case HistoryStepOutcome::kNoSongFile: return MissingSongFileProblem();
@@ -215,6 +220,7 @@ std::string HistoryRefusalLine(HistoryStepOutcome outcome, const std::string& wh
              what + "; 'quavsongs restore ID' returns to a listed version";
     case HistoryStepOutcome::kNoSuchChange: return "the history holds no change of that number";
     case HistoryStepOutcome::kCannotGoBack:
+      if (!result.reason.empty()) return result.reason + "; nothing " + what;
       return "the history cannot give back that version whole; nothing " + what;
     case HistoryStepOutcome::kAlreadyThere: return "SONGS.DAT is that version already";
     case HistoryStepOutcome::kHistoryOff:
@@ -231,7 +237,7 @@ int StepThroughHistory(FileSystem& files, const StepOptions& options, TextSink& 
                                        ? RedoLatestUndone(files, kBulkLocations, "quavsongs redo")
                                        : UndoLatestChange(files, kBulkLocations, "quavsongs undo");
   if (result.outcome != HistoryStepOutcome::kDone) {
-    throw BulkFailure{HistoryRefusalLine(result.outcome, options.redo ? "redone" : "undone")};
+    throw BulkFailure{HistoryRefusalLine(result, options.redo ? "redone" : "undone")};
   }
   out.Write(std::string(options.redo ? "redid " : "undid ") + std::to_string(result.target) + ": " +
             result.targetSummary + "\n");
@@ -246,7 +252,7 @@ int RestoreVersion(FileSystem& files, const RestoreOptions& options, TextSink& o
     return 0;
   }
   if (result.outcome != HistoryStepOutcome::kDone) {
-    throw BulkFailure{HistoryRefusalLine(result.outcome, "restored")};
+    throw BulkFailure{HistoryRefusalLine(result, "restored")};
   }
   out.Write("restored SONGS.DAT as it was after " + std::to_string(result.target) + ": " +
             result.targetSummary + " (change " + std::to_string(result.entry) + ")\n");
@@ -256,7 +262,8 @@ int RestoreVersion(FileSystem& files, const RestoreOptions& options, TextSink& o
 int ShowHistory(FileSystem& files, const HistoryOptions& options, TextSink& out, TextSink&) {
   if (options.keep || options.maxMebibytes || options.on) {
     DirectoryLock lock(files, kHistoryLocation);
-    SongHistory history(files, kHistoryLocation);
+    const std::optional<std::string> target = SongFileTarget(files, kHistoryLocation);
+    SongHistory history(files, kHistoryLocation, target ? DirectoryOf(*target) : ".");
     history.Load();
     HistorySettings settings = history.Settings();
     if (options.keep) settings.keep = *options.keep;
@@ -272,9 +279,13 @@ int ShowHistory(FileSystem& files, const HistoryOptions& options, TextSink& out,
   if (options.show) {
     FileVersion before;
     FileVersion after;
-    const VersionsOutcome made = VersionsOfChange(files, *options.show, before, after);
+    std::string reason;
+    const VersionsOutcome made = VersionsOfChange(files, *options.show, before, after, &reason);
     if (made == VersionsOutcome::kNoSuchChange) {
       throw BulkFailure{"the history holds no change " + std::to_string(*options.show)};
+    }
+    if (made == VersionsOutcome::kCannotGoBack) {
+      throw BulkFailure{reason + "; change " + std::to_string(*options.show) + " cannot be shown"};
     }
     if (made == VersionsOutcome::kNotTheFileKnown) {
       throw BulkFailure{"SONGS.DAT is not the file the history knows; change " +

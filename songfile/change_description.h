@@ -11,6 +11,11 @@ struct ChangeDescription {
   std::string by;  // the program and its command: "quavedit add", "quavsongs set", "web PUT"
   std::string
       summary;  // one line: "deleted song 6 \"Morning Tram\"", "import --replace: 20 songs -> 19"
+  // Set by a change that wrote the very bytes of the file it replaces (a
+  // delete whose number no song has, in a file already in order): the new
+  // file is still put in place, but the history records nothing, there
+  // being nothing to take back.
+  bool sameBytes = false;
 };
 
 }  // namespace quav

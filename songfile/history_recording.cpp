@@ -1,6 +1,7 @@
 #include "songfile/history_recording.h"
 
 #include "platform/errors/run_time_error.h"
+#include "platform/files/directory_paths.h"
 #include "songfile/file_delta.h"
 
 namespace quav {
@@ -29,11 +30,14 @@ void Describe(HistoryEntry& entry, const HistoryNote* note, const FileScan& befo
 
 }  // namespace
 
-bool RecordReplacement(FileSystem& files, const std::string& oldPath, const std::string& newPath,
-                       const HistoryNote* note, const std::string& location) {
-  SongHistory history(files, location);
+std::uint64_t RecordReplacement(FileSystem& files, const std::string& oldPath,
+                                const std::string& newPath, const HistoryNote* note,
+                                const std::string& location) {
+  // The new file is written beside the one it replaces: the history is
+  // beside both.
+  SongHistory history(files, location, DirectoryOf(newPath));
   history.Load();
-  if (!history.Recording()) return false;
+  if (!history.Recording()) return 0;
   const FileScan before = oldPath.empty() ? FileScan{} : ScanSongFileAt(files, oldPath, location);
   history.Settle(before);
   const FileScan after = ScanSongFileAt(files, newPath, location);
@@ -41,28 +45,29 @@ bool RecordReplacement(FileSystem& files, const std::string& oldPath, const std:
   Describe(entry, note, before, after);
   entry.before = before.State();
   entry.after = after.State();
-  FileBytes old(files, location);
-  if (before.exists && !old.Open(oldPath)) return false;
   if (before.exists) {
     entry.back = PlanDelta(after, before);
-    // Most of the file changed: the file before is kept whole, which reads
-    // back faster and takes hardly more room.
+    // Most of the file changed: the file before is kept whole, as a second
+    // name of the file about to be replaced (no byte of it written again),
+    // which reads back faster and takes hardly more room.
     if (entry.back.StoredBytes() > static_cast<std::size_t>(before.Length() / 2 + 4096)) {
       entry.keptWhole = true;
       entry.back = {};
     } else {
+      FileBytes old(files, location);
+      if (!old.Open(oldPath)) return 0;
       FillLiterals(entry.back, [&](std::uint32_t k, RecordBytes& out) {
         old.ReadAt(static_cast<long long>(k) * static_cast<long long>(kSongRecordSize), out);
       });
+      old.Close();
     }
   }
   // The new file keeps its inode and time through the rename.
   entry.afterStamp = StampOf(files, newPath);
   history.Prune(entry.keptWhole ? entry.before.length
                                 : static_cast<long long>(entry.back.StoredBytes()) + 256);
-  history.Append(entry, entry.keptWhole ? &old : nullptr);
-  if (before.exists) old.Close();
-  return true;
+  history.Append(entry, entry.keptWhole ? &oldPath : nullptr);
+  return entry.id;
 }
 
 void VoidLatestChange(FileSystem& files, const std::string& path, const std::string& location) {
@@ -71,7 +76,7 @@ void VoidLatestChange(FileSystem& files, const std::string& path, const std::str
   // failure here is left for the next opening to settle, so that the
   // failure of the change is the one told.
   try {
-    SongHistory history(files, location);
+    SongHistory history(files, location, DirectoryOf(path));
     history.Load();
     history.Settle(ScanSongFileAt(files, path, location), true);
   } catch (const RunTimeError&) {
@@ -80,7 +85,11 @@ void VoidLatestChange(FileSystem& files, const std::string& path, const std::str
 
 AppendRecording::AppendRecording(FileSystem& files, const std::string& path,
                                  const HistoryNote* note, const std::string& location)
-    : files_(files), path_(path), location_(location), history_(files, location), note_(note) {
+    : files_(files),
+      path_(path),
+      location_(location),
+      history_(files, location, DirectoryOf(path)),
+      note_(note) {
   history_.Load();
   on_ = history_.Recording();
   if (!on_) return;
@@ -110,19 +119,20 @@ void AppendRecording::Begin(const RecordBytes& song) {
   if (foundLater) return;
   // Its time and inode once written are not known yet: the next append
   // reads the file to know it.
-  Record(song, FileStamp{});
-  listedAhead_ = true;
+  listedAhead_ = Record(song, FileStamp{});
 }
 
-void AppendRecording::Finish(const RecordBytes& song) {
-  if (on_ && !listedAhead_) Record(song, StampOf(files_, path_));
+std::uint64_t AppendRecording::Finish(const RecordBytes& song) {
+  if (!on_) return 0;
+  if (listedAhead_ != 0) return listedAhead_;
+  return Record(song, StampOf(files_, path_));
 }
 
 void AppendRecording::Failed() {
-  if (listedAhead_) VoidLatestChange(files_, path_, location_);
+  if (listedAhead_ != 0) VoidLatestChange(files_, path_, location_);
 }
 
-void AppendRecording::Record(const RecordBytes& song, const FileStamp& afterStamp) {
+std::uint64_t AppendRecording::Record(const RecordBytes& song, const FileStamp& afterStamp) {
   HistoryEntry entry;
   if (note_) {
     entry.by = note_->description.by;
@@ -138,6 +148,7 @@ void AppendRecording::Record(const RecordBytes& song, const FileStamp& afterStam
   entry.back.tail = tail_;
   history_.Prune(1024);
   history_.Append(entry);
+  return entry.id;
 }
 
 }  // namespace quav

@@ -16,16 +16,17 @@
 namespace quav {
 
 // The file at `oldPath` (empty: there is none) is about to be replaced by
-// the finished file at `newPath`. True when an entry was written, which
-// VoidLatestChange takes back when the file at `path` (SONGS.DAT) is still
-// the file before after a failure to put the new file in place.
-bool RecordReplacement(FileSystem& files, const std::string& oldPath, const std::string& newPath,
-                       const HistoryNote* note, const std::string& location);
+// the finished file at `newPath`. The number of the entry written (0: none),
+// which VoidLatestChange takes back when the file at `path` (SONGS.DAT) is
+// still the file before after a failure to put the new file in place.
+std::uint64_t RecordReplacement(FileSystem& files, const std::string& oldPath,
+                                const std::string& newPath, const HistoryNote* note,
+                                const std::string& location);
 void VoidLatestChange(FileSystem& files, const std::string& path, const std::string& location);
 
 // An append: made before the song is written (the file as it is), Begin
-// just before the write, Finish once the song is on disk, Failed when the
-// write or its sync failed.
+// just before the write, Finish once the song is on disk (the number of the
+// entry written, 0: none), Failed when the write or its sync failed.
 //
 // The entry is written after the song, and one a crash kept from being
 // written is found at the next opening from the songs after the file the
@@ -38,11 +39,11 @@ class AppendRecording {
   AppendRecording(FileSystem& files, const std::string& path, const HistoryNote* note,
                   const std::string& location);
   void Begin(const RecordBytes& song);
-  void Finish(const RecordBytes& song);
+  std::uint64_t Finish(const RecordBytes& song);
   void Failed();
 
  private:
-  void Record(const RecordBytes& song, const FileStamp& afterStamp);
+  std::uint64_t Record(const RecordBytes& song, const FileStamp& afterStamp);
 
   FileSystem& files_;
   std::string path_;
@@ -53,7 +54,7 @@ class AppendRecording {
   std::size_t records_ = 0;         // whole records before the append
   std::vector<std::uint8_t> tail_;  // the partial record it writes over
   bool on_ = false;
-  bool listedAhead_ = false;
+  std::uint64_t listedAhead_ = 0;  // the entry Begin wrote, 0: none
 };
 
 }  // namespace quav

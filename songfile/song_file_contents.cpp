@@ -76,18 +76,30 @@ SongTag TagOfRecord(std::span<const std::uint8_t, kSongRecordSize> bytes) { retu
 
 SongTag TagOfBytes(std::span<const std::uint8_t> bytes) { return TagOver(bytes); }
 
+// MixIn is invertible in the running tag and in the word, so a record tag
+// that changes changes the file's tag.
+FileTagMaker::FileTagMaker(std::size_t length) : tag_(MixIn(kTagStart, length)) {}
+
+void FileTagMaker::Add(std::span<const std::uint8_t, kSongRecordSize> record) {
+  AddTag(TagOfRecord(record));
+}
+
+void FileTagMaker::AddTag(SongTag record) { tag_ = MixIn(tag_, record); }
+
+SongTag FileTagMaker::Finish(std::span<const std::uint8_t> tail) {
+  return quav::Finish(MixIn(tag_, TagOver(tail)));
+}
+
 SongTag TagOfFile(std::span<const std::uint8_t> bytes, std::vector<SongTag>* recordTags) {
   const std::size_t whole = bytes.size() / kSongRecordSize;
   if (recordTags) recordTags->reserve(whole);
-  // MixIn is invertible in the running tag and in the word, so a record tag
-  // that changes changes the file's tag.
-  std::uint64_t tag = MixIn(kTagStart, bytes.size());
+  FileTagMaker maker(bytes.size());
   for (std::size_t k = 0; k < whole; ++k) {
     const SongTag record = TagOfRecord(bytes.subspan(k * kSongRecordSize).first<kSongRecordSize>());
     if (recordTags) recordTags->push_back(record);
-    tag = MixIn(tag, record);
+    maker.AddTag(record);
   }
-  return Finish(MixIn(tag, TagOver(bytes.subspan(whole * kSongRecordSize))));
+  return maker.Finish(bytes.subspan(whole * kSongRecordSize));
 }
 
 namespace {

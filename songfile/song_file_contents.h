@@ -27,6 +27,19 @@ SongTag TagOfBytes(std::span<const std::uint8_t> bytes);
 // with `recordTags` those record tags are kept too, so a reader that needs
 // both reads every byte once.
 SongTag TagOfFile(std::span<const std::uint8_t> bytes, std::vector<SongTag>* recordTags = nullptr);
+// The same made as a file is written record by record, its length known
+// from the start: Add each whole record in order, then Finish with the
+// partial record after them (none: empty).
+class FileTagMaker {
+ public:
+  explicit FileTagMaker(std::size_t length);
+  void Add(std::span<const std::uint8_t, kSongRecordSize> record);
+  void AddTag(SongTag record);  // the same, given the record's tag
+  SongTag Finish(std::span<const std::uint8_t> tail);
+
+ private:
+  std::uint64_t tag_;
+};
 // The fileTag a reader is given when there is no SONGS.DAT.
 inline constexpr SongTag kNoFileTag = 0;
 

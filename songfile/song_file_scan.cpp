@@ -86,11 +86,10 @@ FileState StateAfterAppend(const FileState& before,
 }
 
 FileStamp StampOf(FileSystem& files, const std::string& path) {
-  struct stat info {};
-  if (files.Lstat(path, &info) != 0 || !S_ISREG(info.st_mode)) return {};
-  return {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino),
-          static_cast<std::int64_t>(info.st_size), static_cast<std::int64_t>(info.st_mtime),
-          static_cast<std::int64_t>(ModifiedNanoseconds(info))};
+  PathStamp stamp;
+  if (files.Stamp(path, stamp) != 0 || !stamp.regular) return {};
+  return {stamp.identity.device, stamp.identity.index, stamp.size, stamp.modifiedSeconds,
+          stamp.modifiedNanoseconds};
 }
 
 bool FileScan::IsButPartialTail(const FileState& known) const {

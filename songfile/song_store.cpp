@@ -13,6 +13,7 @@
 #include "platform/files/file_replace.h"
 #include "songfile/history_recording.h"
 #include "songfile/song_file.h"
+#include "songfile/song_file_contents.h"
 
 namespace quav {
 namespace {
@@ -80,7 +81,8 @@ std::optional<SongFilePlace> LocateSongFile(FileSystem& files, const std::string
 // file: false, with nothing changed, when one is there by then. The caller
 // holds the directory lock.
 bool CreateSongFile(FileSystem& files, const std::string& location,
-                    std::span<const RecordBytes> records, const HistoryNote& note) {
+                    std::span<const RecordBytes> records, const HistoryNote& note,
+                    std::uint64_t& entry) {
   // The directory is searched again here: a listing that failed earlier must
   // not let a second spelling of the name be made beside an existing file.
   int listed = 0;
@@ -92,10 +94,11 @@ bool CreateSongFile(FileSystem& files, const std::string& location,
   for (const RecordBytes& record : records) fresh.Write(record);
   fresh.Sync();
   fresh.Close();
-  const bool recorded = RecordReplacement(files, "", fresh.NameOnDisk(), &note, location);
+  const std::uint64_t recorded = RecordReplacement(files, "", fresh.NameOnDisk(), &note, location);
   const bool linked =
       LinkNewFile(files, fresh.NameOnDisk(), std::string(kSongFileName), ".", location);
   if (!linked && recorded) VoidLatestChange(files, std::string(kSongFileName), location);
+  entry = linked ? recorded : 0;
   return linked;
 }
 
@@ -123,10 +126,10 @@ void KeepBackup(FileSystem& files, const SongFilePlace& place, mode_t mode,
 
 // Puts the finished, synced new file `temp` in place of the old file, or,
 // with none, links it in as SONGS.DAT. False only when a missing file
-// appeared before the link.
+// appeared before the link. `entry`: the history's entry for the change.
 bool PlaceNewFile(FileSystem& files, const StoreLocations& locations,
                   const std::optional<SongFilePlace>& place, RecordFile* old, Backup backup,
-                  const std::string& temp, const ChangeOptions& options) {
+                  const std::string& temp, const ChangeOptions& options, std::uint64_t& entry) {
   const std::string& location = locations.temp;
   // Read now, once the change has written the new file and completed its
   // description.
@@ -137,7 +140,10 @@ bool PlaceNewFile(FileSystem& files, const StoreLocations& locations,
     // Listed before the rename, so that the history never misses a change
     // that took effect; one whose rename then fails is taken off again (or,
     // after a crash, at the next opening).
-    const bool recorded = RecordReplacement(files, place->target, temp, &note, locations.data);
+    const std::uint64_t recorded =
+        note.description.sameBytes
+            ? 0
+            : RecordReplacement(files, place->target, temp, &note, locations.data);
     try {
       if (backup == Backup::kKeepOld) KeepBackup(files, *place, mode, locations.data);
       ReplaceFile(files, temp, place->target, place->directory, location);
@@ -145,9 +151,10 @@ bool PlaceNewFile(FileSystem& files, const StoreLocations& locations,
       if (recorded) VoidLatestChange(files, place->target, locations.data);
       throw;
     }
+    entry = recorded;
     return true;
   }
-  const bool recorded = RecordReplacement(files, "", temp, &note, locations.data);
+  const std::uint64_t recorded = RecordReplacement(files, "", temp, &note, locations.data);
   bool linked = false;
   try {
     linked = LinkNewFile(files, temp, std::string(kSongFileName), ".", location);
@@ -156,6 +163,7 @@ bool PlaceNewFile(FileSystem& files, const StoreLocations& locations,
     throw;
   }
   if (!linked && recorded) VoidLatestChange(files, std::string(kSongFileName), locations.data);
+  entry = linked ? recorded : 0;
   return linked;
 }
 
@@ -177,7 +185,7 @@ std::optional<bool> CompleteAndPlace(FileSystem& files, const StoreLocations& lo
                                      SongFileChange& change,
                                      const std::optional<SongFilePlace>& place, RecordFile* old,
                                      Backup backup, PreparedSongFile& prepared,
-                                     const ChangeOptions& options) {
+                                     const ChangeOptions& options, std::uint64_t& entry) {
   RecordFile& fresh = prepared.Records();
   const std::string aheadLocation = prepared.Location();
   fresh.SetLocation(locations.temp);
@@ -194,7 +202,7 @@ std::optional<bool> CompleteAndPlace(FileSystem& files, const StoreLocations& lo
   }
   bool placed = false;
   try {
-    placed = PlaceNewFile(files, locations, place, old, backup, fresh.NameOnDisk(), options);
+    placed = PlaceNewFile(files, locations, place, old, backup, fresh.NameOnDisk(), options, entry);
   } catch (const RunTimeError&) {
     files.Unlink(fresh.NameOnDisk());  // gone already once the rename took it
     throw;
@@ -209,10 +217,10 @@ std::optional<bool> CompleteAndPlace(FileSystem& files, const StoreLocations& lo
 // missing file appeared before the link.
 bool WriteAndPlace(FileSystem& files, const StoreLocations& locations, SongFileChange& change,
                    const std::optional<SongFilePlace>& place, RecordFile* old, Backup backup,
-                   PreparedSongFile* prepared, const ChangeOptions& options) {
+                   PreparedSongFile* prepared, const ChangeOptions& options, std::uint64_t& entry) {
   if (prepared && PreparedFits(*prepared, place)) {
     const std::optional<bool> placed =
-        CompleteAndPlace(files, locations, change, place, old, backup, *prepared, options);
+        CompleteAndPlace(files, locations, change, place, old, backup, *prepared, options, entry);
     if (placed) return *placed;
   }
   RecordFile fresh(files, kSongRecordSize, locations.temp);
@@ -228,7 +236,7 @@ bool WriteAndPlace(FileSystem& files, const StoreLocations& locations, SongFileC
   fresh.Sync();
   fresh.Close();
   try {
-    return PlaceNewFile(files, locations, place, old, backup, fresh.NameOnDisk(), options);
+    return PlaceNewFile(files, locations, place, old, backup, fresh.NameOnDisk(), options, entry);
   } catch (const RunTimeError& error) {
     // A failed rename keeps the complete songs.Tmp, as the game's own tools
     // left it, except when the cause is another program holding SONGS.DAT
@@ -247,6 +255,7 @@ bool SongFileChange::ShouldChangeAt(RecordFile& old, const std::string&) {
 }
 bool SongFileChange::ShouldCreate() { return true; }
 bool SongFileChange::CompletePrepared(RecordFile*, RecordFile&) { return false; }
+std::optional<std::uint64_t> SongFileChange::WrittenFileTag() { return std::nullopt; }
 
 PreparedSongFile::PreparedSongFile(FileSystem& files, const std::string& location,
                                    const OpenedSongFile* found)
@@ -274,6 +283,7 @@ ChangeResult ChangeSongFile(FileSystem& files, SongFileChange& change,
   const StoreLocations& locations = options.locations;
   const std::string& location = locations.data;
   ChangeResult result;
+  std::string placedAt(kSongFileName);  // a file made anew is linked in as SONGS.DAT
   DirectoryLock lock(files, location);
   for (;;) {
     const std::optional<SongFilePlace> place = LocateSongFile(files, location);
@@ -284,7 +294,7 @@ ChangeResult ChangeSongFile(FileSystem& files, SongFileChange& change,
         return result;
       }
       if (WriteAndPlace(files, locations, change, place, nullptr, options.backup, options.prepared,
-                        options)) {
+                        options, result.entry)) {
         break;
       }
       continue;  // a file appeared meanwhile: change that one instead
@@ -297,15 +307,28 @@ ChangeResult ChangeSongFile(FileSystem& files, SongFileChange& change,
       return result;
     }
     old.Seek(0);
-    WriteAndPlace(files, locations, change, place, &old, options.backup, options.prepared, options);
+    WriteAndPlace(files, locations, change, place, &old, options.backup, options.prepared, options,
+                  result.entry);
     if (options.backup == Backup::kKeepOld) {
       result.backup = BackupMade{BackupPathBeside(place->directory), place->target};
     }
+    placedAt = place->target;
     break;
+  }
+  // Still under the lock: the file is the one this change left.
+  if (options.tellFileTag) {
+    const std::optional<std::uint64_t> written = change.WrittenFileTag();
+    result.fileTag = written ? *written : FileTagAt(files, placedAt, location);
   }
   lock.Release();
   result.written = true;
   return result;
+}
+
+std::optional<std::string> SongFileTarget(FileSystem& files, const std::string& location) {
+  const std::optional<SongFilePlace> place = LocateSongFile(files, location);
+  if (!place) return std::nullopt;
+  return place->target;
 }
 
 std::optional<OpenedSongFile> OpenSongFileForReading(FileSystem& files, const std::string& location,
@@ -336,7 +359,9 @@ std::optional<OpenedSongFile> OpenSongFileForReading(FileSystem& files, const st
 
 AppendResult AppendSong(FileSystem& files, const std::string& location,
                         std::optional<std::int32_t> headerMark, RecordBytes& song,
-                        const AppendDescriber& describe) {
+                        const AppendDescriber& describe, AppendReport* report) {
+  AppendReport unasked;
+  AppendReport& told = report ? *report : unasked;
   DirectoryLock lock(files, location);
   std::optional<SongFilePlace> place = LocateSongFile(files, location);
   if (!place) {
@@ -355,7 +380,10 @@ AppendResult AppendSong(FileSystem& files, const std::string& location,
     // should a file have appeared there).
     HistoryNote note;
     note.description = describe(1);
-    if (CreateSongFile(files, location, records, note)) {
+    if (CreateSongFile(files, location, records, note, told.entry)) {
+      if (told.tellFileTag) {
+        told.fileTag = FileTagAt(files, std::string(kSongFileName), location);
+      }
       lock.Release();
       return AppendResult::kAdded;
     }
@@ -391,7 +419,8 @@ AppendResult AppendSong(FileSystem& files, const std::string& location,
     recording.Failed();
     throw;
   }
-  recording.Finish(song);
+  told.entry = recording.Finish(song);
+  if (told.tellFileTag) told.fileTag = FileTagAt(files, place->target, location);
   lock.Release();
   return AppendResult::kAdded;
 }

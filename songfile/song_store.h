@@ -16,7 +16,8 @@
 //
 // When SONGS.DAT is a symbolic link the new file is written beside the file
 // it leads to and renamed over that, so the link stays a link and whoever
-// reads through it (the game) sees the change.
+// reads through it (the game) sees the change; SONGS.BAK and the history
+// are kept beside that file too.
 
 #include <cstdint>
 #include <functional>
@@ -62,11 +63,27 @@ std::optional<OpenedSongFile> OpenSongFileForReading(
     FileSystem& files, const std::string& location, std::size_t recordSize = kSongRecordSize,
     SongFileAccess access = SongFileAccess::kReadOnly);
 
+// The file SONGS.DAT names, found ignoring case with its links followed:
+// what is kept of it goes beside that file (SONGS.BAK, SONGS.HIS), so that
+// every name of one file shares them. None when there is no SONGS.DAT; a
+// link that leads nowhere is code 2. The caller holds the directory lock.
+std::optional<std::string> SongFileTarget(FileSystem& files, const std::string& location);
+
 enum class AppendResult { kAdded, kFileFull, kNoSongFile };
 
 // What an add is, in the caller's words, asked for under the lock once the
 // store has given the song its number.
 using AppendDescriber = std::function<ChangeDescription(std::int32_t number)>;
+
+// What an add that took effect tells its caller, learnt under the lock it
+// was made under, so that a change made after it is never taken for it.
+struct AppendReport {
+  // Asked for: the fileTag (song_file_contents.h) of the file as the add
+  // left it, which takes reading the whole file.
+  bool tellFileTag = false;
+  std::uint64_t entry = 0;  // the history's entry for the add; 0: none recorded
+  std::uint64_t fileTag = 0;
+};
 
 // Appends `song` after the last whole record (a partial tail left by damage
 // is overwritten) and syncs it before returning; its Number field is set to
@@ -75,9 +92,10 @@ using AppendDescriber = std::function<ChangeDescription(std::int32_t number)>;
 // no file or the finished one; without a mark it is kNoSongFile. A file
 // without even the header stops with a read past the end (code 100).
 // `describe` is asked once the number is known, for an add that is made.
+// `report`, when given, is filled in for an add that is made.
 AppendResult AppendSong(FileSystem& files, const std::string& location,
                         std::optional<std::int32_t> headerMark, RecordBytes& song,
-                        const AppendDescriber& describe);
+                        const AppendDescriber& describe, AppendReport* report = nullptr);
 
 // What a change of the whole file does with it; ChangeSongFile calls it under
 // the directory lock, in the order the calling sequence below gives.
@@ -108,6 +126,11 @@ class SongFileChange {
   // songs changed in number): WriteNewFile then makes songs.Tmp anew, reading
   // what was written ahead back from the prepared file. By default false.
   virtual bool CompletePrepared(RecordFile* old, RecordFile& prepared);
+  // The fileTag of the file WriteNewFile (or CompletePrepared) wrote, for a
+  // change that made it as it wrote, asked once the file is in place when
+  // ChangeOptions::tellFileTag is set. None, the default: the store reads
+  // the new file back for it.
+  virtual std::optional<std::uint64_t> WrittenFileTag();
 };
 
 // A new SONGS.DAT begun before the lock is taken, so that a change whose bulk
@@ -181,6 +204,8 @@ struct ChangeOptions {
   // For an undo, redo or restore: which it is and the entry it goes back
   // to, read with the description; null for any other change.
   const HistoryLink* historyLink = nullptr;
+  // Tell the fileTag of SONGS.DAT as the change left it (ChangeResult).
+  bool tellFileTag = false;
 };
 
 struct ChangeResult {
@@ -190,6 +215,11 @@ struct ChangeResult {
   // With Backup::kKeepOld, the backup kept of the file replaced; none when
   // nothing was written or no file was there.
   std::optional<BackupMade> backup;
+  // Learnt under the lock the change was made under, so that a change made
+  // after it is never taken for it: the history's entry for it (0: none
+  // recorded), and with tellFileTag the fileTag of the file it left.
+  std::uint64_t entry = 0;
+  std::uint64_t fileTag = 0;
 };
 
 // Opens SONGS.DAT, lets `change` decide and write, and puts the new file in

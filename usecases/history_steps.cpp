@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "platform/files/directory_paths.h"
 #include "platform/files/directory_search.h"
 #include "platform/files/file_lock.h"
 #include "songfile/file_delta.h"
@@ -26,8 +27,8 @@ class VersionReader {
         version_(std::move(version)),
         chain_(
             [this, current](std::uint32_t k, RecordBytes& out) {
-              if (version_.blobOffset) {
-                history_.ReadBlobRecord(version_, k, out);
+              if (version_.keptBase) {
+                history_.ReadKeptRecord(version_, k, out);
               } else {
                 current(k, out);
               }
@@ -38,11 +39,11 @@ class VersionReader {
   const SongHistory::Version& Version() const { return version_; }
   // The partial record at the end: a delta's, or the one of a file held whole.
   std::vector<std::uint8_t> Tail() {
-    if (!version_.steps.empty() || !version_.blobOffset) return version_.tail;
+    if (!version_.steps.empty() || !version_.keptBase) return version_.tail;
     const auto length = static_cast<std::size_t>(version_.expected.length %
                                                  static_cast<long long>(kSongRecordSize));
     std::vector<std::uint8_t> tail(length);
-    history_.ReadBlobBytes(version_, version_.expected.length - static_cast<long long>(length),
+    history_.ReadKeptBytes(version_, version_.expected.length - static_cast<long long>(length),
                            tail);
     return tail;
   }
@@ -57,21 +58,19 @@ class VersionWrite final : public SongFileChange {
  public:
   VersionWrite(FileSystem& files, Step step, std::uint64_t id,
                std::optional<std::uint64_t> expected)
-      : files_(files),
-        step_(step),
-        id_(id),
-        expectedTag_(expected),
-        history_(files, kHistoryLocation) {}
+      : files_(files), step_(step), id_(id), expectedTag_(expected) {}
 
   bool ShouldChangeAt(RecordFile& old, const std::string& path) override {
     if (expectedTag_ && FileTagAt(files_, path, kHistoryLocation) != *expectedTag_) {
       return Refuse(HistoryStepOutcome::kFileChanged);
     }
-    history_.Load();
-    if (!history_.Recording()) return Refuse(HistoryStepOutcome::kHistoryOff);
+    // Beside the file SONGS.DAT leads to, which `path` is.
+    history_.emplace(files_, kHistoryLocation, DirectoryOf(path));
+    history_->Load();
+    if (!history_->Recording()) return Refuse(HistoryStepOutcome::kHistoryOff);
     const FileScan now = ScanSongFileAt(files_, path, kHistoryLocation);
-    history_.Settle(now);
-    const std::vector<HistoryEntry>& entries = history_.Entries();
+    history_->Settle(now);
+    const std::vector<HistoryEntry>& entries = history_->Entries();
     std::optional<std::size_t> index;  // the version wanted is the one before entries[index]
     auto indexOf = [&](std::uint64_t id) -> std::optional<std::size_t> {
       for (std::size_t i = 0; i < entries.size(); ++i) {
@@ -87,25 +86,35 @@ class VersionWrite final : public SongFileChange {
     if (!entries.empty() && !(entries.back().after == current)) {
       return Refuse(HistoryStepOutcome::kNotTheFileKnown);
     }
+    // The latest entry of `kind` that goes back to `id`.
+    auto latestLink = [&](HistoryKind kind, std::uint64_t id) -> std::optional<std::size_t> {
+      for (std::size_t i = entries.size(); i-- > 0;) {
+        if (entries[i].kind == kind && entries[i].ref == id) return i;
+      }
+      return std::nullopt;
+    };
     if (step_ == Step::kUndo) {
-      const auto id = history_.Undoable();
+      const auto id = history_->Undoable();
       if (!id) return Refuse(HistoryStepOutcome::kNothingToUndo);
       result_.target = *id;
+      // The file before the change; once the change itself is pruned, the
+      // file its latest redo started from is that file.
       index = indexOf(*id);
-      expected_ = history_.Find(*id)->before;
+      if (!index) index = latestLink(HistoryKind::kRedo, *id);
+      if (!index) return Refuse(HistoryStepOutcome::kCannotGoBack);
+      expected_ = entries[*index].before;
+      // Taken back, it would leave no SONGS.DAT at all, which the game
+      // cannot start without: refused as such.
+      if (!expected_.exists) return Refuse(HistoryStepOutcome::kMadeTheFile);
     } else if (step_ == Step::kRedo) {
-      const auto id = history_.Redoable();
+      const auto id = history_->Redoable();
       if (!id) return Refuse(HistoryStepOutcome::kNothingToRedo);
       result_.target = *id;
-      // The file after the change is the one its latest undo found.
-      for (std::size_t i = entries.size(); i-- > 0;) {
-        if (entries[i].kind == HistoryKind::kUndo && entries[i].ref == *id) {
-          index = i;
-          break;
-        }
-      }
+      // The file after the change is the one its latest undo found (the
+      // change itself may be pruned by now).
+      index = latestLink(HistoryKind::kUndo, *id);
       if (!index) return Refuse(HistoryStepOutcome::kCannotGoBack);
-      expected_ = history_.Find(*id)->after;
+      expected_ = entries[*index].before;
     } else {
       result_.target = id_;
       const auto at = indexOf(id_);
@@ -114,17 +123,28 @@ class VersionWrite final : public SongFileChange {
       expected_ = entries[*at].after;
       if (*index == entries.size()) return Refuse(HistoryStepOutcome::kAlreadyThere);
     }
-    if (const HistoryEntry* target = history_.Find(result_.target)) {
+    if (const HistoryEntry* target = history_->Find(result_.target)) {
       result_.targetSummary = target->summary;
+    } else if (index && *index < entries.size()) {
+      // Pruned: the undo or redo that links to it says what it was.
+      const std::string& linked = entries[*index].summary;
+      const std::size_t colon = linked.find(": ");
+      result_.targetSummary = colon == std::string::npos ? linked : linked.substr(colon + 2);
     }
     if (!index) return Refuse(HistoryStepOutcome::kNoSuchChange);
-    std::optional<SongHistory::Version> version = history_.VersionBefore(*index, current);
+    std::optional<SongHistory::Version> version = history_->VersionBefore(*index, current);
     if (!version || !(version->expected == expected_) || !expected_.exists) {
+      return Refuse(HistoryStepOutcome::kCannotGoBack);
+    }
+    // A kept file that is not there at its length is told as such; one
+    // whose bytes are not the ones kept fails the check of the version.
+    if (const auto problem = history_->KeptBaseProblem(*version)) {
+      result_.reason = *problem;
       return Refuse(HistoryStepOutcome::kCannotGoBack);
     }
     currentRecords_ = now.keys.size();
     reader_ = std::make_unique<VersionReader>(
-        history_, *version, [this](std::uint32_t k, RecordBytes& out) {
+        *history_, *version, [this](std::uint32_t k, RecordBytes& out) {
           if (k >= currentRecords_)
             throw std::out_of_range("history: a record SONGS.DAT does not have");
           old_->Seek(k);
@@ -141,42 +161,57 @@ class VersionWrite final : public SongFileChange {
         made.Add(record);
       }
       made.tail = reader_->Tail();
-      if (!(made.State() == expected_)) return Refuse(HistoryStepOutcome::kCannotGoBack);
+      if (!(made.State() == expected_)) return CannotMake(*version);
     } catch (const std::out_of_range&) {
-      return Refuse(HistoryStepOutcome::kCannotGoBack);
+      return CannotMake(*version);
     }
     return true;
   }
 
   void WriteNewFile(RecordFile* old, RecordFile& fresh) override {
     old_ = old;
+    const std::uint32_t records = reader_->Version().records;
+    const std::vector<std::uint8_t> tail = reader_->Tail();
+    FileTagMaker tag(static_cast<std::size_t>(records) * kSongRecordSize + tail.size());
     RecordBytes record;
-    for (std::uint32_t k = 0; k < reader_->Version().records; ++k) {
+    for (std::uint32_t k = 0; k < records; ++k) {
       reader_->Read(k, record);
       fresh.Write(record);
+      tag.Add(record);
     }
-    fresh.WriteTail(reader_->Tail());
-    history_.CloseReading();
+    fresh.WriteTail(tail);
+    writtenTag_ = tag.Finish(tail);
+    history_->CloseReading();
   }
+
+  std::optional<std::uint64_t> WrittenFileTag() override { return writtenTag_; }
 
   HistoryStepResult& Result() { return result_; }
 
  private:
   bool Refuse(HistoryStepOutcome outcome) {
     result_.outcome = outcome;
-    history_.CloseReading();
+    if (history_) history_->CloseReading();
     return false;
+  }
+  // The version made does not check: the kept file it starts from says why
+  // when it is the one at fault.
+  bool CannotMake(const SongHistory::Version& version) {
+    history_->CloseReading();
+    if (const auto problem = history_->KeptBaseProblem(version, true)) result_.reason = *problem;
+    return Refuse(HistoryStepOutcome::kCannotGoBack);
   }
 
   FileSystem& files_;
   Step step_;
   std::uint64_t id_;
   std::optional<std::uint64_t> expectedTag_;
-  SongHistory history_;
+  std::optional<SongHistory> history_;
   FileState expected_;
   std::size_t currentRecords_ = 0;
   RecordFile* old_ = nullptr;
   std::unique_ptr<VersionReader> reader_;
+  std::optional<std::uint64_t> writtenTag_;
   HistoryStepResult result_;
 };
 
@@ -216,6 +251,7 @@ HistoryStepResult Run(FileSystem& files, const StoreLocations& locations, Step s
     void WriteNewFile(RecordFile* old, RecordFile& fresh) override {
       inner.WriteNewFile(old, fresh);
     }
+    std::optional<std::uint64_t> WrittenFileTag() override { return inner.WrittenFileTag(); }
   };
   ChangeDescription description;
   description.by = by;
@@ -228,16 +264,23 @@ HistoryStepResult Run(FileSystem& files, const StoreLocations& locations, Step s
                                            {.locations = locations,
                                             .createIfMissing = true,
                                             .description = &description,
-                                            .historyLink = &link});
+                                            .historyLink = &link,
+                                            .tellFileTag = true});
   HistoryStepResult result = change.Result();
   if (done.written) {
-    SongHistory history(files, kHistoryLocation);
-    DirectoryLock lock(files, kHistoryLocation);
-    history.Load();
-    if (!history.Entries().empty()) result.entry = history.Entries().back().id;
-    lock.Release();
+    result.entry = done.entry;
+    result.fileTag = done.fileTag;
   }
   return result;
+}
+
+// The state of a version made whole, to compare with the one its entry gives.
+FileState StateOf(const FileVersion& version) {
+  FileScan scan;
+  scan.exists = true;
+  for (const RecordBytes& record : version.records) scan.Add(record);
+  scan.tail = version.tail;
+  return scan.State();
 }
 
 // Every record of a version, and its tail.
@@ -253,12 +296,12 @@ FileVersion ReadWhole(VersionReader& reader) {
 }  // namespace
 
 VersionsOutcome VersionsOfChange(FileSystem& files, std::uint64_t id, FileVersion& before,
-                                 FileVersion& after) {
+                                 FileVersion& after, std::string* reason) {
   DirectoryLock lock(files, kHistoryLocation);
-  SongHistory history(files, kHistoryLocation);
+  const std::optional<std::string> target = SongFileTarget(files, kHistoryLocation);
+  const std::string path = target ? *target : std::string(kSongFileName);
+  SongHistory history(files, kHistoryLocation, DirectoryOf(path));
   history.Load();
-  const std::optional<std::string> name = ResolveEntryName(files, kSongFileName);
-  const std::string path = name && !name->empty() ? *name : std::string(kSongFileName);
   const FileScan now = ScanSongFileAt(files, path, kHistoryLocation);
   history.Settle(now);
   const std::vector<HistoryEntry>& entries = history.Entries();
@@ -278,17 +321,30 @@ VersionsOutcome VersionsOfChange(FileSystem& files, std::uint64_t id, FileVersio
   const auto madeBefore = history.VersionBefore(*index, state);
   const auto madeAfter = history.VersionBefore(*index + 1, state);
   if (!madeAfter) return VersionsOutcome::kNotTheFileKnown;
-  try {
-    VersionReader afterReader(history, *madeAfter, readCurrent);
-    after = ReadWhole(afterReader);
-    after.exists = entries[*index].after.exists;
-    before = {};
-    if (madeBefore && entries[*index].before.exists) {
-      VersionReader beforeReader(history, *madeBefore, readCurrent);
-      before = ReadWhole(beforeReader);
+  // Each version is shown only once made whole and checked: one that does
+  // not check says which kept file is at fault, where one is.
+  auto make = [&](const SongHistory::Version& version, FileVersion& made) {
+    try {
+      VersionReader reader(history, version, readCurrent);
+      made = ReadWhole(reader);
+      if (StateOf(made) == version.expected) return VersionsOutcome::kDone;
+    } catch (const std::out_of_range&) {
     }
-  } catch (const std::out_of_range&) {
-    return VersionsOutcome::kNotTheFileKnown;
+    history.CloseReading();
+    const std::optional<std::string> problem = history.KeptBaseProblem(version, true);
+    if (!problem) return VersionsOutcome::kNotTheFileKnown;
+    if (reason) *reason = *problem;
+    return VersionsOutcome::kCannotGoBack;
+  };
+  before = {};
+  if (const VersionsOutcome made = make(*madeAfter, after); made != VersionsOutcome::kDone) {
+    return made;
+  }
+  after.exists = entries[*index].after.exists;
+  if (madeBefore && entries[*index].before.exists) {
+    if (const VersionsOutcome made = make(*madeBefore, before); made != VersionsOutcome::kDone) {
+      return made;
+    }
   }
   history.CloseReading();
   if (now.exists) current.Close();

@@ -22,7 +22,8 @@ enum class HistoryStepOutcome {
   kNoSongFile,
   kNotTheFileKnown,  // SONGS.DAT is not the file the history's latest entry left
   kNoSuchChange,     // restore: no entry of that number is held
-  kCannotGoBack,     // the version cannot be made whole (a change that made the file, damage)
+  kMadeTheFile,      // undo: the change made SONGS.DAT, so there is no file before it (`target`)
+  kCannotGoBack,     // the version cannot be made whole (damage)
   kAlreadyThere,     // restore: SONGS.DAT is that version already
   kHistoryOff,
   kFileChanged,  // SONGS.DAT is not the file the caller read (its expected tag)
@@ -33,6 +34,10 @@ struct HistoryStepResult {
   std::uint64_t entry = 0;   // kDone: the entry this step was recorded as
   std::uint64_t target = 0;  // the change undone, redone or restored to
   std::string targetSummary;
+  std::string reason;  // kCannotGoBack: what is wrong, where it is known (a kept file)
+  // kDone: the fileTag of SONGS.DAT as the step left it, taken under the
+  // lock it was made under (so no later change is taken for it).
+  std::uint64_t fileTag = 0;
 };
 
 // `by` says what asked (e.g. "quavsongs undo"); the summary is made here.
@@ -55,8 +60,10 @@ struct FileVersion {
   std::vector<std::uint8_t> tail;
   bool exists = false;
 };
-enum class VersionsOutcome { kDone, kNoSuchChange, kNotTheFileKnown };
+// kCannotGoBack: a version the history holds does not check (a kept file
+// missing or damaged), which `reason` then names.
+enum class VersionsOutcome { kDone, kNoSuchChange, kNotTheFileKnown, kCannotGoBack };
 VersionsOutcome VersionsOfChange(FileSystem& files, std::uint64_t id, FileVersion& before,
-                                 FileVersion& after);
+                                 FileVersion& after, std::string* reason = nullptr);
 
 }  // namespace quav

@@ -220,7 +220,8 @@ ImportOutcome ImportSongsFrom(FileSystem& files, const ImportRequest& request) {
                                               .createIfMissing = request.headerMark.has_value(),
                                               .backup = backup ? Backup::kKeepOld : Backup::kNone,
                                               .prepared = staged.Prepared(),
-                                              .description = &description});
+                                              .description = &description,
+                                              .tellFileTag = request.tellFileTag});
   if (!result.written) {
     outcome.stop = change.Stop();
     if (outcome.stop == ImportStop::kNoHeader) outcome.sizeBytes = change.SizeBytes();
@@ -232,6 +233,8 @@ ImportOutcome ImportSongsFrom(FileSystem& files, const ImportRequest& request) {
   outcome.songsNow = change.SongsNow();
   outcome.backup = result.backup;
   outcome.change = std::move(description);
+  outcome.entry = result.entry;
+  outcome.fileTag = result.fileTag;
   return outcome;
 }
 

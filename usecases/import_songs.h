@@ -50,6 +50,9 @@ struct ImportRequest {
   // change made anywhere since is refused and nothing is written.
   std::optional<SongTag> expectedFileTag;
   std::string by;  // who asks, for the change's description: "quavsongs import"
+  // Tell the fileTag of SONGS.DAT as the import left it (ImportOutcome),
+  // which takes reading the new file back under the lock.
+  bool tellFileTag = false;
 };
 
 // What a rejected row or input is about, for the advice a front end adds.
@@ -101,6 +104,10 @@ struct ImportOutcome {
   Cp437StandIns standIns;            // lossy: what was stored for characters CP437 lacks
   std::optional<BackupMade> backup;  // SONGS.BAK, when the replace kept one
   ChangeDescription change;          // kImported: what the store kept with the change
+  // kImported, learnt under the lock the import was made under: the
+  // history's entry for it (0: none), and with tellFileTag the fileTag.
+  std::uint64_t entry = 0;
+  SongTag fileTag = kNoFileTag;
 };
 
 ImportOutcome ImportSongsFrom(FileSystem& files, const ImportRequest& request);

@@ -27,14 +27,21 @@ class SongRemoval final : public SongFileChange {
     SongDeletion deletion(chosen_);
     RecordBytes record;
     description_.summary = NothingDeletedSummary(chosen_);
+    // Whether the new file is the old one byte for byte: nothing dropped,
+    // renumbered or cut off. Only a change of a byte is kept in the history.
+    bool same = old->SizeBytes() == records * static_cast<std::int64_t>(kSongRecordSize);
     for (std::int64_t position = 0; position < records; ++position) {
       old->Read(record);
+      const RecordBytes read = record;
       if (deletion.Take(record)) {
         fresh.Write(record);
+        same = same && record == read;
       } else {
         description_.summary = DeletedSummary(chosen_, record);
+        same = false;
       }
     }
+    description_.sameBytes = same;
     result_.dropped = deletion.Dropped();
   }
 

@@ -27,7 +27,9 @@ AddResult AddSongAtEnd(FileSystem& files, const AddRequest& request, const Recor
     result.change = {request.by, AddedSummary(number, song)};
     return result.change;
   };
-  switch (AppendSong(files, request.location, request.headerMark, result.stored, describe)) {
+  AppendReport report{.tellFileTag = request.tellFileTag};
+  switch (
+      AppendSong(files, request.location, request.headerMark, result.stored, describe, &report)) {
     case AppendResult::kAdded: break;
     case AppendResult::kFileFull:
       result.outcome = AddOutcome::kFull;
@@ -36,6 +38,8 @@ AddResult AddSongAtEnd(FileSystem& files, const AddRequest& request, const Recor
     case AppendResult::kNoSongFile: result.outcome = AddOutcome::kNoSongFile; return result;
   }
   result.number = StoredNumber(result.stored);
+  result.entry = report.entry;
+  result.fileTag = report.fileTag;
   return result;
 }
 

@@ -23,6 +23,9 @@ struct AddRequest {
   // written (kNoHeader); without this the store stops reading the header that
   // is not there, code 100, as quavedit always has.
   bool refuseHeaderless = true;
+  // Tell the fileTag of SONGS.DAT as the add left it (AddResult::fileTag),
+  // which takes reading the whole file under the lock.
+  bool tellFileTag = false;
 };
 
 enum class AddOutcome {
@@ -38,6 +41,10 @@ struct AddResult {
   RecordBytes stored{};      // kAdded: the record as written
   long long sizeBytes = 0;   // kNoHeader: the file's size
   ChangeDescription change;  // kAdded: what the store kept with the change
+  // kAdded, learnt under the lock the add was made under: the history's
+  // entry for it (0: none), and with tellFileTag the fileTag of the file.
+  std::uint64_t entry = 0;
+  std::uint64_t fileTag = 0;
 };
 
 // `song` is an encoded record; its Number field is set by the store. Every

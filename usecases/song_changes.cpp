@@ -56,7 +56,14 @@ class WholeFileEdit final : public SongFileChange {
     for (const RecordBytes& record : records_) fresh.Write(record);
   }
 
-  const SongEditResult& Result() const { return result_; }
+  // The records written are all here: no need to read the file back.
+  std::optional<std::uint64_t> WrittenFileTag() override {
+    static_assert(sizeof(RecordBytes) == kSongRecordSize);
+    return TagOfFile({reinterpret_cast<const std::uint8_t*>(records_.data()),
+                      records_.size() * kSongRecordSize});
+  }
+
+  SongEditResult& Result() { return result_; }
   const ChangeDescription& Description() const { return description_; }
 
  private:
@@ -104,10 +111,17 @@ SongEditResult EditSongRecords(FileSystem& files, const StoreLocations& location
                                const std::string& by, RecordsEdit edit,
                                std::optional<std::int32_t> headerMark) {
   WholeFileEdit change(std::move(edit), headerMark, by);
-  ChangeSongFile(
-      files, change,
-      {.locations = locations, .createIfMissing = true, .description = &change.Description()});
-  return change.Result();
+  const ChangeResult done = ChangeSongFile(files, change,
+                                           {.locations = locations,
+                                            .createIfMissing = true,
+                                            .description = &change.Description(),
+                                            .tellFileTag = true});
+  SongEditResult& result = change.Result();
+  if (done.written) {
+    result.fileTag = done.fileTag;
+    result.entry = done.entry;
+  }
+  return result;
 }
 
 SongEditResult ReplaceSongAt(FileSystem& files, const StoreLocations& locations,

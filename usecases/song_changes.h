@@ -41,6 +41,10 @@ struct SongEditResult {
   std::optional<RecordBytes> stored;   // kDone: the record as written (not after a delete)
   std::optional<RecordBytes> current;  // kStale: the record at that number now, if any
   ChangeDescription change;            // kDone: what the store kept with the change
+  // kDone, learnt under the lock the change was made under: the fileTag of
+  // SONGS.DAT as it left it, and the history's entry for it (0: none).
+  SongTag fileTag = kNoFileTag;
+  std::uint64_t entry = 0;
 };
 
 // What an edit does to the records (the header first), given the result to

@@ -69,10 +69,14 @@ void AppendSong(std::string& body, std::int32_t number, const RecordBytes& recor
 HttpResponse Show(const EditorContext& context, std::uint64_t id) {
   FileVersion before;
   FileVersion after;
-  const VersionsOutcome made = VersionsOfChange(context.files, id, before, after);
+  std::string reason;
+  const VersionsOutcome made = VersionsOfChange(context.files, id, before, after, &reason);
   if (made == VersionsOutcome::kNoSuchChange) {
     return ErrorResponse(http::status::not_found,
                          "the history holds no change " + std::to_string(id));
+  }
+  if (made == VersionsOutcome::kCannotGoBack) {
+    return ErrorResponse(http::status::conflict, reason + "; the change cannot be shown");
   }
   if (made == VersionsOutcome::kNotTheFileKnown) {
     return ErrorResponse(http::status::conflict,
@@ -118,15 +122,16 @@ HttpResponse Step(const EditorContext& context, const HttpRequest& request, bool
   }
   if (result.outcome != HistoryStepOutcome::kDone) {
     return ErrorResponse(http::status::conflict,
-                         HistoryRefusalLine(result.outcome, redo ? "redone" : "undone"));
+                         HistoryRefusalLine(result, redo ? "redone" : "undone"));
   }
+  // The entry by its number, which the step learnt under its lock: a change
+  // made since is never taken for it, nor its file for the step's.
   const SongHistory history = LoadedHistory(context.files);
   const HistoryEntry* entry = history.Find(result.entry);
-  const SongFileContents after = ReadSongFile(context.files, kSongFileLocation);
   std::string body = "{\"change\":" + (entry ? HistoryEntryJson(*entry) : std::string("null")) +
-                     ",\"file\":\"" + TagText(after.fileTag) + "\"}";
+                     ",\"file\":\"" + TagText(result.fileTag) + "\"}";
   HttpResponse response = JsonResponse(http::status::ok, std::move(body));
-  response.set(http::field::etag, QuotedTag(after.fileTag));
+  response.set(http::field::etag, QuotedTag(result.fileTag));
   return response;
 }
 

@@ -38,6 +38,14 @@ std::optional<std::string> RequestTarget::Param(std::string_view name) const {
   return std::nullopt;
 }
 
+std::vector<std::string> RequestTarget::Params(std::string_view name) const {
+  std::vector<std::string> values;
+  for (const auto& [key, value] : query) {
+    if (key == name) values.push_back(value);
+  }
+  return values;
+}
+
 RequestTarget ParseTarget(std::string_view target) {
   RequestTarget parsed;
   const std::size_t mark = target.find('?');

@@ -17,6 +17,8 @@ struct RequestTarget {
 
   // The first value of `name`; none when it is not given.
   std::optional<std::string> Param(std::string_view name) const;
+  // Every value of `name`, in order: for a parameter that may be repeated.
+  std::vector<std::string> Params(std::string_view name) const;
 };
 
 RequestTarget ParseTarget(std::string_view target);

@@ -26,10 +26,13 @@ SongBody SongFromBody(std::string_view body) {
   SongBody result;
   // The keys are sorted as an import sorts a JSON Lines object's, by the
   // editor's rules: texts are strings, "number" and "tag" are passed over, so
-  // a song as the API gave it can be sent back.
+  // a song as the API gave it can be sent back, and so are "file" and
+  // "entry", which the answer to a write adds.
   SongObject object(kEditorSongRules, TextOrigin::kEditor);
   object.Ignore("number");
   object.Ignore("tag");
+  object.Ignore("file");
+  object.Ignore("entry");
   object.Start();
   result.malformed = ReadJsonBody(
       body,

@@ -27,6 +27,12 @@ std::string TagText(SongTag tag) {
   return text;
 }
 
+void AppendChangeFields(std::string& object, SongTag fileTag, std::uint64_t entry) {
+  if (!object.empty() && object.back() == '}') object.pop_back();
+  object += ",\"file\":\"" + TagText(fileTag) +
+            "\",\"entry\":" + (entry == 0 ? std::string("null") : std::to_string(entry)) + "}";
+}
+
 std::string QuotedTag(SongTag tag) {
   std::string quoted(1, '"');
   quoted += TagText(tag);

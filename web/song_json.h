@@ -24,6 +24,12 @@ std::string QuotedTag(SongTag tag);
 // not. None for anything else (a list, "*", a weak tag).
 std::optional<SongTag> TagFromHeader(std::string_view value);
 
+// What the answer to every write adds to its JSON object, as learnt under
+// the lock the change was made under: "file", the file's tag as the change
+// left it, and "entry", the history's number for the change (null where no
+// history is kept). `{...}` becomes `{...,"file":"TAG","entry":N}`.
+void AppendChangeFields(std::string& object, SongTag fileTag, std::uint64_t entry);
+
 class SongJsonWriter {
  public:
   SongJsonWriter();

@@ -53,6 +53,16 @@ HttpResponse SongResponse(http::status status, std::int32_t number, const Record
   return response;
 }
 
+// The song a write stored, its tag as the ETag, with what the change left.
+HttpResponse StoredSongResponse(http::status status, std::int32_t number, const RecordBytes& record,
+                                SongTag fileTag, std::uint64_t entry) {
+  std::string body = SongJsonWriter().Song(number, record);
+  AppendChangeFields(body, fileTag, entry);
+  HttpResponse response = JsonResponse(status, std::move(body));
+  response.set(http::field::etag, QuotedTag(TagOf(record)));
+  return response;
+}
+
 // The media type of a Content-Type value, lower case, without parameters.
 std::string MediaType(std::string_view value) {
   value = value.substr(0, value.find(';'));
@@ -223,8 +233,12 @@ HttpResponse OneSong(const EditorContext& context, const HttpRequest& request,
     const SongEditResult result =
         DeleteSongAt(context.files, kLocations, number, *precondition.tag, "web DELETE");
     if (result.outcome != SongEditOutcome::kDone) return Refused(result, number);
-    return JsonResponse(http::status::ok, "{\"deleted\":" + std::to_string(number) +
-                                              ",\"count\":" + std::to_string(result.count) + "}");
+    std::string answer = "{\"deleted\":" + std::to_string(number) +
+                         ",\"count\":" + std::to_string(result.count) + "}";
+    AppendChangeFields(answer, result.fileTag, result.entry);
+    HttpResponse response = JsonResponse(http::status::ok, std::move(answer));
+    response.set(http::field::etag, QuotedTag(result.fileTag));
+    return response;
   }
   if (!IsJsonBody(request)) return NotJson();
   const SongBody body = SongFromBody(request.body());
@@ -232,7 +246,8 @@ HttpResponse OneSong(const EditorContext& context, const HttpRequest& request,
   const SongEditResult result =
       ReplaceSongAt(context.files, kLocations, number, *precondition.tag, *body.record, "web PUT");
   if (result.outcome != SongEditOutcome::kDone) return Refused(result, number);
-  return SongResponse(http::status::ok, result.number, *result.stored);
+  return StoredSongResponse(http::status::ok, result.number, *result.stored, result.fileTag,
+                            result.entry);
 }
 
 HttpResponse AddRefused(SongEditOutcome outcome) {
@@ -248,10 +263,12 @@ HttpResponse AddSong(const EditorContext& context, const HttpRequest& request) {
   // Refused as `quavsongs add` refuses it: a file without a header takes no
   // song. The number is picked under the store's lock, after whatever
   // quavedit, quavsongs or another request added.
-  const AddResult added = AddSongAtEnd(
-      context.files,
-      {.location = kSongFileLocation, .headerMark = context.headerMark, .by = "web POST"},
-      *body.record);
+  const AddResult added = AddSongAtEnd(context.files,
+                                       {.location = kSongFileLocation,
+                                        .headerMark = context.headerMark,
+                                        .by = "web POST",
+                                        .tellFileTag = true},
+                                       *body.record);
   switch (added.outcome) {
     case AddOutcome::kAdded: break;
     case AddOutcome::kNoHeader: return AddRefused(SongEditOutcome::kNoHeader);
@@ -259,7 +276,8 @@ HttpResponse AddSong(const EditorContext& context, const HttpRequest& request) {
     case AddOutcome::kNoSongFile: return AddRefused(SongEditOutcome::kNoSongFile);
   }
   const std::int32_t number = added.number;
-  HttpResponse response = SongResponse(http::status::created, number, added.stored);
+  HttpResponse response =
+      StoredSongResponse(http::status::created, number, added.stored, added.fileTag, added.entry);
   response.set(http::field::location, "/api/songs/" + std::to_string(number));
   return response;
 }
@@ -296,7 +314,8 @@ HttpResponse MoveSong(const EditorContext& context, const HttpRequest& request,
     return NoSuchSong(number > result.count ? number : *destination, result.count);
   }
   if (result.outcome != SongEditOutcome::kDone) return Refused(result, number);
-  return SongResponse(http::status::ok, result.number, *result.stored);
+  return StoredSongResponse(http::status::ok, result.number, *result.stored, result.fileTag,
+                            result.entry);
 }
 
 HttpResponse Export(const EditorContext& context, const RequestTarget& target) {
@@ -360,7 +379,7 @@ const char* ProblemCodeName(ImportProblemCode code) {
 
 // The 422 of a rejected import: each problem with its line (null for the
 // input as a whole), its field (null for the input's form), its message and
-// its code.
+// its code, and an unknown column's name.
 HttpResponse ImportProblems(const ImportOutcome& outcome) {
   std::string text = "{\"problems\":[";
   for (std::size_t i = 0; i < outcome.problems.size(); ++i) {
@@ -378,16 +397,24 @@ HttpResponse ImportProblems(const ImportOutcome& outcome) {
     AppendJsonString(text, problem.message);
     text += ",\"code\":\"";
     text += ProblemCodeName(problem.code);
-    text += "\"}";
+    text += "\"";
+    if (problem.code == ImportProblemCode::kUnknownColumn) {
+      // The name to send back as `ignore` to leave the column out.
+      text += ",\"column\":";
+      AppendJsonString(text, problem.column);
+    }
+    text += "}";
   }
   text += "]}";
   return JsonResponse(http::status::unprocessable_entity, std::move(text));
 }
 
-// The import's text options from the query (encoding, delimiter, lossy) and
-// the Content-Type's charset; a refusal for one that is not understood.
+// The import's options from the query (encoding, delimiter, lossy, the
+// columns to ignore) and the Content-Type's charset; a refusal for one that
+// is not understood.
 std::optional<HttpResponse> ReadImportOptions(const HttpRequest& request,
-                                              const RequestTarget& target, ImportRequest& import) {
+                                              const RequestTarget& target,
+                                              ImportRequest& importing) {
   std::optional<std::string> encoding = target.Param("encoding");
   const bool fromCharset = !encoding;
   if (fromCharset) encoding = MediaParameter(AsView(request[http::field::content_type]), "charset");
@@ -399,13 +426,13 @@ std::optional<HttpResponse> ReadImportOptions(const HttpRequest& request,
           (fromCharset ? "charset " : "encoding ") + InQuotes(*encoding) +
               " is not utf-8, windows-1252, latin-1 or cp437");
     }
-    import.encoding = *named;
+    importing.encoding = *named;
   }
   if (const std::optional<std::string> delimiter = target.Param("delimiter")) {
     if (*delimiter == "tab" || *delimiter == "\t") {
-      import.delimiter = '\t';
+      importing.delimiter = '\t';
     } else if (*delimiter == "," || *delimiter == ";") {
-      import.delimiter = (*delimiter)[0];
+      importing.delimiter = (*delimiter)[0];
     } else {
       return ErrorResponse(http::status::bad_request,
                            "delimiter " + InQuotes(*delimiter) + " is not ',', ';' or tab");
@@ -416,7 +443,12 @@ std::optional<HttpResponse> ReadImportOptions(const HttpRequest& request,
       return ErrorResponse(http::status::bad_request,
                            "lossy " + InQuotes(*lossy) + " is not 0 or 1");
     }
-    import.lossy = *lossy == "1";
+    importing.lossy = *lossy == "1";
+  }
+  for (std::string& column : target.Params("ignore")) {
+    if (column.empty())
+      return ErrorResponse(http::status::bad_request, "ignore needs a column name");
+    importing.ignoredColumns.push_back(std::move(column));
   }
   return std::nullopt;
 }
@@ -429,57 +461,65 @@ HttpResponse Import(const EditorContext& context, const HttpRequest& request,
                          "mode " + InQuotes(mode) + " is not append or replace");
   }
   const std::string type = MediaType(AsView(request[http::field::content_type]));
-  ImportRequest import;
+  ImportRequest importing;
   if (type == "text/csv") {
-    import.format = ExportFormat::kCsv;
+    importing.format = ExportFormat::kCsv;
   } else if (type == "application/x-ndjson" || type == "application/jsonl") {
-    import.format = ExportFormat::kJsonl;
+    importing.format = ExportFormat::kJsonl;
   } else {
     return ErrorResponse(http::status::unsupported_media_type,
                          "send CSV as text/csv or JSON Lines as application/x-ndjson");
   }
-  if (std::optional<HttpResponse> refusal = ReadImportOptions(request, target, import)) {
+  if (std::optional<HttpResponse> refusal = ReadImportOptions(request, target, importing)) {
     return std::move(*refusal);
   }
-  import.locations = kLocations;
-  import.replace = mode == "replace";
-  import.headerMark = context.headerMark;
-  import.by = "web POST import";
-  if (import.replace) {
+  importing.locations = kLocations;
+  importing.replace = mode == "replace";
+  importing.headerMark = context.headerMark;
+  importing.by = "web POST import";
+  importing.tellFileTag = true;
+  if (importing.replace) {
     // Compared by the import under the lock, with the file it would replace.
     Precondition precondition = IfMatch(request, [&context]() -> std::optional<SongTag> {
       return ReadSongFile(context.files, kSongFileLocation).fileTag;
     });
     if (precondition.refusal) return std::move(*precondition.refusal);
-    import.expectedFileTag = precondition.tag;
+    importing.expectedFileTag = precondition.tag;
   }
   BodySource body(request.body());
-  import.openInput = [&]()->ByteSource & { return body;
-};
-const ImportOutcome outcome = ImportSongsFrom(context.files, import);
-switch (outcome.stop) {
-  case ImportStop::kImported: break;
-  case ImportStop::kProblems: return ImportProblems(outcome);
-  case ImportStop::kFileChanged:
-    return ErrorResponse(
-        http::status::precondition_failed,
-        "SONGS.DAT was changed since it was read; read it again before replacing it");
-  case ImportStop::kNoHeader: return AddRefused(SongEditOutcome::kNoHeader);
-  case ImportStop::kNoSongFile: return AddRefused(SongEditOutcome::kNoSongFile);
-  case ImportStop::kNoRoomNow:
-    return ErrorResponse(http::status::conflict,
-                         "SONGS.DAT now holds " + Counted(outcome.songsNow, "song", "songs") +
-                             " and " + Counted(outcome.accepted, "song", "songs") +
-                             " more do not fit (" + std::to_string(kMaxSongs) +
-                             " in all); nothing imported");
+  importing.openInput = [&body]() -> ByteSource& { return body; };
+  const ImportOutcome outcome = ImportSongsFrom(context.files, importing);
+  switch (outcome.stop) {
+    case ImportStop::kImported: break;
+    case ImportStop::kProblems: return ImportProblems(outcome);
+    case ImportStop::kFileChanged:
+      return ErrorResponse(
+          http::status::precondition_failed,
+          "SONGS.DAT was changed since it was read; read it again before replacing it");
+    case ImportStop::kNoHeader: return AddRefused(SongEditOutcome::kNoHeader);
+    case ImportStop::kNoSongFile: return AddRefused(SongEditOutcome::kNoSongFile);
+    case ImportStop::kNoRoomNow:
+      return ErrorResponse(http::status::conflict,
+                           "SONGS.DAT now holds " + Counted(outcome.songsNow, "song", "songs") +
+                               " and " + Counted(outcome.accepted, "song", "songs") +
+                               " more do not fit (" + std::to_string(kMaxSongs) +
+                               " in all); nothing imported");
+  }
+  std::string answer = "{\"imported\":" + std::to_string(outcome.accepted) +
+                       ",\"count\":" + std::to_string(outcome.songsNow);
+  if (importing.replace) {
+    // What the page tells: how many songs went, and whether SONGS.BAK keeps them.
+    answer += ",\"replaced\":" + std::to_string(outcome.replaced);
+    answer += outcome.backup ? ",\"backup\":true" : ",\"backup\":false";
+  }
+  answer += "}";
+  AppendChangeFields(answer, outcome.fileTag, outcome.entry);
+  HttpResponse response = JsonResponse(http::status::ok, std::move(answer));
+  response.set(http::field::etag, QuotedTag(outcome.fileTag));
+  return response;
 }
-const SongFileContents after = ReadSongFile(context.files, kSongFileLocation);
-return JsonResponse(http::status::ok, "{\"imported\":" + std::to_string(outcome.accepted) +
-                                          ",\"count\":" + std::to_string(outcome.songsNow) +
-                                          ",\"file\":\"" + TagText(after.fileTag) + "\"}");
-}  // namespace
 
-}  // namespace quav
+}  // namespace
 
 HttpResponse AnswerSongApi(const EditorContext& context, const HttpRequest& request,
                            const RequestTarget& target) {

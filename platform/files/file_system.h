@@ -19,6 +19,16 @@ struct FileIdentity {
   friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
 };
 
+// What tells one version of a file from the next without reading it: which
+// file a name reaches, its size, and when it was last written.
+struct PathStamp {
+  FileIdentity identity;
+  bool regular = false;  // a plain file (not a directory, a link or a device)
+  long long size = 0;
+  long long modifiedSeconds = 0;      // since 1970, UTC
+  long long modifiedNanoseconds = 0;  // within that second, where the system keeps them
+};
+
 class FileSystem {
  public:
   virtual ~FileSystem() = default;
@@ -55,8 +65,26 @@ class FileSystem {
   // What a symbolic link holds, in `target`.
   virtual int Readlink(const std::string& path, std::string& target) = 0;
   virtual int Lstat(const std::string& path, struct stat* info) = 0;
-  // Names in the current directory, without "." and "..".
-  virtual int ListDirectory(std::vector<std::string>& names) = 0;
+  // The stamp of what `path` names, as Lstat finds it (a link is not
+  // followed where Lstat follows none). By default from Lstat; a system whose
+  // Lstat lacks the file's identity or the time of its last write (Windows)
+  // asks for them instead.
+  virtual int Stamp(const std::string& path, PathStamp& stamp) {
+    struct stat info {};
+    const int stated = Lstat(path, &info);
+    if (stated != 0) return stated;
+    stamp.identity = {static_cast<unsigned long long>(info.st_dev),
+                      static_cast<unsigned long long>(info.st_ino)};
+    stamp.regular = S_ISREG(info.st_mode);
+    stamp.size = static_cast<long long>(info.st_size);
+    stamp.modifiedSeconds = static_cast<long long>(info.st_mtime);
+    stamp.modifiedNanoseconds = ModifiedNanoseconds(info);
+    return 0;
+  }
+  // Names in `directory` ("." for the current one), without "." and "..".
+  virtual int ListDirectory(const std::string& directory, std::vector<std::string>& names) = 0;
+  // A new, empty directory; fails with -EEXIST when the name is taken.
+  virtual int MakeDirectory(const std::string& path, mode_t mode) = 0;
   // Advisory lock on an open descriptor (flock semantics); blocks.
   virtual int Lock(int fd) = 0;
   // The same without waiting: -EWOULDBLOCK while another holds it, for a

@@ -496,11 +496,10 @@ TEST(QuavsongsImportTest, TheNewFileKeepsThePermissionsAndTheLink) {
     std::vector<SongFixture> songs = replace ? std::vector<SongFixture>{} : kept;
     songs.push_back({'3', "New", "", ""});
     EXPECT_TRUE(ReadFileBytes(dir / "game" / "songs.dat") == MakeSongFile(kMark, songs));
-    EXPECT_EQ(EntryNames(dir.Path()),
-              (std::set<std::string>{"SONGS.DAT", "SONGS.HIS", "game", "new.csv"}));
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir / "game"),
-                            std::filesystem::directory_iterator()),
-              1);
+    // Nothing is left beside either but the file and its history, which is
+    // kept beside the file the link leads to.
+    EXPECT_EQ(EntryNames(dir.Path()), (std::set<std::string>{"SONGS.DAT", "game", "new.csv"}));
+    EXPECT_EQ(EntryNames(dir / "game"), (std::set<std::string>{"SONGS.HIS", "songs.dat"}));
   }
 }
 

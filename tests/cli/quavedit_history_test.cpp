@@ -81,5 +81,45 @@ INSTANTIATE_TEST_SUITE_P(Keys, QuaveditHistoryTest,
                            return param.param.name;
                          });
 
+// A delete whose number no song has drops nothing, yet rewrites the file
+// renumbered by position, as quavedit always has, with the same dialogue.
+// Only when that changed a byte (numbers out of place, a partial record
+// dropped) is it a change in the history; otherwise the undo that follows
+// takes back the change before it, as if the delete had not been typed.
+TEST(QuaveditHistoryDeleteTest, ADeleteOfNoSongIsRecordedOnlyWhenTheFileChanged) {
+  struct Case {
+    const char* name;
+    std::string file;
+    bool changes;
+  };
+  std::vector<SongFixture> misnumbered = {{'1', "Alpha"}, {'2', "Bravo"}, {'3', "Charlie"}};
+  misnumbered[1].number = 7;
+  const std::vector<Case> cases = {
+      {"in order", ThreeSongs(), false},
+      {"numbered out of place", MakeSongFile(kMark, misnumbered), true},
+      {"a partial record at the end", ThreeSongs() + std::string(20, 'x'), true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    WriteConfig(dir.Path(), kMark);
+    WriteFileBytes(dir / "SONGS.DAT", c.file);
+    ASSERT_EQ(RunQuavsongs(dir.Path(), {"history", "--on"}).status, 0);
+    // In a tidy file, a change first, for the undo to reach past the delete.
+    if (!c.changes) {
+      ASSERT_EQ(RunQuavsongs(dir.Path(), {"set", "1", "--title", "Set First"}).status, 0);
+    }
+    const std::string before = SongFileBytes(dir);
+    const std::string screen = TypeAndQuit(dir, {"Delete 9", "39\rY", "Done.", "quavedit delete"});
+    EXPECT_NE(screen.find("Deleting song # 9 from SONGS.DAT.....Done.\r\n"), std::string::npos)
+        << screen;
+    EXPECT_EQ(SongFileBytes(dir) != before, c.changes);
+    const RunResult listed = RunQuavsongs(dir.Path(), {"history", "--format", "jsonl"});
+    EXPECT_EQ(listed.out.find("quavedit delete") != std::string::npos, c.changes) << listed.out;
+    ASSERT_EQ(RunQuavsongs(dir.Path(), {"undo"}).status, 0);
+    EXPECT_TRUE(SongFileBytes(dir) == c.file);
+  }
+}
+
 }  // namespace
 }  // namespace quav::test

@@ -126,8 +126,9 @@ void ExpectTheWayBack(HistoryBefore history, const SweptFiles& files, const Hist
     EXPECT_TRUE(made.afterUndo == files.before) << Describe(made.afterUndo);
   } else {
     EXPECT_EQ(made.undo.status, 1);
-    EXPECT_EQ(made.undo.err,
-              "quavsongs: the history cannot give back that version whole; nothing undone\n");
+    EXPECT_EQ(made.undo.err, "quavsongs: change " + IdOf(made.entries.front()) +
+                                 " made SONGS.DAT: there was no file before it to go back to; "
+                                 "nothing undone\n");
     EXPECT_TRUE(made.afterUndo == files.after) << Describe(made.afterUndo);
   }
 }

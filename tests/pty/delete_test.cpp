@@ -82,9 +82,12 @@ class Program {
 std::set<std::string> Entries(const TempDir& dir) { return EntryNames(dir.Path()); }
 std::set<std::string> Entries(const std::filesystem::path& dir) { return EntryNames(dir); }
 
-// Every delete rewrites SONGS.DAT and records the rewrite in its history.
+// Every delete rewrites SONGS.DAT; one that changed a byte is recorded in
+// its history.
 const std::set<std::string> kAfterSuccess = {"QUAV.CFG", "SONGS.DAT", "SONGS.HIS"};
-// A delete declined or refused changes nothing and records nothing.
+// A delete declined or refused changes nothing and records nothing, and so
+// does one that wrote the same bytes again (a number no song has, in a file
+// already in order).
 const std::set<std::string> kUntouched = {"QUAV.CFG", "SONGS.DAT"};
 
 // --- the chosen song --------------------------------------------------------
@@ -160,7 +163,7 @@ TEST_P(DeleteAnswerTest, AnswerIsEchoedShownAsTypedAndConverted) {
   program.Exit();
   EXPECT_EQ(ReadFileBytes(dir / "SONGS.DAT"),
             MakeSongFile(7, test.deleted == 0 ? FiveSongs() : Without(FiveSongs(), test.deleted)));
-  EXPECT_EQ(Entries(dir), kAfterSuccess);
+  EXPECT_EQ(Entries(dir), test.deleted == 0 ? kUntouched : kAfterSuccess);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -290,7 +293,7 @@ TEST(DeleteTest, EmptyFileShowsMinusOneAndStaysEmpty) {
             kMenu + Question(-1, "1\r\n", "1") + Confirmed("1") + kMenu);
   program.Exit();
   EXPECT_EQ(ReadFileBytes(dir / "SONGS.DAT"), "");
-  EXPECT_EQ(Entries(dir), kAfterSuccess);
+  EXPECT_EQ(Entries(dir), kUntouched);
 }
 
 TEST(DeleteTest, PartialRecordAtTheEndIsNotCountedAndIsDropped) {
@@ -405,9 +408,10 @@ TEST(DeleteTest, SongFileBehindALinkIsReplacedWhereItLies) {
   EXPECT_EQ(ReadFileBytes(dir / "game" / "songs.dat"), MakeSongFile(7, Without(FiveSongs(), 2)));
   EXPECT_EQ(std::filesystem::status(dir / "game" / "songs.dat").permissions(),
             std::filesystem::perms(0640));
-  // The history lies beside the name the programs open, not behind the link.
-  EXPECT_EQ(Entries(dir), (std::set<std::string>{"QUAV.CFG", "SONGS.DAT", "SONGS.HIS", "game"}));
-  EXPECT_EQ(Entries(dir / "game"), std::set<std::string>{"songs.dat"});
+  // The history lies beside the file the link leads to, as its backup
+  // does, so every name of that file shares one history.
+  EXPECT_EQ(Entries(dir), (std::set<std::string>{"QUAV.CFG", "SONGS.DAT", "game"}));
+  EXPECT_EQ(Entries(dir / "game"), (std::set<std::string>{"SONGS.HIS", "songs.dat"}));
 }
 
 TEST(DeleteTest, LinkThatLeadsNowhereIsAMissingFile) {

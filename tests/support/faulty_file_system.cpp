@@ -22,6 +22,7 @@ const char* FileCallName(FileCall kind) {
     case FileCall::kReadlink: return "readlink";
     case FileCall::kLstat: return "lstat";
     case FileCall::kListDirectory: return "list directory";
+    case FileCall::kMakeDirectory: return "make directory";
     case FileCall::kLock: return "lock";
     case FileCall::kAny: return "any";
   }
@@ -159,9 +160,19 @@ int FaultyFileSystem::Lstat(const std::string& path, struct stat* info) {
   return inner_.Lstat(path, info);
 }
 
-int FaultyFileSystem::ListDirectory(std::vector<std::string>& names) {
-  if (const int error = Enter(FileCall::kListDirectory, {})) return -error;
-  return inner_.ListDirectory(names);
+int FaultyFileSystem::Stamp(const std::string& path, PathStamp& stamp) {
+  if (const int error = Enter(FileCall::kLstat, path)) return -error;
+  return inner_.Stamp(path, stamp);
+}
+
+int FaultyFileSystem::ListDirectory(const std::string& directory, std::vector<std::string>& names) {
+  if (const int error = Enter(FileCall::kListDirectory, directory)) return -error;
+  return inner_.ListDirectory(directory, names);
+}
+
+int FaultyFileSystem::MakeDirectory(const std::string& path, mode_t mode) {
+  if (const int error = Enter(FileCall::kMakeDirectory, path)) return -error;
+  return inner_.MakeDirectory(path, mode);
 }
 
 int FaultyFileSystem::Lock(int fd) {

@@ -31,6 +31,7 @@ enum class FileCall {
   kReadlink,
   kLstat,
   kListDirectory,
+  kMakeDirectory,
   kLock,
   kAny,  // every call, whatever its kind
 };
@@ -59,7 +60,7 @@ class FaultyFileSystem final : public FileSystem {
   const std::vector<FileCall>& Trace() const { return trace_; }
   // Beside each call of Trace(), the path it was about: the one named, the
   // destination of a rename or link, or the one a descriptor was opened
-  // with; empty for a directory listing.
+  // with, or the directory listed.
   const std::vector<std::string>& Paths() const { return paths_; }
   // True once an armed fault has been injected.
   bool Injected() const { return injected_; }
@@ -83,7 +84,10 @@ class FaultyFileSystem final : public FileSystem {
   int LinkOpenFile(int fd, const std::string& to) override;
   int Readlink(const std::string& path, std::string& target) override;
   int Lstat(const std::string& path, struct stat* info) override;
-  int ListDirectory(std::vector<std::string>& names) override;
+  // Counted and failed as the Lstat it is on POSIX.
+  int Stamp(const std::string& path, PathStamp& stamp) override;
+  int ListDirectory(const std::string& directory, std::vector<std::string>& names) override;
+  int MakeDirectory(const std::string& path, mode_t mode) override;
   int Lock(int fd) override;
 
  private:

@@ -187,21 +187,18 @@ TEST_F(AddSongTest, CountsRecordsWithoutAReadPerRecord) {
   EXPECT_LE(files.Calls(FileCall::kRead), 2 + 30);
   EXPECT_EQ(RecordAt(SongFileBytes(), 30001).Number, 30001);
   // That first entry was written before the song, so that a crash cannot
-  // leave the song unlisted, and cannot know the file's time after it: the
-  // second add reads the file through once more, and lists itself after the
-  // song with that time. From then on an add finds SONGS.DAT as the history
-  // left it and reads only the history besides. (Under Windows the file's
-  // stamp after the append is not the one found at the next opening, so the
-  // file is read through every time.)
+  // leave the song unlisted, and cannot know the file's stamp after it (on
+  // Windows its volume, 64-bit index and time of last write): the second add
+  // reads the file through once more, and lists itself after the song with
+  // that stamp. From then on an add finds SONGS.DAT as the history left it
+  // and reads only the history besides.
   for (const std::size_t number : {30002u, 30003u}) {
     SCOPED_TRACE("add of song " + std::to_string(number));
     ScriptedConsole again("4c\rc\rNext\rl\rl\rA");
     FaultyFileSystem nextFiles(SystemFiles());
     Workspace next{again, nextFiles, kMark, {}};
     AddSong(next);
-#ifndef _WIN32
     EXPECT_LE(nextFiles.Calls(FileCall::kRead), number == 30002 ? 2 + 30 : 2 + 2);
-#endif
     EXPECT_EQ(RecordAt(SongFileBytes(), number).Number, static_cast<std::int32_t>(number));
   }
 }

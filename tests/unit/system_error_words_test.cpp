@@ -104,7 +104,7 @@ TEST_F(SystemErrorWordsTest, TheHistorysFailedCallsAreSaidInTheSystemsWords) {
     for (std::size_t at = 0; at < counting.Trace().size(); ++at) {
       if (counting.Trace()[at] != kind) continue;
       ++k;
-      if (counting.Paths()[at] == "SONGS.HIS") return k;
+      if (counting.Paths()[at].starts_with("SONGS.HIS")) return k;
     }
     ADD_FAILURE() << "no " << FileCallName(kind) << " of SONGS.HIS";
     return k;
@@ -114,13 +114,14 @@ TEST_F(SystemErrorWordsTest, TheHistorysFailedCallsAreSaidInTheSystemsWords) {
       {set, FileCall::kWrite, 0, EDQUOT, 101, "quavsongs: SONGS.DAT: Disk quota exceeded"},
       {set, FileCall::kFsync, 0, EIO, 101, "quavsongs: SONGS.DAT: Input/output error"},
       {set, FileCall::kOpen, 0, EMFILE, 4, "quavsongs: SONGS.DAT: Too many open files"},
+      {set, FileCall::kMakeDirectory, 0, EACCES, 5, "quavsongs: SONGS.DAT: Permission denied"},
   };
   for (const Fault& c : cases) {
     SCOPED_TRACE(std::string(FileCallName(c.call)) + " " + std::to_string(c.error));
-    std::filesystem::remove("SONGS.HIS");
+    std::filesystem::remove_all("SONGS.HIS");
     WriteFileBytes("SONGS.DAT", songs);
     const long k = firstOnTheHistory(c.call);
-    std::filesystem::remove("SONGS.HIS");
+    std::filesystem::remove_all("SONGS.HIS");
     WriteFileBytes("SONGS.DAT", songs);
     files_.ClearFaults();
     files_.ResetCounts();

@@ -154,6 +154,16 @@ class Editor:
     def script(self, source, *args):
         return self.driver.execute_script(source, *args)
 
+    def as_seen(self, css):
+        """The element's text as a person reads it, whether a click near its
+        start reaches it, and whether it lies inside the window, read in one
+        script (a list may be redrawn between calls)."""
+        return self.script(
+            "const e = document.querySelector(arguments[0]), r = e.getBoundingClientRect();"
+            "const hit = document.elementFromPoint(r.left + Math.min(r.width / 2, 40), r.top + r.height / 2);"
+            "return {text: e.innerText, reached: Boolean(hit && e.contains(hit)),"
+            " inside: r.left >= 0 && r.right <= document.documentElement.clientWidth && r.bottom <= innerHeight};", css)
+
     def next_frame(self):
         self.driver.execute_async_script(
             "const done = arguments[0]; requestAnimationFrame(() => requestAnimationFrame(() => done()));")
@@ -817,11 +827,7 @@ class BrowserTest(PageTest):
             page.set_width(width)
             page.script("document.getElementById('history').scrollIntoView({block: 'start'});")
             page.next_frame()
-            seen = page.script(
-                "const b = document.querySelector(arguments[0]), r = b.getBoundingClientRect();"
-                "const hit = document.elementFromPoint(r.left + Math.min(r.width / 2, 60), r.top + r.height / 2);"
-                "return {text: b.innerText, reached: Boolean(hit && b.contains(hit)),"
-                " inside: r.left >= 0 && r.right <= document.documentElement.clientWidth};", first)
+            seen = page.as_seen(first)
             where = "the History panel at %d px" % width
             self.assertRegex(seen["text"], r'^\d+: set song 40: title ".*" -> "History From the Shell"\n'
                              r'\d{4}-\d\d-\d\d \d\d:\d\d · quavsongs set', where)
@@ -843,6 +849,57 @@ class BrowserTest(PageTest):
         page.element("#change-close").click()
         page.until(lambda d: not page.element("#change").is_displayed())
 
+    def test_20_the_notices_undo_refuses_when_another_change_landed_before_the_page_read_the_list(self):
+        # Every write's answer is held in the page until the test lets it go,
+        # so another front end's change lands after the delete took effect and
+        # before the page reads anything again: the window in which a tag
+        # read afterwards would take that change for the page's own.
+        page = self.page
+        hold = page.driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {"source": """
+            const sent = window.fetch;
+            window.fetch = async (target, init) => {
+              const answer = await sent(target, init);
+              const method = (init && init.method) || "GET";
+              if (window.holdWrites && method !== "GET" && method !== "HEAD") {
+                window.heldWrite = true;
+                await new Promise((go) => { window.releaseWrite = go; });
+              }
+              return answer;
+            };"""})
+        try:
+            page.load()
+            page.script("window.holdWrites = true;")
+            page.open_song(9)
+            page.element("#delete").click()
+            page.confirm("Delete")
+            page.until(lambda d: page.script("return window.heldWrite === true"), "the delete's answer, held")
+            self.quavsongs_set(21, "Set While the Page Waited")
+            later = self.song_file()
+            page.script("window.holdWrites = false; window.releaseWrite();")
+            page.until(lambda d: page.text("#notice-text") == "Deleted song 9", "the delete's notice")
+            page.until(lambda d: page.element("#notice-undo").is_displayed(), "the notice's Undo")
+            page.element("#notice-undo").click()
+            page.until(lambda d: page.text("#notice-text").startswith(("Not ", "Undid ")), "the undo's answer")
+            for width in WIDTHS:
+                page.set_width(width)
+                seen = page.as_seen("#notice-text")
+                where = "the refused undo at %d px" % width
+                self.assertRegex(seen["text"], r'^Not undone: a change came after it: \d+: set song 21: '
+                                 r'title ".*" -> "Set While the Page Waited" \(quavsongs set\)\.$', where)
+                self.assertTrue(seen["reached"] and seen["inside"], where)
+                self.assert_no_axe_violations(where)
+                page.screenshot("undo-refused-raced-%d" % width)
+            page.set_width(1280)
+            # The other front end's change stays, and so does the delete.
+            self.assertEqual(self.song_file(), later)
+            newest = self.server.api("GET", "/api/history?n=1")["changes"][0]
+            self.assertRegex(newest["summary"], r'^set song 21: .*"Set While the Page Waited"$')
+            self.assertFalse(newest["undone"])
+        finally:
+            page.driver.execute_cdp_cmd("Page.removeScriptToEvaluateOnNewDocument", {"identifier": hold["identifier"]})
+            page.script("window.holdWrites = false; if (window.releaseWrite) window.releaseWrite();")
+            page.load()
+
 
 class ImportTest(PageTest):
     """The import panel, on a server over a folder that has no SONGS.DAT yet."""
@@ -862,6 +919,16 @@ class ImportTest(PageTest):
         if page.element("#import-lossy").is_selected() != lossy:
             page.element("#import-lossy").click()
         page.element("#import").click()
+
+    def refused_import(self, name, text):
+        """Imports `text` saved as `name`, waits for the refusal, and returns
+        the file's path and the problems as the page lists them."""
+        path = os.path.join(self.work, name)
+        with open(path, "w", encoding="utf-8") as out:
+            out.write(text)
+        self.choose(path, "append")
+        self.page.until(lambda d: self.page.text("#import-result").startswith("Nothing was imported"))
+        return path, [li.text for li in self.page.driver.find_elements(By.CSS_SELECTOR, "#import-problems li")]
 
     def test_1_no_song_file_says_so(self):
         page = self.page
@@ -918,7 +985,8 @@ class ImportTest(PageTest):
         page.element("#import").click()
         page.confirm("Replace them")
         page.until(lambda d: page.text("#import-result").startswith("Replaced"))
-        self.assertIn("by the 2 songs of small.csv. SONGS.DAT now holds 2 songs.", page.text("#import-result"))
+        self.assertEqual(page.text("#import-result"), "Replaced %s by the 2 songs of small.csv. SONGS.DAT now holds 2 songs. "
+                         "The old file is kept as SONGS.BAK." % ("1 song" if len(before) == 1 else "%d songs" % len(before)))
         page.until(lambda d: page.text("#summary") == "2 songs")
         self.assertTrue(os.path.exists(os.path.join(self.directory, "SONGS.BAK")))
         self.assert_list_shows(self.all_songs(), "replace")
@@ -926,13 +994,8 @@ class ImportTest(PageTest):
 
     def test_4_problems_in_the_pages_words_and_nothing_changed(self):
         page = self.page
-        bad = os.path.join(self.work, "bad.csv")
-        with open(bad, "w", encoding="utf-8") as out:
-            out.write("level,title\r\n7,Bad Level\r\n1,Fine\r\n")
         before = self.all_songs()
-        self.choose(bad, "append")
-        page.until(lambda d: page.text("#import-result").startswith("Nothing was imported"))
-        problems = [li.text for li in page.driver.find_elements(By.CSS_SELECTOR, "#import-problems li")]
+        bad, problems = self.refused_import("bad.csv", "level,title\r\n7,Bad Level\r\n1,Fine\r\n")
         self.assertTrue(problems[0].startswith('Line 2: level "7" is not 1 to 5'), problems)
         # The same problems the command line finds in the same file, each by its line.
         scratch = tempfile.mkdtemp(dir=self.work)
@@ -976,6 +1039,32 @@ class ImportTest(PageTest):
         self.assertEqual(song["title"], "Caf\u00e9 Cr\u00e8me")
         page.search("Caf\u00e9")
         self.assert_list_shows([song], "import-encoding")
+        page.search("")
+
+    def test_5b_a_column_no_song_has_is_left_out_with_one_click(self):
+        page = self.page
+        before = self.all_songs()
+        _, problems = self.refused_import("extra.csv", "level,title,Genre\r\n2,Left Out Genre,rock\r\n")
+        self.assertEqual(len(problems), 1, problems)
+        self.assertTrue(problems[0].startswith('Line 1: unknown column "Genre" (songs have only title'), problems)
+        self.assertEqual(self.all_songs(), before)
+        self.assert_no_axe_violations("the offer to leave a column out")
+        for width in WIDTHS:
+            page.set_width(width)
+            button = page.element("#import-ignore")
+            page.script("arguments[0].scrollIntoView({block: 'center'});", button)
+            self.assertTrue(button.is_displayed())
+            self.assertEqual(button.text, "Import again leaving out the column \u201cGenre\u201d")
+            page.screenshot("import-unknown-column-%d" % width)
+        page.set_width(1280)
+        page.element("#import-ignore").click()
+        page.until(lambda d: page.text("#import-result").startswith("Added 1 song from extra.csv"), "the import's result")
+        self.assertFalse(page.element("#import-ignore").is_displayed())
+        self.assertEqual(page.driver.find_elements(By.CSS_SELECTOR, "#import-problems li"), [])
+        song = self.all_songs()[-1]
+        self.assertEqual((song["title"], song["level"]), ("Left Out Genre", 2))
+        page.search("Left Out Genre")
+        self.assert_list_shows([song], "import-ignore")
         page.search("")
 
     def test_6_a_server_that_stops_answering_is_said_once_and_nothing_is_left_unhandled(self):

@@ -41,6 +41,14 @@ class HistoryApiTest : public ::testing::Test {
   }
   std::string File() const { return ReadFileBytes(dir_ / "SONGS.DAT"); }
   std::string FileTag() const { return server_->Api("GET", "/api/songs").Header("etag"); }
+  // The number of the newest change the history lists.
+  std::string NewestId() const {
+    const std::string list = server_->Api("GET", "/api/history?n=1").body;
+    const std::size_t at = list.find("\"id\":");
+    if (at == std::string::npos) return "(none in " + list + ")";
+    const std::size_t digits = at + 5;
+    return list.substr(digits, list.find_first_not_of("0123456789", digits) - digits);
+  }
   std::string SongTag(int number) const {
     return Quoted(Member(server_->Api("GET", "/api/songs/" + std::to_string(number)).body, "tag"));
   }
@@ -91,6 +99,84 @@ TEST_F(HistoryApiTest, EveryWebWriteIsUndoneAndRedoneByteForByte) {
     ASSERT_EQ(redo.status, 200) << redo.body;
     EXPECT_TRUE(File() == after);
   }
+}
+
+// Every write's answer names the file as that write left it ("file", also
+// the ETag where the answer is no song) and its history entry, so a client
+// that takes back "its" change sends that tag: a change another front end
+// made in between is then refused (412), never undone in its place.
+TEST_F(HistoryApiTest, AWritesOwnFileTagUndoesItOnlyWhileNothingCameAfter) {
+  struct Write {
+    const char* name;
+    std::function<Reply()> send;
+    bool songAnswer;  // the answer is the song, whose tag the ETag is
+  };
+  const std::vector<Write> writes = {
+      {"PUT",
+       [&] {
+         return server_->Json("PUT", "/api/songs/2", "{\"level\":4,\"title\":\"Harbour Cat\"}",
+                              SongTag(2));
+       },
+       true},
+      {"POST",
+       [&] { return server_->Json("POST", "/api/songs", "{\"level\":2,\"title\":\"Added\"}"); },
+       true},
+      {"DELETE",
+       [&] {
+         return server_->Api("DELETE", "/api/songs/1", {{"If-Match", SongTag(1)}});
+       },
+       false},
+      {"move", [&] { return server_->Json("POST", "/api/songs/1/move", "{\"to\":2}", SongTag(1)); },
+       true},
+      {"import",
+       [&] {
+         return server_->Api("POST", "/api/import?mode=append", {{"Content-Type", "text/csv"}},
+                             "level,title\r\n1,Imported\r\n");
+       },
+       false},
+      {"undo",
+       [&] {
+         return server_->Api("POST", "/api/undo", {{"If-Match", FileTag()}});
+       },
+       false},
+  };
+  for (const Write& write : writes) {
+    SCOPED_TRACE(write.name);
+    const Reply done = write.send();
+    ASSERT_LT(done.status, 300) << done.body;
+    const std::string file = Member(done.body, "file");
+    EXPECT_EQ(Quoted(file), FileTag()) << done.body;
+    if (!write.songAnswer) {
+      EXPECT_EQ(done.Header("etag"), Quoted(file));
+    }
+    if (write.name != std::string("undo")) {
+      EXPECT_EQ(Member(done.body, "entry"), NewestId());
+    }
+    // Another front end changes a song, then "Undo" of the write comes.
+    const std::string title = std::string("From the Shell after ") + write.name;
+    ASSERT_EQ(RunQuavsongs(dir_.Path(), {"set", "3", "--title", title}).status, 0);
+    const std::string later = File();
+    const Reply refused = server_->Api("POST", "/api/undo", {{"If-Match", Quoted(file)}});
+    EXPECT_EQ(refused.status, 412) << refused.body;
+    EXPECT_TRUE(File() == later);
+    const std::string list = server_->Api("GET", "/api/history?n=1").body;
+    EXPECT_NE(list.find(title), std::string::npos) << list;
+    EXPECT_EQ(list.find("\"undone\":true"), std::string::npos) << list;
+  }
+}
+
+TEST(HistoryApiMadeFileTest, TheWriteThatMadeSongsDatIsNotUndoneAndTheReasonSaysSo) {
+  TempDir dir;
+  ServedEditor server(dir.Path(), {"--mark", "4242"});
+  const Reply added = server.Json("POST", "/api/songs", "{\"level\":1,\"title\":\"First\"}");
+  ASSERT_EQ(added.status, 201) << added.body;
+  const std::string file = ReadFileBytes(dir / "SONGS.DAT");
+  const Reply undo =
+      server.Api("POST", "/api/undo", {{"If-Match", Quoted(Member(added.body, "file"))}});
+  EXPECT_EQ(undo.status, 409);
+  EXPECT_EQ(Member(undo.body, "error"),
+            "change 1 made SONGS.DAT: there was no file before it to go back to; nothing undone");
+  EXPECT_TRUE(ReadFileBytes(dir / "SONGS.DAT") == file);
 }
 
 TEST_F(HistoryApiTest, UndoAndRedoNeedTheFileTagAndSayWhyThereIsNothingToDo) {

@@ -10,11 +10,13 @@
 #include <gtest/gtest.h>
 
 #include "interchange/json_writer.h"
+#include "songfile/song_file_contents.h"
 #include "tests/cli/quavsongs_run.h"
 #include "tests/support/files.h"
 #include "tests/support/pty_session.h"
 #include "tests/web/served_editor.h"
 #include "web/json_body.h"
+#include "web/song_json.h"
 
 namespace quav::test {
 namespace {
@@ -228,8 +230,13 @@ TEST_F(ServeApiTest, DeleteRenumbersTheSongsAfterIt) {
   const std::string tag = TagOf(2);
   const Reply deleted = server_->Api("DELETE", "/api/songs/2", {{"If-Match", tag}});
   ASSERT_EQ(deleted.status, 200) << deleted.body;
-  EXPECT_EQ(deleted.body, "{\"deleted\":2,\"count\":3}");
   EXPECT_EQ(File(), ImportedFile({kSongs[0], kSongs[2], kSongs[3]}));
+  // With the file's tag as the delete left it and the history's first entry.
+  const std::string file = File();
+  const std::string fileTag =
+      TagText(TagOfFile({reinterpret_cast<const std::uint8_t*>(file.data()), file.size()}));
+  EXPECT_EQ(deleted.body, "{\"deleted\":2,\"count\":3,\"file\":\"" + fileTag + "\",\"entry\":1}");
+  EXPECT_EQ(deleted.Header("etag"), Quoted(fileTag));
   // The same tag again: that song is gone.
   EXPECT_EQ(server_->Api("DELETE", "/api/songs/2", {{"If-Match", tag}}).status, 412);
   EXPECT_EQ(server_->Api("DELETE", "/api/songs/2").status, 428);
@@ -313,10 +320,11 @@ TEST_F(ServeApiTest, ImportAppendsOrReplacesAsQuavsongsImportDoes) {
   current.emplace_back("If-Match", server_->Api("GET", "/api/songs").Header("etag"));
   const Reply replaced = server_->Api("POST", "/api/import?mode=replace", current, jsonl);
   ASSERT_EQ(replaced.status, 200) << replaced.body;
-  // The songs of the body, not the six they replaced.
+  // The songs of the body, the six they replaced, and SONGS.BAK that keeps them.
   EXPECT_EQ(replaced.body.substr(0, replaced.body.find(",\"file\"")),
-            "{\"imported\":1,\"count\":1");
+            "{\"imported\":1,\"count\":1,\"replaced\":6,\"backup\":true");
   EXPECT_EQ(File(), ImportedFile({{3, "Only", "", ""}}));
+  EXPECT_EQ(ReadFileBytes(dir_ / "SONGS.BAK"), ImportedFile(expected));
 }
 
 TEST_F(ServeApiTest, ImportWithProblemsChangesNothingAndListsThemWithLineAndField) {
@@ -363,7 +371,29 @@ TEST_F(ServeApiTest, ImportProblemQuotingBytesOfAnotherEncodingIsAnswerInUtf8) {
   EXPECT_EQ(refused.status, 422);
   EXPECT_EQ(refused.body,
             "{\"problems\":[{\"line\":1,\"field\":null,\"message\":\"unknown column "
-            "\\\"g\xEF\xBF\xBDnre\\\"\",\"code\":\"unknown_column\"}]}");
+            "\\\"g\xEF\xBF\xBDnre\\\"\",\"code\":\"unknown_column\","
+            "\"column\":\"g\xEF\xBF\xBDnre\"}]}");
+}
+
+// An unknown column is named in the answer, so that the import can be sent
+// again with it ignored, as --ignore-column does on the command line.
+TEST_F(ServeApiTest, AnUnknownColumnIsNamedAndIgnoredWhenAskedTo) {
+  const Headers csv = {{"Content-Type", "text/csv"}};
+  const std::string input = "level,title,Genre\r\n1,Rain,rock\r\n";
+  const std::string before = File();
+  const Reply refused = server_->Api("POST", "/api/import?mode=append", csv, input);
+  EXPECT_EQ(refused.status, 422);
+  EXPECT_EQ(refused.body,
+            "{\"problems\":[{\"line\":1,\"field\":null,\"message\":\"unknown column "
+            "\\\"Genre\\\"\",\"code\":\"unknown_column\",\"column\":\"Genre\"}]}");
+  EXPECT_EQ(File(), before);
+  EXPECT_EQ(server_->Api("POST", "/api/import?mode=append&ignore=", csv, input).status, 400);
+  EXPECT_EQ(File(), before);
+  const Reply imported =
+      server_->Api("POST", "/api/import?mode=append&ignore=notes&ignore=genre", csv, input);
+  ASSERT_EQ(imported.status, 200) << imported.body;
+  EXPECT_EQ(imported.body.substr(0, imported.body.find(",\"file\"")),
+            "{\"imported\":1,\"count\":5");
 }
 
 TEST_F(ServeApiTest, ImportReplacingWithNothingIsAProblemOfTheWholeInput) {

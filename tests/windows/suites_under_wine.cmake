@@ -11,6 +11,7 @@ set(cli_cases_not_on_windows
     # not put the new file at the link's end.
     QuavsongsImportTest.TheNewFileKeepsThePermissionsAndTheLink
     QuavsongsImportTest.BackupOfALinkedFileLiesBesideItsTarget
+    HistoryTest.AChangeThroughALinkIsRecordedBesideTheFileItLeadsTo
     # A byte that is not UTF-8 in an argument: Windows hands a program its
     # command line through UTF-16, where such a byte has become U+FFFD.
     Table/SongRefusalTest.SaysWhyInOneLineAndChangesNothing/InvalidUtf8Argument
@@ -43,7 +44,9 @@ list(JOIN web_cases_not_on_windows ":" web_excluded)
 
 set(windows_build ${CMAKE_BINARY_DIR}/windows)
 set(wine_prefix ${CMAKE_BINARY_DIR}/wine-prefix)
-set(wine_wrapper "/usr/bin/env WINEPREFIX=${wine_prefix} WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml= ${QUAV_WINE_PROGRAM}")
+# WINEDEBUG as tests/windows/CMakeLists.txt sets it: only the errors of a
+# start that Wine itself failed are shown.
+set(wine_wrapper "/usr/bin/env WINEPREFIX=${wine_prefix} WINEDEBUG=-all,err+virtual WINEDLLOVERRIDES=mscoree,mshtml= ${QUAV_WINE_PROGRAM}")
 add_test(NAME windows_cli_suite_under_wine
   COMMAND env QUAV_QUAVSONGS=${windows_build}/quavsongs.exe "QUAV_QUAVSONGS_WRAPPER=${wine_wrapper}"
           $<TARGET_FILE:cli_tests> --gtest_brief=1 --gtest_filter=-${cli_excluded})

@@ -12,10 +12,11 @@ const json = (value) => ({ body: JSON.stringify(value), type: "application/json"
 
 // The query of an import: how the file is read, as the command line's
 // options say it.
-export function importQuery({ mode, format, encoding, delimiter, lossy }) {
+export function importQuery({ mode, format, encoding, delimiter, lossy, ignore = [] }) {
   const query = new URLSearchParams({ mode, format, encoding });
   if (format === "csv") query.set("delimiter", delimiter);
   query.set("lossy", lossy ? "1" : "0");
+  for (const column of ignore) query.append("ignore", column);
   return query.toString();
 }
 

@@ -49,7 +49,7 @@ const importRoot = byId("import-file").closest("section");
 new ImportPanel({
   root: importRoot, file: byId("import-file"), modes: Array.from(importRoot.querySelectorAll("input[name=import-mode]")),
   encoding: byId("import-encoding"), delimiter: byId("import-delimiter"), lossy: byId("import-lossy"),
-  button: byId("import"), result: byId("import-result"), problems: byId("import-problems"),
+  button: byId("import"), result: byId("import-result"), problems: byId("import-problems"), ignore: byId("import-ignore"),
 }, { api, confirmation, songCount, fileTag: () => state.fileTag, levelNames, maxSongs });
 
 const historyPanel = new HistoryPanel({
@@ -175,16 +175,17 @@ editorElements.panel.addEventListener("editor-close", () => {
   grid.focus();
 });
 // After a change the page made: the list and the history as they are now,
-// and a notice with an Undo that takes back that change only: the undo
-// carries the file's tag from right after it, so anything later is refused.
-async function changed(message, select) {
+// and a notice with an Undo that takes back that change only. The undo
+// carries the file's tag the write's answer gave, the file as that change
+// left it: one made elsewhere since (even before the list was read again)
+// is refused, never taken back in its place.
+async function changed(message, select, undo) {
   await reload(select);
   await readHistory(state.fileTag);
-  const undo = historyPanel.isRecording() && state.fileTag !== noFileTag ? { tag: state.fileTag, id: historyPanel.latestId() } : null;
   notice.show(message, false, undo);
 }
-editorElements.panel.addEventListener("song-changed", (event) => changed(event.detail.message, event.detail.select));
-importRoot.addEventListener("songs-imported", (event) => changed(event.detail));
+editorElements.panel.addEventListener("song-changed", (event) => changed(event.detail.message, event.detail.select, event.detail.undo));
+importRoot.addEventListener("songs-imported", (event) => changed(event.detail.message, undefined, event.detail.undo));
 byId("notice").addEventListener("notice-undo", (event) => historyPanel.step(false, event.detail.tag, event.detail.id));
 byId("history").addEventListener("history-step", async (event) => {
   if (!event.detail.offerReload) await reload();

@@ -5,10 +5,11 @@
 // (412): what the user typed is kept beside the song as stored now, and the
 // user picks one. It tells the page what happened with events on its panel:
 // "editor-open" (detail: the song's number, 0 for a new one),
-// "editor-close", and "song-changed" (detail: {select, message}) once the
-// file holds a change.
+// "editor-close", and "song-changed" (detail: {select, message, undo}) once
+// the file holds a change, `undo` naming it for a notice's Undo.
 
 import { problemOf } from "./api.js";
+import { undoOfWrite } from "./history_text.js";
 import { checkText, textProblems } from "./song_text.js";
 
 const fields = ["title", "clue", "lyrics"];
@@ -149,7 +150,7 @@ export class SongEditor {
     const reply = added ? await this.api.add(song) : await this.api.save(this.number, this.tag, song);
     if (reply.status === 200 || reply.status === 201) {
       this.close();
-      this.tell("song-changed", { select: reply.body.number, message: (added ? "Added song " : "Saved song ") + reply.body.number });
+      this.tell("song-changed", { select: reply.body.number, message: (added ? "Added song " : "Saved song ") + reply.body.number, undo: undoOfWrite(reply.body) });
     } else if (reply.status === 412 && reply.body) {
       this.showConflict(song, reply.body.current);
     } else if (reply.status === 422 && reply.body && reply.body.errors) {
@@ -219,7 +220,7 @@ export class SongEditor {
     const reply = await this.api.remove(number, this.tag);
     if (reply.status === 200) {
       this.close();
-      this.tell("song-changed", { select: Math.min(number, reply.body.count), message: "Deleted song " + number });
+      this.tell("song-changed", { select: Math.min(number, reply.body.count), message: "Deleted song " + number, undo: undoOfWrite(reply.body) });
     } else {
       this.e.problemSave.textContent = reply.status === 412
         ? "This song was changed elsewhere; it was not deleted. Cancel and open it again." : problemOf(reply);
@@ -232,7 +233,7 @@ export class SongEditor {
     const reply = await this.api.move(this.number, this.tag, to);
     if (reply.status === 200) {
       this.show(reply.body);
-      this.tell("song-changed", { select: reply.body.number, message: "Moved to number " + reply.body.number });
+      this.tell("song-changed", { select: reply.body.number, message: "Moved to number " + reply.body.number, undo: undoOfWrite(reply.body) });
     } else {
       this.e.problemSave.textContent = reply.status === 412
         ? "This song was changed elsewhere; it was not moved. Cancel and open it again." : problemOf(reply);

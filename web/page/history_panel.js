@@ -60,15 +60,6 @@ export class HistoryPanel {
     e.redo.disabled = !this.recording || !this.entries.some((entry) => entry.undone);
   }
 
-  isRecording() {
-    return this.recording;
-  }
-
-  // The latest change's number, for a notice's Undo to name what came after.
-  latestId() {
-    return this.entries.length > 0 ? this.entries[0].id : 0;
-  }
-
   // Undo (or redo) of the latest change, the file being the one the page
   // shows (`tag`, by default the list's). `after`: the change the page means
   // to take back, to name what came after it when the file changed since.

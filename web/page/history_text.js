@@ -31,6 +31,15 @@ export function cameAfterText(entries, id) {
   return "Not undone: " + (later.length === 1 ? "a change came after it: " : "changes came after it: ") + named.join("; ") + more + ".";
 }
 
+// What a notice's Undo takes back after a write of the page: the write's
+// own history entry and the file's tag as it left it, both from its answer
+// (so a change made elsewhere since is refused, not taken back in its
+// place); null where no entry was recorded (no history kept).
+export function undoOfWrite(answer) {
+  if (!answer || !answer.entry || typeof answer.file !== "string") return null;
+  return { tag: answer.file, id: answer.entry };
+}
+
 const kinds = { added: "Added", deleted: "Deleted", moved: "Moved", changed: "Changed" };
 
 // One song a change touched: its heading and each side as [label, value]

@@ -28,6 +28,7 @@ export function importedText(body, mode, fileName) {
 // server names (its "code").
 const advice = {
   form: () => "check that the first row names the columns (title, level, clue, lyrics) and that “CSV fields split by” is what the file uses",
+  unknown_column: () => "songs have only title, level, clue and lyrics: import again leaving it out, or rename it in the file",
   field: (problem, names) => (problem.field === "level"
     ? "use 1 to 5 or a level name: " + names.join(", ") : "change it in the file"),
   not_utf8: () => "choose the encoding the file was saved in under “The file's characters”",
@@ -35,6 +36,13 @@ const advice = {
   too_many_songs: (problem, names, maxSongs) => "SONGS.DAT holds at most " + maxSongs + " songs: import fewer, or in place of all songs",
   no_songs: () => "choose a file that holds songs",
 };
+
+// The text of the button that imports again leaving out the columns no song
+// has (their names as the server gave them).
+export function ignoreText(columns) {
+  const named = columns.map((name) => "“" + name + "”").join(", ");
+  return (columns.length === 1 ? "Import again leaving out the column " : "Import again leaving out the columns ") + named;
+}
 
 // One problem as a line: {line, field, message, code} from the server, or,
 // from a server that sent only its command line's lines, that text without

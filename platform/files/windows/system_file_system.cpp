@@ -395,10 +395,47 @@ class WindowsFileSystem final : public FileSystem {
     return 0;
   }
 
-  int ListDirectory(std::vector<std::string>& names) override {
+  // The C runtime's stat has neither the file's identity (its st_ino is 16
+  // bits) nor the time of its last write below the second: both are read
+  // from the file itself, opened for its attributes only, which a program
+  // holding it without sharing does not refuse.
+  int Stamp(const std::string& path, PathStamp& stamp) override {
+    const std::wstring wide = WidePath(path);
+    const HANDLE handle = CreateFileW(wide.c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr,
+                                      OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+      const DWORD error = GetLastError();
+      return error == ERROR_PATH_NOT_FOUND ? -MissingPathErrno(wide) : -ErrnoForWindowsError(error);
+    }
+    BY_HANDLE_FILE_INFORMATION data{};
+    const bool read = GetFileInformationByHandle(handle, &data) != 0;
+    const int error = read ? 0 : LastErrno();
+    CloseHandle(handle);
+    if (!read) return -error;
+    stamp.identity = {
+        data.dwVolumeSerialNumber,
+        (static_cast<unsigned long long>(data.nFileIndexHigh) << 32) | data.nFileIndexLow};
+    stamp.regular = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+    stamp.size = static_cast<long long>(
+        (static_cast<unsigned long long>(data.nFileSizeHigh) << 32) | data.nFileSizeLow);
+    // 100-nanosecond ticks since 1601.
+    constexpr long long kTicksTo1970 = 116444736000000000LL;
+    constexpr long long kTicksASecond = 10000000LL;
+    const long long ticks =
+        static_cast<long long>(
+            (static_cast<unsigned long long>(data.ftLastWriteTime.dwHighDateTime) << 32) |
+            data.ftLastWriteTime.dwLowDateTime) -
+        kTicksTo1970;
+    stamp.modifiedSeconds = ticks / kTicksASecond;
+    stamp.modifiedNanoseconds = ticks % kTicksASecond * 100;
+    return 0;
+  }
+
+  int ListDirectory(const std::string& directory, std::vector<std::string>& names) override {
     names.clear();
     WIN32_FIND_DATAW found{};
-    const HANDLE search = FindFirstFileW(L"*", &found);
+    const std::wstring pattern = directory == "." ? L"*" : WidePath(directory) + L"\\*";
+    const HANDLE search = FindFirstFileW(pattern.c_str(), &found);
     if (search == INVALID_HANDLE_VALUE) {
       const DWORD error = GetLastError();
       return error == ERROR_FILE_NOT_FOUND ? 0 : -ErrnoForWindowsError(error);
@@ -410,6 +447,12 @@ class WindowsFileSystem final : public FileSystem {
     const DWORD error = GetLastError();
     FindClose(search);
     return error == ERROR_NO_MORE_FILES ? 0 : -ErrnoForWindowsError(error);
+  }
+
+  // The mode is POSIX's; a Windows folder has no bits to take it.
+  int MakeDirectory(const std::string& path, mode_t) override {
+    if (CreateDirectoryW(WidePath(path).c_str(), nullptr) != 0) return 0;
+    return -LastErrno();  // ERROR_ALREADY_EXISTS: EEXIST
   }
 
   // The lock on a directory is a mutex named after the directory's volume

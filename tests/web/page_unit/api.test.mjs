@@ -24,7 +24,7 @@ test("the token is read from the address's fragment", () => {
   for (const [hash, token] of Object.entries(cases)) assert.equal(tokenFrom(hash), token, hash);
 });
 
-test("an import's query carries how the file is read; the delimiter only for CSV", () => {
+test("an import's query carries how the file is read, the delimiter only for CSV, and the columns ignored", () => {
   const cases = [
     [{ mode: "append", format: "csv", encoding: "windows-1252", delimiter: ";", lossy: true },
       "mode=append&format=csv&encoding=windows-1252&delimiter=%3B&lossy=1"],
@@ -32,6 +32,8 @@ test("an import's query carries how the file is read; the delimiter only for CSV
       "mode=replace&format=jsonl&encoding=utf-8&lossy=0"],
     [{ mode: "append", format: "csv", encoding: "cp437", delimiter: "tab", lossy: false },
       "mode=append&format=csv&encoding=cp437&delimiter=tab&lossy=0"],
+    [{ mode: "append", format: "jsonl", encoding: "utf-8", delimiter: ",", lossy: false, ignore: ["Genre", "a&b"] },
+      "mode=append&format=jsonl&encoding=utf-8&lossy=0&ignore=Genre&ignore=a%26b"],
   ];
   for (const [options, query] of cases) assert.equal(importQuery(options), query);
 });

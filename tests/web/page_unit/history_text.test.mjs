@@ -55,6 +55,18 @@ test("what came after a change names the later ones, newest first, and only thos
   }
 });
 
+test("a notice's Undo takes back the write its answer names, by the tag that write left", () => {
+  const cases = [
+    { answer: { deleted: 3, count: 9, file: "0123456789abcdef", entry: 14 }, want: { tag: "0123456789abcdef", id: 14 } },
+    { answer: { number: 2, title: "T", tag: "fedcba9876543210", file: "00000000000000aa", entry: 1 }, want: { tag: "00000000000000aa", id: 1 } },
+    // No history kept: nothing to take back, so no Undo.
+    { answer: { imported: 1, count: 1, file: "0123456789abcdef", entry: null }, want: null },
+    { answer: { number: 2, title: "T", tag: "fedcba9876543210" }, want: null },
+    { answer: null, want: null },
+  ];
+  for (const { answer, want } of cases) assert.deepEqual(text.undoOfWrite(answer), want, JSON.stringify(answer));
+});
+
 test("each song a change touched has its heading and both sides, none where it is not", () => {
   const song = (number, title) => ({ number, level: 2, title, clue: "c", lyrics: "l", tag: "0123456789abcdef" });
   const cases = [

@@ -46,6 +46,8 @@ test("a problem reads as its line, what is wrong and what to change", () => {
       want: "Line 5: lyrics: invalid UTF-8 (choose the encoding the file was saved in under “The file's characters”)" },
     { problem: { line: 1, field: null, message: "the header row has one column", code: "form" },
       want: "Line 1: the header row has one column (check that the first row names the columns (title, level, clue, lyrics) and that “CSV fields split by” is what the file uses)" },
+    { problem: { line: 1, field: null, message: "unknown column \"Genre\"", code: "unknown_column", column: "Genre" },
+      want: "Line 1: unknown column \"Genre\" (songs have only title, level, clue and lyrics: import again leaving it out, or rename it in the file)" },
     { problem: { line: 32769, field: null, message: "one song too many", code: "too_many_songs" },
       want: "Line 32769: one song too many (SONGS.DAT holds at most 32767 songs: import fewer, or in place of all songs)" },
     { problem: { line: null, field: null, message: "the file holds no songs", code: "no_songs" },
@@ -57,4 +59,9 @@ test("a problem reads as its line, what is wrong and what to change", () => {
     { problem: "quavsongs: nothing changed; there is no SONGS.DAT", want: "nothing changed; there is no SONGS.DAT" },
   ];
   for (const c of cases) assert.equal(words.problemLine(c.problem, names, 32767), c.want);
+});
+
+test("the button that leaves unknown columns out names them", () => {
+  assert.equal(words.ignoreText(["Genre"]), "Import again leaving out the column “Genre”");
+  assert.equal(words.ignoreText(["Genre", "notes"]), "Import again leaving out the columns “Genre”, “notes”");
 });
