@@ -547,7 +547,18 @@ void SongHistory::SetAside(const std::string& why) {
     Recount();
     return;
   }
-  RaiseRunTimeError(DosCodeForErrno(EEXIST), location_);
+  // Every name for a history set aside is taken. A damaged history must not
+  // stop SONGS.DAT from being changed, and none is ever deleted here: the
+  // change goes on unrecorded, and the damaged one stays for the user to
+  // look at.
+  TellHistoryNotice("SONGS.HIS is damaged (" + why + ") and SONGS.H01 to SONGS.H" +
+                    std::to_string(kMostSetAside) +
+                    " are taken by histories set aside before; this change is not recorded (remove "
+                    "those no longer wanted, and the next change begins a new history)");
+  entries_.clear();
+  settings_ = {};
+  settings_.on = false;
+  Recount();
 }
 
 void SongHistory::Cut(long long at) {

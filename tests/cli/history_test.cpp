@@ -361,6 +361,32 @@ TEST(HistoryTest, CheckReportsADamagedHistoryAndRepairSetsItAside) {
   EXPECT_TRUE(SongFileBytes(dir) == Five());
 }
 
+// With every name for a set-aside history taken, a damaged history still
+// does not stop a change: it is made unrecorded, and nothing is deleted.
+TEST(HistoryTest, WithEveryNameForASetAsideHistoryTakenTheChangeIsMadeUnrecorded) {
+  TempDir dir;
+  WriteFileBytes(dir / "SONGS.DAT", Five());
+  WriteFileBytes(dir / "SONGS.HIS", "not a history at all");
+  for (int n = 1; n <= 99; ++n) {
+    const std::string name = std::string("SONGS.H") + (n < 10 ? "0" : "") + std::to_string(n);
+    WriteFileBytes(dir / name, name);
+  }
+  const RunResult deleted = Songs(dir, {"delete", "1"});
+  EXPECT_EQ(deleted.status, 0) << deleted.err;
+  EXPECT_EQ(deleted.err,
+            "quavsongs: SONGS.HIS is damaged (it is a file, not the folder a history is) and "
+            "SONGS.H01 to SONGS.H99 are taken by histories set aside before; this change is not "
+            "recorded (remove those no longer wanted, and the next change begins a new history)\n");
+  EXPECT_TRUE(SongFileBytes(dir) != Five());
+  EXPECT_TRUE(ReadFileBytes(dir / "SONGS.HIS") == "not a history at all");
+  EXPECT_TRUE(ReadFileBytes(dir / "SONGS.H99") == "SONGS.H99");
+  // One name freed, and the next change sets the damaged one aside there.
+  std::filesystem::remove(dir / "SONGS.H42");
+  ASSERT_EQ(Songs(dir, {"delete", "1"}).status, 0);
+  EXPECT_TRUE(ReadFileBytes(dir / "SONGS.H42") == "not a history at all");
+  EXPECT_TRUE(std::filesystem::is_directory(dir / "SONGS.HIS"));
+}
+
 // An entry cut off at the end is what a crash in its write leaves: its
 // change never took effect, so it goes, with a line, and the rest stays.
 TEST(HistoryTest, AnEntryCutOffAtTheEndIsDroppedAndTheRestKept) {
