@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <string>
 #include <vector>
@@ -135,7 +136,83 @@ void PrintMemoryRows(const CollectingReporter& results, const char* heading, int
   }
 }
 
+// The Windows build under Wine beside this build, run on the same files in
+// the same run (tools/bench.sh --windows).
+struct WineRow {
+  const char* figure;
+  const char* onLinux;    // this build's quavsongs
+  const char* underWine;  // quavsongs.exe under Wine
+  const char* floor;      // the floor's suffix: BM_Floor... and BM_WineFloor...
+};
+
+void PrintWineRows(const CollectingReporter& results) {
+  const Collected* wineStart = results.Find("BM_WineQuavsongsVersion");
+  const Collected* linuxStart = results.Find("BM_QuavsongsVersion");
+  if (wineStart == nullptr || linuxStart == nullptr) return;
+  const std::vector<WineRow> rows = {
+      {"export csv to stdout", "BM_QuavsongsExportCsv", "BM_WineQuavsongsExportCsv", "ExportCsv"},
+      {"export jsonl -o", "BM_QuavsongsExportJsonl", "BM_WineQuavsongsExportJsonl", "ExportJsonl"},
+      {"import --replace csv", "BM_QuavsongsImportCsv", "BM_WineQuavsongsImportCsv", "ImportCsv"},
+      {"import --replace jsonl", "BM_QuavsongsImportJsonl", "BM_WineQuavsongsImportJsonl",
+       "ImportJsonl"},
+      {"set 1 of 32767, history kept", "BM_QuavsongsSetWithHistory",
+       "BM_WineQuavsongsSetWithHistory", "OneSongChange"},
+  };
+  const double wineStartSeconds = Median(*wineStart, false);
+  const double linuxStartSeconds = Median(*linuxStart, false);
+  const Collected* wineFloorStart = results.Find("BM_WineFloorVersion");
+  std::printf("\n%-30s %10s %10s %7s  %-14s\n", "windows build under wine", "linux", "wine",
+              "ratio", "target");
+  std::printf("%-30s %10s %10s %6.1fx\n", "start: quavsongs --version",
+              Time(linuxStartSeconds).c_str(), Time(wineStartSeconds).c_str(),
+              wineStartSeconds / linuxStartSeconds);
+  if (wineFloorStart != nullptr) {
+    std::printf("%-30s %10s %10s\n", "start: quav_floor --version", "",
+                Time(Median(*wineFloorStart, false)).c_str());
+  }
+  for (const WineRow& row : rows) {
+    const Collected* onLinux = results.Find(row.onLinux);
+    const Collected* underWine = results.Find(row.underWine);
+    if (onLinux == nullptr || underWine == nullptr) {
+      std::printf("%-30s %10s\n", row.figure, "no result");
+      continue;
+    }
+    const double ratio = Median(*underWine, false) / Median(*onLinux, false);
+    std::printf("%-30s %10s %10s %6.2fx  <= 2.0x %s\n", row.figure,
+                Time(Median(*onLinux, false)).c_str(), Time(Median(*underWine, false)).c_str(),
+                ratio, ratio <= 2.0 ? "met" : "MISSED");
+  }
+  // Where Wine's time goes: each run less its program's start (--version
+  // under the same system), and the floor's I/O under each system.
+  std::printf("\n%-30s %10s %10s %7s %10s %10s %7s %7s %7s\n", "less its start, and floors",
+              "linux", "wine", "ratio", "floor lin", "floor wine", "ratio", "q/f lin", "q/f win");
+  for (const WineRow& row : rows) {
+    const Collected* onLinux = results.Find(row.onLinux);
+    const Collected* underWine = results.Find(row.underWine);
+    if (onLinux == nullptr || underWine == nullptr) continue;
+    const double linuxNet = Median(*onLinux, false) - linuxStartSeconds;
+    const double wineNet = Median(*underWine, false) - wineStartSeconds;
+    std::printf("%-30s %10s %10s %6.2fx", row.figure, Time(linuxNet).c_str(), Time(wineNet).c_str(),
+                wineNet / linuxNet);
+    const Collected* linuxFloor = results.Find(std::string("BM_Floor") + row.floor);
+    const Collected* wineFloor = results.Find(std::string("BM_WineFloor") + row.floor);
+    if (linuxFloor != nullptr && wineFloor != nullptr) {
+      const double lf = Median(*linuxFloor, false);
+      const double wf = Median(*wineFloor, false);
+      std::printf(" %10s %10s %6.2fx %6.2fx %6.2fx", Time(lf).c_str(), Time(wf).c_str(), wf / lf,
+                  Median(*onLinux, false) / lf, Median(*underWine, false) / wf);
+    }
+    std::printf("\n");
+  }
+}
+
 void PrintTable(const CollectingReporter& results) {
+  // A run of the Windows build beside this one has those figures alone.
+  if (const char* windows = std::getenv("QUAV_BENCH_WINDOWS"); windows != nullptr && *windows) {
+    PrintWineRows(results);
+    std::printf("\nonline CPUs: %ld\n", ::sysconf(_SC_NPROCESSORS_ONLN));
+    return;
+  }
   const std::vector<Row> rows = {
       {"numeric listing, 32767 songs", "BM_ListNumeric/32767", "BM_ListFloor/32767",
        "floor: read + write text", 2.0},
@@ -201,6 +278,11 @@ void PrintTable(const CollectingReporter& results) {
        "floor: copy + durable append", 0},
       {"process: add, history kept", "BM_QuavsongsAddWithHistory", nullptr, "", 0},
       {"process: history -n 100", "BM_QuavsongsHistoryList100", nullptr, "", 0},
+      // Every song replaced, so the history keeps the file replaced whole.
+      {"process: import, history kept", "BM_QuavsongsImportWithHistory", "BM_FloorImportCsv",
+       "floor: read + durable copy", 1.5},
+      {"process: undo of an import", "BM_QuavsongsUndoOfAnImport", "BM_FloorDurableCopy",
+       "floor: durable copy", 1.5},
       // No targets: the floors above copy without writeback hints, as the
       // targets were set against; these show the same imports against a
       // copy that starts its writeback chunk by chunk, as quavsongs does.

@@ -30,7 +30,7 @@ int main(int argc, char** argv) {
     dup2(input, 0);
     dup2(output, 1);
     dup2(output, 2);
-    execv(argv[3], argv + 3);
+    execvp(argv[3], argv + 3);  // a program without a slash is looked for on PATH
     _exit(127);
   }
   int status = 0;

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "bench/bench_files.h"
 #include "bench/measured_process.h"
@@ -87,7 +88,7 @@ long long FileSize(const std::string& name) {
 // A program run `program args`, standard input from `input`, output to
 // out.txt, in a directory holding SONGS.DAT and its exports: songs.csv and
 // songs.jsonl. "{csv}" and "{jsonl}" in `args` stand for their sizes.
-void RunProcess(benchmark::State& state, const char* program, const std::string& input,
+void RunProcess(benchmark::State& state, const Launch& program, const std::string& input,
                 std::string args, Setup setup = Setup::kSongFile) {
   BenchDirectory directory;
   const std::string& songFile = SongFile(setup);
@@ -95,7 +96,7 @@ void RunProcess(benchmark::State& state, const char* program, const std::string&
   WriteFileSynced("empty.txt", "");
   for (const char* format : {"csv", "jsonl"}) {
     const ProcessRun run =
-        RunMeasured("empty.txt", "out.txt", QUAVSONGS_BINARY,
+        RunMeasured("empty.txt", "out.txt", LinuxQuavsongs(),
                     std::string("export --format ") + format + " -o songs." + format);
     const std::string marker = std::string("{") + format + "}";
     if (run.status != 0 || FileSize(std::string("songs.") + format) < 0) {
@@ -111,17 +112,17 @@ void RunProcess(benchmark::State& state, const char* program, const std::string&
     if (setup == Setup::kDamagedSongFile) WriteFileSynced("SONGS.DAT", songFile);
     const ProcessRun run = RunMeasured(input, "out.txt", program, args);
     if (run.status != 0) {
-      state.SkipWithError(
-          (std::string(program) + " " + args + " ended with status " + std::to_string(run.status))
-              .c_str());
+      state.SkipWithError((program.program + " " + program.leading + " " + args +
+                           " ended with status " + std::to_string(run.status))
+                              .c_str());
       return;
     }
     state.SetIterationTime(run.seconds);
     if (run.peakKiB > peak) peak = run.peakKiB;
   }
   // What each run left must still be the file it started from.
-  if (setup != Setup::kDamagedSongFile && program == std::string(QUAVSONGS_BINARY) &&
-      ReadFileText("SONGS.DAT") != songFile) {
+  const bool quavsongs = program == LinuxQuavsongs() || (HaveWine() && program == WineQuavsongs());
+  if (setup != Setup::kDamagedSongFile && quavsongs && ReadFileText("SONGS.DAT") != songFile) {
     state.SkipWithError(("quavsongs " + args + " changed SONGS.DAT").c_str());
   }
   state.counters["peak_KiB"] = static_cast<double>(peak);
@@ -131,44 +132,74 @@ void RunProcess(benchmark::State& state, const char* program, const std::string&
 // arguments and the SONGS.DAT it starts from.
 struct ProcessFigure {
   const char* name;
-  const char* program;
+  Launch program;
   const char* input;
   std::string args;
   Setup setup = Setup::kSongFile;
 };
 
 const ProcessFigure kProcessFigures[] = {
-    {"BM_QuavsongsExportCsv", QUAVSONGS_BINARY, "empty.txt", "export"},
-    {"BM_FloorExportCsv", FLOOR_BINARY, "empty.txt", "write SONGS.DAT {csv}"},
-    {"BM_QuavsongsExportJsonl", QUAVSONGS_BINARY, "empty.txt",
+    {"BM_QuavsongsExportCsv", LinuxQuavsongs(), "empty.txt", "export"},
+    {"BM_FloorExportCsv", LinuxFloor(), "empty.txt", "write SONGS.DAT {csv}"},
+    {"BM_QuavsongsExportJsonl", LinuxQuavsongs(), "empty.txt",
      "export --format jsonl -o export.jsonl"},
-    {"BM_FloorExportJsonl", FLOOR_BINARY, "empty.txt", "write SONGS.DAT {jsonl} export.jsonl"},
-    {"BM_QuavsongsImportCsv", QUAVSONGS_BINARY, "empty.txt", "import --replace songs.csv"},
-    {"BM_FloorImportCsv", FLOOR_BINARY, "empty.txt", "replace songs.csv SONGS.DAT"},
+    {"BM_FloorExportJsonl", LinuxFloor(), "empty.txt", "write SONGS.DAT {jsonl} export.jsonl"},
+    {"BM_QuavsongsImportCsv", LinuxQuavsongs(), "empty.txt", "import --replace songs.csv"},
+    {"BM_FloorImportCsv", LinuxFloor(), "empty.txt", "replace songs.csv SONGS.DAT"},
     // The same copy with its writeback started chunk by chunk, as quavsongs
     // starts its own: what the overlap of writing and syncing gains on its own.
-    {"BM_FloorHintedImportCsv", FLOOR_BINARY, "empty.txt", "replace-hinted songs.csv SONGS.DAT"},
-    {"BM_FloorHintedImportAccentedCsv", FLOOR_BINARY, "empty.txt",
+    {"BM_FloorHintedImportCsv", LinuxFloor(), "empty.txt", "replace-hinted songs.csv SONGS.DAT"},
+    {"BM_FloorHintedImportAccentedCsv", LinuxFloor(), "empty.txt",
      "replace-hinted songs.csv SONGS.DAT", Setup::kAccentedSongFile},
-    {"BM_QuavsongsImportJsonl", QUAVSONGS_BINARY, "empty.txt", "import --replace songs.jsonl"},
-    {"BM_FloorImportJsonl", FLOOR_BINARY, "empty.txt", "replace songs.jsonl SONGS.DAT"},
-    {"BM_QuavsongsImportJsonlStdin", QUAVSONGS_BINARY, "songs.jsonl",
+    {"BM_QuavsongsImportJsonl", LinuxQuavsongs(), "empty.txt", "import --replace songs.jsonl"},
+    {"BM_FloorImportJsonl", LinuxFloor(), "empty.txt", "replace songs.jsonl SONGS.DAT"},
+    {"BM_QuavsongsImportJsonlStdin", LinuxQuavsongs(), "songs.jsonl",
      "import --replace --format jsonl -"},
-    {"BM_FloorImportJsonlStdin", FLOOR_BINARY, "songs.jsonl", "replace /dev/stdin SONGS.DAT"},
-    {"BM_QuavsongsImportAccentedCsv", QUAVSONGS_BINARY, "empty.txt", "import --replace songs.csv",
+    {"BM_FloorImportJsonlStdin", LinuxFloor(), "songs.jsonl", "replace /dev/stdin SONGS.DAT"},
+    {"BM_QuavsongsImportAccentedCsv", LinuxQuavsongs(), "empty.txt", "import --replace songs.csv",
      Setup::kAccentedSongFile},
-    {"BM_FloorImportAccentedCsv", FLOOR_BINARY, "empty.txt", "replace songs.csv SONGS.DAT",
+    {"BM_FloorImportAccentedCsv", LinuxFloor(), "empty.txt", "replace songs.csv SONGS.DAT",
      Setup::kAccentedSongFile},
-    {"BM_QuavsongsCheck", QUAVSONGS_BINARY, "empty.txt",
+    {"BM_QuavsongsCheck", LinuxQuavsongs(), "empty.txt",
      "check --mark " + std::to_string(kHeaderMark)},
-    {"BM_FloorCheck", FLOOR_BINARY, "empty.txt", "read SONGS.DAT"},
-    {"BM_QuavsongsRepair", QUAVSONGS_BINARY, "empty.txt", "repair", Setup::kDamagedSongFile},
+    {"BM_FloorCheck", LinuxFloor(), "empty.txt", "read SONGS.DAT"},
+    {"BM_QuavsongsRepair", LinuxQuavsongs(), "empty.txt", "repair", Setup::kDamagedSongFile},
+    // A start that does nothing else: what a process costs before its work.
+    {"BM_QuavsongsVersion", LinuxQuavsongs(), "empty.txt", "--version"},
 };
+
+// The Windows build's figures under Wine, on the same files in the same run
+// (tools/bench.sh --windows): each run pays Wine's start-up, measured on its
+// own by --version and by the floor, which does the floor's I/O through
+// Windows's own calls.
+std::vector<ProcessFigure> WineFigures() {
+  if (!HaveWine()) return {};
+  const Launch quavsongs = WineQuavsongs();
+  const Launch floor = WineFloor();
+  return {
+      {"BM_WineQuavsongsVersion", quavsongs, "empty.txt", "--version"},
+      {"BM_WineFloorVersion", floor, "empty.txt", "--version"},
+      {"BM_WineQuavsongsExportCsv", quavsongs, "empty.txt", "export"},
+      {"BM_WineFloorExportCsv", floor, "empty.txt", "write SONGS.DAT {csv}"},
+      {"BM_WineQuavsongsExportJsonl", quavsongs, "empty.txt",
+       "export --format jsonl -o export.jsonl"},
+      {"BM_WineFloorExportJsonl", floor, "empty.txt", "write SONGS.DAT {jsonl} export.jsonl"},
+      {"BM_WineQuavsongsImportCsv", quavsongs, "empty.txt", "import --replace songs.csv"},
+      {"BM_WineFloorImportCsv", floor, "empty.txt", "replace songs.csv SONGS.DAT"},
+      {"BM_WineQuavsongsImportJsonl", quavsongs, "empty.txt", "import --replace songs.jsonl"},
+      {"BM_WineFloorImportJsonl", floor, "empty.txt", "replace songs.jsonl SONGS.DAT"},
+  };
+}
 
 // Each figure registered under its name as the program starts, timed by
 // the run's own clock.
 const bool kRegistered = [] {
-  for (const ProcessFigure& figure : kProcessFigures) {
+  static const std::vector<ProcessFigure> wine = WineFigures();
+  std::vector<const ProcessFigure*> figures;
+  for (const ProcessFigure& figure : kProcessFigures) figures.push_back(&figure);
+  for (const ProcessFigure& figure : wine) figures.push_back(&figure);
+  for (const ProcessFigure* each : figures) {
+    const ProcessFigure& figure = *each;
     benchmark::RegisterBenchmark(figure.name,
                                  [&figure](benchmark::State& state) {
                                    RunProcess(state, figure.program, figure.input, figure.args,

@@ -208,11 +208,10 @@ SongHistory LoadedHistory(FileSystem& files) {
 
 namespace {}  // namespace
 
-std::string HistoryRefusalLine(HistoryStepOutcome outcome, const std::string& what,
-                               std::uint64_t target) {
-  switch (outcome) {
+std::string HistoryRefusalLine(const HistoryStepResult& result, const std::string& what) {
+  switch (result.outcome) {
     case HistoryStepOutcome::kMadeTheFile:
-      return "change " + std::to_string(target) +
+      return "change " + std::to_string(result.target) +
              " made SONGS.DAT: there was no file before it to go back to; nothing " + what;
     case HistoryStepOutcome::kNothingToUndo: return "nothing to undo";
     case HistoryStepOutcome::kNothingToRedo: return "nothing to redo";
@@ -223,6 +222,7 @@ std::string HistoryRefusalLine(HistoryStepOutcome outcome, const std::string& wh
              what + "; 'quavsongs restore ID' returns to a listed version";
     case HistoryStepOutcome::kNoSuchChange: return "the history holds no change of that number";
     case HistoryStepOutcome::kCannotGoBack:
+      if (!result.reason.empty()) return result.reason + "; nothing " + what;
       return "the history cannot give back that version whole; nothing " + what;
     case HistoryStepOutcome::kAlreadyThere: return "SONGS.DAT is that version already";
     case HistoryStepOutcome::kHistoryOff:
@@ -240,8 +240,7 @@ int StepThroughHistory(FileSystem& files, const StepOptions& options, TextSink& 
           ? RedoLatestUndone(files, kBulkLocations, "quavsongs redo", std::nullopt, kTellFileTag)
           : UndoLatestChange(files, kBulkLocations, "quavsongs undo", std::nullopt, kTellFileTag);
   if (result.outcome != HistoryStepOutcome::kDone) {
-    throw BulkFailure{
-        HistoryRefusalLine(result.outcome, options.redo ? "redone" : "undone", result.target)};
+    throw BulkFailure{HistoryRefusalLine(result, options.redo ? "redone" : "undone")};
   }
   out.Write(std::string(options.redo ? "redid " : "undid ") + std::to_string(result.target) + ": " +
             result.targetSummary + "\n");
@@ -256,7 +255,7 @@ int RestoreVersion(FileSystem& files, const RestoreOptions& options, TextSink& o
     return 0;
   }
   if (result.outcome != HistoryStepOutcome::kDone) {
-    throw BulkFailure{HistoryRefusalLine(result.outcome, "restored", result.target)};
+    throw BulkFailure{HistoryRefusalLine(result, "restored")};
   }
   out.Write("restored SONGS.DAT as it was after " + std::to_string(result.target) + ": " +
             result.targetSummary + " (change " + std::to_string(result.entry) + ")\n");
@@ -283,9 +282,13 @@ int ShowHistory(FileSystem& files, const HistoryOptions& options, TextSink& out,
   if (options.show) {
     FileVersion before;
     FileVersion after;
-    const VersionsOutcome made = VersionsOfChange(files, *options.show, before, after);
+    std::string reason;
+    const VersionsOutcome made = VersionsOfChange(files, *options.show, before, after, &reason);
     if (made == VersionsOutcome::kNoSuchChange) {
       throw BulkFailure{"the history holds no change " + std::to_string(*options.show)};
+    }
+    if (made == VersionsOutcome::kCannotGoBack) {
+      throw BulkFailure{reason + "; change " + std::to_string(*options.show) + " cannot be shown"};
     }
     if (made == VersionsOutcome::kNotTheFileKnown) {
       throw BulkFailure{"SONGS.DAT is not the file the history knows; change " +

@@ -14,9 +14,8 @@ namespace quav {
 std::string HistoryEntryJson(const HistoryEntry& entry);
 SongHistory LoadedHistory(FileSystem& files);
 // The one line for an undo, redo or restore refused; `what` is "undone",
-// "redone" or "restored", `target` the change it was about.
-std::string HistoryRefusalLine(HistoryStepOutcome outcome, const std::string& what,
-                               std::uint64_t target);
+// "redone" or "restored"; the change it was about is the result's target.
+std::string HistoryRefusalLine(const HistoryStepResult& result, const std::string& what);
 // The songs two versions differ in, as diff prints them.
 std::string DifferencesText(const std::string& firstName, const FileVersion& first,
                             const std::string& secondName, const FileVersion& second);

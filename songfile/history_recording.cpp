@@ -53,27 +53,28 @@ std::uint64_t RecordReplacement(FileSystem& files, const std::string& oldPath,
   Describe(entry, note, before, after);
   entry.before = before.State();
   entry.after = after.State();
-  FileBytes old(files, location);
-  if (before.exists && !old.Open(oldPath)) return 0;
   if (before.exists) {
     entry.back = PlanDelta(after, before);
-    // Most of the file changed: the file before is kept whole, which reads
-    // back faster and takes hardly more room.
+    // Most of the file changed: the file before is kept whole, as a second
+    // name of the file about to be replaced (no byte of it written again),
+    // which reads back faster and takes hardly more room.
     if (entry.back.StoredBytes() > static_cast<std::size_t>(before.Length() / 2 + 4096)) {
       entry.keptWhole = true;
       entry.back = {};
     } else {
+      FileBytes old(files, location);
+      if (!old.Open(oldPath)) return 0;
       FillLiterals(entry.back, [&](std::uint32_t k, RecordBytes& out) {
         old.ReadAt(static_cast<long long>(k) * static_cast<long long>(kSongRecordSize), out);
       });
+      old.Close();
     }
   }
   // The new file keeps its inode and time through the rename.
   entry.afterStamp = StampOf(files, newPath);
   history.Prune(entry.keptWhole ? entry.before.length
                                 : static_cast<long long>(entry.back.StoredBytes()) + 256);
-  history.Append(entry, entry.keptWhole ? &old : nullptr);
-  if (before.exists) old.Close();
+  history.Append(entry, entry.keptWhole ? &oldPath : nullptr);
   return entry.id;
 }
 
@@ -92,7 +93,11 @@ void VoidLatestChange(FileSystem& files, const std::string& path, const std::str
 
 AppendRecording::AppendRecording(FileSystem& files, const std::string& path,
                                  const HistoryNote* note, const std::string& location)
-    : files_(files), path_(path), history_(files, location, DirectoryOf(path)), note_(note) {
+    : files_(files),
+      path_(path),
+      location_(location),
+      history_(files, location, DirectoryOf(path)),
+      note_(note) {
   history_.Load();
   on_ = history_.Recording();
   if (!on_) return;
@@ -114,8 +119,28 @@ AppendRecording::AppendRecording(FileSystem& files, const std::string& path,
   tail_ = scan.tail;
 }
 
+void AppendRecording::Begin(const RecordBytes& song) {
+  if (!on_) return;
+  const std::vector<HistoryEntry>& entries = history_.Entries();
+  const bool foundLater = !entries.empty() && entries.back().after == before_ &&
+                          before_.length % static_cast<long long>(kSongRecordSize) == 0;
+  if (foundLater) return;
+  // Its time and inode once written are not known yet: the next append
+  // reads the file to know it.
+  listedAhead_ = Record(song, FileStamp{});
+}
+
 std::uint64_t AppendRecording::Finish(const RecordBytes& song) {
   if (!on_) return 0;
+  if (listedAhead_ != 0) return listedAhead_;
+  return Record(song, StampOf(files_, path_));
+}
+
+void AppendRecording::Failed() {
+  if (listedAhead_ != 0) VoidLatestChange(files_, path_, location_);
+}
+
+std::uint64_t AppendRecording::Record(const RecordBytes& song, const FileStamp& afterStamp) {
   HistoryEntry entry;
   if (note_) {
     entry.by = note_->description.by;
@@ -126,7 +151,7 @@ std::uint64_t AppendRecording::Finish(const RecordBytes& song) {
   }
   entry.before = before_;
   entry.after = StateAfterAppend(before_, song);
-  entry.afterStamp = StampOf(files_, path_);
+  entry.afterStamp = afterStamp;
   entry.back = KeepFirstRecords(static_cast<std::uint32_t>(records_));
   entry.back.tail = tail_;
   history_.Prune(1024);

@@ -113,11 +113,11 @@ FileBytes::~FileBytes() {
 bool FileBytes::Open(const std::string& path, bool forWriting) {
   const int fd = files_.Open(path, (forWriting ? O_RDWR : O_RDONLY) | O_CLOEXEC, 0);
   if (fd == -ENOENT) return false;
-  if (fd < 0) RaiseRunTimeError(DosCodeForErrno(-fd), location_);
+  if (fd < 0) RaiseForErrno(-fd, location_);
   fd_ = fd;
   struct stat info {};
   const int stated = files_.Fstat(fd_, &info);
-  if (stated < 0) RaiseRunTimeError(DosCodeForErrno(-stated), location_);
+  if (stated < 0) RaiseForErrno(-stated, location_);
   size_ = info.st_size;
   buffer_.clear();
   return true;
@@ -166,7 +166,7 @@ bool FileBytes::ReadAt(long long offset, std::span<std::uint8_t> out) {
 void FileBytes::Close() {
   const int closed = files_.Close(fd_);
   fd_ = -1;
-  if (closed < 0) RaiseRunTimeError(DosCodeForErrno(-closed), location_);
+  if (closed < 0) RaiseForErrno(-closed, location_);
 }
 
 FileScan ScanBytes(FileBytes& bytes, long long offset, long long length) {

@@ -30,8 +30,12 @@ constexpr std::uint32_t kFrameMagic = 0x31454851;  // "QHE1"
 constexpr std::size_t kFrameHeadBytes = 16;
 constexpr std::size_t kFrameTagBytes = 8;
 constexpr std::uint32_t kMostMetaBytes = 256u * 1024 * 1024;
-constexpr std::string_view kRewriteName = "songs.Hnw";
+constexpr std::string_view kLogName = "HISTORY.LOG";
+constexpr std::string_view kRewriteName = "HISTORY.NEW";
+constexpr std::string_view kKeptSuffix = ".DAT";
+constexpr std::size_t kKeptDigits = 8;
 constexpr mode_t kNewFileMode = 0666;
+constexpr mode_t kNewFolderMode = 0777;
 constexpr int kMostSetAside = 99;
 
 enum class FrameType : std::uint8_t { kEntry = 1, kVoid = 2, kSettings = 3 };
@@ -254,6 +258,22 @@ int WriteFailure(int written) {
   return -written;
 }
 
+// The entry number a kept file's name gives, none for another name.
+std::optional<std::uint64_t> KeptIdOf(const std::string& name) {
+  if (name.size() != kKeptDigits + kKeptSuffix.size()) return std::nullopt;
+  std::uint64_t id = 0;
+  for (std::size_t i = 0; i < kKeptDigits; ++i) {
+    if (name[i] < '0' || name[i] > '9') return std::nullopt;
+    id = id * 10 + static_cast<std::uint64_t>(name[i] - '0');
+  }
+  for (std::size_t i = 0; i < kKeptSuffix.size(); ++i) {
+    const char c = name[kKeptDigits + i];
+    if ((c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c) != kKeptSuffix[i])
+      return std::nullopt;
+  }
+  return id;
+}
+
 // Where SONGS.HIS is: beside the file SONGS.DAT leads to.
 std::string HistoryDirectory(FileSystem& files, const std::string& location) {
   const std::optional<std::string> target = SongFileTarget(files, location);
@@ -268,6 +288,13 @@ std::string SetAsideName(int n) {
 }
 
 }  // namespace
+
+std::string KeptFilePath(std::uint64_t id) {
+  // Eight digits hold every number a history of any length keeps at once.
+  std::string digits = std::to_string(id % 100000000);
+  digits.insert(0, kKeptDigits - digits.size(), '0');
+  return std::string(kHistoryFileName) + "/" + digits + std::string(kKeptSuffix);
+}
 
 void SetHistoryNoticeSink(std::function<void(const std::string&)> sink) {
   NoticeSink() = std::move(sink);
@@ -294,7 +321,16 @@ void SettleSongHistory(FileSystem& files) {
 }
 
 SongHistory::SongHistory(FileSystem& files, std::string location, std::string directory)
-    : files_(files), location_(std::move(location)), directory_(std::move(directory)) {}
+    : files_(files),
+      location_(std::move(location)),
+      directory_(std::move(directory)),
+      folder_(PathInDirectory(directory_, kHistoryFileName)) {}
+
+std::string SongHistory::LogPath() const { return PathInDirectory(folder_, kLogName); }
+
+std::string SongHistory::KeptPath(std::uint64_t id) const {
+  return PathInDirectory(directory_, KeptFilePath(id));
+}
 
 void SongHistory::Load() {
   entries_.clear();
@@ -302,10 +338,23 @@ void SongHistory::Load() {
   nextId_ = 1;
   exists_ = false;
   size_ = 0;
+  keptBytes_ = 0;
   reader_.reset();
-  name_ = PathInDirectory(directory_, kHistoryFileName);
+  name_ = LogPath();
+  struct stat folder {};
+  const int stated = files_.Lstat(folder_, &folder);
+  if (stated == -ENOENT) {
+    Recount();
+    return;
+  }
+  if (stated < 0) RaiseForErrno(-stated, location_);
+  if (!S_ISDIR(folder.st_mode)) {
+    SetAside("it is a file, not the folder a history is");
+    return;
+  }
   auto bytes = std::make_unique<FileBytes>(files_, location_);
   if (!bytes->Open(name_)) {
+    // A folder begun and cut off before its log was made: empty.
     Recount();
     return;
   }
@@ -373,15 +422,12 @@ void SongHistory::Load() {
     bool good = tagIn.U64() == TagOfBytes(meta);
     if (good && type == FrameType::kEntry) {
       HistoryEntry entry;
-      good = TakeEntry(body, entry);
-      if (good && entry.keptWhole != (blobBytes > 0)) good = false;
-      if (good && entry.keptWhole && static_cast<long long>(blobBytes) != entry.before.length)
-        good = false;
+      // An entry's frame carries no bytes after its meta: a file before
+      // held whole is a file of its own.
+      good = TakeEntry(body, entry) && blobBytes == 0;
       if (good) {
         entry.frameOffset = at;
         entry.frameBytes = frameBytes;
-        entry.blobOffset =
-            at + static_cast<long long>(kFrameHeadBytes + metaBytes + kFrameTagBytes);
         nextId_ = std::max(nextId_, entry.id + 1);
         entries_.push_back(std::move(entry));
       }
@@ -416,6 +462,9 @@ void SongHistory::Load() {
     Cut(at);
   }
   std::erase_if(entries_, [&](const HistoryEntry& e) { return voided.count(e.id) != 0; });
+  for (const HistoryEntry& entry : entries_) {
+    if (entry.keptWhole) keptBytes_ += entry.before.length;
+  }
   Recount();
 }
 
@@ -489,8 +538,9 @@ void SongHistory::SetAside(const std::string& why) {
     const std::string name = PathInDirectory(directory_, SetAsideName(n));
     struct stat info {};
     if (files_.Lstat(name, &info) == 0) continue;
-    const int renamed = files_.Rename(name_, name);
-    if (renamed < 0) RaiseRunTimeError(DosCodeForErrno(-renamed), location_);
+    // The folder, or a file where it should be, goes aside whole.
+    const int renamed = files_.Rename(folder_, name);
+    if (renamed < 0) RaiseForErrno(-renamed, location_);
     SyncDirectory(files_, directory_, location_);
     TellHistoryNotice("SONGS.HIS is damaged (" + why + "); it is set aside as " + name +
                       " and a new history is begun");
@@ -498,30 +548,47 @@ void SongHistory::SetAside(const std::string& why) {
     settings_ = {};
     exists_ = false;
     size_ = 0;
-    name_ = PathInDirectory(directory_, kHistoryFileName);
+    keptBytes_ = 0;
+    name_ = LogPath();
     EnsureFile();  // the new history, so that changes go on being recorded
     Recount();
     return;
   }
-  RaiseRunTimeError(DosCodeForErrno(EEXIST), location_);
+  // Every name for a history set aside is taken. A damaged history must not
+  // stop SONGS.DAT from being changed, and none is ever deleted here: the
+  // change goes on unrecorded, and the damaged one stays for the user to
+  // look at.
+  TellHistoryNotice("SONGS.HIS is damaged (" + why + ") and SONGS.H01 to SONGS.H" +
+                    std::to_string(kMostSetAside) +
+                    " are taken by histories set aside before; this change is not recorded (remove "
+                    "those no longer wanted, and the next change begins a new history)");
+  entries_.clear();
+  settings_ = {};
+  settings_.on = false;
+  Recount();
 }
 
 void SongHistory::Cut(long long at) {
   const int fd = files_.Open(name_, O_RDWR | O_CLOEXEC, 0);
-  if (fd < 0) RaiseRunTimeError(DosCodeForErrno(-fd), location_);
+  if (fd < 0) RaiseForErrno(-fd, location_);
   int failed = files_.Ftruncate(fd, at);
   if (failed == 0) failed = files_.Fsync(fd);
   files_.Close(fd);
-  if (failed < 0) RaiseRunTimeError(DosCodeForWriteErrno(-failed), location_);
+  if (failed < 0) RaiseForWriteErrno(-failed, location_);
   size_ = at;
 }
 
 void SongHistory::EnsureFile() {
   if (exists_ && size_ >= static_cast<long long>(kHeaderBytes)) return;
-  // A new history: its header on disk and its name in the directory before
-  // any entry is added, so an entry never lands in a file that is not there.
+  // A new history: the folder's name in the directory, then the log's
+  // header on disk and its name in the folder, before any entry is added,
+  // so an entry never lands in a file that is not there.
+  const int made = files_.MakeDirectory(folder_, kNewFolderMode);
+  // Refused as the open that makes a file is, not as a write cut short.
+  if (made < 0 && made != -EEXIST) RaiseForErrno(-made, location_);
+  if (made == 0) SyncDirectory(files_, directory_, location_);
   const int fd = files_.Open(name_, O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, kNewFileMode);
-  if (fd < 0) RaiseRunTimeError(DosCodeForErrno(-fd), location_);
+  if (fd < 0) RaiseForErrno(-fd, location_);
   Out out;
   for (char c : kMagic) out.U8(static_cast<std::uint8_t>(c));
   out.U32(1);
@@ -530,51 +597,30 @@ void SongHistory::EnsureFile() {
   int failed = WriteFailure(WriteAll(files_, fd, out.bytes.data(), out.bytes.size()));
   if (failed == 0) failed = -files_.Fsync(fd);
   files_.Close(fd);
-  if (failed != 0) RaiseRunTimeError(DosCodeForWriteErrno(failed), location_);
-  SyncDirectory(files_, directory_, location_);
+  if (failed != 0) RaiseForWriteErrno(failed, location_);
+  SyncDirectory(files_, folder_, location_);
   exists_ = true;
   size_ = static_cast<long long>(kHeaderBytes);
 }
 
-void SongHistory::WriteFrame(const std::vector<std::uint8_t>& meta, FileBytes* whole,
-                             long long blobBytes) {
+void SongHistory::WriteFrame(const std::vector<std::uint8_t>& meta) {
   EnsureFile();
-  reader_.reset();
   Out head;
   head.U32(kFrameMagic);
   head.U32(static_cast<std::uint32_t>(meta.size()));
-  head.U64(static_cast<std::uint64_t>(blobBytes));
+  head.U64(0);  // no bytes after the meta: a file held whole is a file of its own
   std::vector<std::uint8_t> bytes = head.bytes;
   bytes.insert(bytes.end(), meta.begin(), meta.end());
   Out tag;
   tag.U64(TagOfBytes(meta));
   bytes.insert(bytes.end(), tag.bytes.begin(), tag.bytes.end());
   const int fd = files_.Open(name_, O_RDWR | O_CLOEXEC, 0);
-  if (fd < 0) RaiseRunTimeError(DosCodeForErrno(-fd), location_);
+  if (fd < 0) RaiseForErrno(-fd, location_);
   const long long start = size_;
   int failed = 0;
-  auto put = [&](const std::uint8_t* data, std::size_t length) {
-    if (failed == 0) failed = WriteFailure(WriteAll(files_, fd, data, length));
-  };
   const long long moved = files_.Seek(fd, start, SEEK_SET);
   if (moved < 0) failed = static_cast<int>(-moved);
-  put(bytes.data(), bytes.size());
-  // Only a file held whole is copied, a megabyte at a time.
-  std::vector<std::uint8_t> chunk(blobBytes > 0 ? 1 << 20 : 0);
-  try {
-    for (long long copied = 0; failed == 0 && copied < blobBytes;) {
-      const auto count = static_cast<std::size_t>(
-          std::min<long long>(static_cast<long long>(chunk.size()), blobBytes - copied));
-      whole->ReadAt(copied, std::span(chunk.data(), count));
-      put(chunk.data(), count);
-      copied += static_cast<long long>(count);
-    }
-  } catch (const RunTimeError&) {
-    // The file before could not be read whole: no part of the entry stays.
-    files_.Ftruncate(fd, start);
-    files_.Close(fd);
-    throw;
-  }
+  if (failed == 0) failed = WriteFailure(WriteAll(files_, fd, bytes.data(), bytes.size()));
   if (failed == 0) {
     const int synced = files_.Fsync(fd);
     if (synced < 0) failed = -synced;
@@ -583,25 +629,67 @@ void SongHistory::WriteFrame(const std::vector<std::uint8_t>& meta, FileBytes* w
     // No part of an entry stays behind a failed write.
     files_.Ftruncate(fd, start);
     files_.Close(fd);
-    RaiseRunTimeError(DosCodeForWriteErrno(failed), location_);
+    RaiseForWriteErrno(failed, location_);
   }
   const int closed = files_.Close(fd);
-  if (closed < 0) RaiseRunTimeError(DosCodeForErrno(-closed), location_);
-  size_ = start + static_cast<long long>(bytes.size()) + blobBytes;
+  if (closed < 0) RaiseForErrno(-closed, location_);
+  size_ = start + static_cast<long long>(bytes.size());
 }
 
-void SongHistory::Append(HistoryEntry& entry, FileBytes* whole) {
+void SongHistory::RemoveKeptFile(std::uint64_t id) {
+  if (reader_ && readerId_ == id) CloseReading();
+  files_.Unlink(KeptPath(id));  // one not removed is removed by the next change that keeps one
+}
+
+void SongHistory::RemoveUnheldKeptFiles() {
+  std::set<std::uint64_t> held;
+  for (const HistoryEntry& entry : entries_) {
+    if (entry.keptWhole) held.insert(entry.id % 100000000);
+  }
+  // Only room is lost while one stays, so a folder that cannot be listed
+  // is left as it is; what no entry holds is never read.
+  std::vector<std::string> names;
+  if (files_.ListDirectory(folder_, names) < 0) names.clear();
+  for (const std::string& name : names) {
+    const std::optional<std::uint64_t> id = KeptIdOf(name);
+    if (id && !held.contains(*id)) files_.Unlink(PathInDirectory(folder_, name));
+  }
+}
+
+void SongHistory::Append(HistoryEntry& entry, const std::string* wholePath, mode_t mode) {
   entry.id = nextId_;
   if (entry.time == 0) entry.time = static_cast<std::int64_t>(std::time(nullptr));
   entry.user = LoginName();
-  if (entry.keptWhole && entry.before.length == 0) entry.keptWhole = false;
+  if (entry.keptWhole && (entry.before.length == 0 || wholePath == nullptr))
+    entry.keptWhole = false;
   const std::vector<std::uint8_t> meta = EntryMeta(entry);
-  const long long blob = entry.keptWhole ? entry.before.length : 0;
   const long long start = std::max(size_, static_cast<long long>(kHeaderBytes));
-  WriteFrame(meta, entry.keptWhole ? whole : nullptr, blob);
+  if (entry.keptWhole) {
+    // The file before gets its place in the folder, and that place reaches
+    // the disk, before the entry that names it is written: a crash between
+    // the two leaves a file no entry holds, never an entry without its file.
+    EnsureFile();
+    reader_.reset();
+    RemoveUnheldKeptFiles();
+    const std::string kept = KeptPath(entry.id);
+    // The name is the entry's own: anything there is left from a run that
+    // never wrote its entry.
+    const int removed = files_.Unlink(kept);
+    if (removed < 0 && removed != -ENOENT) RaiseForErrno(-removed, location_);
+    try {
+      LinkOrCopyFile(files_, *wholePath, kept, mode, location_);
+      SyncDirectory(files_, folder_, location_);
+      WriteFrame(meta);
+    } catch (const RunTimeError&) {
+      files_.Unlink(kept);  // a copy cut short, or a file no entry names
+      throw;
+    }
+    keptBytes_ += entry.before.length;
+  } else {
+    WriteFrame(meta);
+  }
   entry.frameOffset = start;
   entry.frameBytes = size_ - start;
-  entry.blobOffset = size_ - blob;
   nextId_ = entry.id + 1;
   entries_.push_back(entry);
   Recount();
@@ -611,9 +699,14 @@ void SongHistory::VoidLatest() {
   if (entries_.empty()) return;
   Out out;
   out.U8(static_cast<std::uint8_t>(FrameType::kVoid));
-  out.U64(entries_.back().id);
-  WriteFrame(out.bytes, nullptr, 0);
+  const HistoryEntry voided = entries_.back();
+  out.U64(voided.id);
+  WriteFrame(out.bytes);
   entries_.pop_back();
+  if (voided.keptWhole) {
+    keptBytes_ -= voided.before.length;
+    RemoveKeptFile(voided.id);
+  }
   Recount();
 }
 
@@ -623,13 +716,13 @@ void SongHistory::WriteSettings(const HistorySettings& settings) {
   out.U8(settings.on ? 1 : 0);
   out.I64(settings.keep);
   out.I64(settings.maxBytes);
-  WriteFrame(out.bytes, nullptr, 0);
+  WriteFrame(out.bytes);
   settings_ = settings;
 }
 
 void SongHistory::Prune(long long comingBytes) {
   const auto count = static_cast<std::int64_t>(entries_.size()) + 1;
-  const long long total = size_ + comingBytes;
+  const long long total = Bytes() + comingBytes;
   if (count <= settings_.keep + settings_.keep / 4 && total <= settings_.maxBytes) return;
   // Down to the count kept and three quarters of the bytes, so that the
   // history is not written anew at every change.
@@ -637,7 +730,8 @@ void SongHistory::Prune(long long comingBytes) {
   long long kept = total;
   auto left = count;
   while (first < entries_.size() && (left > settings_.keep || kept > settings_.maxBytes / 4 * 3)) {
-    kept -= entries_[first].frameBytes;
+    kept -= entries_[first].frameBytes +
+            (entries_[first].keptWhole ? entries_[first].before.length : 0);
     --left;
     ++first;
   }
@@ -645,10 +739,10 @@ void SongHistory::Prune(long long comingBytes) {
   reader_.reset();
   FileBytes from(files_, location_);
   if (!from.Open(name_)) return;
-  const std::string temp = PathInDirectory(directory_, kRewriteName);
+  const std::string temp = PathInDirectory(folder_, kRewriteName);
   files_.Unlink(temp);
   const int fd = files_.Open(temp, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, kNewFileMode);
-  if (fd < 0) RaiseRunTimeError(DosCodeForErrno(-fd), location_);
+  if (fd < 0) RaiseForErrno(-fd, location_);
   Out head;
   for (char c : kMagic) head.U8(static_cast<std::uint8_t>(c));
   head.U32(1);
@@ -684,7 +778,6 @@ void SongHistory::Prune(long long comingBytes) {
       copied += static_cast<long long>(n);
     }
     entry.frameOffset += shift;
-    entry.blobOffset += shift;
     at += entry.frameBytes;
   }
   from.Close();
@@ -695,9 +788,15 @@ void SongHistory::Prune(long long comingBytes) {
   files_.Close(fd);
   if (failed != 0) {
     files_.Unlink(temp);
-    RaiseRunTimeError(DosCodeForWriteErrno(failed), location_);
+    RaiseForWriteErrno(failed, location_);
   }
-  ReplaceFile(files_, temp, name_, directory_, location_);
+  ReplaceFile(files_, temp, name_, folder_, location_);
+  // The files the dropped entries kept go once no entry names them.
+  for (std::size_t i = 0; i < first; ++i) {
+    if (!entries_[i].keptWhole) continue;
+    keptBytes_ -= entries_[i].before.length;
+    RemoveKeptFile(entries_[i].id);
+  }
   entries_.erase(entries_.begin(), entries_.begin() + static_cast<std::ptrdiff_t>(first));
   size_ = at;
   Recount();
@@ -708,7 +807,9 @@ void SongHistory::Settle(const FileScan& current, bool quietly) {
   const FileState now = current.State();
   const HistoryEntry& last = entries_.back();
   if (last.after == now) return;
-  if (last.before == now) {
+  // The file before, or it with part of the appended song behind it (an
+  // append written ahead and cut short).
+  if (last.before == now || current.IsButPartialTail(last.before)) {
     const std::uint64_t id = last.id;
     VoidLatest();
     if (quietly) return;
@@ -751,7 +852,8 @@ std::optional<SongHistory::Version> SongHistory::VersionBefore(std::size_t index
     if (m + 1 < entries_.size() && !(entry.after == entries_[m + 1].before)) return std::nullopt;
     if (!entry.before.exists) return std::nullopt;
     if (entry.keptWhole) {
-      version.blobOffset = entry.blobOffset;
+      version.keptBase = entry.id;
+      version.keptState = entry.before;
       version.steps.clear();
       version.records =
           static_cast<std::uint32_t>(entry.before.length / static_cast<long long>(kSongRecordSize));
@@ -769,20 +871,45 @@ std::optional<SongHistory::Version> SongHistory::VersionBefore(std::size_t index
   return version;
 }
 
-void SongHistory::ReadBlobRecord(const Version& version, std::uint32_t k, RecordBytes& out) {
-  if (k >= version.records) throw std::out_of_range("history: a record past the file held whole");
-  ReadBlobBytes(version, static_cast<long long>(k) * static_cast<long long>(kSongRecordSize), out);
+std::optional<std::string> SongHistory::KeptBaseProblem(const Version& version, bool readWhole) {
+  if (!version.keptBase) return std::nullopt;
+  const std::string path = KeptPath(*version.keptBase);
+  const std::string what = "the file before change " + std::to_string(*version.keptBase) +
+                           ", kept as " + KeptFilePath(*version.keptBase) + ",";
+  struct stat info {};
+  const int stated = files_.Lstat(path, &info);
+  if (stated == -ENOENT || stated == -ENOTDIR) return what + " is missing";
+  if (stated < 0) RaiseForErrno(-stated, location_);
+  if (!S_ISREG(info.st_mode) || static_cast<long long>(info.st_size) != version.keptState.length) {
+    return what + " is not the length its entry gives";
+  }
+  if (!readWhole) return std::nullopt;
+  CloseReading();
+  if (!(ScanSongFileAt(files_, path, location_).State() == version.keptState)) {
+    return what + " is damaged (its check is not the one its entry gives)";
+  }
+  return std::nullopt;
 }
 
-void SongHistory::ReadBlobBytes(const Version& version, long long offset,
+void SongHistory::ReadKeptRecord(const Version& version, std::uint32_t k, RecordBytes& out) {
+  if (k >= version.records) throw std::out_of_range("history: a record past the file held whole");
+  ReadKeptBytes(version, static_cast<long long>(k) * static_cast<long long>(kSongRecordSize), out);
+}
+
+void SongHistory::ReadKeptBytes(const Version& version, long long offset,
                                 std::span<std::uint8_t> out) {
-  if (!reader_) {
-    reader_ = std::make_unique<FileBytes>(files_, location_);
-    if (!reader_->Open(name_)) RaiseRunTimeError(DosCodeForErrno(ENOENT), location_);
+  if (!version.keptBase) throw std::out_of_range("history: no file held whole");
+  if (!reader_ || readerId_ != *version.keptBase) {
+    CloseReading();
+    auto reader = std::make_unique<FileBytes>(files_, location_);
+    if (!reader->Open(KeptPath(*version.keptBase))) {
+      throw std::out_of_range("history: the file held whole is missing");
+    }
+    reader_ = std::move(reader);
+    readerId_ = *version.keptBase;
   }
-  if (!version.blobOffset ||
-      offset + static_cast<long long>(out.size()) > version.expected.length ||
-      !reader_->ReadAt(*version.blobOffset + offset, out)) {
+  if (offset + static_cast<long long>(out.size()) > version.keptState.length ||
+      !reader_->ReadAt(offset, out)) {
     throw std::out_of_range("history: bytes past the file held whole");
   }
 }

@@ -1,11 +1,14 @@
 #pragma once
-// The history of SONGS.DAT: SONGS.HIS beside it, one file the game never
-// reads. Each change that took effect is an entry: its number (increasing,
-// never used twice), the time, what made it, the user, a summary, the length
-// and check of the file before and after, and what gives back the file
-// before byte for byte: for a change of a few songs the runs and records
-// that make it from the file after (file_delta.h), for a change of most of
-// the file the file before itself, whole. Undo, redo and restore make an
+// The history of SONGS.DAT: SONGS.HIS beside it, a folder the game never
+// reads. Its log, HISTORY.LOG, holds an entry for each change that took
+// effect: its number (increasing, never used twice), the time, what made it,
+// the user, a summary, the length and check of the file before and after,
+// and what gives back the file before byte for byte: for a change of a few
+// songs the runs and records that make it from the file after
+// (file_delta.h); for a change of most of the file the file before itself,
+// kept whole beside the log as a file of its own (00000012.DAT for change
+// 12), made by a second name of the file it replaced where the file system
+// has hard links, and by a synced copy where it has not. Undo, redo and restore make an
 // earlier version by walking back from the file as it is now, and write it
 // only once it has been made whole and its check agrees.
 //
@@ -15,8 +18,16 @@
 // (SONGS.DAT still the file before) is marked void. The entry for an append
 // is written after the song is on disk; one missing after a crash is made
 // at the next opening from the songs found after the last listed file.
+// With no such file to start from, the append's entry is written ahead, and
+// made void as above, also when the file before has part of the song behind
+// it.
 // A history that is damaged, cut short or not a history at all is renamed
-// aside (SONGS.H01, SONGS.H02, ...) and a new one begun, with a notice.
+// aside (SONGS.H01, SONGS.H02, ...) and a new one begun, with a notice. A
+// kept file is checked against its entry before it is used; one that is
+// missing or damaged only makes that entry's version out of reach. A kept
+// file no entry holds (a crash between its link and its entry, or after
+// its entry was dropped) is left alone on reading and removed by the next
+// change that keeps a file.
 
 #include <cstdint>
 #include <functional>
@@ -34,7 +45,12 @@
 
 namespace quav {
 
-inline constexpr std::string_view kHistoryFileName = "SONGS.HIS";
+inline constexpr std::string_view kHistoryFileName = "SONGS.HIS";  // the folder
+
+// Where the file before change `id` is kept when held whole, as its path
+// from the directory of SONGS.DAT ("SONGS.HIS/00000012.DAT"): eight decimal
+// digits and .DAT, a name DOS can hold.
+std::string KeptFilePath(std::uint64_t id);
 
 enum class HistoryKind : std::uint8_t { kChange = 1, kUndo = 2, kRedo = 3, kRestore = 4 };
 
@@ -62,9 +78,8 @@ struct HistoryEntry {
   FileState before;
   FileState after;
   FileStamp afterStamp;    // SONGS.DAT once the change took effect, where known
-  bool keptWhole = false;  // the file before is held whole, at blobOffset
+  bool keptWhole = false;  // the file before is held whole, at KeptFilePath(id)
   FileDelta back;          // otherwise: the file before made from the file after
-  long long blobOffset = 0;
   long long frameOffset = 0;
   long long frameBytes = 0;
   bool undone = false;  // taken back by an undo and not put back since
@@ -73,7 +88,7 @@ struct HistoryEntry {
 struct HistorySettings {
   bool on = true;
   std::int64_t keep = 1000;                    // the most changes kept
-  std::int64_t maxBytes = 64LL * 1024 * 1024;  // the most bytes SONGS.HIS takes
+  std::int64_t maxBytes = 64LL * 1024 * 1024;  // the most bytes SONGS.HIS's files take
   friend bool operator==(const HistorySettings&, const HistorySettings&) = default;
 };
 
@@ -102,21 +117,23 @@ class SongHistory {
 
   const std::vector<HistoryEntry>& Entries() const { return entries_; }
   const HistorySettings& Settings() const { return settings_; }
-  // Whether SONGS.HIS is there.
+  // Whether the log is there.
   bool Exists() const { return exists_; }
   // Changes are recorded unless `quavsongs history --off` said not to: the
   // first recorded change makes SONGS.HIS.
   bool Recording() const { return settings_.on; }
   std::uint64_t NextId() const { return nextId_; }
-  long long Bytes() const { return size_; }
+  // The bytes of the log and of the files kept whole beside it.
+  long long Bytes() const { return size_ + keptBytes_; }
   // The change an undo would take back, and the one a redo would put back.
   std::optional<std::uint64_t> Undoable() const;
   std::optional<std::uint64_t> Redoable() const;
   const HistoryEntry* Find(std::uint64_t id) const;
 
   // Records `entry` (its id, time and user set here). With keptWhole, the
-  // file before is copied from `whole` (`before.length` bytes from its start).
-  void Append(HistoryEntry& entry, FileBytes* whole = nullptr);
+  // file before (the file at `wholePath`, `before.length` bytes) is kept
+  // beside the log first: by a second name, or a synced copy with `mode`.
+  void Append(HistoryEntry& entry, const std::string* wholePath = nullptr, mode_t mode = 0666);
   // Marks the latest entry void: its change did not take effect after all.
   void VoidLatest();
   // Drops the oldest entries once over the limits, the newest always kept.
@@ -131,37 +148,53 @@ class SongHistory {
     FileState expected;
     std::uint32_t records = 0;
     std::vector<std::uint8_t> tail;
-    std::optional<long long> blobOffset;  // the base is a file held whole
+    std::optional<std::uint64_t> keptBase;  // the base is the file kept for this entry
+    FileState keptState;                    // which is then this file
     std::vector<const FileDelta*> steps;
   };
   std::optional<Version> VersionBefore(std::size_t index, const FileState& current) const;
-  // Reads record `k` of a version's base when it is held whole.
-  void ReadBlobRecord(const Version& version, std::uint32_t k, RecordBytes& out);
+  // What keeps a version's kept base from being used, as the line that says
+  // so: none when it is there at its length and, with `readWhole`, its
+  // length and check are the ones its entry gives (without, its bytes are
+  // left to the check of the version made from them). Bytes read from it
+  // past its end, or from a kept file that is not there, throw
+  // std::out_of_range.
+  std::optional<std::string> KeptBaseProblem(const Version& version, bool readWhole = false);
+  // Reads record `k` of a version's base when it is kept whole.
+  void ReadKeptRecord(const Version& version, std::uint32_t k, RecordBytes& out);
   // Bytes of that file from `offset`.
-  void ReadBlobBytes(const Version& version, long long offset, std::span<std::uint8_t> out);
+  void ReadKeptBytes(const Version& version, long long offset, std::span<std::uint8_t> out);
   void CloseReading();
 
  private:
   void SetAside(const std::string& why);
   void Cut(long long at);
-  void WriteFrame(const std::vector<std::uint8_t>& meta, FileBytes* whole, long long blobBytes);
+  void WriteFrame(const std::vector<std::uint8_t>& meta);
   void EnsureFile();
   void Recount();
+  // Removes the kept files no entry holds (the one about to be made among them).
+  void RemoveUnheldKeptFiles();
+  std::string LogPath() const;
+  std::string KeptPath(std::uint64_t id) const;  // KeptFilePath in directory_
+  void RemoveKeptFile(std::uint64_t id);
 
   FileSystem& files_;
   std::string location_;
   std::string directory_;
+  std::string folder_;  // SONGS.HIS in directory_
   bool probing_ = false;
   std::optional<std::string> problem_;
   std::string name_;  // as spelled on disk
   bool exists_ = false;
-  long long size_ = 0;
+  long long size_ = 0;       // of the log
+  long long keptBytes_ = 0;  // of the files kept whole
   std::uint64_t nextId_ = 1;
   HistorySettings settings_;
   std::vector<HistoryEntry> entries_;
   std::vector<std::uint64_t> undoable_;
   std::vector<std::uint64_t> redoable_;
-  std::unique_ptr<FileBytes> reader_;
+  std::unique_ptr<FileBytes> reader_;  // the kept file being read
+  std::uint64_t readerId_ = 0;
 };
 
 // Under the directory lock: what is wrong with SONGS.HIS beside the file

@@ -431,10 +431,16 @@ AppendResult AppendSong(FileSystem& files, const std::string& location,
   HistoryNote note;
   note.description = describe(static_cast<std::int32_t>(records));
   AppendRecording recording(files, place->target, &note, location);
-  file.Seek(records);
-  file.Write(song);
-  file.Sync();  // on disk before the user is told so
-  file.Close();
+  recording.Begin(song);
+  try {
+    file.Seek(records);
+    file.Write(song);
+    file.Sync();  // on disk before the user is told so
+    file.Close();
+  } catch (const RunTimeError&) {
+    recording.Failed();
+    throw;
+  }
   told.entry = recording.Finish(song);
   if (told.tellFileTag) told.fileTag = FileTagAt(files, place->target, location);
   lock.Release();

@@ -38,12 +38,15 @@ package_packages="$demo_packages dpkg-dev file"
 # The posix-threads MinGW: the web editor's server needs std::thread.
 windows_packages="$demo_packages g++-mingw-w64-x86-64-posix groff-base"
 # man-db: the README's examples read a manual page; lintian checks the package.
+# wine64-preloader: without it Wine reserves its fixed addresses only after the
+# system has placed the program, and about one start in 700 finds one taken
+# and exits 1 ("failed to map the shared user data").
 test_packages="$package_packages libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev clang-format strace groff-base man-db lintian
   cups cups-bsd printer-driver-cups-pdf poppler-utils
   chromium chromium-driver python3-selenium nodejs
   python3 python3-pandas sqlite3 miller csvkit libreoffice-calc-nogui
-  g++-mingw-w64-x86-64-posix wine wine64"
+  g++-mingw-w64-x86-64-posix wine wine64 wine64-preloader"
 case "$mode" in
   demo) wanted=$demo_packages ;;
   package) wanted=$package_packages ;;

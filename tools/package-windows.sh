@@ -9,7 +9,8 @@
 #
 # Prints the path of the zip. QUAV_JOBS sets the build's jobs; with
 # QUAV_WINDOWS_TESTS=ON the build also makes the Windows tests, which the
-# Linux build's tests then run through Wine (tests/windows/).
+# Linux build's tests then run through Wine (tests/windows/), and with
+# QUAV_WINDOWS_BENCH=ON the benchmark's floor (tools/bench.sh --windows).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/install-deps.sh windows
@@ -17,7 +18,7 @@ build=${1:-build-windows}
 jobs=${QUAV_JOBS:-$(getconf _NPROCESSORS_ONLN 2>/dev/null || echo 2)}
 
 cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64-x86_64.cmake" \
-  -DCMAKE_BUILD_TYPE=Release -DQUAVEDIT_TESTS="${QUAV_WINDOWS_TESTS:-OFF}" -DQUAVEDIT_BENCH=OFF \
+  -DCMAKE_BUILD_TYPE=Release -DQUAVEDIT_TESTS="${QUAV_WINDOWS_TESTS:-OFF}" -DQUAVEDIT_BENCH="${QUAV_WINDOWS_BENCH:-OFF}" \
   >/dev/null
 cmake --build "$build" -j "$jobs" >/dev/null
 

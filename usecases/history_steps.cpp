@@ -27,8 +27,8 @@ class VersionReader {
         version_(std::move(version)),
         chain_(
             [this, current](std::uint32_t k, RecordBytes& out) {
-              if (version_.blobOffset) {
-                history_.ReadBlobRecord(version_, k, out);
+              if (version_.keptBase) {
+                history_.ReadKeptRecord(version_, k, out);
               } else {
                 current(k, out);
               }
@@ -36,20 +36,20 @@ class VersionReader {
             version_.steps) {}
 
   // With `fromCurrent`, which record of SONGS.DAT as it is now it was taken
-  // from, or none (a record an entry holds, or a file held whole).
+  // from, or none (a record an entry holds, or one of a file kept whole).
   void Read(std::uint32_t k, RecordBytes& out,
             std::optional<std::uint32_t>* fromCurrent = nullptr) const {
     chain_.Read(k, out, fromCurrent);
-    if (fromCurrent && version_.blobOffset) fromCurrent->reset();
+    if (fromCurrent && version_.keptBase) fromCurrent->reset();
   }
   const SongHistory::Version& Version() const { return version_; }
   // The partial record at the end: a delta's, or the one of a file held whole.
   std::vector<std::uint8_t> Tail() {
-    if (!version_.steps.empty() || !version_.blobOffset) return version_.tail;
+    if (!version_.steps.empty() || !version_.keptBase) return version_.tail;
     const auto length = static_cast<std::size_t>(version_.expected.length %
                                                  static_cast<long long>(kSongRecordSize));
     std::vector<std::uint8_t> tail(length);
-    history_.ReadBlobBytes(version_, version_.expected.length - static_cast<long long>(length),
+    history_.ReadKeptBytes(version_, version_.expected.length - static_cast<long long>(length),
                            tail);
     return tail;
   }
@@ -93,12 +93,23 @@ class VersionWrite final : public SongFileChange {
     if (!entries.empty() && !(entries.back().after == current)) {
       return Refuse(HistoryStepOutcome::kNotTheFileKnown);
     }
+    // The latest entry of `kind` that goes back to `id`.
+    auto latestLink = [&](HistoryKind kind, std::uint64_t id) -> std::optional<std::size_t> {
+      for (std::size_t i = entries.size(); i-- > 0;) {
+        if (entries[i].kind == kind && entries[i].ref == id) return i;
+      }
+      return std::nullopt;
+    };
     if (step_ == Step::kUndo) {
       const auto id = history_->Undoable();
       if (!id) return Refuse(HistoryStepOutcome::kNothingToUndo);
       result_.target = *id;
+      // The file before the change; once the change itself is pruned, the
+      // file its latest redo started from is that file.
       index = indexOf(*id);
-      expected_ = history_->Find(*id)->before;
+      if (!index) index = latestLink(HistoryKind::kRedo, *id);
+      if (!index) return Refuse(HistoryStepOutcome::kCannotGoBack);
+      expected_ = entries[*index].before;
       // Taken back, it would leave no SONGS.DAT at all, which the game
       // cannot start without: refused as such.
       if (!expected_.exists) return Refuse(HistoryStepOutcome::kMadeTheFile);
@@ -106,15 +117,11 @@ class VersionWrite final : public SongFileChange {
       const auto id = history_->Redoable();
       if (!id) return Refuse(HistoryStepOutcome::kNothingToRedo);
       result_.target = *id;
-      // The file after the change is the one its latest undo found.
-      for (std::size_t i = entries.size(); i-- > 0;) {
-        if (entries[i].kind == HistoryKind::kUndo && entries[i].ref == *id) {
-          index = i;
-          break;
-        }
-      }
+      // The file after the change is the one its latest undo found (the
+      // change itself may be pruned by now).
+      index = latestLink(HistoryKind::kUndo, *id);
       if (!index) return Refuse(HistoryStepOutcome::kCannotGoBack);
-      expected_ = history_->Find(*id)->after;
+      expected_ = entries[*index].before;
     } else {
       result_.target = id_;
       const auto at = indexOf(id_);
@@ -125,6 +132,11 @@ class VersionWrite final : public SongFileChange {
     }
     if (const HistoryEntry* target = history_->Find(result_.target)) {
       result_.targetSummary = target->summary;
+    } else if (index && *index < entries.size()) {
+      // Pruned: the undo or redo that links to it says what it was.
+      const std::string& linked = entries[*index].summary;
+      const std::size_t colon = linked.find(": ");
+      result_.targetSummary = colon == std::string::npos ? linked : linked.substr(colon + 2);
     }
     if (!index) return Refuse(HistoryStepOutcome::kNoSuchChange);
     // The same file may stand before a later entry too (a change undone and
@@ -138,6 +150,12 @@ class VersionWrite final : public SongFileChange {
     }
     std::optional<SongHistory::Version> version = history_->VersionBefore(*index, current);
     if (!version || !(version->expected == expected_) || !expected_.exists) {
+      return Refuse(HistoryStepOutcome::kCannotGoBack);
+    }
+    // A kept file that is not there at its length is told as such; one
+    // whose bytes are not the ones kept fails the check of the version.
+    if (const auto problem = history_->KeptBaseProblem(*version)) {
+      result_.reason = *problem;
       return Refuse(HistoryStepOutcome::kCannotGoBack);
     }
     currentRecords_ = now.keys.size();
@@ -198,8 +216,7 @@ class VersionWrite final : public SongFileChange {
 
   bool ShouldPlace() override {
     if (made_ && scans_.after.State() == expected_) return true;
-    result_.outcome = HistoryStepOutcome::kCannotGoBack;
-    return false;
+    return CannotMake(reader_->Version());
   }
 
   const ScansOfChange* ScansMade() const override { return &scans_; }
@@ -213,6 +230,13 @@ class VersionWrite final : public SongFileChange {
     result_.outcome = outcome;
     if (history_) history_->CloseReading();
     return false;
+  }
+  // The version made does not check: the kept file it starts from says why
+  // when it is the one at fault.
+  bool CannotMake(const SongHistory::Version& version) {
+    history_->CloseReading();
+    if (const auto problem = history_->KeptBaseProblem(version, true)) result_.reason = *problem;
+    return Refuse(HistoryStepOutcome::kCannotGoBack);
   }
 
   FileSystem& files_;
@@ -293,6 +317,15 @@ HistoryStepResult Run(FileSystem& files, const StoreLocations& locations, Step s
   return result;
 }
 
+// The state of a version made whole, to compare with the one its entry gives.
+FileState StateOf(const FileVersion& version) {
+  FileScan scan;
+  scan.exists = true;
+  for (const RecordBytes& record : version.records) scan.Add(record);
+  scan.tail = version.tail;
+  return scan.State();
+}
+
 // Every record of a version, and its tail.
 FileVersion ReadWhole(VersionReader& reader) {
   FileVersion version;
@@ -306,7 +339,7 @@ FileVersion ReadWhole(VersionReader& reader) {
 }  // namespace
 
 VersionsOutcome VersionsOfChange(FileSystem& files, std::uint64_t id, FileVersion& before,
-                                 FileVersion& after) {
+                                 FileVersion& after, std::string* reason) {
   DirectoryLock lock(files, kHistoryLocation);
   const std::optional<std::string> target = SongFileTarget(files, kHistoryLocation);
   const std::string path = target ? *target : std::string(kSongFileName);
@@ -331,17 +364,30 @@ VersionsOutcome VersionsOfChange(FileSystem& files, std::uint64_t id, FileVersio
   const auto madeBefore = history.VersionBefore(*index, state);
   const auto madeAfter = history.VersionBefore(*index + 1, state);
   if (!madeAfter) return VersionsOutcome::kNotTheFileKnown;
-  try {
-    VersionReader afterReader(history, *madeAfter, readCurrent);
-    after = ReadWhole(afterReader);
-    after.exists = entries[*index].after.exists;
-    before = {};
-    if (madeBefore && entries[*index].before.exists) {
-      VersionReader beforeReader(history, *madeBefore, readCurrent);
-      before = ReadWhole(beforeReader);
+  // Each version is shown only once made whole and checked: one that does
+  // not check says which kept file is at fault, where one is.
+  auto make = [&](const SongHistory::Version& version, FileVersion& made) {
+    try {
+      VersionReader reader(history, version, readCurrent);
+      made = ReadWhole(reader);
+      if (StateOf(made) == version.expected) return VersionsOutcome::kDone;
+    } catch (const std::out_of_range&) {
     }
-  } catch (const std::out_of_range&) {
-    return VersionsOutcome::kNotTheFileKnown;
+    history.CloseReading();
+    const std::optional<std::string> problem = history.KeptBaseProblem(version, true);
+    if (!problem) return VersionsOutcome::kNotTheFileKnown;
+    if (reason) *reason = *problem;
+    return VersionsOutcome::kCannotGoBack;
+  };
+  before = {};
+  if (const VersionsOutcome made = make(*madeAfter, after); made != VersionsOutcome::kDone) {
+    return made;
+  }
+  after.exists = entries[*index].after.exists;
+  if (madeBefore && entries[*index].before.exists) {
+    if (const VersionsOutcome made = make(*madeBefore, before); made != VersionsOutcome::kDone) {
+      return made;
+    }
   }
   history.CloseReading();
   if (now.exists) current.Close();

@@ -36,6 +36,7 @@ struct HistoryStepResult {
   std::uint64_t entry = 0;   // kDone: the entry this step was recorded as
   std::uint64_t target = 0;  // the change undone, redone or restored to
   std::string targetSummary;
+  std::string reason;  // kCannotGoBack: what is wrong, where it is known (a kept file)
   // kDone: the fileTag of SONGS.DAT as the step left it, taken under the
   // lock it was made under (so no later change is taken for it).
   std::uint64_t fileTag = 0;
@@ -66,8 +67,10 @@ struct FileVersion {
   std::vector<std::uint8_t> tail;
   bool exists = false;
 };
-enum class VersionsOutcome { kDone, kNoSuchChange, kNotTheFileKnown };
+// kCannotGoBack: a version the history holds does not check (a kept file
+// missing or damaged), which `reason` then names.
+enum class VersionsOutcome { kDone, kNoSuchChange, kNotTheFileKnown, kCannotGoBack };
 VersionsOutcome VersionsOfChange(FileSystem& files, std::uint64_t id, FileVersion& before,
-                                 FileVersion& after);
+                                 FileVersion& after, std::string* reason = nullptr);
 
 }  // namespace quav

@@ -69,10 +69,14 @@ void AppendSong(std::string& body, std::int32_t number, const RecordBytes& recor
 HttpResponse Show(const EditorContext& context, std::uint64_t id) {
   FileVersion before;
   FileVersion after;
-  const VersionsOutcome made = VersionsOfChange(context.files, id, before, after);
+  std::string reason;
+  const VersionsOutcome made = VersionsOfChange(context.files, id, before, after, &reason);
   if (made == VersionsOutcome::kNoSuchChange) {
     return ErrorResponse(http::status::not_found,
                          "the history holds no change " + std::to_string(id));
+  }
+  if (made == VersionsOutcome::kCannotGoBack) {
+    return ErrorResponse(http::status::conflict, reason + "; the change cannot be shown");
   }
   if (made == VersionsOutcome::kNotTheFileKnown) {
     return ErrorResponse(http::status::conflict,
@@ -117,9 +121,8 @@ HttpResponse Step(const EditorContext& context, const HttpRequest& request, bool
                          "SONGS.DAT was changed since it was read; read it again");
   }
   if (result.outcome != HistoryStepOutcome::kDone) {
-    return ErrorResponse(
-        http::status::conflict,
-        HistoryRefusalLine(result.outcome, redo ? "redone" : "undone", result.target));
+    return ErrorResponse(http::status::conflict,
+                         HistoryRefusalLine(result, redo ? "redone" : "undone"));
   }
   // The entry by its number, which the step learnt under its lock: a change
   // made since is never taken for it, nor its file for the step's.

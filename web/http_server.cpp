@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "web/request_parser.h"
+#include "web/system_sockets.h"
 #include "web/transfer_coding.h"
 
 namespace quav {
@@ -47,6 +48,7 @@ struct Counters {
 // io_context destroys the sessions its handlers still hold, and they then
 // touch only the shared counters.
 struct HttpServer::State {
+  SystemSockets sockets;  // first: started before the io_context, and left after it
   std::shared_ptr<Counters> counters = std::make_shared<Counters>();
   ServerLimits limits;
   RequestHandlers handlers;

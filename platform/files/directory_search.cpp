@@ -18,7 +18,7 @@ std::optional<std::vector<std::string>> MatchingEntryNames(FileSystem& files, st
   std::vector<std::string> matches;
   if (name.empty() || name.find('/') != std::string_view::npos) return matches;
   std::vector<std::string> names;
-  if (const int listed = files.ListDirectory(names); listed < 0) {
+  if (const int listed = files.ListDirectory(".", names); listed < 0) {
     if (listError) *listError = listed;
     return std::nullopt;
   }

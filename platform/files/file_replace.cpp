@@ -14,8 +14,11 @@
 namespace quav {
 namespace {
 
+// No second name can be made here: a file system without hard links (FAT),
+// or a name on another one than the file's.
 bool NoHardLinks(int error) {
-  return error == -EPERM || error == -ENOTSUP || error == -EOPNOTSUPP || error == -ENOSYS;
+  return error == -EPERM || error == -ENOTSUP || error == -EOPNOTSUPP || error == -ENOSYS ||
+         error == -EXDEV;
 }
 
 void CopyFile(FileSystem& files, const std::string& from, const std::string& to, mode_t mode,

@@ -26,7 +26,8 @@ bool LinkNewFile(FileSystem& files, const std::string& from, const std::string& 
                  const std::string& directory, const std::string& location);
 
 // Gives the file `from` the second name `to`, or, on a file system without
-// hard links, makes `to` a copy of it (synced, with `mode`). `to` must not
+// hard links or when `to` is on another one, makes `to` a copy of it
+// (synced, with `mode`). `to` must not
 // exist. Failures raise the run-time error stop at `location`; the caller
 // syncs the directory.
 void LinkOrCopyFile(FileSystem& files, const std::string& from, const std::string& to, mode_t mode,

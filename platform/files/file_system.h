@@ -81,8 +81,10 @@ class FileSystem {
     stamp.modifiedNanoseconds = ModifiedNanoseconds(info);
     return 0;
   }
-  // Names in the current directory, without "." and "..".
-  virtual int ListDirectory(std::vector<std::string>& names) = 0;
+  // Names in `directory` ("." for the current one), without "." and "..".
+  virtual int ListDirectory(const std::string& directory, std::vector<std::string>& names) = 0;
+  // A new, empty directory; fails with -EEXIST when the name is taken.
+  virtual int MakeDirectory(const std::string& path, mode_t mode) = 0;
   // Advisory lock on an open descriptor (flock semantics); blocks.
   virtual int Lock(int fd) = 0;
   // The same without waiting: -EWOULDBLOCK while another holds it, for a

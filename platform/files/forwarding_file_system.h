@@ -54,8 +54,11 @@ class ForwardingFileSystem : public FileSystem {
   int Stamp(const std::string& path, PathStamp& stamp) override {
     return inner_.Stamp(path, stamp);
   }
-  int ListDirectory(std::vector<std::string>& names) override {
-    return inner_.ListDirectory(names);
+  int ListDirectory(const std::string& directory, std::vector<std::string>& names) override {
+    return inner_.ListDirectory(directory, names);
+  }
+  int MakeDirectory(const std::string& path, mode_t mode) override {
+    return inner_.MakeDirectory(path, mode);
   }
   int Lock(int fd) override { return inner_.Lock(fd); }
   int TryLock(int fd) override { return inner_.TryLock(fd); }

@@ -20,6 +20,8 @@ namespace quav::test {
 namespace {
 
 constexpr std::int32_t kMark = 4242;
+// The history's log, in its folder.
+const std::filesystem::path kLog = std::filesystem::path("SONGS.HIS") / "HISTORY.LOG";
 
 std::vector<SongFixture> FiveSongs() {
   return {{.level = '1', .title = "Alpha", .clue = "first clue", .lyrics = "la"},
@@ -232,7 +234,7 @@ TEST(HistoryTest, TheChangeThatMadeSongsDatIsNotUndoneAndSaysWhy) {
     ASSERT_EQ(Songs(dir, {"set", "1", "--title", "Second"}).status, 0);
     ASSERT_EQ(Songs(dir, {"undo"}).status, 0);
     EXPECT_TRUE(SongFileBytes(dir) == first);
-    const std::string history = ReadFileBytes(dir / "SONGS.HIS");
+    const std::string history = ReadFileBytes(dir.Path() / kLog);
     const RunResult made1 = Songs(dir, {"undo"});
     EXPECT_EQ(made1.status, 1);
     EXPECT_EQ(made1.out, "");
@@ -240,7 +242,7 @@ TEST(HistoryTest, TheChangeThatMadeSongsDatIsNotUndoneAndSaysWhy) {
               "quavsongs: change 1 made SONGS.DAT: there was no file before it to go back to; "
               "nothing undone\n");
     EXPECT_TRUE(SongFileBytes(dir) == first);
-    EXPECT_TRUE(ReadFileBytes(dir / "SONGS.HIS") == history);
+    EXPECT_TRUE(ReadFileBytes(dir.Path() / kLog) == history);
   }
 }
 
@@ -291,7 +293,7 @@ TEST(HistoryTest, AFileChangedBehindTheHistorysBackIsRefusedAndLeftAlone) {
   ASSERT_EQ(Songs(dir, {"delete", "3"}).status, 0);
   const std::string byHand = MakeSongFile(kMark, {{.level = '1', .title = "Other"}});
   WriteFileBytes(dir / "SONGS.DAT", byHand);
-  const std::string history = ReadFileBytes(dir / "SONGS.HIS");
+  const std::string history = ReadFileBytes(dir.Path() / kLog);
   for (const char* step : {"undo", "redo"}) {
     const RunResult run = Songs(dir, {step});
     EXPECT_EQ(run.status, 1) << step;
@@ -299,7 +301,7 @@ TEST(HistoryTest, AFileChangedBehindTheHistorysBackIsRefusedAndLeftAlone) {
     EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
     EXPECT_NE(run.err.find("not the file the history knows"), std::string::npos) << run.err;
     EXPECT_TRUE(SongFileBytes(dir) == byHand);
-    EXPECT_TRUE(ReadFileBytes(dir / "SONGS.HIS") == history);
+    EXPECT_TRUE(ReadFileBytes(dir.Path() / kLog) == history);
   }
   // A change made now is recorded and can be undone, back to the file by hand.
   ASSERT_EQ(Songs(dir, {"set", "1", "--title", "Mine"}).status, 0);
@@ -405,8 +407,8 @@ TEST_P(DamagedHistoryTest, IsSetAsideAndANewOneBegun) {
   TurnOn(dir);
   ASSERT_EQ(Songs(dir, {"delete", "2"}).status, 0);
   ASSERT_EQ(Songs(dir, {"delete", "2"}).status, 0);
-  const std::string damaged = c.damage(ReadFileBytes(dir / "SONGS.HIS"));
-  WriteFileBytes(dir / "SONGS.HIS", damaged);
+  const std::string damaged = c.damage(ReadFileBytes(dir.Path() / kLog));
+  WriteFileBytes(dir.Path() / kLog, damaged);
   const std::string before = SongFileBytes(dir);
   const RunResult change = Songs(dir, {"set", "1", "--title", "Again"});
   EXPECT_EQ(change.status, 0);
@@ -414,7 +416,7 @@ TEST_P(DamagedHistoryTest, IsSetAsideAndANewOneBegun) {
   EXPECT_EQ(std::count(change.err.begin(), change.err.end(), '\n'), 1) << change.err;
   EXPECT_NE(change.err.find(c.said), std::string::npos) << change.err;
   EXPECT_NE(change.err.find("SONGS.H01"), std::string::npos) << change.err;
-  EXPECT_TRUE(ReadFileBytes(dir / "SONGS.H01") == damaged);
+  EXPECT_TRUE(ReadFileBytes(dir / "SONGS.H01" / "HISTORY.LOG") == damaged);
   // The new history holds the change, and only it.
   ASSERT_EQ(Songs(dir, {"undo"}).status, 0);
   EXPECT_TRUE(SongFileBytes(dir) == before);
@@ -450,25 +452,54 @@ INSTANTIATE_TEST_SUITE_P(Damage, DamagedHistoryTest,
 TEST(HistoryTest, CheckReportsADamagedHistoryAndRepairSetsItAside) {
   TempDir dir;
   WriteFileBytes(dir / "SONGS.DAT", Five());
+  // A file where the history's folder should be is no history of this
+  // program's: it goes aside as any foreign one.
   WriteFileBytes(dir / "SONGS.HIS", "not a history at all");
   const RunResult check = Songs(dir, {"check"});
   EXPECT_EQ(check.status, 1);
   EXPECT_EQ(check.out,
-            "SONGS.HIS is damaged (it is not a history of SONGS.DAT); the next change sets it "
-            "aside\nSONGS.DAT: 5 songs, 1 problem\n");
+            "SONGS.HIS is damaged (it is a file, not the folder a history is); the next change "
+            "sets it aside\nSONGS.DAT: 5 songs, 1 problem\n");
   EXPECT_TRUE(ReadFileBytes(dir / "SONGS.HIS") == "not a history at all");
   const RunResult repair = Songs(dir, {"repair"});
   EXPECT_EQ(repair.status, 0) << repair.err;
   EXPECT_EQ(repair.err,
-            "quavsongs: SONGS.HIS is damaged (it is not a history of SONGS.DAT); it is set aside "
-            "as SONGS.H01 and a new history is begun\n");
+            "quavsongs: SONGS.HIS is damaged (it is a file, not the folder a history is); it is "
+            "set aside as SONGS.H01 and a new history is begun\n");
   EXPECT_TRUE(ReadFileBytes(dir / "SONGS.H01") == "not a history at all");
+  EXPECT_TRUE(std::filesystem::is_directory(dir / "SONGS.HIS"));
   EXPECT_TRUE(SongFileBytes(dir) == Five());
   EXPECT_EQ(Songs(dir, {"check"}).status, 0);
   // The new history records the next change.
   ASSERT_EQ(Songs(dir, {"delete", "1"}).status, 0);
   ASSERT_EQ(Songs(dir, {"undo"}).status, 0);
   EXPECT_TRUE(SongFileBytes(dir) == Five());
+}
+
+// With every name for a set-aside history taken, a damaged history still
+// does not stop a change: it is made unrecorded, and nothing is deleted.
+TEST(HistoryTest, WithEveryNameForASetAsideHistoryTakenTheChangeIsMadeUnrecorded) {
+  TempDir dir;
+  WriteFileBytes(dir / "SONGS.DAT", Five());
+  WriteFileBytes(dir / "SONGS.HIS", "not a history at all");
+  for (int n = 1; n <= 99; ++n) {
+    const std::string name = std::string("SONGS.H") + (n < 10 ? "0" : "") + std::to_string(n);
+    WriteFileBytes(dir / name, name);
+  }
+  const RunResult deleted = Songs(dir, {"delete", "1"});
+  EXPECT_EQ(deleted.status, 0) << deleted.err;
+  EXPECT_EQ(deleted.err,
+            "quavsongs: SONGS.HIS is damaged (it is a file, not the folder a history is) and "
+            "SONGS.H01 to SONGS.H99 are taken by histories set aside before; this change is not "
+            "recorded (remove those no longer wanted, and the next change begins a new history)\n");
+  EXPECT_TRUE(SongFileBytes(dir) != Five());
+  EXPECT_TRUE(ReadFileBytes(dir / "SONGS.HIS") == "not a history at all");
+  EXPECT_TRUE(ReadFileBytes(dir / "SONGS.H99") == "SONGS.H99");
+  // One name freed, and the next change sets the damaged one aside there.
+  std::filesystem::remove(dir / "SONGS.H42");
+  ASSERT_EQ(Songs(dir, {"delete", "1"}).status, 0);
+  EXPECT_TRUE(ReadFileBytes(dir / "SONGS.H42") == "not a history at all");
+  EXPECT_TRUE(std::filesystem::is_directory(dir / "SONGS.HIS"));
 }
 
 // An entry cut off at the end is what a crash in its write leaves: its
@@ -478,12 +509,12 @@ TEST(HistoryTest, AnEntryCutOffAtTheEndIsDroppedAndTheRestKept) {
   WriteFileBytes(dir / "SONGS.DAT", Five());
   TurnOn(dir);
   ASSERT_EQ(Songs(dir, {"delete", "2"}).status, 0);
-  const std::string one = ReadFileBytes(dir / "SONGS.HIS");
+  const std::string one = ReadFileBytes(dir.Path() / kLog);
   const std::string afterOne = SongFileBytes(dir);
   ASSERT_EQ(Songs(dir, {"delete", "2"}).status, 0);
-  const std::string two = ReadFileBytes(dir / "SONGS.HIS");
+  const std::string two = ReadFileBytes(dir.Path() / kLog);
   // The second entry half written, and SONGS.DAT the file before it.
-  WriteFileBytes(dir / "SONGS.HIS", two.substr(0, one.size() + (two.size() - one.size()) / 2));
+  WriteFileBytes(dir.Path() / kLog, two.substr(0, one.size() + (two.size() - one.size()) / 2));
   WriteFileBytes(dir / "SONGS.DAT", afterOne);
   const RunResult listed = Songs(dir, {"history"});
   EXPECT_EQ(listed.status, 0);
@@ -593,14 +624,38 @@ TEST(HistoryTest, OffRecordsNothingAndLimitsPruneTheOldest) {
   EXPECT_LE(kept, 5) << listed.out;
   EXPECT_EQ(listed.out.rfind("12  ", 0), 0u) << listed.out;
   // One-song changes of a 400-song file take about a record each.
-  EXPECT_LT(std::filesystem::file_size(dir / "SONGS.HIS"), 5u * 1024);
+  EXPECT_LT(BytesUnder(dir / "SONGS.HIS"), 5u * 1024);
   EXPECT_EQ(Songs(dir, {"history", "--off"}).status, 0);
-  const std::string history = ReadFileBytes(dir / "SONGS.HIS");
+  const std::string history = ReadFileBytes(dir.Path() / kLog);
   ASSERT_EQ(Songs(dir, {"delete", "1"}).status, 0);
-  EXPECT_TRUE(ReadFileBytes(dir / "SONGS.HIS") == history);
+  EXPECT_TRUE(ReadFileBytes(dir.Path() / kLog) == history);
   const RunResult undo = Songs(dir, {"undo"});
   EXPECT_EQ(undo.status, 1);
   EXPECT_NE(undo.err.find("turned off"), std::string::npos) << undo.err;
+}
+
+// Undo and redo of one change, over and over, outlive the change's own
+// entry: once it is pruned the undo or redo last linked to it gives the way.
+TEST(HistoryTest, UndoAndRedoGoOnOnceTheChangeItselfIsPruned) {
+  TempDir dir;
+  WriteFileBytes(dir / "SONGS.DAT", ManySongs());
+  TurnOn(dir);
+  ASSERT_EQ(Songs(dir, {"history", "--keep", "2"}).status, 0);
+  ASSERT_EQ(Songs(dir, {"set", "7", "--title", "Pruned soon"}).status, 0);
+  const std::string after = SongFileBytes(dir);
+  for (int round = 0; round < 4; ++round) {
+    const RunResult undo = Songs(dir, {"undo"});
+    ASSERT_EQ(undo.status, 0) << round << ": " << undo.err;
+    EXPECT_EQ(undo.out.rfind("undid 1: set song 7", 0), 0u) << undo.out;
+    EXPECT_TRUE(SongFileBytes(dir) == ManySongs()) << round;
+    const RunResult redo = Songs(dir, {"redo"});
+    ASSERT_EQ(redo.status, 0) << round << ": " << redo.err;
+    EXPECT_EQ(redo.out.rfind("redid 1: set song 7", 0), 0u) << redo.out;
+    EXPECT_TRUE(SongFileBytes(dir) == after) << round;
+  }
+  const RunResult listed = Songs(dir, {"history", "-n", "100"});
+  EXPECT_EQ(listed.out.find("\n1  "), std::string::npos) << "change 1 pruned: " << listed.out;
+  EXPECT_NE(listed.out.rfind("1  ", 0), 0u) << listed.out;
 }
 
 // Nothing to turn on: the first change in a folder begins SONGS.HIS, from
@@ -620,9 +675,9 @@ TEST(HistoryTest, IsKeptWithoutBeingTurnedOnAndOffStopsIt) {
   EXPECT_EQ(undo.status, 0) << undo.err;
   EXPECT_TRUE(ReadFileBytes(dir / "SONGS.DAT") == Five());
   ASSERT_EQ(Songs(dir, {"history", "--off"}).status, 0);
-  const std::string history = ReadFileBytes(dir / "SONGS.HIS");
+  const std::string history = ReadFileBytes(dir.Path() / kLog);
   ASSERT_EQ(Songs(dir, {"delete", "1"}).status, 0);
-  EXPECT_TRUE(ReadFileBytes(dir / "SONGS.HIS") == history);
+  EXPECT_TRUE(ReadFileBytes(dir.Path() / kLog) == history);
 }
 
 // Several programs at once: each change is listed once, in the order the
@@ -672,7 +727,7 @@ TEST(HistoryTest, TheSizeLimitDropsTheOldestFilesHeldWhole) {
     WriteFileBytes(dir / "in.csv", csv);
     ASSERT_EQ(Songs(dir, {"import", "--replace", "--no-backup", "in.csv"}).status, 0);
     files.push_back(SongFileBytes(dir));
-    EXPECT_LE(std::filesystem::file_size(dir / "SONGS.HIS"), 1024u * 1024u) << "after " << i;
+    EXPECT_LE(BytesUnder(dir / "SONGS.HIS"), 1024u * 1024u) << "after " << i;
   }
   const RunResult listed = Songs(dir, {"history", "-n", "100"});
   const auto kept = std::count(listed.out.begin(), listed.out.end(), '\n');
@@ -685,7 +740,7 @@ TEST(HistoryTest, TheSizeLimitDropsTheOldestFilesHeldWhole) {
     ++undone;
     ASSERT_LT(undone, files.size());
     EXPECT_TRUE(SongFileBytes(dir) == files[files.size() - 1 - undone]) << undone;
-    EXPECT_LE(std::filesystem::file_size(dir / "SONGS.HIS"), 1024u * 1024u);
+    EXPECT_LE(BytesUnder(dir / "SONGS.HIS"), 1024u * 1024u);
   }
   EXPECT_GE(undone, 2u);
 }

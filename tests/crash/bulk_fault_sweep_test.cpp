@@ -2,7 +2,10 @@
 // (replace, insert, move, delete), makes, failed in turn: the run stops with a
 // run-time error (which the program turns into its one line and status 1),
 // and SONGS.DAT is the complete old file up to the call that puts the new one
-// in place, the complete new one after it.
+// in place, the complete new one after it. The history, kept as it is by
+// default, agrees with the file (history_agreement.h): the next quavsongs
+// lists the change exactly when it took effect, and its undo gives back the
+// file before it.
 //
 // The sweep is the one of tests/crash/crash_loops.h: a clean run records the
 // calls in order; then, for each of them, the directory is set up afresh and
@@ -28,6 +31,7 @@
 #include "quavsongs/subcommands.h"
 #include "quavsongs/text_sink.h"
 #include "tests/crash/crash_loops.h"
+#include "tests/crash/history_agreement.h"
 #include "tests/crash/in_process_runs.h"
 #include "tests/generator/song_generator.h"
 #include "tests/support/faulty_file_system.h"
@@ -41,8 +45,6 @@ namespace quav::test {
 namespace {
 
 constexpr std::int32_t kMark = 4242;
-
-using SongFileBytes = std::optional<std::string>;  // none: no SONGS.DAT
 
 std::string ImportCsv() {
   std::string csv = "title,level,clue,lyrics\n";
@@ -83,6 +85,8 @@ struct SweepCase {
   NewFile newFile = NewFile::kWrittenUnderTheLock;
   // Under Windows's rules every import stages (no files without a name).
   FileRules rules = FileRules::kPosix;
+  // An empty history, as a user's first change meets it, unless said.
+  HistoryBefore history = HistoryBefore::kEmpty;
 };
 void PrintTo(const SweepCase& c, std::ostream* out) { *out << c.name; }
 
@@ -90,9 +94,12 @@ void PrintTo(const SweepCase& c, std::ostream* out) { *out << c.name; }
 // permissions, the directory listing a case-insensitive lookup falls back
 // from to the name as spelled, and the last closes, of the input and of the
 // staging file, whose data nobody reads after them (the new file's close
-// comes after its fsync, which is what makes it durable).
-bool MayPassUnreported(FileCall kind) {
-  return kind == FileCall::kFchmod || kind == FileCall::kListDirectory || kind == FileCall::kClose;
+// comes after its fsync, which is what makes it durable). And the history's
+// look at the new file's inode and time, kept only to spare the next add a
+// read of the file: without it that add reads it.
+bool MayPassUnreported(FileCall kind, const std::string& path) {
+  return kind == FileCall::kFchmod || kind == FileCall::kListDirectory ||
+         kind == FileCall::kClose || (kind == FileCall::kLstat && path == "songs.Tmp");
 }
 
 class BulkFaultSweepTest : public InTempDir, public ::testing::WithParamInterface<SweepCase> {
@@ -101,12 +108,24 @@ class BulkFaultSweepTest : public InTempDir, public ::testing::WithParamInterfac
     std::vector<std::filesystem::path> old;
     for (const auto& entry : std::filesystem::directory_iterator(".")) old.push_back(entry.path());
     for (const auto& path : old) std::filesystem::remove_all(path);
-    // The history turned off: this sweep holds the song file's own calls to
-    // old-or-new and to no name left behind; the same changes with the
-    // history kept are swept in history_fault_sweep_test.cpp.
-    ASSERT_EQ(QuavsongsInProcess(SystemFiles(), {"history", "--off"}), 0);
-    if (before_) WriteFileBytes("SONGS.DAT", *before_);
+    PrepareSongFileAndHistory(GetParam().history, base_);
     WriteFileBytes("new.csv", csv_);
+  }
+
+  // The directory as the case finds it, with what the history says of it
+  // before the change.
+  void PrepareFirst() {
+    base_ = GetParam().before();
+    Prepare();
+    before_ = Now();
+    old_ = ListAndUndo();
+  }
+
+  // What the history says after a run that left `now`, against what it says
+  // after no change or after the clean run; a file neither is told already.
+  void JudgeHistory(const SongFileBytes& now) const {
+    if (now != before_ && now != after_) return;
+    ExpectTheSameHistory(ListAndUndo(), now == after_ ? made_ : old_, now == after_);
   }
 
   // The run-time error the run stopped with, if any.
@@ -128,8 +147,11 @@ class BulkFaultSweepTest : public InTempDir, public ::testing::WithParamInterfac
   }
 
   std::string csv_ = ImportCsv();
+  SongFileBytes base_;  // before the earlier change, if any
   SongFileBytes before_;
   SongFileBytes after_;
+  HistoryOutcome old_;   // after no change
+  HistoryOutcome made_;  // after the clean run
 };
 
 // Names a failed run leaves beside SONGS.DAT, its backup and the input. An
@@ -142,7 +164,7 @@ std::vector<std::string> StrayNames(NewFile newFile) {
   for (const auto& entry : std::filesystem::directory_iterator(".")) {
     const std::string name = entry.path().filename().string();
     if (name == "SONGS.DAT" || name == "SONGS.BAK" || name == "new.csv") continue;
-    if (name == "SONGS.HIS") continue;  // holding only that it is off
+    if (name == "SONGS.HIS") continue;  // the history
     if (newFile != NewFile::kWrittenAhead && name == "songs.Tmp") continue;
     if (newFile == NewFile::kStaged && name.starts_with(".quavsongs-import-")) continue;
     stray.push_back(name);
@@ -161,7 +183,7 @@ TEST_P(BulkFaultSweepTest, EveryFailedCallStopsAndLeavesTheOldFileOrTheNewOne) {
                               (!UnnamedFilesIn(".") || c.rules == FileRules::kWindows)
                           ? NewFile::kStaged
                           : c.newFile;
-  before_ = c.before();
+  PrepareFirst();
   const FileCallSweep sweep{[this] { Prepare(); }, [this](FileSystem& files) { return Run(files); },
                             c.rules};
 
@@ -171,30 +193,39 @@ TEST_P(BulkFaultSweepTest, EveryFailedCallStopsAndLeavesTheOldFileOrTheNewOne) {
   after_ = Now();
   ASSERT_TRUE(after_.has_value());
   ASSERT_NE(after_, before_);
-  const std::optional<std::size_t> commitAt = LastCallOf(trace, c.committing);
+  made_ = ListAndUndo();
+  ExpectTheWayBack(c.history, {base_, before_, after_}, old_, made_);
+  if (HasFailure()) return;
+  // The history's own calls, before the song file's rename and after it,
+  // pass by.
+  const std::optional<std::size_t> commitAt = LastCallOn(clean, c.committing, "SONGS.DAT");
   ASSERT_TRUE(commitAt.has_value());
   // The way the case means to test is the way the run went.
   const auto namedOpenFiles = std::count(trace.begin(), trace.end(), FileCall::kLinkOpenFile);
   EXPECT_EQ(namedOpenFiles, way == NewFile::kWrittenAhead ? 1 : 0);
   EXPECT_EQ(StrayNames(NewFile::kWrittenAhead), std::vector<std::string>{});
 
-  FailEveryCall(sweep, trace, [&](std::size_t at, const std::optional<RunTimeError>& error) {
+  FailEveryCall(sweep, clean, [&](std::size_t at, const std::optional<RunTimeError>& error) {
     const SongFileBytes now = Now();
     EXPECT_EQ(StrayNames(way), std::vector<std::string>{});
     if (error) {
       EXPECT_NE(error->code, 0);
       EXPECT_TRUE(now == (at > *commitAt ? after_ : before_)) << Describe(now);
     } else {
-      EXPECT_TRUE(MayPassUnreported(trace[at])) << "no run-time error";
+      EXPECT_TRUE(MayPassUnreported(trace[at], clean.paths[at]))
+          << "no run-time error (" << clean.paths[at] << ")";
       EXPECT_TRUE(now == after_) << Describe(now);
     }
+    JudgeHistory(now);
   });
 
-  CutEveryWrite(sweep, clean.writes, [&](const std::optional<RunTimeError>& error) {
+  CutEveryWrite(sweep, clean, [&](std::size_t at, const std::optional<RunTimeError>& error) {
     EXPECT_EQ(StrayNames(way), std::vector<std::string>{});
     ASSERT_TRUE(error.has_value());
     EXPECT_EQ(error->code, 101);
-    EXPECT_TRUE(Now() == before_) << Describe(Now());
+    const SongFileBytes now = Now();
+    EXPECT_TRUE(now == (at > *commitAt ? after_ : before_)) << Describe(now);
+    JudgeHistory(now);
   });
 }
 
@@ -202,10 +233,17 @@ int Quavsongs(FileSystem& files, std::vector<std::string> args) {
   return QuavsongsInProcess(files, args);
 }
 
+// A change listed before the swept one, which must stay listed as it was and
+// be the one undo takes back after the old file, is given to one change of
+// each way its entry holds the file before: the songs it kept (an append),
+// the file whole (a replacement of all songs) and the records it changed;
+// to every case it would more than double the sweep's time, most of it
+// under the sanitizers.
 std::vector<SweepCase> Operations() {
   return {
       SweepCase{"ImportAppendingTo3000", [](FileSystem& f) { return Import(f, false); }, Songs3000,
-                FileCall::kRename, NewFile::kWrittenAhead},
+                FileCall::kRename, NewFile::kWrittenAhead, FileRules::kPosix,
+                HistoryBefore::kOneChange},
       SweepCase{"ImportReplacing3000", [](FileSystem& f) { return Import(f, true); }, Songs3000,
                 FileCall::kRename, NewFile::kWrittenAhead},
       SweepCase{"ImportCreatingTheFile", [](FileSystem& f) { return Import(f, false); },
@@ -213,15 +251,18 @@ std::vector<SweepCase> Operations() {
       SweepCase{"ImportAppendingTo3000Staged", [](FileSystem& f) { return ImportStaged(f, false); },
                 Songs3000, FileCall::kRename, NewFile::kStaged},
       SweepCase{"ImportReplacing3000Staged", [](FileSystem& f) { return ImportStaged(f, true); },
-                Songs3000, FileCall::kRename, NewFile::kStaged},
+                Songs3000, FileCall::kRename, NewFile::kStaged, FileRules::kPosix,
+                HistoryBefore::kOneChange},
       SweepCase{"ImportCreatingTheFileStaged", [](FileSystem& f) { return ImportStaged(f, false); },
                 [] { return SongFileBytes(); }, FileCall::kLink, NewFile::kStaged},
+      // (A change before the repair would drop the partial record.)
       SweepCase{"RepairOf3000", Repair, Damaged, FileCall::kRename},
       SweepCase{"ReplaceSong1500Of3000",
                 [](FileSystem& f) {
                   return Quavsongs(f, {"set", "1500", "--title", "Set"});
                 },
-                Songs3000, FileCall::kRename},
+                Songs3000, FileCall::kRename, NewFile::kWrittenUnderTheLock, FileRules::kPosix,
+                HistoryBefore::kOneChange},
       SweepCase{"InsertAtSong2Of3000", [](FileSystem& f) { return InsertSong(f, 2); }, Songs3000,
                 FileCall::kRename},
       SweepCase{"MoveSong1To3000",
@@ -233,7 +274,14 @@ std::vector<SweepCase> Operations() {
                 [](FileSystem& f) {
                   return Quavsongs(f, {"delete", "1500"});
                 },
-                Songs3000, FileCall::kRename}};
+                Songs3000, FileCall::kRename},
+      // With the history turned off every call left is the song file's own.
+      SweepCase{"ReplaceSong1500WithTheHistoryOff",
+                [](FileSystem& f) {
+                  return Quavsongs(f, {"set", "1500", "--title", "Set"});
+                },
+                Songs3000, FileCall::kRename, NewFile::kWrittenUnderTheLock, FileRules::kPosix,
+                HistoryBefore::kOff}};
 }
 
 // The same under Windows's rules, where every import stages its songs.
@@ -261,7 +309,7 @@ class HeldSongFileTest : public BulkFaultSweepTest {};
 
 TEST_P(HeldSongFileTest, TheChangeStopsAndLeavesNothingBehind) {
   const SweepCase& c = GetParam();
-  before_ = c.before();
+  PrepareFirst();
   ASSERT_TRUE(before_.has_value());
   const FileCallSweep sweep{[this] { Prepare(); }, [this](FileSystem& files) { return Run(files); },
                             FileRules::kWindows, true};
@@ -270,12 +318,15 @@ TEST_P(HeldSongFileTest, TheChangeStopsAndLeavesNothingBehind) {
   EXPECT_EQ(held.error->code, kSharingViolation) << held.error->location;
   EXPECT_TRUE(Now() == before_) << Describe(Now());
   EXPECT_EQ(StrayNames(NewFile::kWrittenAhead), std::vector<std::string>{});
+  // The refused change is not listed, and undo takes back the one before.
+  JudgeHistory(Now());
 
-  FailEveryCall(sweep, held.trace, [&](std::size_t, const std::optional<RunTimeError>& error) {
+  FailEveryCall(sweep, held, [&](std::size_t, const std::optional<RunTimeError>& error) {
     EXPECT_TRUE(error.has_value());
     EXPECT_TRUE(Now() == before_) << Describe(Now());
     EXPECT_EQ(StrayNames(c.newFile == NewFile::kWrittenAhead ? NewFile::kStaged : c.newFile),
               std::vector<std::string>{});
+    JudgeHistory(Now());
   });
 }
 

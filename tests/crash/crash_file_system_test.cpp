@@ -21,12 +21,14 @@ namespace {
 
 constexpr int kSeeds = 200;
 
-// Each disk over the seeds, as "name=bytes;" for every name.
+// Each disk over the seeds, as "folder/;" for every folder, then
+// "name=bytes;" for every file.
 std::set<std::string> Disks(const CrashFileSystem& files) {
   std::set<std::string> disks;
   for (std::uint64_t seed = 0; seed < kSeeds; ++seed) {
     const DiskAfterPowerCut disk = files.PowerCutDisk(seed);
     std::string text;
+    for (const std::string& folder : disk.folders) text += folder + "/;";
     for (const auto& [name, id] : disk.names) text += name + "=" + disk.files.at(id) + ";";
     disks.insert(text);
   }
@@ -50,6 +52,72 @@ TEST_F(CrashFileSystemTest, AnUnsyncedRenameIsDoneOrLeavesBothNames) {
   ASSERT_EQ(files.Fsync(dir), 0);
   files.Close(dir);
   EXPECT_EQ(Disks(files), (std::set<std::string>{"b=new;"}));
+}
+
+void SyncFolder(FileSystem& files, const char* path) {
+  const int dir = files.Open(path, O_RDONLY | O_DIRECTORY, 0);
+  ASSERT_GE(dir, 0) << path;
+  ASSERT_EQ(files.Fsync(dir), 0);
+  files.Close(dir);
+}
+
+// A file made in a new folder is on the disk once its own sync, its
+// folder's and the folder's own entry in the directory have all landed.
+TEST_F(CrashFileSystemTest, AFileInANewFolderNeedsTheSyncOfEachFolderOnTheWay) {
+  CrashFileSystem files(SystemFiles());
+  ASSERT_EQ(files.MakeDirectory("d", 0777), 0);
+  const int fd = files.Open("d/f", O_RDWR | O_CREAT | O_EXCL, 0666);
+  ASSERT_GE(fd, 0);
+  WriteAll(files, fd, "x");
+  ASSERT_EQ(files.Fsync(fd), 0);
+  files.Close(fd);
+  EXPECT_EQ(Disks(files), (std::set<std::string>{"", "d/;", "d/;d/f=x;"}));
+  SyncFolder(files, "d");
+  EXPECT_EQ(Disks(files), (std::set<std::string>{"", "d/;d/f=x;"}));
+  SyncFolder(files, ".");
+  EXPECT_EQ(Disks(files), (std::set<std::string>{"d/;d/f=x;"}));
+  EXPECT_EQ(files.MakeDirectory("d", 0777), -EEXIST);
+}
+
+TEST_F(CrashFileSystemTest, AFolderRenamedTakesWhatItHoldsAndIsRestoredSo) {
+  std::filesystem::create_directory("h");
+  WriteFileBytes("h/f", "1");
+  CrashFileSystem files(SystemFiles());
+  ASSERT_EQ(files.Rename("h", "g"), 0);
+  EXPECT_EQ(Disks(files), (std::set<std::string>{"h/;h/f=1;", "g/;g/f=1;"}));
+  DiskAfterPowerCut renamed;
+  for (std::uint64_t seed = 0; seed < kSeeds && renamed.folders.empty(); ++seed) {
+    const DiskAfterPowerCut disk = files.PowerCutDisk(seed);
+    if (disk.folders.contains("g")) renamed = disk;
+  }
+  CrashFileSystem::Restore(renamed);
+  EXPECT_EQ(EntryNames("."), (std::set<std::string>{"g"}));
+  EXPECT_EQ(ReadFileBytes("g/f"), "1");
+}
+
+// A second name in a folder for a file of the directory: the folder's sync
+// makes it durable, and one file stays one file.
+TEST_F(CrashFileSystemTest, ALinkIntoAFolderLandsByThatFoldersSync) {
+  WriteFileBytes("a", "x");
+  std::filesystem::create_directory("d");
+  CrashFileSystem files(SystemFiles());
+  ASSERT_EQ(files.Link("a", "d/b"), 0);
+  EXPECT_EQ(Disks(files), (std::set<std::string>{"d/;a=x;", "d/;a=x;d/b=x;"}));
+  SyncFolder(files, ".");
+  EXPECT_EQ(Disks(files), (std::set<std::string>{"d/;a=x;", "d/;a=x;d/b=x;"}));
+  SyncFolder(files, "d");
+  EXPECT_EQ(Disks(files), (std::set<std::string>{"d/;a=x;d/b=x;"}));
+  const DiskAfterPowerCut disk = files.PowerCutDisk(1);
+  EXPECT_EQ(disk.names.at("a"), disk.names.at("d/b"));
+}
+
+TEST_F(CrashFileSystemTest, LinksRefusedAsAFileSystemWithoutThemRefusesThem) {
+  WriteFileBytes("a", "x");
+  CrashFileSystem files(SystemFiles());
+  files.RefuseHardLinks(EPERM);
+  EXPECT_EQ(files.Link("a", "b"), -EPERM);
+  EXPECT_FALSE(std::filesystem::exists("b"));
+  EXPECT_EQ(Disks(files), (std::set<std::string>{"a=x;"}));
 }
 
 TEST_F(CrashFileSystemTest, AnUnsyncedOverwriteLandsSectorBySector) {

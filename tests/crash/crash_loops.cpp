@@ -56,16 +56,19 @@ CleanRun RunCounted(const FileCallSweep& sweep) {
   CleanRun clean;
   clean.error = sweep.run(counting);
   clean.trace = counting.Trace();
+  clean.paths = counting.Paths();
   clean.writes = counting.Calls(FileCall::kWrite);
   return clean;
 }
 
 void FailEveryCall(
-    const FileCallSweep& sweep, const std::vector<FileCall>& trace,
+    const FileCallSweep& sweep, const CleanRun& clean,
     const std::function<void(std::size_t at, const std::optional<RunTimeError>&)>& judge) {
+  const std::vector<FileCall>& trace = clean.trace;
   for (std::size_t at = 0; at < trace.size(); ++at) {
     SCOPED_TRACE("call " + std::to_string(at + 1) + " of " + std::to_string(trace.size()) + ": " +
-                 FileCallName(trace[at]));
+                 FileCallName(trace[at]) + " " +
+                 (at < clean.paths.size() ? clean.paths[at] : std::string()));
     SweepFiles below(sweep);
     FaultyFileSystem files(below.Files());
     files.FailCall(FileCall::kAny, static_cast<long>(at + 1), ErrnoFor(trace[at]));
@@ -78,21 +81,30 @@ void FailEveryCall(
   }
 }
 
-void CutEveryWrite(const FileCallSweep& sweep, long writes,
-                   const std::function<void(const std::optional<RunTimeError>&)>& judge) {
-  for (long write = 1; write <= writes; ++write) {
-    SCOPED_TRACE("write " + std::to_string(write) + " cut short");
+void CutEveryWrite(
+    const FileCallSweep& sweep, const CleanRun& clean,
+    const std::function<void(std::size_t at, const std::optional<RunTimeError>&)>& judge) {
+  long write = 0;
+  for (std::size_t at = 0; at < clean.trace.size(); ++at) {
+    if (clean.trace[at] != FileCall::kWrite) continue;
+    ++write;
+    SCOPED_TRACE("write " + std::to_string(write) + " (call " + std::to_string(at + 1) + ") of " +
+                 (at < clean.paths.size() ? clean.paths[at] : std::string("?")) + " cut short");
     SweepFiles below(sweep);
     FaultyFileSystem files(below.Files());
     files.ShortenWrite(write, 100, ENOSPC);
-    judge(sweep.run(files));
+    judge(at, sweep.run(files));
   }
 }
 
-std::optional<std::size_t> LastCallOf(const std::vector<FileCall>& trace, FileCall kind) {
-  const auto last = std::find(trace.rbegin(), trace.rend(), kind);
-  if (last == trace.rend()) return std::nullopt;
-  return static_cast<std::size_t>(trace.rend() - last) - 1;
+std::optional<std::size_t> LastCallOn(const CleanRun& clean, FileCall kind, std::string_view name) {
+  for (std::size_t at = clean.trace.size(); at-- > 0;) {
+    if (clean.trace[at] != kind || at >= clean.paths.size()) continue;
+    const std::string_view path = clean.paths[at];
+    const std::size_t slash = path.find_last_of("/\\");
+    if ((slash == std::string_view::npos ? path : path.substr(slash + 1)) == name) return at;
+  }
+  return std::nullopt;
 }
 
 std::chrono::microseconds QuickestWholeRun(const std::filesystem::path& dir, int times,

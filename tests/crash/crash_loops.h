@@ -12,6 +12,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/errors/run_time_error.h"
@@ -36,24 +37,28 @@ struct FileCallSweep {
 };
 
 struct CleanRun {
-  std::vector<FileCall> trace;  // every file call, in order
+  std::vector<FileCall> trace;     // every file call, in order
+  std::vector<std::string> paths;  // the path each was about (FaultyFileSystem::Paths)
   long writes = 0;
   std::optional<RunTimeError> error;  // none, for a run the sweep can use
 };
 CleanRun RunCounted(const FileCallSweep& sweep);
 
-// Call `at` of `trace` (from 0) failed in turn, for every call; `judge` sees
-// each run's error after the failure was injected.
+// Call `at` of `clean`'s trace (from 0) failed in turn, for every call;
+// `judge` sees each run's error after the failure was injected.
 void FailEveryCall(
-    const FileCallSweep& sweep, const std::vector<FileCall>& trace,
+    const FileCallSweep& sweep, const CleanRun& clean,
     const std::function<void(std::size_t at, const std::optional<RunTimeError>&)>& judge);
 // Write k of `writes` cut to 100 bytes and the next one failing with ENOSPC,
-// for every k.
-void CutEveryWrite(const FileCallSweep& sweep, long writes,
-                   const std::function<void(const std::optional<RunTimeError>&)>& judge);
+// for every k; `judge` sees the index in the trace of the write cut short.
+void CutEveryWrite(
+    const FileCallSweep& sweep, const CleanRun& clean,
+    const std::function<void(std::size_t at, const std::optional<RunTimeError>&)>& judge);
 
-// The index in `trace` of the last call of `kind`; none without one.
-std::optional<std::size_t> LastCallOf(const std::vector<FileCall>& trace, FileCall kind);
+// The index in `clean`'s trace of the last call of `kind` about a file named
+// `name` (in any directory), none without one: the calls of the history,
+// which come before and after the song file's, pass by.
+std::optional<std::size_t> LastCallOn(const CleanRun& clean, FileCall kind, std::string_view name);
 
 // One run of a program in `dir`, killed with SIGKILL `delay` after it was
 // started; its exit status (128 + SIGKILL when the kill came first).

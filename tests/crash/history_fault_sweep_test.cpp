@@ -90,11 +90,12 @@ TEST_P(HistoryFaultSweepTest, EveryFailedCallLeavesAHistoryThatAgreesWithTheFile
   ASSERT_FALSE(clean.error.has_value()) << clean.error->location;
   after_ = ReadFileBytes("SONGS.DAT");
   ASSERT_NE(after_, before_);
-  FailEveryCall(sweep, clean.trace, [&](std::size_t at, const std::optional<RunTimeError>&) {
+  FailEveryCall(sweep, clean, [&](std::size_t at, const std::optional<RunTimeError>&) {
     Judge("call " + std::to_string(at) + " (" + FileCallName(clean.trace[at]) + ") failed");
   });
-  CutEveryWrite(sweep, clean.writes,
-                [&](const std::optional<RunTimeError>&) { Judge("a write cut short"); });
+  CutEveryWrite(sweep, clean, [&](std::size_t, const std::optional<RunTimeError>&) {
+    Judge("a write cut short");
+  });
 }
 
 INSTANTIATE_TEST_SUITE_P(

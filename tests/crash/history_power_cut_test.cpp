@@ -4,7 +4,10 @@
 // SONGS.DAT is the old file or the new one and the history agrees with it.
 // After a new file the change is listed and undo gives back the old file
 // byte for byte; after the old file it is not listed, and undo takes back
-// the change before it.
+// the change before it (with none before it, has nothing to undo). An import replacing most of a
+// larger file keeps the file it replaces whole in SONGS.HIS, by a link or, where the file system
+// refuses one, a copy: the cut then falls between the kept file's name and
+// the entry that holds it too.
 
 #include <gtest/gtest.h>
 
@@ -38,6 +41,13 @@ struct HistoryCutCase {
   std::function<int(FileSystem&)> run;
   // After the new file, this command must give back the file before the run.
   std::vector<std::string> backFromNew;
+  std::int32_t songs = 4;    // in the file the history begins with
+  bool importFirst = false;  // the change before the run: the import, not a set
+  FileRules rules = FileRules::kPosix;
+  int linkRefusal = 0;  // every link refused so (0: made)
+  // The history lists a change before the run's; without one, the run's is
+  // the first it holds.
+  bool earlierChange = true;
 };
 void PrintTo(const HistoryCutCase& c, std::ostream* out) { *out << c.name; }
 
@@ -58,24 +68,35 @@ std::string WholeRecords(std::string file) {
   return file;
 }
 
-// The directory before the run: four songs, a history holding one change.
-// The file before that change, and the file after it (the run's old file).
+// The directory before the run: the songs, a history holding one change
+// (or, without earlierChange, none). The file before that change, and the
+// file after it (the run's old file).
 struct Start {
   std::string base;
   std::string before;
 };
-Start Prepare() {
+Start Prepare(const HistoryCutCase& c) {
   for (const auto& entry : std::filesystem::directory_iterator(".")) {
     std::filesystem::remove_all(entry.path());
   }
   Start start;
-  start.base = GenerateSongFile(4, kMark);
+  start.base = GenerateSongFile(c.songs, kMark);
   WriteFileBytes("SONGS.DAT", start.base);
   WriteFileBytes("new.csv", kImportCsv);
   EXPECT_EQ(QuavsongsInProcess(SystemFiles(), {"history", "--on"}), 0);
-  EXPECT_EQ(QuavsongsInProcess(SystemFiles(), {"set", "1", "--title", "Base"}), 0);
+  if (!c.earlierChange) {
+  } else if (c.importFirst) {
+    EXPECT_EQ(ImportNewCsv(SystemFiles(), kMark, true), 0);
+  } else {
+    EXPECT_EQ(QuavsongsInProcess(SystemFiles(), {"set", "1", "--title", "Base"}), 0);
+  }
   start.before = ReadFileBytes("SONGS.DAT");
   return start;
+}
+
+CrashFileSystem& Ruled(CrashFileSystem& files, const HistoryCutCase& c) {
+  files.RefuseHardLinks(c.linkRefusal);
+  return files;
 }
 
 class HistoryPowerCutTest : public InTempDir,
@@ -83,12 +104,15 @@ class HistoryPowerCutTest : public InTempDir,
 
 TEST_P(HistoryPowerCutTest, TheHistoryAgreesWithTheFileEveryCutLeaves) {
   const HistoryCutCase& c = GetParam();
-  const Start start = Prepare();
+  const Start start = Prepare(c);
   long calls = 0;
   {
-    CrashFileSystem counting(SystemFiles());
-    ASSERT_EQ(c.run(counting), 0);
+    CrashFileSystem counting(SystemFiles(), c.rules);
+    ASSERT_EQ(c.run(Ruled(counting, c)), 0);
     calls = counting.Calls();
+  }
+  if (c.songs > 4 && !c.importFirst) {
+    ASSERT_TRUE(std::filesystem::exists("SONGS.HIS/00000002.DAT")) << "no file kept whole";
   }
   const std::string after = ReadFileBytes("SONGS.DAT");
   ASSERT_NE(after, start.before);
@@ -96,11 +120,11 @@ TEST_P(HistoryPowerCutTest, TheHistoryAgreesWithTheFileEveryCutLeaves) {
   int newFiles = 0;
   for (long point = 1; point <= calls + 1; ++point) {
     SCOPED_TRACE("crash at call " + std::to_string(point) + " of " + std::to_string(calls));
-    Prepare();
-    CrashFileSystem files(SystemFiles());
+    Prepare(c);
+    CrashFileSystem files(SystemFiles(), c.rules);
     files.CrashAt(point);
     try {
-      c.run(files);
+      c.run(Ruled(files, c));
     } catch (const PowerCut&) {
     }
     std::vector<DiskAfterPowerCut> tried;
@@ -121,11 +145,19 @@ TEST_P(HistoryPowerCutTest, TheHistoryAgreesWithTheFileEveryCutLeaves) {
       }
       (isNew ? newFiles : oldFiles)++;
       // The way back: from the new file to the old one; from the old file,
-      // one change further, since the run's change is not listed.
+      // one change further, since the run's change is not listed, or none.
       const std::vector<std::string> back =
           isNew ? c.backFromNew : std::vector<std::string>{"undo"};
-      EXPECT_EQ(QuavsongsInProcess(SystemFiles(), back), 0) << back.front();
-      EXPECT_TRUE(ReadFileBytes("SONGS.DAT") == (isNew ? start.before : start.base))
+      const bool goesBack = isNew || c.earlierChange;
+      const InProcessRun went = QuavsongsInProcessSaying(SystemFiles(), back);
+      EXPECT_EQ(went.status, goesBack ? 0 : 1) << back.front() << ": " << went.err;
+      // Not "not the file the history knows": the run's change is not listed.
+      if (!goesBack) {
+        EXPECT_TRUE(went.err.ends_with("quavsongs: nothing to undo\n")) << went.err;
+      }
+      // A refused undo leaves the file as the cut did, a partial record too.
+      const std::string now = ReadFileBytes("SONGS.DAT");
+      EXPECT_TRUE(goesBack ? now == (isNew ? start.before : start.base) : now == *raw)
           << back.front() << " after the " << (isNew ? "new" : "old") << " file";
     }
   }
@@ -139,6 +171,15 @@ INSTANTIATE_TEST_SUITE_P(
     Changes, HistoryPowerCutTest,
     ::testing::Values(
         HistoryCutCase{"QuaveditAdd", AddByKeys, {"undo"}},
+        // The first change the history holds: its entry is written ahead.
+        HistoryCutCase{"QuaveditAddAsTheFirstChange",
+                       AddByKeys,
+                       {"undo"},
+                       4,
+                       false,
+                       FileRules::kPosix,
+                       0,
+                       false},
         HistoryCutCase{"Set",
                        [](FileSystem& files) {
                          return QuavsongsInProcess(files, {"set", "2", "--title", "Cut"});
@@ -152,6 +193,29 @@ INSTANTIATE_TEST_SUITE_P(
         HistoryCutCase{"ImportReplacing",
                        [](FileSystem& files) { return ImportNewCsv(files, kMark, true); },
                        {"undo"}},
+        HistoryCutCase{"ImportKeepingTheOldFileByALink",
+                       [](FileSystem& files) { return ImportNewCsv(files, kMark, true); },
+                       {"undo"},
+                       30},
+        HistoryCutCase{"ImportKeepingTheOldFileByACopy",
+                       [](FileSystem& files) { return ImportNewCsv(files, kMark, true); },
+                       {"undo"},
+                       30,
+                       false,
+                       FileRules::kPosix,
+                       EPERM},
+        HistoryCutCase{"ImportKeepingTheOldFileUnderWindowsRules",
+                       [](FileSystem& files) { return ImportNewCsv(files, kMark, true); },
+                       {"undo"},
+                       30,
+                       false,
+                       FileRules::kWindows},
+        // The undo reads the file kept whole; its redo gives back the import.
+        HistoryCutCase{"UndoOfAnImport",
+                       [](FileSystem& files) { return QuavsongsInProcess(files, {"undo"}); },
+                       {"redo"},
+                       30,
+                       true},
         // The undo of the change before: its new file is the base, and a
         // redo gives back the file before it.
         HistoryCutCase{"Undo",

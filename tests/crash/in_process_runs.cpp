@@ -2,7 +2,9 @@
 
 #include <variant>
 
+#include "platform/errors/run_time_error.h"
 #include "quavsongs/quavsongs_command.h"
+#include "quavsongs/run_time_message.h"
 #include "quavsongs/subcommands.h"
 #include "quavsongs/text_sink.h"
 #include "tests/support/song_inserting.h"
@@ -36,6 +38,23 @@ int QuavsongsInProcess(FileSystem& files, const std::vector<std::string>& args) 
   StringSink out;
   StringSink err;
   return RunCommand(files, std::get<Command>(parsed), noInput, out, err);
+}
+
+InProcessRun QuavsongsInProcessSaying(FileSystem& files, const std::vector<std::string>& args) {
+  const auto parsed = ParseQuavsongsCommand(args);
+  StringSource noInput("");
+  StringSink out;
+  StringSink err;
+  InProcessRun run;
+  try {
+    run.status = RunCommand(files, std::get<Command>(parsed), noInput, out, err);
+  } catch (const RunTimeError& error) {
+    err.Write(RunTimeErrorLine(error) + "\n");
+    run.status = 1;
+  }
+  run.out = out.Text();
+  run.err = err.Text();
+  return run;
 }
 
 int InsertSong(FileSystem& files, std::int32_t number) {

@@ -19,6 +19,14 @@ int RepairSongFile(FileSystem& files, std::optional<std::int32_t> mark = std::nu
 // Any quavsongs command line (without the program's name), parsed and run as
 // the program runs it; no standard input.
 int QuavsongsInProcess(FileSystem& files, const std::vector<std::string>& args);
+// The same with what it printed; a run-time error ends it as the program's
+// main ends it, with its one line on standard error and status 1.
+struct InProcessRun {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+InProcessRun QuavsongsInProcessSaying(FileSystem& files, const std::vector<std::string>& args);
 // A song titled "Inserted" put at `number` by the store's insert: 0 when it
 // was done.
 int InsertSong(FileSystem& files, std::int32_t number);

@@ -123,7 +123,7 @@ struct RunPlace {
 const std::string kOlderBackup = "an older SONGS.BAK";
 
 // The history a run with one starts from: the file before its one change,
-// and SONGS.HIS after it.
+// and SONGS.HIS's log after it (the change keeps no file of its own).
 struct HistoryStart {
   std::string base;
   std::string history;
@@ -140,7 +140,10 @@ void PrepareRun(const RunPlace& run, const KillCase& c, const SongFileBytes& bef
     WriteFileBytes(run.Work() / "SONGS.DAT", *before);
     WriteFileBytes(run.Work() / "SONGS.BAK", kOlderBackup);
   }
-  if (history) WriteFileBytes(run.Work() / "SONGS.HIS", history->history);
+  if (history) {
+    std::filesystem::create_directories(run.Work() / "SONGS.HIS");
+    WriteFileBytes(run.Work() / "SONGS.HIS" / "HISTORY.LOG", history->history);
+  }
 }
 
 // Runs strace with `straceArgs` on the program; the exit status, or 128 +
@@ -237,7 +240,7 @@ TEST_P(KillSweepTest, AKillAtEverySystemCallLeavesTheOldFileOrTheNewOne) {
     WriteFileBytes(start / "SONGS.DAT", *before);
     ASSERT_EQ(RunQuavsongs(start, {"history", "--on"}).status, 0);
     ASSERT_EQ(RunQuavsongs(start, {"set", "1", "--title", "Before the kill"}).status, 0);
-    history = HistoryStart{*before, ReadFileBytes(start / "SONGS.HIS")};
+    history = HistoryStart{*before, ReadFileBytes(start / "SONGS.HIS" / "HISTORY.LOG")};
     before = ReadFileBytes(start / "SONGS.DAT");
   }
 

@@ -209,7 +209,7 @@ TEST_P(PowerCutTest, EveryCrashPointLeavesTheOldFileOrTheNewOne) {
         }
         for (const auto& [name, file] : disk.names) {
           EXPECT_TRUE(name == "SONGS.DAT" || name == "SONGS.BAK" || name == "songs.Tmp" ||
-                      name == "new.csv" || name == "SONGS.HIS")
+                      name == "new.csv" || name.starts_with("SONGS.HIS/"))
               << "a stray " << name;
         }
       }

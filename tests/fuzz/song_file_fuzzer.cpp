@@ -19,6 +19,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <numeric>
 #include <string>
 #include <string_view>
@@ -215,7 +216,8 @@ void CheckUndoRedo(std::string_view before, std::string_view after) {
 
 void CheckHistoryWhole() {
   SettleSongHistory(SystemFiles());
-  if (ReadWholeFile("SONGS.H01")) Fail("the history was set aside as damaged");
+  std::error_code ignored;
+  if (std::filesystem::exists("SONGS.H01", ignored)) Fail("the history was set aside as damaged");
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <random>
 #include <stdexcept>
 
+#include "platform/files/open_flags.h"
 #include "tests/support/files.h"
 
 namespace quav::test {
@@ -16,10 +17,17 @@ namespace {
 
 constexpr long long kSectorBytes = 512;
 
+// A path below the current directory, each part a name.
 void CheckPlainName(const std::string& path) {
-  if (path.empty() || path == "." || path.find('/') != std::string::npos) {
-    throw std::logic_error("CrashFileSystem keeps plain names in the current directory only: " +
-                           path);
+  bool plain = !path.empty() && path.front() != '/' && path.back() != '/';
+  for (std::size_t start = 0; plain && start <= path.size();) {
+    const std::size_t end = std::min(path.find('/', start), path.size());
+    const std::string_view part(path.data() + start, end - start);
+    plain = !part.empty() && part != "." && part != "..";
+    start = end + 1;
+  }
+  if (!plain) {
+    throw std::logic_error("CrashFileSystem keeps paths below the current directory only: " + path);
   }
 }
 
@@ -55,26 +63,41 @@ void ApplyTornWrite(std::string& bytes, long long offset, std::string_view data,
 
 CrashFileSystem::CrashFileSystem(FileSystem& inner, FileRules rules)
     : inner_(inner), rules_(rules) {
-  for (const auto& entry : std::filesystem::directory_iterator(".")) {
-    const std::string name = entry.path().filename().string();
-    if (!entry.is_regular_file() || entry.is_symlink()) {
-      throw std::logic_error("CrashFileSystem keeps regular files only: " + name);
+  folders_.insert(kRoot);
+  syncedEntries_[kRoot];
+  // Folders come before what they hold.
+  std::vector<std::string> paths;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(".")) {
+    paths.push_back(entry.path().lexically_relative(".").generic_string());
+  }
+  std::sort(paths.begin(), paths.end());
+  for (const std::string& path : paths) {
+    const std::filesystem::file_status status = std::filesystem::symlink_status(path);
+    const bool folder = std::filesystem::is_directory(status);
+    if (!folder && !std::filesystem::is_regular_file(status)) {
+      throw std::logic_error("CrashFileSystem keeps regular files and folders only: " + path);
     }
     struct stat info {};
-    if (inner_.Lstat(name, &info) != 0) throw std::logic_error("cannot stat " + name);
+    if (inner_.Lstat(path, &info) != 0) throw std::logic_error("cannot stat " + path);
     const LiveKey key{info.st_dev, info.st_ino};
     auto found = live_.find(key);
     if (found == live_.end()) {
       found = live_.emplace(key, nextFile_++).first;
-      files_[found->second].synced = ReadFileBytes(name);
+      if (folder) {
+        folders_.insert(found->second);
+        syncedEntries_[found->second];
+      } else {
+        files_[found->second].synced = ReadFileBytes(path);
+      }
     }
-    syncedEntries_[name] = found->second;
+    const auto [in, name] = PlaceOf(path);
+    syncedEntries_[in][name] = found->second;
   }
 }
 
 CrashFileSystem::~CrashFileSystem() {
   for (const auto& [fd, file] : openFiles_) inner_.Close(fd);
-  for (const int fd : openDirectories_) inner_.Close(fd);
+  for (const auto& [fd, folder] : openDirectories_) inner_.Close(fd);
   openFiles_.clear();
   heldByAnotherProgram_.clear();
   // The last handles are gone: removals that waited for them are done, on the
@@ -113,8 +136,9 @@ void CrashFileSystem::FinishRemovals(int file) {
       ++entry;
       continue;
     }
+    const auto [in, name] = PlaceOf(entry->first);
     if (inner_.Unlink(entry->first) != 0) throw std::logic_error("cannot remove " + entry->first);
-    unsyncedEntries_.push_back(EntryChange{EntryKind::kUnlink, entry->first, {}, file});
+    unsyncedEntries_.push_back(EntryChange{EntryKind::kUnlink, in, name, {}, file});
     entry = removedWhileOpen_.erase(entry);
   }
 }
@@ -134,6 +158,16 @@ int CrashFileSystem::FileNamed(const std::string& name) const {
   if (inner_.Lstat(name, &info) != 0) return 0;
   const auto found = live_.find(LiveKey{info.st_dev, info.st_ino});
   return found == live_.end() ? 0 : found->second;
+}
+
+std::pair<int, std::string> CrashFileSystem::PlaceOf(const std::string& path) const {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return {kRoot, path};
+  const int folder = FileNamed(path.substr(0, slash));
+  if (folder == 0 || !folders_.contains(folder)) {
+    throw std::logic_error("a path through no folder CrashFileSystem keeps: " + path);
+  }
+  return {folder, path.substr(slash + 1)};
 }
 
 int CrashFileSystem::FileOfDescriptor(int fd) const {
@@ -165,15 +199,22 @@ int CrashFileSystem::Open(const std::string& path, int flags, mode_t mode) {
     return fd;
   }
 #endif
-  if (path == ".") {
+  if (path == "." || (flags & O_DIRECTORY) != 0) {
+    if (path != ".") CheckPlainName(path);
+    const int folder = path == "." ? kRoot : FileNamed(path);
     const int fd = inner_.Open(path, flags, mode);
-    if (fd >= 0) openDirectories_.push_back(fd);
+    if (fd < 0) return fd;
+    if ((path != "." && folder == kRoot) || !folders_.contains(folder)) {
+      throw std::logic_error("a folder CrashFileSystem never saw: " + path);
+    }
+    openDirectories_[fd] = folder;
     return fd;
   }
   CheckPlainName(path);
   if (const int refused = DeletePending(path)) return refused;
   struct stat before {};
   const bool existed = inner_.Lstat(path, &before) == 0;
+  const auto [in, name] = existed ? std::pair<int, std::string>{} : PlaceOf(path);
   const int fd = inner_.Open(path, flags, mode);
   if (fd < 0) return fd;
   struct stat info {};
@@ -186,7 +227,7 @@ int CrashFileSystem::Open(const std::string& path, int flags, mode_t mode) {
     file = nextFile_++;
     files_[file] = File{};
     live_[key] = file;
-    unsyncedEntries_.push_back(EntryChange{EntryKind::kCreate, path, {}, file});
+    unsyncedEntries_.push_back(EntryChange{EntryKind::kCreate, in, name, {}, file});
   } else {
     const auto found = live_.find(key);
     if (found == live_.end()) throw std::logic_error("a file CrashFileSystem never saw: " + path);
@@ -240,19 +281,22 @@ int CrashFileSystem::Fchmod(int fd, mode_t mode) {
 
 int CrashFileSystem::Fsync(int fd) {
   if (!Enter()) return -EIO;
-  if (std::find(openDirectories_.begin(), openDirectories_.end(), fd) != openDirectories_.end()) {
-    for (const EntryChange& change : unsyncedEntries_) {
+  if (const auto open = openDirectories_.find(fd); open != openDirectories_.end()) {
+    // The folder's own entries reach the disk; those of every other wait.
+    Entries& synced = syncedEntries_[open->second];
+    std::erase_if(unsyncedEntries_, [&](const EntryChange& change) {
+      if (change.folder != open->second) return false;
       switch (change.kind) {
         case EntryKind::kCreate:
-        case EntryKind::kLink: syncedEntries_[change.name] = change.file; break;
+        case EntryKind::kLink: synced[change.name] = change.file; break;
         case EntryKind::kRename:
-          syncedEntries_.erase(change.from);
-          syncedEntries_[change.name] = change.file;
+          synced.erase(change.from);
+          synced[change.name] = change.file;
           break;
-        case EntryKind::kUnlink: syncedEntries_.erase(change.name); break;
+        case EntryKind::kUnlink: synced.erase(change.name); break;
       }
-    }
-    unsyncedEntries_.clear();
+      return true;
+    });
     return 0;
   }
   const int file = FileOfDescriptor(fd);
@@ -276,7 +320,7 @@ int CrashFileSystem::Close(int fd) {
   // a test that crashes thousands of runs keeps none open.
   const int file = FileOfDescriptor(fd);
   openFiles_.erase(fd);
-  std::erase(openDirectories_, fd);
+  openDirectories_.erase(fd);
   const int closed = inner_.Close(fd);
   if (file != 0 && !crashed_) FinishRemovals(file);
   return closed;
@@ -289,6 +333,9 @@ int CrashFileSystem::Rename(const std::string& from, const std::string& to) {
   for (const std::string* name : {&from, &to}) {
     if (const int refused = DeletePending(*name)) return refused;
   }
+  const auto [in, name] = PlaceOf(to);
+  const auto [fromIn, fromName] = PlaceOf(from);
+  if (in != fromIn) throw std::logic_error("a rename from one folder to another: " + from);
   const int moved = FileNamed(from);
   const int replaced = FileNamed(to);
   if (Windows() && moved != 0 && replaced != 0 && moved != replaced && IsOpen(replaced)) {
@@ -302,7 +349,7 @@ int CrashFileSystem::Rename(const std::string& from, const std::string& to) {
   const int renamed = inner_.Rename(from, to);
   // Two names of one file: rename does nothing.
   if (renamed == 0 && moved != replaced) {
-    unsyncedEntries_.push_back(EntryChange{EntryKind::kRename, to, from, moved});
+    unsyncedEntries_.push_back(EntryChange{EntryKind::kRename, in, name, fromName, moved});
   }
   return renamed;
 }
@@ -323,8 +370,9 @@ int CrashFileSystem::Unlink(const std::string& path) {
       return 0;
     }
   }
+  const auto [in, name] = PlaceOf(path);
   const int removed = inner_.Unlink(path);
-  if (removed == 0) unsyncedEntries_.push_back(EntryChange{EntryKind::kUnlink, path, {}, file});
+  if (removed == 0) unsyncedEntries_.push_back(EntryChange{EntryKind::kUnlink, in, name, {}, file});
   return removed;
 }
 
@@ -335,9 +383,11 @@ int CrashFileSystem::Link(const std::string& from, const std::string& to) {
   for (const std::string* name : {&from, &to}) {
     if (const int refused = DeletePending(*name)) return refused;
   }
+  if (linkRefusal_ != 0) return -linkRefusal_;
+  const auto [in, name] = PlaceOf(to);
   const int linked = inner_.Link(from, to);
   if (linked == 0) {
-    unsyncedEntries_.push_back(EntryChange{EntryKind::kLink, to, {}, FileNamed(to)});
+    unsyncedEntries_.push_back(EntryChange{EntryKind::kLink, in, name, {}, FileNamed(to)});
   }
   return linked;
 }
@@ -348,8 +398,9 @@ int CrashFileSystem::LinkOpenFile(int fd, const std::string& to) {
   if (Windows()) return -ENOSYS;  // Windows cannot name a file that has none
   const int file = FileOfDescriptor(fd);
   if (file == 0) throw std::logic_error("a descriptor CrashFileSystem never opened");
+  const auto [in, name] = PlaceOf(to);
   const int linked = inner_.LinkOpenFile(fd, to);
-  if (linked == 0) unsyncedEntries_.push_back(EntryChange{EntryKind::kLink, to, {}, file});
+  if (linked == 0) unsyncedEntries_.push_back(EntryChange{EntryKind::kLink, in, name, {}, file});
   return linked;
 }
 
@@ -364,9 +415,27 @@ int CrashFileSystem::Lstat(const std::string& path, struct stat* info) {
   return inner_.Lstat(path, info);
 }
 
-int CrashFileSystem::ListDirectory(std::vector<std::string>& names) {
+int CrashFileSystem::ListDirectory(const std::string& directory, std::vector<std::string>& names) {
   if (!Enter()) return -EIO;
-  return inner_.ListDirectory(names);
+  if (directory != ".") CheckPlainName(directory);
+  return inner_.ListDirectory(directory, names);
+}
+
+int CrashFileSystem::MakeDirectory(const std::string& path, mode_t mode) {
+  if (!Enter()) return -EIO;
+  CheckPlainName(path);
+  if (const int refused = DeletePending(path)) return refused;
+  const auto [in, name] = PlaceOf(path);
+  const int made = inner_.MakeDirectory(path, mode);
+  if (made != 0) return made;
+  struct stat info {};
+  if (inner_.Lstat(path, &info) != 0) throw std::logic_error("cannot stat the new folder");
+  const int folder = nextFile_++;
+  folders_.insert(folder);
+  syncedEntries_[folder];
+  live_[LiveKey{info.st_dev, info.st_ino}] = folder;
+  unsyncedEntries_.push_back(EntryChange{EntryKind::kCreate, in, name, {}, folder});
+  return 0;
 }
 
 int CrashFileSystem::Lock(int fd) {
@@ -376,20 +445,22 @@ int CrashFileSystem::Lock(int fd) {
 
 DiskAfterPowerCut CrashFileSystem::PowerCutDisk(std::uint64_t seed) const {
   std::mt19937_64 random(seed);
-  DiskAfterPowerCut disk;
-  disk.names = syncedEntries_;
+  std::map<int, Entries> names = syncedEntries_;
   for (const EntryChange& change : unsyncedEntries_) {
     if ((random() & 1) == 0) continue;  // this change never reached the disk
+    Entries& in = names[change.folder];
     switch (change.kind) {
       case EntryKind::kCreate:
-      case EntryKind::kLink: disk.names[change.name] = change.file; break;
+      case EntryKind::kLink: in[change.name] = change.file; break;
       case EntryKind::kRename:
-        disk.names.erase(change.from);
-        disk.names[change.name] = change.file;
+        in.erase(change.from);
+        in[change.name] = change.file;
         break;
-      case EntryKind::kUnlink: disk.names.erase(change.name); break;
+      case EntryKind::kUnlink: in.erase(change.name); break;
     }
   }
+  DiskAfterPowerCut disk;
+  AddToDisk(names, kRoot, "", disk);
   for (const auto& [name, id] : disk.names) {
     if (disk.files.contains(id)) continue;
     const File& file = files_.at(id);
@@ -410,10 +481,26 @@ DiskAfterPowerCut CrashFileSystem::PowerCutDisk(std::uint64_t seed) const {
   return disk;
 }
 
+void CrashFileSystem::AddToDisk(const std::map<int, Entries>& names, int folder,
+                                const std::string& prefix, DiskAfterPowerCut& disk) const {
+  const auto held = names.find(folder);
+  if (held == names.end()) return;
+  for (const auto& [name, id] : held->second) {
+    const std::string path = prefix + name;
+    if (folders_.contains(id)) {
+      disk.folders.insert(path);
+      AddToDisk(names, id, path + "/", disk);
+    } else {
+      disk.names[path] = id;
+    }
+  }
+}
+
 void CrashFileSystem::Restore(const DiskAfterPowerCut& disk) {
   std::vector<std::filesystem::path> old;
   for (const auto& entry : std::filesystem::directory_iterator(".")) old.push_back(entry.path());
   for (const auto& path : old) std::filesystem::remove_all(path);
+  for (const std::string& folder : disk.folders) std::filesystem::create_directories(folder);
   std::map<int, std::string> written;
   for (const auto& [name, id] : disk.names) {
     const auto first = written.find(id);

@@ -36,14 +36,22 @@
 // pending"); and another program (the game) can hold a file open without
 // sharing its removal, so renaming over it or removing it fails with EBUSY.
 //
-// Only plain names in the current directory are kept (the program's own
-// SONGS.DAT and songs.Tmp); another path is a mistake in the test and throws
-// std::logic_error.
+// The current directory is kept with the folders in it (the history's
+// SONGS.HIS): each folder's entries reach the disk by that folder's own sync,
+// and a folder whose own entry has not reached the disk is lost with all it
+// names. Names are relative paths below the current directory; an absolute
+// path or one through ".." is a mistake in the test and throws
+// std::logic_error, as does a rename from one folder to another (the
+// programs never make one).
+//
+// A table told to refuse hard links answers every Link with that error, as
+// FAT does (EPERM) or a link to another file system (EXDEV).
 
 #include <sys/types.h>
 
 #include <cstdint>
 #include <map>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -59,18 +67,19 @@ struct PowerCut {};
 // Whose rules the directory keeps beside the real calls' own.
 enum class FileRules { kPosix, kWindows };
 
-// The directory after a power cut: each name and the bytes of its file; names
-// of one file (hard links) share a group number.
+// The directory after a power cut: each file's path and its bytes; paths of
+// one file (hard links) share a group number; and the folders there.
 struct DiskAfterPowerCut {
-  std::map<std::string, int> names;  // name -> file
+  std::map<std::string, int> names;  // path -> file
   std::map<int, std::string> files;  // file -> bytes
+  std::set<std::string> folders;     // paths
   bool operator==(const DiskAfterPowerCut&) const = default;
 };
 
 class CrashFileSystem final : public FileSystem {
  public:
   // What the current directory holds now counts as on the disk; it must hold
-  // regular files only.
+  // regular files and folders only.
   explicit CrashFileSystem(FileSystem& inner, FileRules rules = FileRules::kPosix);
   ~CrashFileSystem() override;  // closes what the crashed run left open
   CrashFileSystem(const CrashFileSystem&) = delete;
@@ -80,6 +89,9 @@ class CrashFileSystem final : public FileSystem {
   // now open, sharing reads and writes but not its removal, for as long as
   // this lives.
   void HoldAsAnotherProgram(const std::string& name);
+
+  // Every Link from now on fails with -`error` (0: links are made again).
+  void RefuseHardLinks(int error) { linkRefusal_ = error; }
 
   // The `k`-th call from 1 (closes not counted) throws PowerCut; 0: none does.
   void CrashAt(long k) { crashAt_ = k; }
@@ -110,7 +122,8 @@ class CrashFileSystem final : public FileSystem {
   int LinkOpenFile(int fd, const std::string& to) override;
   int Readlink(const std::string& path, std::string& target) override;
   int Lstat(const std::string& path, struct stat* info) override;
-  int ListDirectory(std::vector<std::string>& names) override;
+  int ListDirectory(const std::string& directory, std::vector<std::string>& names) override;
+  int MakeDirectory(const std::string& path, mode_t mode) override;
   int Lock(int fd) override;
 
  private:
@@ -126,17 +139,26 @@ class CrashFileSystem final : public FileSystem {
   enum class EntryKind { kCreate, kLink, kRename, kUnlink };
   struct EntryChange {
     EntryKind kind;
-    std::string name;  // the new name; for a rename the one it gets
+    int folder = 0;    // the kept folder the entry is in
+    std::string name;  // the new name in it; for a rename the one it gets
     std::string from;  // a rename's old name
     int file = 0;
   };
+  using Entries = std::map<std::string, int>;  // name in a folder -> kept file or folder
   using LiveKey = std::pair<dev_t, ino_t>;
 
   // Counts a call; throws at the crash point. False once crashed: the call
   // must do nothing.
   bool Enter();
-  // The kept file a plain name in the directory leads to now, or 0.
+  // The kept file or folder a path leads to now, or 0 (the current
+  // directory is kRoot, which is 0 too: only a folder is asked for as such).
   int FileNamed(const std::string& name) const;
+  // The kept folder `path` is in, and its last part.
+  std::pair<int, std::string> PlaceOf(const std::string& path) const;
+  // The entries `folder` and the folders in it hold on a disk with `names`
+  // per folder, under `prefix`, into `disk`.
+  void AddToDisk(const std::map<int, Entries>& names, int folder, const std::string& prefix,
+                 DiskAfterPowerCut& disk) const;
   int FileOfDescriptor(int fd) const;
   bool Windows() const { return rules_ == FileRules::kWindows; }
   bool IsOpen(int file) const;
@@ -152,12 +174,15 @@ class CrashFileSystem final : public FileSystem {
   long calls_ = 0;
   long crashAt_ = 0;
   bool crashed_ = false;
+  int linkRefusal_ = 0;
+  static constexpr int kRoot = 0;
   int nextFile_ = 1;
   std::map<int, File> files_;
-  std::map<LiveKey, int> live_;       // the real inode -> the kept file
-  std::map<int, int> openFiles_;      // descriptor -> kept file
-  std::vector<int> openDirectories_;  // descriptors of "."
-  std::map<std::string, int> syncedEntries_;
+  std::set<int> folders_;                 // kept folders, kRoot among them
+  std::map<LiveKey, int> live_;           // the real inode -> the kept file or folder
+  std::map<int, int> openFiles_;          // descriptor -> kept file
+  std::map<int, int> openDirectories_;    // descriptor -> kept folder
+  std::map<int, Entries> syncedEntries_;  // kept folder -> its entries on the disk
   std::vector<EntryChange> unsyncedEntries_;
 };
 

@@ -22,6 +22,7 @@ const char* FileCallName(FileCall kind) {
     case FileCall::kReadlink: return "readlink";
     case FileCall::kLstat: return "lstat";
     case FileCall::kListDirectory: return "list directory";
+    case FileCall::kMakeDirectory: return "make directory";
     case FileCall::kLock: return "lock";
     case FileCall::kAny: return "any";
   }
@@ -47,10 +48,17 @@ void FaultyFileSystem::ClearFaults() {
 void FaultyFileSystem::ResetCounts() {
   counts_.fill(0);
   trace_.clear();
+  paths_.clear();
 }
 
-int FaultyFileSystem::Enter(FileCall kind) {
+int FaultyFileSystem::EnterOn(FileCall kind, int fd) {
+  const auto opened = opened_.find(fd);
+  return Enter(kind, opened == opened_.end() ? std::string() : opened->second);
+}
+
+int FaultyFileSystem::Enter(FileCall kind, const std::string& path) {
   trace_.push_back(kind);
+  paths_.push_back(path);
   const long own = ++counts_[static_cast<std::size_t>(kind)];
   const long any = ++counts_[static_cast<std::size_t>(FileCall::kAny)];
   if (fault_.k == 0) return 0;
@@ -64,17 +72,19 @@ int FaultyFileSystem::Enter(FileCall kind) {
 }
 
 int FaultyFileSystem::Open(const std::string& path, int flags, mode_t mode) {
-  if (const int error = Enter(FileCall::kOpen)) return -error;
-  return inner_.Open(path, flags, mode);
+  if (const int error = Enter(FileCall::kOpen, path)) return -error;
+  const int fd = inner_.Open(path, flags, mode);
+  if (fd >= 0) opened_[fd] = path;
+  return fd;
 }
 
 long FaultyFileSystem::Read(int fd, void* buffer, std::size_t size) {
-  if (const int error = Enter(FileCall::kRead)) return -error;
+  if (const int error = EnterOn(FileCall::kRead, fd)) return -error;
   return inner_.Read(fd, buffer, size);
 }
 
 long FaultyFileSystem::Write(int fd, const void* buffer, std::size_t size) {
-  if (const int error = Enter(FileCall::kWrite)) return -error;
+  if (const int error = EnterOn(FileCall::kWrite, fd)) return -error;
   if (failNextWrite_) {
     failNextWrite_ = false;
     injected_ = true;
@@ -89,78 +99,84 @@ long FaultyFileSystem::Write(int fd, const void* buffer, std::size_t size) {
 }
 
 long long FaultyFileSystem::Seek(int fd, long long offset, int whence) {
-  if (const int error = Enter(FileCall::kSeek)) return -error;
+  if (const int error = EnterOn(FileCall::kSeek, fd)) return -error;
   return inner_.Seek(fd, offset, whence);
 }
 
 int FaultyFileSystem::Fstat(int fd, struct stat* info) {
-  if (const int error = Enter(FileCall::kFstat)) return -error;
+  if (const int error = EnterOn(FileCall::kFstat, fd)) return -error;
   return inner_.Fstat(fd, info);
 }
 
 int FaultyFileSystem::Fchmod(int fd, mode_t mode) {
-  if (const int error = Enter(FileCall::kFchmod)) return -error;
+  if (const int error = EnterOn(FileCall::kFchmod, fd)) return -error;
   return inner_.Fchmod(fd, mode);
 }
 
 int FaultyFileSystem::Ftruncate(int fd, long long length) {
-  if (const int error = Enter(FileCall::kFtruncate)) return -error;
+  if (const int error = EnterOn(FileCall::kFtruncate, fd)) return -error;
   return inner_.Ftruncate(fd, length);
 }
 
 int FaultyFileSystem::Fsync(int fd) {
-  if (const int error = Enter(FileCall::kFsync)) return -error;
+  if (const int error = EnterOn(FileCall::kFsync, fd)) return -error;
   return inner_.Fsync(fd);
 }
 
 int FaultyFileSystem::Close(int fd) {
-  const int error = Enter(FileCall::kClose);
+  const int error = EnterOn(FileCall::kClose, fd);
   const int closed = inner_.Close(fd);
+  opened_.erase(fd);
   return error != 0 ? -error : closed;
 }
 
 int FaultyFileSystem::Rename(const std::string& from, const std::string& to) {
-  if (const int error = Enter(FileCall::kRename)) return -error;
+  if (const int error = Enter(FileCall::kRename, to)) return -error;
   return inner_.Rename(from, to);
 }
 
 int FaultyFileSystem::Unlink(const std::string& path) {
-  if (const int error = Enter(FileCall::kUnlink)) return -error;
+  if (const int error = Enter(FileCall::kUnlink, path)) return -error;
   return inner_.Unlink(path);
 }
 
 int FaultyFileSystem::Link(const std::string& from, const std::string& to) {
-  if (const int error = Enter(FileCall::kLink)) return -error;
+  if (const int error = Enter(FileCall::kLink, to)) return -error;
   return inner_.Link(from, to);
 }
 
 int FaultyFileSystem::LinkOpenFile(int fd, const std::string& to) {
-  if (const int error = Enter(FileCall::kLinkOpenFile)) return -error;
+  if (const int error = Enter(FileCall::kLinkOpenFile, to)) return -error;
   return inner_.LinkOpenFile(fd, to);
 }
 
 int FaultyFileSystem::Readlink(const std::string& path, std::string& target) {
-  if (const int error = Enter(FileCall::kReadlink)) return -error;
+  if (const int error = Enter(FileCall::kReadlink, path)) return -error;
   return inner_.Readlink(path, target);
 }
 
 int FaultyFileSystem::Lstat(const std::string& path, struct stat* info) {
-  if (const int error = Enter(FileCall::kLstat)) return -error;
+  if (const int error = Enter(FileCall::kLstat, path)) return -error;
   return inner_.Lstat(path, info);
 }
 
 int FaultyFileSystem::Stamp(const std::string& path, PathStamp& stamp) {
-  if (const int error = Enter(FileCall::kLstat)) return -error;
+  if (const int error = Enter(FileCall::kLstat, path)) return -error;
   return inner_.Stamp(path, stamp);
 }
 
-int FaultyFileSystem::ListDirectory(std::vector<std::string>& names) {
-  if (const int error = Enter(FileCall::kListDirectory)) return -error;
-  return inner_.ListDirectory(names);
+int FaultyFileSystem::ListDirectory(const std::string& directory, std::vector<std::string>& names) {
+  if (const int error = Enter(FileCall::kListDirectory, directory)) return -error;
+  return inner_.ListDirectory(directory, names);
+}
+
+int FaultyFileSystem::MakeDirectory(const std::string& path, mode_t mode) {
+  if (const int error = Enter(FileCall::kMakeDirectory, path)) return -error;
+  return inner_.MakeDirectory(path, mode);
 }
 
 int FaultyFileSystem::Lock(int fd) {
-  if (const int error = Enter(FileCall::kLock)) return -error;
+  if (const int error = EnterOn(FileCall::kLock, fd)) return -error;
   return inner_.Lock(fd);
 }
 

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstddef>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,7 @@ enum class FileCall {
   kReadlink,
   kLstat,
   kListDirectory,
+  kMakeDirectory,
   kLock,
   kAny,  // every call, whatever its kind
 };
@@ -56,6 +58,10 @@ class FaultyFileSystem final : public FileSystem {
   long Calls(FileCall kind) const { return counts_[static_cast<std::size_t>(kind)]; }
   // The kind of every call since construction or ResetCounts, in order.
   const std::vector<FileCall>& Trace() const { return trace_; }
+  // Beside each call of Trace(), the path it was about: the one named, the
+  // destination of a rename or link, or the one a descriptor was opened
+  // with, or the directory listed.
+  const std::vector<std::string>& Paths() const { return paths_; }
   // True once an armed fault has been injected.
   bool Injected() const { return injected_; }
 
@@ -80,12 +86,14 @@ class FaultyFileSystem final : public FileSystem {
   int Lstat(const std::string& path, struct stat* info) override;
   // Counted and failed as the Lstat it is on POSIX.
   int Stamp(const std::string& path, PathStamp& stamp) override;
-  int ListDirectory(std::vector<std::string>& names) override;
+  int ListDirectory(const std::string& directory, std::vector<std::string>& names) override;
+  int MakeDirectory(const std::string& path, mode_t mode) override;
   int Lock(int fd) override;
 
  private:
   // Counts a call of `kind`; the errno it must fail with, or 0.
-  int Enter(FileCall kind);
+  int Enter(FileCall kind, const std::string& path);
+  int EnterOn(FileCall kind, int fd);
 
   struct Fault {
     FileCall kind = FileCall::kAny;
@@ -97,6 +105,8 @@ class FaultyFileSystem final : public FileSystem {
   FileSystem& inner_;
   std::array<long, kFileCallKinds> counts_{};
   std::vector<FileCall> trace_;
+  std::vector<std::string> paths_;
+  std::map<int, std::string> opened_;  // each open descriptor's path
   Fault fault_;
   long shortWrite_ = 0;  // 0: none armed
   std::size_t shortBytes_ = 0;

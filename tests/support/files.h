@@ -27,6 +27,9 @@ void WriteFileBytes(const std::filesystem::path& path, std::string_view bytes);
 // The names in `dir`, so a test can say that nothing but what it expects
 // was left there.
 std::set<std::string> EntryNames(const std::filesystem::path& dir);
+// The bytes of every file in the tree at `path` (a file: its own), as a
+// user who copies it moves them.
+std::uintmax_t BytesUnder(const std::filesystem::path& path);
 // A config file "QUAV.CFG" with "HeaderMark = <mark>" in `dir`.
 void WriteConfig(const std::filesystem::path& dir, std::int32_t headerMark,
                  std::string_view extraLines = {});

@@ -186,15 +186,21 @@ TEST_F(AddSongTest, CountsRecordsWithoutAReadPerRecord) {
   // records a read, to know the file it starts from.
   EXPECT_LE(files.Calls(FileCall::kRead), 2 + 30);
   EXPECT_EQ(RecordAt(SongFileBytes(), 30001).Number, 30001);
-  // The next add finds SONGS.DAT as the history left it and reads only the
-  // history besides: the file's stamp (on Windows its volume, 64-bit index
-  // and time of last write) is the one the history's latest entry keeps.
-  ScriptedConsole again("4c\rc\rNext\rl\rl\rA");
-  FaultyFileSystem nextFiles(SystemFiles());
-  Workspace next{again, nextFiles, kMark, {}};
-  AddSong(next);
-  EXPECT_LE(nextFiles.Calls(FileCall::kRead), 2 + 2);
-  EXPECT_EQ(RecordAt(SongFileBytes(), 30002).Number, 30002);
+  // That first entry was written before the song, so that a crash cannot
+  // leave the song unlisted, and cannot know the file's stamp after it (on
+  // Windows its volume, 64-bit index and time of last write): the second add
+  // reads the file through once more, and lists itself after the song with
+  // that stamp. From then on an add finds SONGS.DAT as the history left it
+  // and reads only the history besides.
+  for (const std::size_t number : {30002u, 30003u}) {
+    SCOPED_TRACE("add of song " + std::to_string(number));
+    ScriptedConsole again("4c\rc\rNext\rl\rl\rA");
+    FaultyFileSystem nextFiles(SystemFiles());
+    Workspace next{again, nextFiles, kMark, {}};
+    AddSong(next);
+    EXPECT_LE(nextFiles.Calls(FileCall::kRead), number == 30002 ? 2 + 30 : 2 + 2);
+    EXPECT_EQ(RecordAt(SongFileBytes(), number).Number, static_cast<std::int32_t>(number));
+  }
 }
 
 TEST_F(AddSongTest, EmptyFileIsAReadPastTheEndAndStaysEmpty) {

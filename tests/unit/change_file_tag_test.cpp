@@ -150,7 +150,7 @@ using ChangeFileTagTest = InTempDir;
 TEST_F(ChangeFileTagTest, EachChangeTellsTheFileItLeftNotTheOneAfterIt) {
   for (const TaggedChange& change : kChanges) {
     SCOPED_TRACE(change.name);
-    std::filesystem::remove("SONGS.HIS");
+    std::filesystem::remove_all("SONGS.HIS");
     WriteFileBytes("SONGS.DAT",
                    MakeSongFile(kMark, {{.title = "A"}, {.title = "B"}, {.title = "C"}}));
     // A change of the history's own, for the undo to take back.

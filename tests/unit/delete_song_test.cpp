@@ -69,7 +69,7 @@ class DeleteSongTest : public InTempDir {
     const std::vector<FileCall>& trace = faulty_.Trace();
     const auto rename = std::find(trace.begin(), trace.end(), FileCall::kRename);
     EXPECT_NE(rename, trace.end());
-    std::filesystem::remove("SONGS.HIS");
+    std::filesystem::remove_all("SONGS.HIS");
     return static_cast<long>(std::count(trace.begin(), rename, FileCall::kFsync)) + 1;
   }
 

@@ -329,7 +329,7 @@ TEST_F(SongEditFileTest, EveryFailedCallLeavesTheOldFile) {
     SCOPED_TRACE("call " + std::to_string(k) + " of " + std::to_string(calls));
     WriteFileBytes("SONGS.DAT", before);
     std::filesystem::remove("songs.Tmp");
-    std::filesystem::remove("SONGS.HIS");  // begun afresh, as by the counted run
+    std::filesystem::remove_all("SONGS.HIS");  // begun afresh, as by the counted run
     FaultyFileSystem faulty(SystemFiles());
     faulty.FailCall(FileCall::kAny, k, EIO);
     try {

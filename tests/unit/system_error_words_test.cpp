@@ -5,6 +5,7 @@
 // the program's main writes.
 
 #include <cerrno>
+#include <filesystem>
 #include <string>
 #include <variant>
 #include <vector>
@@ -83,6 +84,53 @@ TEST_F(SystemErrorWordsTest, EachFailedCallIsSaidInTheSystemsWords) {
     EXPECT_EQ(error.code, c.code);
     EXPECT_EQ(error.systemError, c.error);
     EXPECT_EQ(RunTimeErrorLine(error), c.line);
+  }
+}
+
+// The history's own calls, made beside the song file's under the same
+// name, are said the same way: a full disk is a full disk wherever it was met.
+TEST_F(SystemErrorWordsTest, TheHistorysFailedCallsAreSaidInTheSystemsWords) {
+  const std::string songs = ReadFileBytes("SONGS.DAT");
+  const std::vector<std::string> set = {"set", "1", "--title", "Uno"};
+  // The number among the calls of `kind` of the first about SONGS.HIS.
+  const auto firstOnTheHistory = [&](FileCall kind) {
+    FaultyFileSystem counting(SystemFiles());
+    const auto parsed = ParseQuavsongsCommand(set);
+    StringSource noInput("");
+    StringSink out;
+    StringSink err;
+    EXPECT_EQ(RunCommand(counting, std::get<Command>(parsed), noInput, out, err), 0) << err.Text();
+    long k = 0;
+    for (std::size_t at = 0; at < counting.Trace().size(); ++at) {
+      if (counting.Trace()[at] != kind) continue;
+      ++k;
+      if (counting.Paths()[at].starts_with("SONGS.HIS")) return k;
+    }
+    ADD_FAILURE() << "no " << FileCallName(kind) << " of SONGS.HIS";
+    return k;
+  };
+  const Fault cases[] = {
+      {set, FileCall::kWrite, 0, ENOSPC, 101, "quavsongs: SONGS.DAT: No space left on device"},
+      {set, FileCall::kWrite, 0, EDQUOT, 101, "quavsongs: SONGS.DAT: Disk quota exceeded"},
+      {set, FileCall::kFsync, 0, EIO, 101, "quavsongs: SONGS.DAT: Input/output error"},
+      {set, FileCall::kOpen, 0, EMFILE, 4, "quavsongs: SONGS.DAT: Too many open files"},
+      {set, FileCall::kMakeDirectory, 0, EACCES, 5, "quavsongs: SONGS.DAT: Permission denied"},
+  };
+  for (const Fault& c : cases) {
+    SCOPED_TRACE(std::string(FileCallName(c.call)) + " " + std::to_string(c.error));
+    std::filesystem::remove_all("SONGS.HIS");
+    WriteFileBytes("SONGS.DAT", songs);
+    const long k = firstOnTheHistory(c.call);
+    std::filesystem::remove_all("SONGS.HIS");
+    WriteFileBytes("SONGS.DAT", songs);
+    files_.ClearFaults();
+    files_.ResetCounts();
+    files_.FailCall(c.call, k, c.error);
+    const RunTimeError error = Failure(c.args);
+    EXPECT_EQ(error.code, c.code);
+    EXPECT_EQ(error.systemError, c.error);
+    EXPECT_EQ(RunTimeErrorLine(error), c.line);
+    EXPECT_EQ(ReadFileBytes("SONGS.DAT"), songs);
   }
 }
 

@@ -154,6 +154,16 @@ class Editor:
     def script(self, source, *args):
         return self.driver.execute_script(source, *args)
 
+    def as_seen(self, css):
+        """The element's text as a person reads it, whether a click near its
+        start reaches it, and whether it lies inside the window, read in one
+        script (a list may be redrawn between calls)."""
+        return self.script(
+            "const e = document.querySelector(arguments[0]), r = e.getBoundingClientRect();"
+            "const hit = document.elementFromPoint(r.left + Math.min(r.width / 2, 40), r.top + r.height / 2);"
+            "return {text: e.innerText, reached: Boolean(hit && e.contains(hit)),"
+            " inside: r.left >= 0 && r.right <= document.documentElement.clientWidth && r.bottom <= innerHeight};", css)
+
     def next_frame(self):
         self.driver.execute_async_script(
             "const done = arguments[0]; requestAnimationFrame(() => requestAnimationFrame(() => done()));")
@@ -817,11 +827,7 @@ class BrowserTest(PageTest):
             page.set_width(width)
             page.script("document.getElementById('history').scrollIntoView({block: 'start'});")
             page.next_frame()
-            seen = page.script(
-                "const b = document.querySelector(arguments[0]), r = b.getBoundingClientRect();"
-                "const hit = document.elementFromPoint(r.left + Math.min(r.width / 2, 60), r.top + r.height / 2);"
-                "return {text: b.innerText, reached: Boolean(hit && b.contains(hit)),"
-                " inside: r.left >= 0 && r.right <= document.documentElement.clientWidth};", first)
+            seen = page.as_seen(first)
             where = "the History panel at %d px" % width
             self.assertRegex(seen["text"], r'^\d+: set song 40: title ".*" -> "History From the Shell"\n'
                              r'\d{4}-\d\d-\d\d \d\d:\d\d · quavsongs set', where)
@@ -876,11 +882,7 @@ class BrowserTest(PageTest):
             page.until(lambda d: page.text("#notice-text").startswith(("Not ", "Undid ")), "the undo's answer")
             for width in WIDTHS:
                 page.set_width(width)
-                seen = page.script(
-                    "const n = document.getElementById('notice-text'), r = n.getBoundingClientRect();"
-                    "const hit = document.elementFromPoint(r.left + Math.min(r.width / 2, 40), r.top + r.height / 2);"
-                    "return {text: n.innerText, reached: Boolean(hit && n.contains(hit)),"
-                    " inside: r.left >= 0 && r.right <= document.documentElement.clientWidth && r.bottom <= innerHeight};")
+                seen = page.as_seen("#notice-text")
                 where = "the refused undo at %d px" % width
                 self.assertRegex(seen["text"], r'^Not undone: a change came after it: \d+: set song 21: '
                                  r'title ".*" -> "Set While the Page Waited" \(quavsongs set\)\.$', where)
@@ -917,6 +919,16 @@ class ImportTest(PageTest):
         if page.element("#import-lossy").is_selected() != lossy:
             page.element("#import-lossy").click()
         page.element("#import").click()
+
+    def refused_import(self, name, text):
+        """Imports `text` saved as `name`, waits for the refusal, and returns
+        the file's path and the problems as the page lists them."""
+        path = os.path.join(self.work, name)
+        with open(path, "w", encoding="utf-8") as out:
+            out.write(text)
+        self.choose(path, "append")
+        self.page.until(lambda d: self.page.text("#import-result").startswith("Nothing was imported"))
+        return path, [li.text for li in self.page.driver.find_elements(By.CSS_SELECTOR, "#import-problems li")]
 
     def test_1_no_song_file_says_so(self):
         page = self.page
@@ -982,13 +994,8 @@ class ImportTest(PageTest):
 
     def test_4_problems_in_the_pages_words_and_nothing_changed(self):
         page = self.page
-        bad = os.path.join(self.work, "bad.csv")
-        with open(bad, "w", encoding="utf-8") as out:
-            out.write("level,title\r\n7,Bad Level\r\n1,Fine\r\n")
         before = self.all_songs()
-        self.choose(bad, "append")
-        page.until(lambda d: page.text("#import-result").startswith("Nothing was imported"))
-        problems = [li.text for li in page.driver.find_elements(By.CSS_SELECTOR, "#import-problems li")]
+        bad, problems = self.refused_import("bad.csv", "level,title\r\n7,Bad Level\r\n1,Fine\r\n")
         self.assertTrue(problems[0].startswith('Line 2: level "7" is not 1 to 5'), problems)
         # The same problems the command line finds in the same file, each by its line.
         scratch = tempfile.mkdtemp(dir=self.work)
@@ -1036,13 +1043,8 @@ class ImportTest(PageTest):
 
     def test_5b_a_column_no_song_has_is_left_out_with_one_click(self):
         page = self.page
-        extra = os.path.join(self.work, "extra.csv")
-        with open(extra, "w", encoding="utf-8") as out:
-            out.write("level,title,Genre\r\n2,Left Out Genre,rock\r\n")
         before = self.all_songs()
-        self.choose(extra, "append")
-        page.until(lambda d: page.text("#import-result").startswith("Nothing was imported"))
-        problems = [li.text for li in page.driver.find_elements(By.CSS_SELECTOR, "#import-problems li")]
+        _, problems = self.refused_import("extra.csv", "level,title,Genre\r\n2,Left Out Genre,rock\r\n")
         self.assertEqual(len(problems), 1, problems)
         self.assertTrue(problems[0].startswith('Line 1: unknown column "Genre" (songs have only title'), problems)
         self.assertEqual(self.all_songs(), before)

@@ -10,7 +10,7 @@ zip=$1
 version=$2
 folder=quavedit-$version-windows-x86_64
 limit=${QUAV_WINE_TIMEOUT:-60}
-export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+export WINEDEBUG=-all,err+virtual WINEDLLOVERRIDES="mscoree,mshtml="
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 fail() {
@@ -37,10 +37,17 @@ for page in quavedit quavsongs; do
   ! grep -q $'\b\|\033' "$page.txt" || fail "$page.txt holds control codes"
 done
 
+# Loaded as each program starts: the C runtime and kernel32 alone. Windows's
+# other DLLs (sockets, the spooler, random bytes, the login name) are loaded
+# at their first use (cmake/windows_delay_load.cmake): each one imported at
+# the start costs every run under Wine milliseconds.
 for program in quavedit quavsongs; do
   dlls=$(x86_64-w64-mingw32-objdump -p "$program.exe" | sed -n 's/^\tDLL Name: //p' | tr 'A-Z' 'a-z' |
     LC_ALL=C sort | tr '\n' ' ')
-  for dll in $dlls; do
+  [ "$dlls" = "kernel32.dll msvcrt.dll " ] || fail "$program.exe loads as it starts: $dlls"
+  # Every DLL the program names (those it loads later among them) is one of
+  # Windows's own.
+  for dll in $(grep -aoiE '[a-z0-9_-]+\.(dll|drv)' "$program.exe" | tr 'A-Z' 'a-z' | LC_ALL=C sort -u); do
     case "$dll" in
       kernel32.dll | advapi32.dll | msvcrt.dll | winspool.drv | ws2_32.dll | mswsock.dll | bcrypt.dll) ;;
       *) fail "$program.exe needs $dll, which Windows does not have" ;;

@@ -23,7 +23,7 @@ cp -R "$source_dir/demo/." "$scratch/windows/"
 
 # The same plain environment for both, the locale UTF-8 as Windows's is.
 base_env=(env -i PATH=/usr/bin:/bin HOME="$scratch/home" LC_ALL=C.UTF-8 TZ=UTC)
-wine_env=("${base_env[@]}" WINEPREFIX="${WINEPREFIX:-$HOME/.wine}" WINEDEBUG=-all
+wine_env=("${base_env[@]}" WINEPREFIX="${WINEPREFIX:-$HOME/.wine}" WINEDEBUG=-all,err+virtual
   WINEDLLOVERRIDES="mscoree,mshtml=")
 
 # run SIDE PROGRAM INPUT ARGS...: one step on one side; its output in
@@ -56,10 +56,11 @@ run() {
 folder_listing() {
   (cd "$scratch/$1" && find . -type f | LC_ALL=C sort | while read -r file; do
     echo "== $file"
-    # The history's bytes hold the time, the user and the file system's
+    # The history's log holds the time, the user and the file system's
     # stamp of SONGS.DAT, which differ between any two runs; what it gives
-    # back is compared by the undo and redo steps.
-    case "$file" in ./SONGS.HIS) continue ;; esac
+    # back is compared by the undo and redo steps. The song files it keeps
+    # whole beside the log are compared as every other file.
+    case "$file" in ./SONGS.HIS/HISTORY.LOG) continue ;; esac
     od -An -c "$file"
   done)
 }

@@ -2,15 +2,17 @@
 # A change made while another program holds SONGS.DAT open without sharing
 # its replacement, as the game or DOSBox holds it on Windows: quavsongs and
 # quavedit wait for it a moment, then stop with their message and status,
-# SONGS.DAT unchanged and no songs.Tmp left; once the holder lets go, the
-# same change goes through. Run through Wine on the Windows build.
+# SONGS.DAT unchanged and no songs.Tmp left, for every change that replaces
+# the file (quavsongs's delete, import, import --replace, set, move and
+# undo, quavedit's delete); once the holder lets go, the same change goes
+# through. Run through Wine on the Windows build.
 #
 #   held_song_file_test.sh WINDOWS_BUILD SOURCE_DIR
 set -euo pipefail
 windows=$(cd "$1" && pwd)
 source_dir=$(cd "$2" && pwd)
 limit=${QUAV_WINE_TIMEOUT:-60}
-export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" LC_ALL=C.UTF-8
+export WINEDEBUG=-all,err+virtual WINEDLLOVERRIDES="mscoree,mshtml=" LC_ALL=C.UTF-8
 
 scratch=$(mktemp -d)
 holder=""
@@ -62,12 +64,21 @@ grep -q 'Runtime error 32 at DeleteSong' menu.txt || fail "quavedit said: $(tail
 cmp -s SONGS.DAT before.dat || fail "SONGS.DAT changed while held by quavedit's delete"
 [ -z "$(leftovers)" ] || fail "left behind by quavedit: $(leftovers)"
 
-status=0
-win quavsongs import --replace --no-backup songs.csv </dev/null >out.txt 2>err.txt || status=$?
-[ "$status" = 1 ] && [ "$(cat err.txt)" = "$expected" ] ||
-  fail "import --replace while held: status $status, $(cat err.txt)"
-cmp -s SONGS.DAT before.dat || fail "SONGS.DAT changed by an import while held"
-[ -z "$(leftovers)" ] || fail "left behind by the import: $(leftovers)"
+# Every other change that replaces SONGS.DAT, the same way.
+while IFS= read -r change; do
+  status=0
+  eval "win quavsongs $change" </dev/null >out.txt 2>err.txt || status=$?
+  [ "$status" = 1 ] && [ "$(cat err.txt)" = "$expected" ] ||
+    fail "quavsongs $change while held: status $status, $(cat err.txt)"
+  cmp -s SONGS.DAT before.dat || fail "SONGS.DAT changed by quavsongs $change while held"
+  [ -z "$(leftovers)" ] || fail "left behind by quavsongs $change: $(leftovers)"
+done <<'CHANGES'
+import --replace --no-backup songs.csv
+import songs.csv
+set 2 --title 'Held Title'
+move 3 1
+undo
+CHANGES
 
 exec 3>&-
 wait "$holder"

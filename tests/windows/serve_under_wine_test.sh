@@ -11,7 +11,7 @@ windows=$(cd "$1" && pwd)
 linux=$(cd "$2" && pwd)
 source_dir=$(cd "$3" && pwd)
 limit=${QUAV_WINE_TIMEOUT:-60}
-export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" LC_ALL=C.UTF-8
+export WINEDEBUG=-all,err+virtual WINEDLLOVERRIDES="mscoree,mshtml=" LC_ALL=C.UTF-8
 
 scratch=$(mktemp -d)
 server=""

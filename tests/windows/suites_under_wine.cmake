@@ -44,7 +44,9 @@ list(JOIN web_cases_not_on_windows ":" web_excluded)
 
 set(windows_build ${CMAKE_BINARY_DIR}/windows)
 set(wine_prefix ${CMAKE_BINARY_DIR}/wine-prefix)
-set(wine_wrapper "/usr/bin/env WINEPREFIX=${wine_prefix} WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml= ${QUAV_WINE_PROGRAM}")
+# WINEDEBUG as tests/windows/CMakeLists.txt sets it: only the errors of a
+# start that Wine itself failed are shown.
+set(wine_wrapper "/usr/bin/env WINEPREFIX=${wine_prefix} WINEDEBUG=-all,err+virtual WINEDLLOVERRIDES=mscoree,mshtml= ${QUAV_WINE_PROGRAM}")
 add_test(NAME windows_cli_suite_under_wine
   COMMAND env QUAV_QUAVSONGS=${windows_build}/quavsongs.exe "QUAV_QUAVSONGS_WRAPPER=${wine_wrapper}"
           $<TARGET_FILE:cli_tests> --gtest_brief=1 --gtest_filter=-${cli_excluded})

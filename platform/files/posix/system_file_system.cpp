@@ -116,9 +116,9 @@ class SystemFileSystem final : public FileSystem {
   int Lstat(const std::string& path, struct stat* info) override {
     return Retried([&] { return ::lstat(path.c_str(), info); });
   }
-  int ListDirectory(std::vector<std::string>& names) override {
+  int ListDirectory(const std::string& path, std::vector<std::string>& names) override {
     names.clear();
-    DIR* directory = ::opendir(".");
+    DIR* directory = ::opendir(path.c_str());
     if (directory == nullptr) return -errno;
     for (;;) {
       errno = 0;
@@ -130,6 +130,9 @@ class SystemFileSystem final : public FileSystem {
     const int error = errno;
     ::closedir(directory);
     return error == 0 ? 0 : -error;
+  }
+  int MakeDirectory(const std::string& path, mode_t mode) override {
+    return Retried([&] { return ::mkdir(path.c_str(), mode); });
   }
   int Lock(int fd) override {
     return Retried([&] { return ::flock(fd, LOCK_EX); });

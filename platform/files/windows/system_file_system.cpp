@@ -431,10 +431,11 @@ class WindowsFileSystem final : public FileSystem {
     return 0;
   }
 
-  int ListDirectory(std::vector<std::string>& names) override {
+  int ListDirectory(const std::string& directory, std::vector<std::string>& names) override {
     names.clear();
     WIN32_FIND_DATAW found{};
-    const HANDLE search = FindFirstFileW(L"*", &found);
+    const std::wstring pattern = directory == "." ? L"*" : WidePath(directory) + L"\\*";
+    const HANDLE search = FindFirstFileW(pattern.c_str(), &found);
     if (search == INVALID_HANDLE_VALUE) {
       const DWORD error = GetLastError();
       return error == ERROR_FILE_NOT_FOUND ? 0 : -ErrnoForWindowsError(error);
@@ -446,6 +447,12 @@ class WindowsFileSystem final : public FileSystem {
     const DWORD error = GetLastError();
     FindClose(search);
     return error == ERROR_NO_MORE_FILES ? 0 : -ErrnoForWindowsError(error);
+  }
+
+  // The mode is POSIX's; a Windows folder has no bits to take it.
+  int MakeDirectory(const std::string& path, mode_t) override {
+    if (CreateDirectoryW(WidePath(path).c_str(), nullptr) != 0) return 0;
+    return -LastErrno();  // ERROR_ALREADY_EXISTS: EEXIST
   }
 
   // The lock on a directory is a mutex named after the directory's volume

@@ -6,13 +6,16 @@
 #include <bcrypt.h>
 #include <lmcons.h>
 
+#include "platform/files/windows/system_library.h"
 #include "platform/text/windows/wide_text.h"
 
 namespace quav {
 
+// bcrypt.dll and advapi32.dll are loaded when first needed (system_library.h).
 bool FillRandomBytes(unsigned char* bytes, std::size_t size) {
-  return BCryptGenRandom(nullptr, bytes, static_cast<ULONG>(size),
-                         BCRYPT_USE_SYSTEM_PREFERRED_RNG) == 0;
+  static const bool loaded = LoadSystemLibrary("bcrypt.dll");
+  return loaded && BCryptGenRandom(nullptr, bytes, static_cast<ULONG>(size),
+                                   BCRYPT_USE_SYSTEM_PREFERRED_RNG) == 0;
 }
 
 void ReportBrokenPipesAsErrors() {}
@@ -20,7 +23,8 @@ void ReportBrokenPipesAsErrors() {}
 std::string LoginName() {
   wchar_t name[UNLEN + 1];
   DWORD size = UNLEN + 1;
-  if (!GetUserNameW(name, &size) || size == 0) return {};
+  static const bool loaded = LoadSystemLibrary("advapi32.dll");
+  if (!loaded || !GetUserNameW(name, &size) || size == 0) return {};
   return Utf8FromWide(std::wstring_view(name, size - 1));  // size counts the final nul
 }
 

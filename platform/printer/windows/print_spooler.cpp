@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/errors/run_time_error.h"
+#include "platform/files/windows/system_library.h"
 #include "platform/printer/buffered_printer.h"
 #include "platform/text/code_page.h"
 
@@ -85,6 +86,8 @@ class QueuePrinter final : public BufferedPrinter {
 }  // namespace
 
 std::unique_ptr<Printer> StartSpooler(FileSystem& files, const std::string& location) {
+  // The spooler's DLL is loaded only by a run that prints (system_library.h).
+  if (!LoadSystemLibrary("winspool.drv")) RaiseRunTimeError(kDeviceWriteFault, location);
   DWORD length = 0;
   GetDefaultPrinterW(nullptr, &length);
   std::vector<wchar_t> name(length + 1, L'\0');

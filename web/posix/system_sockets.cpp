@@ -1,0 +1,7 @@
+#include "web/system_sockets.h"
+
+namespace quav {
+
+SystemSockets::SystemSockets() = default;
+
+}  // namespace quav
