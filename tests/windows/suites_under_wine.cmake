@@ -24,7 +24,7 @@ set(cli_cases_not_on_windows
 set(web_suites_on_a_socket
     ServeApiTest.* ServeStartTest.* ServeNoSongFileTest.* ServeKillTest.* ServeLoadTest.*
     ServeStandardsTest.* ImportRaceTest.* HostileClientTest.* ServeDescriptorsTest.*
-    ServeMemoryTest.* FailedCallAnswers*.* HistoryApiTest.*)
+    ServeMemoryTest.* FailedCallAnswers*.* HistoryApiTest.* HistoryApiMadeFileTest.*)
 set(web_cases_not_on_windows
     # SIGTERM: Windows has no such signal (Ctrl-C is tested by windows_serve).
     ServeApiTest.SigtermOrSigintEndsTheServerWithStatusZero
