@@ -18,6 +18,7 @@
 #include "tests/support/files.h"
 #include "tests/support/forwarding_file_system.h"
 #include "tests/support/in_temp_dir.h"
+#include "tests/support/keep_header_change.h"
 #include "tests/support/raised.h"
 #include "tests/support/song_fixtures.h"
 #include "usecases/history_steps.h"
@@ -27,16 +28,6 @@ namespace {
 
 const StoreLocations kLocations{"SONGS.DAT", "songs.Tmp"};
 const ChangeDescription kDescription{"test", "keep the header"};
-
-// The new file: the old header and nothing else, a change of most of the file.
-class KeepHeader final : public SongFileChange {
- public:
-  void WriteNewFile(RecordFile* old, RecordFile& fresh) override {
-    RecordBytes header;
-    old->Read(header);
-    fresh.Write(header);
-  }
-};
 
 // Which file a name leads to, as the file table tells it on every system
 // (Windows's stat has no inode numbers).

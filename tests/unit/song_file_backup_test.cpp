@@ -15,6 +15,7 @@
 #include "tests/support/files.h"
 #include "tests/support/forwarding_file_system.h"
 #include "tests/support/in_temp_dir.h"
+#include "tests/support/keep_header_change.h"
 #include "tests/support/raised.h"
 #include "tests/support/song_fixtures.h"
 
@@ -27,16 +28,6 @@ const ChangeDescription kDescription{"test", "keep the header"};
 ChangeOptions KeepingOld() {
   return {.locations = kLocations, .backup = Backup::kKeepOld, .description = &kDescription};
 }
-
-// The new file: the old header and nothing else.
-class KeepHeader final : public SongFileChange {
- public:
-  void WriteNewFile(RecordFile* old, RecordFile& fresh) override {
-    RecordBytes header;
-    old->Read(header);
-    fresh.Write(header);
-  }
-};
 
 ino_t Inode(const char* path) {
   struct stat info {};
