@@ -12,7 +12,8 @@ struct ChangeDescription {
   std::string
       summary;  // one line: "deleted song 6 \"Morning Tram\"", "import --replace: 20 songs -> 19"
   // Set by a change that wrote the very bytes of the file it replaces (a
-  // delete whose number no song has, in a file already in order): the new
+  // delete whose number no song has, a set to the values a song has, in a
+  // file already in order): the new
   // file is still put in place, but the history records nothing, there
   // being nothing to take back.
   bool sameBytes = false;

@@ -102,6 +102,11 @@ class OneSongChange final : public SongFileChange {
     // A partial record at the end of the old file is in its scan too, and
     // was not read: the history reads the file itself then.
     scansMade_ = old->SizeBytes() == whole_ * static_cast<long long>(kSongRecordSize);
+    // The very bytes of the old file (a set to the values the song has, a
+    // move to its own place, in a file numbered in order): put in place, but
+    // with nothing for the history to take back.
+    description_.sameBytes = scansMade_ && scans_.before.keys == scans_.after.keys &&
+                             scans_.before.numbers == scans_.after.numbers;
   }
 
   const ScansOfChange* ScansMade() const override { return scansMade_ ? &scans_ : nullptr; }

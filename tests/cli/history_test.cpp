@@ -447,6 +447,34 @@ INSTANTIATE_TEST_SUITE_P(Damage, DamagedHistoryTest,
                            return param.param.name;
                          });
 
+// A change that leaves every byte as it was has nothing to take back: it is
+// not listed, and undo takes back the change before it.
+TEST(HistoryTest, AOneSongChangeThatLeavesEveryByteIsNotListed) {
+  TempDir dir;
+  WriteFileBytes(dir / "SONGS.DAT", Five());
+  TurnOn(dir);
+  ASSERT_EQ(Songs(dir, {"delete", "5"}).status, 0);
+  const std::string afterDelete = SongFileBytes(dir);
+  for (const std::vector<std::string>& same :
+       {std::vector<std::string>{"set", "2", "--title", "Bravo"},
+        std::vector<std::string>{"move", "3", "3"}}) {
+    const RunResult run = Songs(dir, same);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(SongFileBytes(dir) == afterDelete);
+  }
+  const RunResult listed = Songs(dir, {"history", "--format", "jsonl"});
+  EXPECT_EQ(std::count(listed.out.begin(), listed.out.end(), '\n'), 1) << listed.out;
+  const RunResult undone = Songs(dir, {"undo"});
+  EXPECT_EQ(undone.status, 0) << undone.err;
+  EXPECT_EQ(undone.out.substr(0, 25), "undid 1: deleted song 5 \"") << undone.out;
+  EXPECT_TRUE(SongFileBytes(dir) == Five());
+  // In a file numbered out of place the same set renumbers it: that is kept.
+  WriteFileBytes(dir / "SONGS.DAT", Misnumbered());
+  ASSERT_EQ(Songs(dir, {"set", "2", "--title", "Bravo"}).status, 0);
+  ASSERT_EQ(Songs(dir, {"undo"}).status, 0);
+  EXPECT_TRUE(SongFileBytes(dir) == Misnumbered());
+}
+
 // check reports a damaged history and leaves it; repair sets it aside, even
 // when SONGS.DAT needs nothing.
 TEST(HistoryTest, CheckReportsADamagedHistoryAndRepairSetsItAside) {
