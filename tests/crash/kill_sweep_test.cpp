@@ -87,13 +87,7 @@ SongFileBytes FixtureFile(const KillCase& c) {
   switch (c.fixture) {
     case Fixture::kNone: return std::nullopt;
     case Fixture::kSongs: return GenerateSongFile(c.songs, kMark);
-    case Fixture::kMisnumbered:  // the third song carries number 9: a repair renumbers it
-      return MakeSongFile(kMark, {{.title = "One"},
-                                  {.title = "Two"},
-                                  {.title = "Three", .number = 9},
-                                  {.title = "Four"},
-                                  {.title = "Five"},
-                                  {.title = "Six"}});
+    case Fixture::kMisnumbered: return MisnumberedSixSongs(kMark);
   }
   return std::nullopt;
 }

@@ -102,15 +102,7 @@ void Prepare(const SongFileBytes& songFile) {
 
 SongFileBytes NoFile() { return std::nullopt; }
 SongFileBytes SongsOf(std::int32_t songs) { return GenerateSongFile(songs, kMark); }
-// The third song carries number 9: a repair renumbers it by position.
-SongFileBytes MisnumberedSongs() {
-  return MakeSongFile(kMark, {{.title = "One"},
-                              {.title = "Two"},
-                              {.title = "Three", .number = 9},
-                              {.title = "Four"},
-                              {.title = "Five"},
-                              {.title = "Six"}});
-}
+SongFileBytes MisnumberedSongs() { return MisnumberedSixSongs(kMark); }
 
 SongFileBytes RawFile(const char* name) {
   if (!std::filesystem::exists(name)) return std::nullopt;

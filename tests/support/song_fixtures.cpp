@@ -41,4 +41,13 @@ std::string PlainTitle(const SongRecord& record) {
   return std::string(copy.Title.View());
 }
 
+std::string MisnumberedSixSongs(std::int32_t headerMark) {
+  return MakeSongFile(headerMark, {{.title = "One"},
+                                   {.title = "Two"},
+                                   {.title = "Three", .number = 9},
+                                   {.title = "Four"},
+                                   {.title = "Five"},
+                                   {.title = "Six"}});
+}
+
 }  // namespace quav::test

@@ -23,6 +23,9 @@ struct SongFixture {
 SongRecord MakeSong(const SongFixture& fixture, std::int16_t position);
 // Header (with `headerMark`) followed by the songs, as file bytes.
 std::string MakeSongFile(std::int32_t headerMark, const std::vector<SongFixture>& songs);
+// Six songs, the third numbered 9: a file a repair (or any change) renumbers
+// by position.
+std::string MisnumberedSixSongs(std::int32_t headerMark);
 // Record k of file bytes, decoded.
 SongRecord RecordAt(std::string_view fileBytes, std::size_t position);
 std::string PlainTitle(const SongRecord& record);  // unscrambled title text

@@ -310,6 +310,14 @@ class PageTest(unittest.TestCase):
     def tearDown(self):
         self.page.set_width(1280)
 
+    def assert_seen(self, css, pattern, where):
+        """The element's text, as a person reads it, matches `pattern`; a click
+        reaches it, it lies inside the window, and axe finds nothing."""
+        seen = self.page.as_seen(css)
+        self.assertRegex(seen["text"], pattern, where)
+        self.assertTrue(seen["reached"] and seen["inside"], where)
+        self.assert_no_axe_violations(where)
+
     def assert_no_axe_violations(self, where):
         violations = self.page.axe()
         self.assertEqual(violations, [], "axe on %s:\n%s" % (where, json.dumps(violations, indent=1)))
@@ -827,12 +835,8 @@ class BrowserTest(PageTest):
             page.set_width(width)
             page.script("document.getElementById('history').scrollIntoView({block: 'start'});")
             page.next_frame()
-            seen = page.as_seen(first)
-            where = "the History panel at %d px" % width
-            self.assertRegex(seen["text"], r'^\d+: set song 40: title ".*" -> "History From the Shell"\n'
-                             r'\d{4}-\d\d-\d\d \d\d:\d\d · quavsongs set', where)
-            self.assertTrue(seen["reached"] and seen["inside"], where)
-            self.assert_no_axe_violations(where)
+            self.assert_seen(first, r'^\d+: set song 40: title ".*" -> "History From the Shell"\n'
+                             r'\d{4}-\d\d-\d\d \d\d:\d\d · quavsongs set', "the History panel at %d px" % width)
             page.screenshot("history-%d" % width)
         page.set_width(1280)
         page.element(first).click()
@@ -882,12 +886,9 @@ class BrowserTest(PageTest):
             page.until(lambda d: page.text("#notice-text").startswith(("Not ", "Undid ")), "the undo's answer")
             for width in WIDTHS:
                 page.set_width(width)
-                seen = page.as_seen("#notice-text")
-                where = "the refused undo at %d px" % width
-                self.assertRegex(seen["text"], r'^Not undone: a change came after it: \d+: set song 21: '
-                                 r'title ".*" -> "Set While the Page Waited" \(quavsongs set\)\.$', where)
-                self.assertTrue(seen["reached"] and seen["inside"], where)
-                self.assert_no_axe_violations(where)
+                self.assert_seen("#notice-text", r'^Not undone: a change came after it: \d+: set song 21: '
+                                 r'title ".*" -> "Set While the Page Waited" \(quavsongs set\)\.$',
+                                 "the refused undo at %d px" % width)
                 page.screenshot("undo-refused-raced-%d" % width)
             page.set_width(1280)
             # The other front end's change stays, and so does the delete.
